@@ -1,4 +1,4 @@
-# Project-wide compiler flags: warnings for everything we compile, optional sanitizers.
+# Project-wide compiler flags, sanitizers and helpers for the folder CMakeLists.
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
 if(BURNDECK_WERROR)
   add_compile_options(-Werror)
@@ -14,4 +14,14 @@ function(burndeck_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# Adds every immediate subfolder of the current folder that has a CMakeLists.txt.
+function(burndeck_add_subdirs)
+  file(GLOB entries RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT entries)
+  foreach(entry ${entries})
+    get_filename_component(dir ${entry} DIRECTORY)
+    add_subdirectory(${dir})
+  endforeach()
 endfunction()
