@@ -1,0 +1,23 @@
+// vobmend's command line: the option scanner and the program's entry.
+#pragma once
+
+#include "stream_repair.h"
+
+namespace vobmend {
+
+// Position of the scanner in the argument vector.
+struct OptionScanner {
+    int index = 1;     // argument under examination
+    int position = 0;  // letter within a group of option letters
+};
+
+constexpr int kNotAnOption = -1;
+
+// Returns the next option letter of `letters`, '?' for a letter not in it, or kNotAnOption when
+// the argument under examination is no option (the index stays on it) or ends the options ("--").
+int ScanOption(int argc, const char* const* argv, const char* letters, OptionScanner& scanner);
+
+// The whole program: banner, options, repair. Returns the process exit status.
+int VobmendMain(int argc, const char* const* argv, const RepairChannels& channels = {});
+
+}  // namespace vobmend

@@ -1,0 +1,44 @@
+// vobmend's five file routines: open, read, write, seek, close over POSIX descriptors.
+// The 64-bit entry points are looked up at run time; without them the 32-bit calls are used.
+// Every routine reports failure as -1 and prints nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace vobmend {
+
+// Open flags, in the style of the POSIX open call.
+constexpr int kOpenReadOnly = 0;
+constexpr int kOpenWriteOnly = 1;
+constexpr int kOpenReadWrite = 2;
+constexpr int kOpenAccessMask = 3;
+constexpr int kOpenCreate = 0x100;    // write access only
+constexpr int kOpenTruncate = 0x200;  // write access only
+constexpr int kOpenBinary = 0x8000;   // accepted and ignored
+
+// Share argument: deny write access to others (an advisory lock); anything else denies nothing.
+constexpr int kShareDenyWrite = 0x20;
+constexpr int kShareDenyNone = 0x40;
+
+// Seek methods.
+constexpr int kSeekStart = 0;
+constexpr int kSeekCurrent = 1;
+constexpr int kSeekEnd = 2;
+
+void LoadLargeFileApi();
+bool LargeFileApiPresent();
+
+int FileOpen(const char* path, int flags, int share);
+long FileRead(int handle, void* buffer, unsigned long count);
+long FileWrite(int handle, const void* buffer, unsigned long count);
+// Moves by the 64-bit offset made of `low` and *high (or `low` sign-extended when high is null).
+// Returns the low 32 bits of the new position and stores its high 32 bits in *high; -1 in both
+// on failure.
+std::int32_t FileSeek(int handle, std::int32_t low, int method, std::int32_t* high);
+int FileClose(int handle);
+
+// Test seam: forget the looked-up entry points and look them up next time in `module`
+// (a shared object name); a module without them selects the 32-bit calls.
+void ResetLargeFileApiForTesting(const char* module);
+
+}  // namespace vobmend

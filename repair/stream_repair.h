@@ -1,0 +1,26 @@
+// The pack-by-pack repair of a program stream (and of the title file sequence it starts).
+#pragma once
+
+#include <cstdio>
+
+namespace vobmend {
+
+// Where a run writes: the repaired stream (filter mode) and its messages.
+struct RepairChannels {
+    int output = 1;
+    std::FILE* messages = stderr;
+};
+
+enum class RepairOutcome {
+    Completed,     // the run went through, whatever it found in the stream
+    OpenFailed,    // the input file could not be opened
+    WriteFailed,   // the output or a write-back in place failed
+};
+
+// Repairs `inputName` and the files that follow it in its title file sequence.
+// filter: write the repaired stream to channels.output; otherwise repair in place.
+// removePadding: drop padding-only packs (filter mode only).
+RepairOutcome RepairStream(const char* inputName, bool filter, bool removePadding,
+                           const RepairChannels& channels = {});
+
+}  // namespace vobmend

@@ -1,0 +1,11 @@
+#include "command_line.h"
+
+#include <csignal>
+
+int main(int argc, char** argv)
+{
+    // A reader that goes away ends vobmend as it ends any filter, even when the parent
+    // left SIGPIPE ignored.
+    std::signal(SIGPIPE, SIG_DFL);
+    return vobmend::VobmendMain(argc, argv);
+}
