@@ -1,0 +1,413 @@
+#include "stream_repair.h"
+
+#include "pack_format.h"
+#include "stream_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace repairtest;
+using vobmend::DecodeScr;
+using vobmend::RepairOutcome;
+
+struct RepairRun {
+    RepairOutcome outcome = RepairOutcome::Completed;
+    std::string messages;
+    Bytes output;
+};
+
+std::string ReadAll(std::FILE* file)
+{
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        text += static_cast<char>(c);
+    return text;
+}
+
+RepairRun Repair(const TempDir& dir, const std::string& input, bool filter = true, bool removePadding = true)
+{
+    std::string outputPath = dir.Path("output.bin");
+    int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::FILE* messages = std::tmpfile();
+    RepairRun run;
+    run.outcome = vobmend::RepairStream(input.c_str(), filter, removePadding, {output, messages});
+    close(output);
+    run.messages = ReadAll(messages);
+    std::fclose(messages);
+    run.output = ReadFile(outputPath);
+    return run;
+}
+
+std::string Processing(const std::string& path) { return "VOBMEND: Processing " + path + "\n"; }
+
+std::string Counts(unsigned patched, unsigned removed)
+{
+    return "VOBMEND: " + std::to_string(patched) + " packs patched.\nVOBMEND: " + std::to_string(removed) +
+           " padding packs removed.\n";
+}
+
+Pack PackAt(const Bytes& bytes, std::size_t index)
+{
+    Pack pack{};
+    EXPECT_GE(bytes.size(), (index + 1) * 2048) << "pack " << index;
+    if (bytes.size() >= (index + 1) * 2048)
+        std::memcpy(pack.data(), bytes.data() + index * 2048, 2048);
+    return pack;
+}
+
+bool IsBuiltNavPack(const Pack& pack)
+{
+    return vobmend::HasStartCode(pack.data(), 0xBA) && vobmend::HasStartCode(pack.data() + 14, 0xBB) &&
+           vobmend::HasStartCode(pack.data() + 38, 0xBF) && pack[42] == 0x03 && pack[43] == 0xD4 &&
+           pack[44] == 0x81 && vobmend::HasStartCode(pack.data() + 1024, 0xBF) && pack[1030] == 0x81;
+}
+
+// A small title: a pack before the navigation pack, padding inside, an audio pack at the end.
+std::vector<Pack> SmallTitle()
+{
+    return {AudioPack(0), Ps2Pack(1500), VideoPack(2000), PaddingPack(3000), AudioPack(4000), VideoPack(5000)};
+}
+
+TEST(RepairStream, FilterModeStartsAtNavigationAndDropsPadding)
+{
+    TempDir dir;
+    std::vector<Pack> title = SmallTitle();
+    std::string path = dir.Write("title.vob", Join(title));
+
+    RepairRun run = Repair(dir, path);
+    EXPECT_EQ(run.outcome, RepairOutcome::Completed);
+    EXPECT_EQ(run.messages, Processing(path) + Counts(1, 1));
+    ASSERT_EQ(run.output.size(), 4u * 2048);
+    Pack nav = PackAt(run.output, 0);
+    EXPECT_TRUE(IsBuiltNavPack(nav));
+    EXPECT_EQ(DecodeScr(nav.data()), 1000u) << "midpoint of 0 and 2000";
+    EXPECT_EQ(PackAt(run.output, 1), title[2]);
+    EXPECT_EQ(PackAt(run.output, 2), title[4]);
+    EXPECT_EQ(PackAt(run.output, 3), title[5]) << "the last pack leaves unchanged";
+
+    RepairRun kept = Repair(dir, path, true, false);
+    EXPECT_EQ(kept.messages, Processing(path) + Counts(1, 0));
+    ASSERT_EQ(kept.output.size(), 5u * 2048);
+    EXPECT_EQ(PackAt(kept.output, 2), title[3]);
+}
+
+TEST(RepairStream, InPlaceKeepsLengthAndAgreesWithFilterMode)
+{
+    TempDir dir;
+    std::vector<Pack> title = SmallTitle();
+    title.erase(title.begin());  // nothing before the navigation pack, so filter mode drops nothing
+    Bytes original = Join(title);
+    std::string path = dir.Write("title.vob", original);
+
+    RepairRun filtered = Repair(dir, path, true, false);
+    RepairRun inPlace = Repair(dir, path, false, true);
+    EXPECT_EQ(inPlace.messages, Processing(path) + Counts(1, 0)) << "in place nothing is removed";
+    EXPECT_TRUE(inPlace.output.empty());
+    Bytes repaired = ReadFile(path);
+    EXPECT_EQ(repaired.size(), original.size());
+    EXPECT_EQ(repaired, filtered.output);
+    EXPECT_TRUE(IsBuiltNavPack(PackAt(repaired, 0)));
+}
+
+struct QuietCase {
+    const char* what;
+    std::vector<Pack> packs;
+    std::string messagesAfterProcessing;
+};
+
+TEST(RepairStream, StreamsThatStartNoNavigationGiveNoOutput)
+{
+    const QuietCase cases[] = {
+        {"no navigation at all", {VideoPack(0), AudioPack(1000), VideoPack(2000)}, Counts(0, 0)},
+        {"complete navigation packs", {CompleteNavPack(0), VideoPack(1000), CompleteNavPack(2000), VideoPack(3000)},
+         Counts(0, 0)},
+        {"placeholder before any system header",
+         {VideoPack(0), PlaceholderSector(), VideoPack(2000), AudioPack(3000)},
+         "VOBMEND: Created padding packet !\n" + Counts(0, 0)},
+    };
+    for (const QuietCase& c : cases) {
+        TempDir dir;
+        std::string path = dir.Write("t.vob", Join(c.packs));
+        RepairRun run = Repair(dir, path);
+        EXPECT_EQ(run.messages, Processing(path) + c.messagesAfterProcessing) << c.what;
+        EXPECT_TRUE(run.output.empty()) << c.what;
+    }
+}
+
+TEST(RepairStream, PlaceholderBecomesNavPackFromSavedHeader)
+{
+    TempDir dir;
+    Pack header = SystemHeaderPack(0);
+    std::vector<Pack> title{header, PlaceholderSector(), VideoPack(2000), AudioPack(3000)};
+    std::string path = dir.Write("t.vob", Join(title));
+    RepairRun run = Repair(dir, path);
+    EXPECT_EQ(run.messages, Processing(path) + Counts(1, 0));
+    ASSERT_EQ(run.output.size(), 3u * 2048) << "the header pack before navigation is dropped";
+    Pack nav = PackAt(run.output, 0);
+    EXPECT_TRUE(IsBuiltNavPack(nav));
+    EXPECT_EQ(0, std::memcmp(nav.data() + 10, header.data() + 10, 28)) << "mux rate and system header kept";
+    EXPECT_EQ(DecodeScr(nav.data()), 1000u);
+    EXPECT_EQ(PackAt(run.output, 1), title[2]);
+}
+
+TEST(RepairStream, PlaceholderWithoutPackNeighbourCountsAsPatchedPadding)
+{
+    TempDir dir;
+    std::vector<Pack> title{SystemHeaderPack(0), PlaceholderSector(), PlaceholderSector(), VideoPack(3000),
+                            AudioPack(4000)};
+    std::string path = dir.Write("t.vob", Join(title));
+    RepairRun run = Repair(dir, path);
+    EXPECT_EQ(run.messages, Processing(path) + "VOBMEND: Created padding packet !\n"
+                                               "VOBMEND: Created padding packet !\n" + Counts(2, 0));
+    ASSERT_EQ(run.output.size(), 4u * 2048) << "navigation started with the first placeholder";
+    for (std::size_t i = 0; i < 2; ++i) {
+        Pack padding = PackAt(run.output, i);
+        EXPECT_TRUE(vobmend::HasStartCode(padding.data(), 0xBE)) << i;
+        EXPECT_EQ(padding[4], 0x07);
+        EXPECT_EQ(padding[5], 0xFA);
+        EXPECT_EQ(padding[2047], 0xFF);
+    }
+}
+
+TEST(RepairStream, ShortLastPackIsZeroFilled)
+{
+    TempDir dir;
+    Bytes bytes = Join({Ps2Pack(0), VideoPack(1000)});
+    Pack tail = AudioPack(2000);
+    bytes.insert(bytes.end(), tail.begin(), tail.begin() + 904);
+    ASSERT_EQ(bytes.size(), 5000u);
+    std::string path = dir.Write("t.vob", bytes);
+    RepairRun run = Repair(dir, path);
+    EXPECT_EQ(run.messages, Processing(path) + "VOBMEND: File size not multiple of 2048 bytes !\n" + Counts(1, 0));
+    ASSERT_EQ(run.output.size(), 3u * 2048);
+    Pack last = PackAt(run.output, 2);
+    EXPECT_EQ(0, std::memcmp(last.data(), tail.data(), 904));
+    EXPECT_EQ(Bytes(last.begin() + 904, last.end()), Bytes(2048 - 904, 0));
+}
+
+TEST(RepairStream, ResynchronisesOverGarbageBetweenPacks)
+{
+    TempDir dir;
+    std::vector<Pack> title{Ps2Pack(0), VideoPack(1000), AudioPack(2000), VideoPack(3000)};
+    Bytes bytes = Join({title[0], title[1]});
+    bytes.insert(bytes.end(), 100, 0x77);
+    Append(bytes, title[2]);
+    Append(bytes, title[3]);
+    std::string path = dir.Write("t.vob", bytes);
+
+    RepairRun run = Repair(dir, path);
+    EXPECT_EQ(run.messages,
+              Processing(path) + "VOBMEND: Invalid input file structure, trying to re-sync !\n" + Counts(1, 0));
+    ASSERT_EQ(run.output.size(), 4u * 2048);
+    EXPECT_EQ(PackAt(run.output, 1), title[1]);
+    EXPECT_EQ(PackAt(run.output, 2), title[2]);
+    EXPECT_EQ(PackAt(run.output, 3), title[3]);
+
+    // In place the garbage stays where it is and the file keeps its length.
+    RepairRun inPlace = Repair(dir, path, false);
+    Bytes after = ReadFile(path);
+    ASSERT_EQ(after.size(), bytes.size());
+    EXPECT_EQ(Bytes(after.begin() + 2048, after.end()), Bytes(bytes.begin() + 2048, bytes.end()));
+}
+
+TEST(RepairStream, GarbageBeyondFourWindowsStopsTheRun)
+{
+    TempDir dir;
+    std::vector<Pack> title{Ps2Pack(0), VideoPack(1000), AudioPack(2000), VideoPack(3000)};
+    Bytes bytes = Join({title[0], title[1]});
+    bytes.insert(bytes.end(), 2048 + 4 * 2044, 0x77);  // exactly what four failed attempts consume
+    Append(bytes, title[2]);
+    Append(bytes, title[3]);
+    std::string path = dir.Write("t.vob", bytes);
+
+    RepairRun run = Repair(dir, path);
+    std::string resync = "VOBMEND: Invalid input file structure, trying to re-sync !\n";
+    EXPECT_EQ(run.messages, Processing(path) + resync + resync + resync + resync +
+                                "VOBMEND: Invalid input file structure 77777777 !\n" + Counts(1, 0));
+    ASSERT_EQ(run.output.size(), 3u * 2048) << "the damaged window is not written; the next pack is";
+    EXPECT_EQ(PackAt(run.output, 1), title[1]);
+    EXPECT_EQ(PackAt(run.output, 2), title[2]);
+}
+
+TEST(RepairStream, SystemHeaderLengthLimit)
+{
+    struct LimitCase {
+        unsigned headerLength;
+        std::string message;
+        std::size_t packsOut;
+    };
+    const LimitCase cases[] = {{2028, "", 4}, {2029, "VOBMEND: Invalid system header !\n", 2}};
+    for (const LimitCase& c : cases) {
+        TempDir dir;
+        std::vector<Pack> title{Ps2Pack(0), SystemHeaderPack(1000, c.headerLength), VideoPack(2000), AudioPack(3000)};
+        std::string path = dir.Write("t.vob", Join(title));
+        RepairRun run = Repair(dir, path);
+        EXPECT_EQ(run.messages, Processing(path) + c.message + Counts(1, 0)) << c.headerLength;
+        ASSERT_EQ(run.output.size(), c.packsOut * 2048) << c.headerLength;
+        EXPECT_EQ(PackAt(run.output, 1), c.packsOut == 4 ? title[1] : title[2]) << c.headerLength;
+    }
+}
+
+TEST(RepairStream, FoldsTheSystemHeaderOfTheFirstVideoPack)
+{
+    TempDir dir;
+    Pack video = VideoPack(2000, {.systemHeader = true, .gop = true});
+    Pack later = VideoPack(3000, {.systemHeader = true, .gop = true});
+    std::string path = dir.Write("t.vob", Join({Ps2Pack(0), video, later, AudioPack(4000)}));
+    RepairRun run = Repair(dir, path);
+    EXPECT_EQ(run.messages, Processing(path) + Counts(1, 0)) << "folds are not counted as patches";
+    Pack first = PackAt(run.output, 1), second = PackAt(run.output, 2);
+    EXPECT_TRUE(vobmend::HasStartCode(first.data() + 14, 0xE0));
+    EXPECT_TRUE(vobmend::HasStartCode(first.data() + 57, 0xB3));
+    EXPECT_EQ(first[217], 0x20) << "broken_link on the first fold";
+    EXPECT_TRUE(vobmend::HasStartCode(second.data() + 14, 0xE0));
+    EXPECT_EQ(second[217], 0x00) << "only the first fold marks the GOP";
+}
+
+TEST(RepairStream, FirstPackOfTheRunUsesItsOwnScr)
+{
+    TempDir dir;
+    std::string path = dir.Write("t.vob", Join({Ps2Pack(1000), VideoPack(3000), AudioPack(4000)}));
+    RepairRun run = Repair(dir, path);
+    EXPECT_EQ(DecodeScr(PackAt(run.output, 0).data()), 2000u);
+}
+
+TEST(RepairStream, LeadingBytesAndMissingPackHeader)
+{
+    TempDir dir;
+    Bytes bytes(100, 0x77);
+    Bytes title = Join({Ps2Pack(0), VideoPack(1000), AudioPack(2000)});
+    bytes.insert(bytes.end(), title.begin(), title.end());
+    std::string path = dir.Write("lead.vob", bytes);
+    RepairRun run = Repair(dir, path);
+    EXPECT_EQ(run.messages,
+              Processing(path) + "VOBMEND: File does not start with a pack header !\n" + Counts(1, 0));
+    EXPECT_EQ(run.output.size(), 3u * 2048);
+
+    std::string none = dir.Write("none.vob", Bytes(3000, 0x77));
+    RepairRun missing = Repair(dir, none);
+    EXPECT_EQ(missing.messages, Processing(none) + "VOBMEND: Pack header not found !\n" + Counts(0, 0));
+    EXPECT_TRUE(missing.output.empty());
+}
+
+TEST(RepairStream, SearchForTheFirstPackEndsAfterSixteenMebibytes)
+{
+    // Blocks of 6144 bytes: the first block at or beyond 16 MiB starts at 16779264, and a start
+    // code that ends in its first byte is still found.
+    const std::size_t lastBlock = 16779264;
+    struct SearchCase {
+        std::size_t offset;
+        bool found;
+    };
+    for (SearchCase c : {SearchCase{lastBlock - 3, true}, SearchCase{lastBlock - 2, false}}) {
+        TempDir dir;
+        Bytes bytes(c.offset, 0x77);
+        Bytes title = Join({Ps2Pack(0), VideoPack(1000)});
+        bytes.insert(bytes.end(), title.begin(), title.end());
+        std::string path = dir.Write("far.vob", bytes);
+        RepairRun run = Repair(dir, path);
+        EXPECT_EQ(run.messages.find("Pack header not found") == std::string::npos, c.found) << c.offset;
+        EXPECT_EQ(run.output.size(), c.found ? 2u * 2048 : 0u) << c.offset;
+    }
+}
+
+// A title split over VTS_01_1.VOB and VTS_01_2.VOB, with the navigation pack as the last pack
+// of the first file: its SCR comes from both files, and in place it goes back into the first.
+struct SplitTitle {
+    std::vector<Pack> first{Ps2Pack(0), VideoPack(1000), AudioPack(2000), Ps2Pack(3500)};
+    std::vector<Pack> second{VideoPack(4000), AudioPack(5000)};
+};
+
+TEST(RepairStream, FollowsTheTitleFileSequence)
+{
+    TempDir dir;
+    SplitTitle title;
+    std::string first = dir.Write("VTS_01_1.VOB", Join(title.first));
+    std::string second = dir.Write("VTS_01_2.VOB", Join(title.second));
+    std::vector<Pack> whole = title.first;
+    whole.insert(whole.end(), title.second.begin(), title.second.end());
+    std::string single = dir.Write("WHOLE.BIN", Join(whole));
+
+    RepairRun split = Repair(dir, first);
+    EXPECT_EQ(split.messages, Processing(first) + Processing(second) + Counts(2, 0));
+    RepairRun unsplit = Repair(dir, single);
+    EXPECT_EQ(split.output, unsplit.output);
+    ASSERT_EQ(split.output.size(), 6u * 2048);
+    EXPECT_EQ(DecodeScr(PackAt(split.output, 3).data()), 3000u) << "interpolated across the two files";
+
+    RepairRun inPlace = Repair(dir, first, false);
+    EXPECT_EQ(inPlace.messages, split.messages);
+    Bytes firstAfter = ReadFile(first), secondAfter = ReadFile(second);
+    ASSERT_EQ(firstAfter.size(), 4u * 2048);
+    EXPECT_EQ(Bytes(firstAfter.begin() + 3 * 2048, firstAfter.end()),
+              Bytes(split.output.begin() + 3 * 2048, split.output.begin() + 4 * 2048))
+        << "written back into the first file after the second was opened";
+    EXPECT_EQ(secondAfter, Join(title.second));
+}
+
+TEST(RepairStream, InPlaceShortPackKeepsTheFileLength)
+{
+    TempDir dir;
+    Bytes first = Join({Ps2Pack(0), VideoPack(1000)});
+    Pack shortNav = Ps2Pack(1500);
+    first.insert(first.end(), shortNav.begin(), shortNav.begin() + 1000);
+    std::string firstPath = dir.Write("VTS_02_1.VOB", first);
+    dir.Write("VTS_02_2.VOB", Join({VideoPack(2000), AudioPack(3000)}));
+
+    RepairRun run = Repair(dir, firstPath, false);
+    EXPECT_NE(run.messages.find("File size not multiple of 2048 bytes"), std::string::npos);
+    Bytes after = ReadFile(firstPath);
+    ASSERT_EQ(after.size(), first.size());
+    Pack rebuilt{};
+    std::memcpy(rebuilt.data(), after.data() + 2 * 2048, 1000);
+    EXPECT_TRUE(vobmend::HasStartCode(rebuilt.data() + 14, 0xBB));
+    EXPECT_EQ(DecodeScr(rebuilt.data()), 1500u);
+    EXPECT_EQ(rebuilt[44], 0x81);
+}
+
+TEST(RepairStream, FailedOutputIsReported)
+{
+    TempDir dir;
+    std::string path = dir.Write("t.vob", Join({Ps2Pack(0), VideoPack(1000), AudioPack(2000)}));
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    std::FILE* messages = std::tmpfile();
+    RepairOutcome outcome = vobmend::RepairStream(path.c_str(), true, true, {full, messages});
+    close(full);
+    EXPECT_EQ(outcome, RepairOutcome::WriteFailed);
+    EXPECT_EQ(ReadAll(messages), Processing(path) + "VOBMEND: Unable to write output !\n" + Counts(1, 0));
+    std::fclose(messages);
+}
+
+// Runs an in-place repair under a file size limit of one pack and exits 3 when the repair
+// reports the failed write-back.
+[[noreturn]] void RepairUnderFileSizeLimit(const std::string& path)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 2048;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    RepairOutcome outcome = vobmend::RepairStream(path.c_str(), false, true, {-1, stderr});
+    std::_Exit(outcome == RepairOutcome::WriteFailed ? 3 : 0);
+}
+
+TEST(RepairStreamDeathTest, FailedWriteBackIsReported)
+{
+    TempDir dir;
+    // The navigation pack is the second pack: its write-back lies beyond the file size limit.
+    std::string path = dir.Write("t.vob", Join({AudioPack(0), Ps2Pack(1000), VideoPack(2000), AudioPack(3000)}));
+    EXPECT_EXIT(RepairUnderFileSizeLimit(path), testing::ExitedWithCode(3),
+                "VOBMEND: Unable to write back into .*t\\.vob !");
+}
+
+}  // namespace
