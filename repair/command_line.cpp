@@ -43,34 +43,38 @@ int ScanOption(int argc, const char* const* argv, const char* letters, OptionSca
     return letter;
 }
 
-int VobmendMain(int argc, const char* const* argv, const RepairChannels& channels)
+CommandLine ParseCommandLine(int argc, const char* const* argv)
 {
-    std::fputs("VOBMEND v0.08\n\n", channels.messages);
-
-    const char* inputName = nullptr;
-    bool filter = true;
-    bool removePadding = true;
+    CommandLine line;
     OptionScanner scanner;
     for (;;) {
         int option = ScanOption(argc, argv, "oOpP", scanner);
         if (option == kNotAnOption) {
             if (scanner.index >= argc)
                 break;
-            inputName = argv[scanner.index++];
+            line.inputName = argv[scanner.index++];
         } else if (option == '?') {
-            std::fputs(kUsage, channels.messages);
-            return kExitUsage;
+            line.usage = true;
+            return line;
         } else if (option == 'o' || option == 'O') {
-            filter = false;
+            line.filter = false;
         } else {
-            removePadding = false;
+            line.removePadding = false;
         }
     }
-    if (inputName == nullptr) {
+    line.usage = line.inputName == nullptr;
+    return line;
+}
+
+int VobmendMain(int argc, const char* const* argv, const RepairChannels& channels)
+{
+    std::fputs("VOBMEND v0.08\n\n", channels.messages);
+    CommandLine line = ParseCommandLine(argc, argv);
+    if (line.usage) {
         std::fputs(kUsage, channels.messages);
         return kExitUsage;
     }
-    RepairOutcome outcome = RepairStream(inputName, filter, removePadding, channels);
+    RepairOutcome outcome = RepairStream(line.inputName, line.filter, line.removePadding, channels);
     return outcome == RepairOutcome::Completed ? 0 : kExitFailure;
 }
 

@@ -17,6 +17,16 @@ constexpr int kNotAnOption = -1;
 // the argument under examination is no option (the index stays on it) or ends the options ("--").
 int ScanOption(int argc, const char* const* argv, const char* letters, OptionScanner& scanner);
 
+// What the command line asks for. `usage` is set when it asks for nothing runnable.
+struct CommandLine {
+    const char* inputName = nullptr;  // the last argument that is not an option
+    bool filter = true;               // false: repair in place (-o)
+    bool removePadding = true;        // false: keep padding packs (-p)
+    bool usage = false;
+};
+
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
 // The whole program: banner, options, repair. Returns the process exit status.
 int VobmendMain(int argc, const char* const* argv, const RepairChannels& channels = {});
 
