@@ -3,6 +3,12 @@ add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-con
 if(BURNDECK_WERROR)
   add_compile_options(-Werror)
 endif()
+if(BURNDECK_FUZZ)
+  # Coverage and sanitizers for every library the fuzz targets link; libFuzzer's main is
+  # linked into the targets themselves.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 if(BURNDECK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
