@@ -1,0 +1,256 @@
+#include "aspi_linux.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <scsi/sg.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned kMaxHostAdapters = 255;  // the count is one byte
+constexpr unsigned kTimeoutMilliseconds = 5000;
+constexpr std::size_t kMaxCdb = 16;
+constexpr unsigned char kVersionWord = 1;
+
+void CopyRoot(const char* root, char* out, std::size_t size) {
+  std::snprintf(out, size, "%s", root ? root : "");
+}
+
+std::uint32_t LittleEndian32(const unsigned char* at) {
+  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+// Kernel device names are plain words; anything else never becomes part of a node path.
+bool IsPlainName(const char* name) {
+  if (!*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  for (const char* p = name; *p; ++p) {
+    const char c = *p;
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+// First plain entry of `directory`, for the class folders "block" and "scsi_generic".
+bool FirstEntry(const char* directory, char* out, std::size_t size) {
+  DIR* dir = opendir(directory);
+  if (!dir) return false;
+  bool found = false;
+  while (!found) {
+    const dirent* entry = readdir(dir);
+    if (!entry) break;
+    if (entry->d_name[0] == '.' || !IsPlainName(entry->d_name)) continue;
+    const int length = std::snprintf(out, size, "%s", entry->d_name);
+    found = length > 0 && static_cast<std::size_t>(length) < size;
+  }
+  closedir(dir);
+  return found;
+}
+
+// Older kernels name the node in a link "block:sr0" or "scsi_generic:sg1" instead.
+bool PrefixedEntry(const char* directory, const char* prefix, char* out, std::size_t size) {
+  DIR* dir = opendir(directory);
+  if (!dir) return false;
+  const std::size_t prefixLength = std::strlen(prefix);
+  bool found = false;
+  while (!found) {
+    const dirent* entry = readdir(dir);
+    if (!entry) break;
+    if (std::strncmp(entry->d_name, prefix, prefixLength) != 0) continue;
+    const char* name = entry->d_name + prefixLength;
+    if (!IsPlainName(name)) continue;
+    const int length = std::snprintf(out, size, "%s", name);
+    found = length > 0 && static_cast<std::size_t>(length) < size;
+  }
+  closedir(dir);
+  return found;
+}
+
+bool ReadSmallNumber(const char* path, long* value) {
+  FILE* file = std::fopen(path, "re");
+  if (!file) return false;
+  char text[32] = {};
+  const bool read = std::fgets(text, sizeof text, file) != nullptr;
+  std::fclose(file);
+  if (!read) return false;
+  char* end = nullptr;
+  errno = 0;
+  *value = std::strtol(text, &end, 10);
+  return errno == 0 && end != text && (*end == '\0' || *end == '\n');
+}
+
+}  // namespace
+
+CLinuxAspiDriver::CLinuxAspiDriver(const char* sysfsRoot, const char* deviceRoot) {
+  CopyRoot(sysfsRoot, sysfsRoot_, sizeof sysfsRoot_);
+  CopyRoot(deviceRoot, deviceRoot_, sizeof deviceRoot_);
+}
+
+bool CLinuxAspiDriver::Open() {
+  char path[sizeof sysfsRoot_ + 32];
+  std::snprintf(path, sizeof path, "%s/class/scsi_host", sysfsRoot_);
+  DIR* dir = opendir(path);
+  if (!dir) return false;
+  closedir(dir);
+  open_ = true;
+  return true;
+}
+
+void CLinuxAspiDriver::Close() {
+  open_ = false;
+  event_ = nullptr;
+  buffer_ = nullptr;
+  bufferSize_ = 0;
+}
+
+bool CLinuxAspiDriver::QueryVersion(std::uint16_t* answer) {
+  if (!open_) return false;
+  *answer = kVersionWord;
+  return true;
+}
+
+bool CLinuxAspiDriver::RegisterEvent(CAspiEvent* event, std::uint16_t* answer) {
+  if (!open_) return false;
+  event_ = event;
+  *answer = 0;
+  return true;
+}
+
+bool CLinuxAspiDriver::RegisterBuffer(unsigned char* buffer, std::size_t size,
+                                      std::uint16_t* answer) {
+  if (!open_) return false;
+  buffer_ = buffer;
+  bufferSize_ = size;
+  *answer = 0;
+  return true;
+}
+
+bool CLinuxAspiDriver::SendSrb(unsigned char* block) {
+  if (!open_) return false;
+  unsigned char status = srb::kInvalidCommand;
+  switch (block[srb::kCommand]) {
+    case srb::kHostAdapterInquiry: status = CountHostAdapters(block); break;
+    case srb::kGetDeviceType: status = ReadDeviceType(block); break;
+    case srb::kExecuteScsi: status = ExecuteScsi(block); break;
+    case srb::kResetDevice: status = Reset(block); break;
+    default: break;
+  }
+  block[srb::kStatus] = status;
+  if ((block[srb::kFlags] & srb::kPostEvent) && event_) event_->Post();
+  return true;
+}
+
+int CLinuxAspiDriver::PassThrough(int fd, sg_io_hdr* request) { return ioctl(fd, SG_IO, request); }
+
+int CLinuxAspiDriver::ResetNode(int fd) {
+  int what = SG_SCSI_RESET_DEVICE;
+  return ioctl(fd, SG_SCSI_RESET, &what);
+}
+
+// Host numbers need not be dense; the count reaches the highest one so every host is asked.
+unsigned char CLinuxAspiDriver::CountHostAdapters(unsigned char* block) {
+  char path[sizeof sysfsRoot_ + 32];
+  std::snprintf(path, sizeof path, "%s/class/scsi_host", sysfsRoot_);
+  DIR* dir = opendir(path);
+  if (!dir) return srb::kCompletedWithError;
+  unsigned count = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strncmp(entry->d_name, "host", 4) != 0) continue;
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(entry->d_name + 4, &end, 10);
+    if (end == entry->d_name + 4 || *end != '\0' || number >= kMaxHostAdapters) continue;
+    if (number + 1 > count) count = static_cast<unsigned>(number + 1);
+  }
+  closedir(dir);
+  block[srb::kTargetOrCount] = static_cast<unsigned char>(count);
+  return srb::kDone;
+}
+
+bool CLinuxAspiDriver::DeviceDirectory(const unsigned char* block, char* out,
+                                       std::size_t size) const {
+  const int length = std::snprintf(out, size, "%s/bus/scsi/devices/%u:0:%u:%u", sysfsRoot_,
+                                   block[srb::kHostAdapter], block[srb::kTargetOrCount],
+                                   block[srb::kLun]);
+  return length > 0 && static_cast<std::size_t>(length) < size;
+}
+
+unsigned char CLinuxAspiDriver::ReadDeviceType(unsigned char* block) {
+  char path[sizeof sysfsRoot_ + 64];
+  if (!DeviceDirectory(block, path, sizeof path)) return srb::kNoDevice;
+  std::strcat(path, "/type");
+  long type = -1;
+  if (!ReadSmallNumber(path, &type) || type < 0 || type > 0x1f) return srb::kNoDevice;
+  block[srb::kDeviceType] = static_cast<unsigned char>(type);
+  return srb::kDone;
+}
+
+int CLinuxAspiDriver::OpenDeviceNode(const unsigned char* block) {
+  char directory[sizeof sysfsRoot_ + 64];
+  if (!DeviceDirectory(block, directory, sizeof directory)) return -1;
+  char classDir[sizeof directory + 16];
+  char name[64];
+  std::snprintf(classDir, sizeof classDir, "%s/block", directory);
+  bool found = FirstEntry(classDir, name, sizeof name);
+  if (!found) {
+    std::snprintf(classDir, sizeof classDir, "%s/scsi_generic", directory);
+    found = FirstEntry(classDir, name, sizeof name);
+  }
+  if (!found) found = PrefixedEntry(directory, "block:", name, sizeof name);
+  if (!found) found = PrefixedEntry(directory, "scsi_generic:", name, sizeof name);
+  if (!found) return -1;
+  char node[sizeof deviceRoot_ + sizeof name + 2];
+  std::snprintf(node, sizeof node, "%s/%s", deviceRoot_, name);
+  // No medium must not keep the drive from answering.
+  int fd = open(node, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) fd = open(node, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return fd;
+}
+
+unsigned char CLinuxAspiDriver::ExecuteScsi(unsigned char* block) {
+  const std::size_t cdbLength = block[srb::kCdbLength];
+  if (cdbLength == 0 || cdbLength > kMaxCdb || !buffer_) return srb::kInvalidCommand;
+  const int fd = OpenDeviceNode(block);
+  if (fd < 0) return srb::kNoDevice;
+  // Sense data go behind the command bytes, within the block.
+  const std::size_t senseOffset = srb::kCdb + cdbLength;
+  std::size_t senseLength = block[srb::kSenseLength];
+  if (senseLength > kSrbSize - senseOffset) senseLength = kSrbSize - senseOffset;
+  std::uint32_t dataLength = LittleEndian32(block + srb::kDataLength);
+  if (dataLength > bufferSize_) dataLength = static_cast<std::uint32_t>(bufferSize_);
+
+  sg_io_hdr request = {};
+  request.interface_id = 'S';
+  request.dxfer_direction = dataLength ? SG_DXFER_FROM_DEV : SG_DXFER_NONE;
+  request.cmd_len = static_cast<unsigned char>(cdbLength);
+  request.cmdp = block + srb::kCdb;
+  request.dxfer_len = dataLength;
+  request.dxferp = buffer_;
+  request.mx_sb_len = static_cast<unsigned char>(senseLength);
+  request.sbp = block + senseOffset;
+  request.timeout = kTimeoutMilliseconds;
+  const int result = PassThrough(fd, &request);
+  close(fd);
+  if (result < 0) return srb::kCompletedWithError;
+  const bool failed = (request.info & SG_INFO_OK_MASK) != SG_INFO_OK || request.status != 0 ||
+                      request.host_status != 0 || request.driver_status != 0;
+  return failed ? srb::kCompletedWithError : srb::kDone;
+}
+
+unsigned char CLinuxAspiDriver::Reset(unsigned char* block) {
+  const int fd = OpenDeviceNode(block);
+  if (fd < 0) return srb::kNoDevice;
+  const int result = ResetNode(fd);
+  const int error = errno;
+  close(fd);
+  if (result >= 0) return srb::kDone;
+  // A node that knows no reset request has nothing to reset.
+  return error == ENOTTY || error == EINVAL ? srb::kDone : srb::kCompletedWithError;
+}
