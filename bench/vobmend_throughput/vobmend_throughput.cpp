@@ -3,6 +3,8 @@
 // memory for a small and a large input.
 //
 //   vobmend_throughput VOBMEND [SIZE_MIB (default 1024)] [WORK_DIR (default /tmp)]
+#include "pack_format.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -21,18 +23,7 @@ extern char** environ;
 
 namespace {
 
-constexpr std::size_t kPack = 2048;
-
-void PutScr(std::uint8_t* pack, std::uint64_t ticks)
-{
-    std::uint64_t base = ticks / 300, ext = ticks % 300;
-    pack[4] = static_cast<std::uint8_t>(0x44 | ((base >> 27) & 0x38) | ((base >> 28) & 0x03));
-    pack[5] = static_cast<std::uint8_t>(base >> 20);
-    pack[6] = static_cast<std::uint8_t>(((base >> 12) & 0xF8) | 0x04 | ((base >> 13) & 0x03));
-    pack[7] = static_cast<std::uint8_t>(base >> 5);
-    pack[8] = static_cast<std::uint8_t>(((base << 3) & 0xF8) | 0x04 | ((ext >> 7) & 0x03));
-    pack[9] = static_cast<std::uint8_t>(((ext << 1) & 0xFE) | 0x01);
-}
+constexpr std::size_t kPack = vobmend::kPackSize;
 
 // Every 16th pack is a navigation pack in the form vobmend rebuilds, every 50th is padding,
 // the rest are video packs.
@@ -41,7 +32,7 @@ void MakePack(std::uint8_t* pack, std::uint64_t index)
     std::memset(pack, static_cast<int>(index * 13 + 7), kPack);
     const std::uint8_t header[] = {0x00, 0x00, 0x01, 0xBA};
     std::memcpy(pack, header, 4);
-    PutScr(pack, index * 1000);
+    vobmend::EncodeScr(pack, index * 1000);
     pack[10] = 0x01, pack[11] = 0x89, pack[12] = 0xC3, pack[13] = 0xF8;
     std::uint8_t id = index % 16 == 0 ? 0xBF : index % 50 == 7 ? 0xBE : 0xE0;
     const std::uint8_t packet[] = {0x00, 0x00, 0x01, id, 0x07, 0xEC};
