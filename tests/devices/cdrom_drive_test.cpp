@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cdrom_drive.h"
+#include "temp_tree.h"
+
+namespace {
+
+// Drive nodes are plain files here, which answer no CD-ROM request.
+class DevicesCdrom : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(SetCdDeviceRoot(tree_.Root().c_str())); }
+  void TearDown() override { SetCdDeviceRoot("/dev"); }
+  void AddNodes(const std::vector<std::string>& names) {
+    for (const std::string& name : names) ASSERT_TRUE(tree_.MakeFile(name, 0));
+  }
+  TempTree tree_;
+};
+
+int OpenDescriptors() {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  while (const dirent* entry = readdir(dir))
+    if (entry->d_name[0] != '.') ++count;
+  closedir(dir);
+  return count;
+}
+
+bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+TEST_F(DevicesCdrom, DriveLettersFollowTheNodes) {
+  const struct {
+    std::vector<std::string> nodes;
+    std::uint32_t mask;
+    const char* letters;
+  } cases[] = {
+      {{}, 0, ""},
+      {{"sr0"}, 1u << 3, "D"},
+      {{"sr1", "sr2"}, (1u << 4) | (1u << 5), "EF"},
+      {{"sr2", "sr0"}, (1u << 3) | (1u << 5), "DF"},
+      {{"sr22", "sr23", "sr"}, 1u << 25, "Z"},
+      {{"sg0", "sda", "cdrom"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letters);
+    TempTree tree;
+    ASSERT_TRUE(SetCdDeviceRoot(tree.Root().c_str()));
+    for (const std::string& name : c.nodes) ASSERT_TRUE(tree.MakeFile(name, 0));
+    EXPECT_EQ(CdDriveMask(), c.mask);
+    char letters[32];
+    EXPECT_EQ(ListCdDriveLetters(sizeof letters, letters), static_cast<int>(std::strlen(c.letters)));
+    EXPECT_STREQ(letters, c.letters);
+  }
+}
+
+TEST_F(DevicesCdrom, FolderNamedLikeANodeIsNoDrive) {
+  ASSERT_TRUE(tree_.MakeDir("sr0"));
+  AddNodes({"sr1"});
+  EXPECT_EQ(CdDriveMask(), 1u << 4);
+}
+
+TEST_F(DevicesCdrom, LetterListIsCutToTheBuffer) {
+  AddNodes({"sr0", "sr1", "sr2"});
+  const struct {
+    std::size_t size;
+    int count;
+    const char* text;  // null: the buffer stays as it was
+  } cases[] = {{0, 0, nullptr}, {1, 0, nullptr}, {2, 1, "D"}, {3, 2, "DE"}, {4, 3, "DEF"}, {10, 3, "DEF"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::vector<char> buffer(c.size + 1, '#');
+    buffer.back() = '\0';
+    EXPECT_EQ(ListCdDriveLetters(c.size, buffer.data()), c.count);
+    if (c.text) {
+      EXPECT_STREQ(buffer.data(), c.text);
+    } else {
+      EXPECT_EQ(std::string(buffer.data()), std::string(c.size, '#'));
+    }
+  }
+}
+
+TEST_F(DevicesCdrom, LockNeedsADriveOfTheCdRomDriver) {
+  AddNodes({"sr0"});
+  const int before = OpenDescriptors();
+  const char letters[] = {'D', 'd', 'E', 'C', 'A', '1', ':', '\0'};
+  for (char letter : letters) {
+    SCOPED_TRACE(letter);
+    EXPECT_EQ(LockDrive(letter), -1);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(DevicesCdrom, UnlockClosesTheHandleEvenWhenTheReleaseFails) {
+  EXPECT_FALSE(UnlockDrive(-1));
+  ASSERT_TRUE(tree_.MakeFile("sr0", 0));
+  const int fd = open(tree_.Path("sr0").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(UnlockDrive(fd));
+  EXPECT_FALSE(IsOpen(fd));
+}
+
+TEST_F(DevicesCdrom, RedetermineKeepsTheHandleOpen) {
+  EXPECT_FALSE(RedetermineMedia(-1));
+  ASSERT_TRUE(tree_.MakeFile("sr0", 0));
+  const int fd = open(tree_.Path("sr0").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(RedetermineMedia(fd));
+  EXPECT_TRUE(IsOpen(fd));
+  close(fd);
+}
+
+TEST_F(DevicesCdrom, RootThatDoesNotFitIsRefused) {
+  const std::string longRoot(300, 'r');
+  EXPECT_FALSE(SetCdDeviceRoot(longRoot.c_str()));
+  EXPECT_FALSE(SetCdDeviceRoot(nullptr));
+  EXPECT_EQ(std::string(CdDeviceRoot()), tree_.Root());
+}
+
+}  // namespace
