@@ -1,0 +1,180 @@
+// "Create file structure": every title set through the repair tool into the authoring tool,
+// then the table of contents.
+#include "jobs/child_process.h"
+#include "jobs/job_engine.h"
+#include "jobs/trace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kAuthorArgsSize = 2048;
+constexpr std::size_t kQuotedPathSize = 2 * kPathSize + 2 * kFolderNameSize;
+
+// "-o "target" -t -c 0:00:00,0:10:00,...,6:30:00 -f -": a chapter every ten minutes.
+bool BuildAuthorArguments(const char* quotedTarget, char* out, std::size_t size)
+{
+    int n = std::snprintf(out, size, "-o \"%s\" -t", quotedTarget);
+    if (n < 0 || static_cast<std::size_t>(n) >= size)
+        return false;
+    std::size_t used = static_cast<std::size_t>(n);
+    for (unsigned minutes = 0; minutes <= 390; minutes += 10) {
+        n = std::snprintf(out + used, size - used, "%s%u:%02u:00", minutes == 0 ? " -c " : ",",
+                          minutes / 60, minutes % 60);
+        if (n < 0 || static_cast<std::size_t>(n) >= size - used)
+            return false;
+        used += static_cast<std::size_t>(n);
+    }
+    n = std::snprintf(out + used, size - used, " -f -");
+    return n > 0 && static_cast<std::size_t>(n) < size - used;
+}
+
+// The authoring tool names the TV standard of what it read; the table-of-contents run needs
+// it again, as VIDEO_FORMAT, unless the user's environment sets it.
+void NoteVideoFormat(const char* line, char* videoFormat, std::size_t size)
+{
+    char standard[16];
+    if (std::sscanf(line, "INFO: TV standard: %15s", standard) != 1)
+        return;
+    if (std::strcmp(standard, "pal") == 0)
+        std::snprintf(videoFormat, size, "VIDEO_FORMAT=PAL");
+    else if (std::strcmp(standard, "ntsc") == 0)
+        std::snprintf(videoFormat, size, "VIDEO_FORMAT=NTSC");
+}
+
+class TocSink : public LineSink {
+public:
+    explicit TocSink(JobEngine& engine) : engine_(engine) {}
+    void Line(char* line) override
+    {
+        if (std::strncmp(line, "STAT:", 5) == 0)
+            TracePrintf("%s\n", line);
+        else if (line[0] != '\0')
+            engine_.LogLine("%s", line);
+    }
+
+private:
+    JobEngine& engine_;
+};
+
+struct TitleSetStep {
+    int dataRead = kNoHandle;
+    int dataWrite = kNoHandle;
+    int messageRead = kNoHandle;
+    int messageWrite = kNoHandle;
+    int nul = kNoHandle;
+    pid_t author = -1;
+    pid_t repair = -1;
+
+    ~TitleSetStep()
+    {
+        CloseHandle(dataRead);
+        CloseHandle(dataWrite);
+        CloseHandle(messageRead);
+        CloseHandle(messageWrite);
+        CloseHandle(nul);
+        // A tool of a step that did not get to reading still ends (its pipes are gone).
+        if (author > 0)
+            ReapChild(author);
+        if (repair > 0)
+            ReapChild(repair);
+    }
+};
+
+}  // namespace
+
+int JobEngine::CreateDVDFiles(const char* target)
+{
+    int result = 0;
+    unsigned vts = 0;
+    bool aborted = false;
+    bool failed = false;
+    char videoFormat[32] = "";
+    char quotedTarget[kQuotedPathSize];
+    if (!EscapeQuoted(target, quotedTarget, sizeof quotedTarget))
+        quotedTarget[0] = '\0';
+
+    for (std::uint32_t i = 0; i < record_.TitleCount && i < kMaxTitleSets && !aborted; ++i) {
+        SetCreateProgress(0, "Starting ...");
+        TitleSetStep step;
+        if (!CreatePipe(&step.dataRead, &step.dataWrite, kDataPipeSize) ||
+            !CreatePipe(&step.messageRead, &step.messageWrite, kMessagePipeSize))
+            continue;
+        MakeNonInheritable(step.dataRead);
+        MakeNonInheritable(step.dataWrite);
+        MakeNonInheritable(step.messageRead);
+        MakeNonInheritable(step.messageWrite);
+        step.nul = OpenNulDevice();
+
+        char quotedTitle[kQuotedPathSize];
+        char repairArgs[kQuotedPathSize + 2];
+        char authorArgs[kAuthorArgsSize];
+        bool built = EscapeQuoted(record_.TitlePath[i], quotedTitle, sizeof quotedTitle) &&
+                     BuildAuthorArguments(quotedTarget, authorArgs, sizeof authorArgs);
+        std::snprintf(repairArgs, sizeof repairArgs, "\"%s\"", built ? quotedTitle : "");
+
+        if (!built ||
+            !StartChild(record_.Author, authorArgs, step.dataRead, kNoHandle, step.messageWrite, &step.author) ||
+            !StartChild(record_.Prepare, repairArgs, step.nul, step.dataWrite, step.messageWrite, &step.repair)) {
+            LogLine("DECK: Failed to spawn child process !");
+            failed = true;
+            continue;
+        }
+        CloseHandle(step.dataRead);
+        CloseHandle(step.dataWrite);
+        CloseHandle(step.messageWrite);
+        CloseHandle(step.nul);
+        RegisterChild(step.repair);
+
+        LineBuffer buffer;
+        char line[kToolLineSize];
+        while (ReadPipeLine(step.messageRead, buffer, line, sizeof line) != nullptr) {
+            if (line[0] == '\0')
+                continue;
+            if (std::strncmp(line, "STAT:", 5) != 0) {
+                NoteVideoFormat(line, videoFormat, sizeof videoFormat);
+                if (std::strstr(line, "VOBMEND ") == nullptr)
+                    LogLine("%s", line);
+                continue;
+            }
+            TracePrintf("%s\n", line);
+            unsigned value = 0;
+            char text[32];
+            if (std::sscanf(line, "STAT: fixing VOBU at %*uMB (%*u/%*u, %u", &value) == 1) {
+                std::snprintf(text, sizeof text, "Fixing VTS %u:", vts);
+                SetCreateProgress(value, text);
+            } else if (std::sscanf(line, "STAT: VOBU %*u at %u", &value) == 1) {
+                std::uint32_t size = record_.TitleSizeMB[i];
+                SetCreateProgress(size != 0 ? value * 100u / size : 0, nullptr);
+            } else if (std::sscanf(line, "STAT: Picking VTS %u", &value) == 1) {
+                vts = value;
+                std::snprintf(text, sizeof text, "Scanning VTS %u:", vts);
+                SetCreateProgress(0, text);
+            }
+        }
+        CloseHandle(step.messageRead);
+        SetCreateProgress(99, nullptr);
+        result = 1;
+        aborted = !UnregisterChild();
+        failed = !ReportChildExit(*this, record_.Prepare, step.repair, aborted) || failed;
+        failed = !ReportChildExit(*this, record_.Author, step.author, false) || failed;
+        step.repair = -1;
+        step.author = -1;
+    }
+
+    SetCreateProgress(99, "Creating TOC ...");
+    if (!aborted) {
+        char tocArgs[kQuotedPathSize + 16];
+        std::snprintf(tocArgs, sizeof tocArgs, "-o \"%s\" -T", quotedTarget);
+        bool userSetsFormat = std::getenv("VIDEO_FORMAT") != nullptr;
+        const char* env = (!userSetsFormat && videoFormat[0] != '\0') ? videoFormat : nullptr;
+        TocSink sink(*this);
+        StepResult toc = RunToolStep(*this, record_.Author, tocArgs, Redirect::kUnchanged, Redirect::kPipe, sink, env);
+        failed = failed || toc == kStepNoSpawn || toc == kStepFailed;
+    }
+    SetCreateProgress(99, aborted ? "Aborted." : failed ? "Failed." : "Done.");
+    TracePrintf("CreateDVDFiles: %d\n", result);
+    return result;
+}

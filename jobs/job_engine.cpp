@@ -1,0 +1,431 @@
+#include "jobs/job_engine.h"
+
+#include "devices/cdrom_drive.h"
+#include "devices/disk_helpers.h"
+#include "jobs/child_process.h"
+#include "jobs/settings.h"
+#include "jobs/thread_starter.h"
+#include "jobs/trace.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* FileNameOf(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+bool PathExists(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0;
+}
+
+void AppendFormat(char* buffer, std::size_t size, const char* format, unsigned value)
+{
+    std::size_t used = std::strlen(buffer);
+    if (used < size)
+        std::snprintf(buffer + used, size - used, format, value);
+}
+
+}  // namespace
+
+bool ValidProjectName(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return false;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return false;
+    return std::strchr(name, '/') == nullptr;
+}
+
+bool CanStart(const ProjectRecord& record)
+{
+    if (record.RunningActions.load() != 0 || record.DevAddr[0] == '\0')
+        return false;
+    switch (record.SelectedActions.load() & 15) {
+    case kActionCreate:
+    case kActionCreateAndBurn:
+        return record.TitleCount != 0 && ValidProjectName(record.FolderName);
+    case kActionBurn: {
+        if (!ValidProjectName(record.FolderName))
+            return false;
+        char path[kPathSize * 2 + 32];
+        std::snprintf(path, sizeof path, "%s/%s/VIDEO_TS/VIDEO_TS.IFO", record.WorkPath, record.FolderName);
+        return FileExists(path);
+    }
+    case kActionBlank:
+    case kActionFormat:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void BuildRecordParams(ProjectRecord& record)
+{
+    char address[kPathSize];
+    // The address comes from the settings file: quoted when it is more than one plain word.
+    if (!QuoteWordIfNeeded(record.DevAddr, address, sizeof address))
+        address[0] = '\0';
+    char* params = record.RecordParams;
+    const std::size_t size = sizeof record.RecordParams;
+    if (record.UseDVDDAO != 0) {
+        std::snprintf(params, size, "-d %s -n", address);
+        if (record.BurnSpeed != 0)
+            AppendFormat(params, size, " -s %u", record.BurnSpeed);
+        if (record.DummyMode != 0)
+            AppendFormat(params, size, " -D", 0);
+    } else {
+        std::snprintf(params, size, "dev=%s driveropts=burnfree -s -n", address);
+        if (record.BurnSpeed != 0)
+            AppendFormat(params, size, " speed=%u", record.BurnSpeed);
+        if (record.DummyMode != 0)
+            AppendFormat(params, size, " -dummy", 0);
+    }
+    TracePrintf("RecordParams: >%s<\n", params);
+}
+
+JobEngine::JobEngine(ProjectRecord& record, DeckUi& ui, const char* programDir)
+    : record_(record), ui_(ui)
+{
+    CopyField(programDir_, sizeof programDir_, programDir);
+}
+
+void JobEngine::LogLine(const char* format, ...)
+{
+    if (!ui_.HasLogPage())
+        return;
+    if (format == nullptr) {
+        ui_.ClearLines();
+        return;
+    }
+    char text[kLogTextSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    ui_.AddLine(text);
+}
+
+void JobEngine::SetCreateProgress(unsigned position, const char* text)
+{
+    if (!ui_.HasProgressPage())
+        return;
+    ui_.SetProgress(kCreateBar, position);
+    if (text != nullptr)
+        ui_.SetProgressText(kCreateBar, text);
+}
+
+void JobEngine::SetBurnProgress(unsigned position, const char* text)
+{
+    if (!ui_.HasProgressPage())
+        return;
+    ui_.SetProgress(kBurnBar, position);
+    if (text != nullptr)
+        ui_.SetProgressText(kBurnBar, text);
+}
+
+bool JobEngine::EnsurePath(const char* path)
+{
+    LogLine(PathExists(path) ? "DECK: Checking %s" : "DECK: Creating %s", path);
+    char prefix[4096];
+    std::size_t used = 0;
+    const char* p = path;
+    if (*p == '/')
+        prefix[used++] = '/';  // an absolute path starts at the root
+    prefix[used] = '\0';
+    for (;;) {
+        while (*p == '/')
+            ++p;
+        if (*p == '\0')
+            return used > 0;
+        const char* end = p;
+        while (*end != '\0' && *end != '/')
+            ++end;
+        std::size_t length = static_cast<std::size_t>(end - p);
+        bool separator = used > 0 && prefix[used - 1] != '/';
+        if (used + (separator ? 1 : 0) + length + 1 > sizeof prefix)
+            return false;
+        if (separator)
+            prefix[used++] = '/';
+        std::memcpy(prefix + used, p, length);
+        used += length;
+        prefix[used] = '\0';
+        if (!PathExists(prefix) && mkdir(prefix, 0777) != 0 && errno != EEXIST)
+            return false;
+        p = end;
+    }
+}
+
+namespace {
+
+// Empties the directory open as `dirFd` (which it closes); `path` names it for the log.
+// Hidden entries are neither found nor deleted; links are deleted, never followed.
+bool EraseEntries(JobEngine& engine, int dirFd, const char* path)
+{
+    engine.LogLine("DECK: Erasing %s", path);
+    DIR* dir = fdopendir(dirFd);
+    if (dir == nullptr) {
+        close(dirFd);
+        return false;
+    }
+    bool ok = true;
+    while (dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.')
+            continue;  // ".", ".." and hidden entries
+        struct stat info;
+        if (fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            ok = unlinkat(dirfd(dir), name, 0) == 0 && ok;
+            continue;
+        }
+        char child[4096];
+        int n = std::snprintf(child, sizeof child, "%s/%s", path, name);
+        int childFd = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof child || childFd < 0) {
+            if (childFd >= 0)
+                close(childFd);
+            ok = false;
+            continue;
+        }
+        ok = EraseEntries(engine, childFd, child) && ok;
+        ok = unlinkat(dirfd(dir), name, AT_REMOVEDIR) == 0 && ok;
+    }
+    closedir(dir);
+    return ok;
+}
+
+}  // namespace
+
+bool JobEngine::EraseTree(const char* directory)
+{
+    int fd = open(directory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        LogLine("DECK: Erasing %s", directory);
+        return false;
+    }
+    return EraseEntries(*this, fd, directory);
+}
+
+void JobEngine::RegisterChild(pid_t pid)
+{
+    std::lock_guard<std::mutex> lock(childMutex_);
+    record_.ChildPid.store(pid);
+}
+
+bool JobEngine::UnregisterChild()
+{
+    std::lock_guard<std::mutex> lock(childMutex_);
+    return record_.ChildPid.exchange(kNoPid) != kNoPid;
+}
+
+bool JobEngine::KillRegisteredChild()
+{
+    std::lock_guard<std::mutex> lock(childMutex_);
+    std::int32_t pid = record_.ChildPid.exchange(kNoPid);
+    if (pid == kNoPid)
+        return false;
+    // Still registered means not yet reaped, so the id cannot belong to another process.
+    kill(pid, SIGKILL);
+    record_.SelectedActions.store(0);
+    return true;
+}
+
+bool JobEngine::Abort()
+{
+    if (record_.ChildPid.load() == kNoPid)
+        return false;
+    if (!ui_.QuestionBox(kDeckCaption, "Abort current action now ?"))
+        return false;
+    return KillRegisteredChild();
+}
+
+bool ReportChildExit(JobEngine& engine, const char* program, pid_t pid, bool killedByAbort)
+{
+    ChildExit end = ReapChild(pid);
+    if (!end.reaped || (end.signalled && killedByAbort))
+        return true;
+    if (end.signalled) {
+        engine.LogLine("DECK: %s ended by signal %d !", FileNameOf(program), end.code);
+        return false;
+    }
+    if (end.code != 0) {
+        engine.LogLine("DECK: %s failed with exit code %d !", FileNameOf(program), end.code);
+        return false;
+    }
+    return true;
+}
+
+StepResult RunToolStep(JobEngine& engine, const char* program, const char* arguments,
+                       Redirect output, Redirect error, LineSink& sink, const char* extraEnv)
+{
+    int readEnd = kNoHandle;
+    int writeEnd = kNoHandle;
+    if (!CreatePipe(&readEnd, &writeEnd, kMessagePipeSize))
+        return kStepNoPipe;
+    MakeNonInheritable(readEnd);
+    MakeNonInheritable(writeEnd);
+    int nul = OpenNulDevice();
+    auto pick = [&](Redirect r) {
+        return r == Redirect::kPipe ? writeEnd : r == Redirect::kNul ? nul : kNoHandle;
+    };
+    pid_t pid = -1;
+    bool started = StartChild(program, arguments, nul, pick(output), pick(error), &pid, extraEnv);
+    CloseHandle(writeEnd);
+    CloseHandle(nul);
+    if (!started) {
+        engine.LogLine("DECK: Failed to spawn child process !");
+        CloseHandle(readEnd);
+        return kStepNoSpawn;
+    }
+    sink.Started();
+    LineBuffer buffer;
+    char line[kToolLineSize];
+    while (ReadPipeLine(readEnd, buffer, line, sizeof line) != nullptr)
+        sink.Line(line);
+    CloseHandle(readEnd);
+    return ReportChildExit(engine, program, pid, false) ? kStepOk : kStepFailed;
+}
+
+void JobEngine::ShowError(const char* format, const char* argument)
+{
+    char text[kLogTextSize];
+    std::snprintf(text, sizeof text, format, argument);
+    ui_.ErrorBox(kDeckCaption, text);
+}
+
+void JobEngine::LoadSettings()
+{
+    ::LoadSettings(record_, programDir_);
+}
+
+void JobEngine::SaveSettings()
+{
+    ::SaveSettings(record_, programDir_);
+}
+
+bool JobEngine::CanClose()
+{
+    if (record_.RunningActions.load() != 0 &&
+        !ui_.QuestionBox(kDeckCaption, "There are action in progress.\nDo you really want to quit ?"))
+        return false;
+    SaveSettings();
+    return true;
+}
+
+namespace {
+
+int LockRecorderDrive(const ProjectRecord& record)
+{
+    int handle = record.DrvLetter[0] != '\0' ? LockDrive(record.DrvLetter[0]) : -1;
+    TracePrintf("LOCKHANDLE: %08lx\n", static_cast<unsigned long>(static_cast<std::uint32_t>(handle)));
+    return handle;
+}
+
+}  // namespace
+
+void JobEngine::RunMediaPreparation()
+{
+    std::uint32_t selected = record_.SelectedActions.load();
+    record_.RunningActions.fetch_or(selected & 12);
+    ui_.RefreshProgressPage();
+    int handle = LockRecorderDrive(record_);
+    PrepareMedia((selected & kActionFormat) != 0 ? kPrepareFormat : kPrepareBlank);
+    RedetermineMedia(handle);
+    UnlockDrive(handle);
+    record_.RunningActions.fetch_and(~(selected & 12));
+}
+
+void JobEngine::RunCreate(const char* target)
+{
+    record_.RunningActions.fetch_or(kActionCreate);
+    ui_.RefreshProgressPage();
+    // A name that is not one folder below the work path could make the erase reach outside it.
+    bool safeTarget = ValidProjectName(record_.FolderName) && record_.WorkPath[0] != '\0';
+    if (safeTarget && EnsurePath(target) && EraseTree(target))
+        CreateDVDFiles(target);
+    else
+        ShowError("Failed to cleanup target path:\n%s", target);
+    record_.RunningActions.fetch_and(~static_cast<std::uint32_t>(kActionCreate));
+}
+
+void JobEngine::RunBurn(const char* target)
+{
+    record_.RunningActions.fetch_or(kActionBurn);
+    ui_.RefreshProgressPage();
+    char ifo[kPathSize + kFolderNameSize + 32];
+    int n = std::snprintf(ifo, sizeof ifo, "%s/VIDEO_TS/VIDEO_TS.IFO", target);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof ifo && FileExists(ifo)) {
+        int handle = LockRecorderDrive(record_);
+        BurnDVDFiles(target);
+        if (record_.EjectDisc == 0)
+            RedetermineMedia(handle);
+        UnlockDrive(handle);
+    } else {
+        ShowError("No DVD file structure on target path:\n%s", target);
+    }
+    record_.RunningActions.fetch_and(~static_cast<std::uint32_t>(kActionBurn));
+}
+
+void JobEngine::RunJob()
+{
+    ui_.BeginWorkerThread();
+    LogLine("%s", "");
+    LogLine(nullptr);
+    SetCreateProgress(0, "");
+    SetBurnProgress(0, "");
+    ui_.TurnToPage(kProgressPage);
+    char target[kPathSize + kFolderNameSize];  // always room for both fields
+    std::snprintf(target, sizeof target, "%s/%s", record_.WorkPath, record_.FolderName);
+    for (int page = kTasksPage; page <= kLogPage; ++page)
+        ui_.SetPageStatus(page, record_.ActionText);
+    BuildRecordParams(record_);
+
+    if ((record_.SelectedActions.load() & (kActionBlank | kActionFormat)) != 0)
+        RunMediaPreparation();
+    if ((record_.SelectedActions.load() & kActionCreate) != 0)
+        RunCreate(target);
+    if ((record_.SelectedActions.load() & kActionBurn) != 0)
+        RunBurn(target);
+
+    for (int page = kTasksPage; page <= kLogPage; ++page)
+        ui_.SetPageStatus(page, "");
+    UnregisterChild();
+    record_.RunningActions.store(0);
+    ui_.RefreshProgressPage();
+    ui_.TurnToPage(kLogPage);
+    ui_.Alarm(kAlarmNote);
+    workerActive_.store(false);
+    ui_.EndWorkerThread();
+}
+
+int JobEngine::StartRun()
+{
+    if (workerActive_.load() || !CanStart(record_))
+        return -1;
+    if (!ui_.QuestionBox(kDeckCaption, "Start selected action now ?"))
+        return -1;
+    bool expected = false;
+    if (!workerActive_.compare_exchange_strong(expected, true))
+        return -1;
+    CThreadStarter<JobEngine> starter;
+    int id = starter.Start(this, &JobEngine::RunJob, kWorkerStackSize, kPriorityUnchanged);
+    if (id == -1)
+        workerActive_.store(false);
+    return id;
+}

@@ -1,0 +1,112 @@
+// The job engine: the reporting hooks, the folder operations, the five actions' jobs and the
+// dispatcher that runs them on a worker thread. It reaches the user interface only through
+// DeckUi and never includes window-system headers.
+#pragma once
+
+#include "jobs/deck_ui.h"
+#include "jobs/project_record.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <sys/types.h>
+
+constexpr std::size_t kLogTextSize = 3072;
+constexpr std::size_t kWorkerStackSize = 32768;  // raised by CThreadStarter to a safe size
+constexpr unsigned kPrepareBlank = 1;
+constexpr unsigned kPrepareFormat = 2;
+
+// Whether the selected action may start now.
+bool CanStart(const ProjectRecord& record);
+
+// A project name that can only name a folder directly below the work path: not empty,
+// not "." or "..", no '/'.
+bool ValidProjectName(const char* name);
+
+// Builds RecordParams from the recorder settings (see the recorder in use).
+void BuildRecordParams(ProjectRecord& record);
+
+class JobEngine {
+public:
+    JobEngine(ProjectRecord& record, DeckUi& ui, const char* programDir);
+    virtual ~JobEngine() = default;
+    JobEngine(const JobEngine&) = delete;
+    JobEngine& operator=(const JobEngine&) = delete;
+
+    ProjectRecord& Record() { return record_; }
+    const char* ProgramDir() const { return programDir_; }
+
+    // Reporting hooks. A null format clears the Log page's list.
+    void LogLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void SetCreateProgress(unsigned position, const char* text);
+    void SetBurnProgress(unsigned position, const char* text);
+
+    bool EnsurePath(const char* path);
+    bool EraseTree(const char* directory);
+
+    int CreateDVDFiles(const char* target);
+    // The variant for the recorder in use (UseDVDDAO).
+    int BurnDVDFiles(const char* target);
+    int BurnDVDFilesRecord(const char* target);
+    int BurnDVDFilesRecord2(const char* target);
+    // mode kPrepareBlank or kPrepareFormat, with the recorder in use.
+    int PrepareMedia(unsigned mode);
+
+    // The worker thread's body.
+    void RunJob();
+    // Asks "Start selected action now ?" and starts RunJob on a worker thread. Returns the
+    // thread id, or -1 when nothing was started.
+    int StartRun();
+    // While a child is registered: asks "Abort current action now ?" and on Yes kills it and
+    // clears SelectedActions. Returns whether a child was killed.
+    bool Abort();
+    // Abort without the question.
+    bool KillRegisteredChild();
+    // The close query: asks while an action runs, then saves the settings.
+    bool CanClose();
+
+    void LoadSettings();
+    void SaveSettings();
+
+private:
+    void RegisterChild(pid_t pid);
+    // Clears the registration before the child is reaped; false when Abort had cleared it.
+    bool UnregisterChild();
+    void ShowError(const char* format, const char* argument);
+    void RunMediaPreparation();
+    void RunCreate(const char* target);
+    void RunBurn(const char* target);
+    int RunWriting(const char* recorder, const char* recorderArgs, int recorderMessages,
+                   const char* quotedTarget);
+
+    ProjectRecord& record_;
+    DeckUi& ui_;
+    char programDir_[4096];
+    std::mutex childMutex_;  // orders Abort's kill before the worker reaps the same child
+    std::atomic<bool> workerActive_{false};
+};
+
+// Where a tool's standard output or error goes in a one-tool step.
+enum class Redirect { kUnchanged, kNul, kPipe };
+
+// Results of a one-tool step.
+enum StepResult { kStepNoPipe, kStepNoSpawn, kStepFailed, kStepOk };
+
+// What a one-tool step hands its lines to.
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+    virtual void Started() {}
+    virtual void Line(char* line) = 0;
+};
+
+// Runs one tool with its input on the null device and the chosen handles on a message pipe,
+// handing every line to the sink, then reaps it (a failure is logged).
+StepResult RunToolStep(JobEngine& engine, const char* program, const char* arguments,
+                       Redirect output, Redirect error, LineSink& sink,
+                       const char* extraEnv = nullptr);
+
+// Logs "DECK: <name> failed with exit code N !" or "... ended by signal N !" for a child that
+// did not end well; a child that Abort killed ended well. Reaps the child.
+bool ReportChildExit(JobEngine& engine, const char* program, pid_t pid, bool killedByAbort);

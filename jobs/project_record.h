@@ -1,0 +1,70 @@
+// The one record that the main window, its pages, the Configure dialog and the jobs share:
+// the settings, the project (title sets, name, chosen action) and the state of a run.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+constexpr std::size_t kPathSize = 256;        // paths, terminator included
+constexpr std::size_t kFolderNameSize = 32;
+constexpr std::size_t kActionTextSize = 32;
+constexpr std::size_t kDevAddrSize = 8;
+constexpr std::size_t kDrvLetterSize = 2;
+constexpr std::size_t kMaxTitleSets = 100;
+constexpr std::int32_t kNoPid = -1;
+
+// Action bits; SelectedActions holds one of these values.
+enum ActionBits : std::uint32_t {
+    kActionCreate = 1,
+    kActionBurn = 2,
+    kActionCreateAndBurn = 3,
+    kActionBlank = 4,
+    kActionFormat = 8,
+};
+
+// The two threads share the record without a lock. The three run-state words that both
+// write are atomics so every read and write is whole; the others are written by one thread
+// only, or not at all while a run is in progress.
+struct ProjectRecord {
+    char WorkPath[kPathSize];
+    char Prepare[kPathSize];
+    char Author[kPathSize];
+    char VCDCreate[kPathSize];
+    char Image[kPathSize];
+    char Record2[kPathSize];
+    char Record[kPathSize];
+    char DevAddr[kDevAddrSize];
+    char DrvLetter[kDrvLetterSize];
+    char RecordParams[kPathSize];
+    std::uint32_t DummyMode;
+    std::uint32_t UseDVDDAO;
+    std::uint32_t EjectDisc;
+    std::uint32_t BurnSpeed;
+    std::uint32_t BufferSize;
+    char LastOpenPath[kPathSize];
+    char ActionText[kActionTextSize];
+    std::atomic<std::int32_t> ChildPid;
+    char FolderName[kFolderNameSize];
+    std::atomic<std::uint32_t> SelectedActions;
+    std::atomic<std::uint32_t> RunningActions;
+    std::uint32_t TotalSizeMB;
+    std::uint32_t TitleCount;
+    std::uint32_t TitleSizeMB[kMaxTitleSets];
+    char TitlePath[kMaxTitleSets][kPathSize];
+};
+
+static_assert(std::atomic<std::int32_t>::is_always_lock_free);
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+
+// Zero-fills the record, then sets ChildPid to none: the state of a freshly built main window.
+void ResetProjectRecord(ProjectRecord& record);
+
+// Copies `text` into a fixed field of `size` bytes, cut to size - 1 characters.
+void CopyField(char* field, std::size_t size, const char* text);
+
+template <std::size_t N>
+void CopyField(char (&field)[N], const char* text)
+{
+    CopyField(field, N, text);
+}

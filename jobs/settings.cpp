@@ -1,0 +1,59 @@
+#include "jobs/settings.h"
+
+#include "jobs/cprofile.h"
+
+const SettingsDefaults kSettingsDefaults = {
+    "MyDvd", "vobmend", "dvdauthor", "mkisofs", "burndeck-cdrecord", "burndeck-dvddao",
+    "vcdgear", "", "", 0, 1, 1, 0, 16, ".",
+};
+
+void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t anchor)
+{
+    CProfile profile(anchor);
+    if (profile.OpenIn(programDir, kSettingsFileName) == 0)
+        return;
+    const SettingsDefaults& d = kSettingsDefaults;
+    const char* app = kSettingsApp;
+    profile.QueryString(app, "WorkPath", programDir, sizeof r.WorkPath, r.WorkPath);
+    profile.QueryString(app, "FolderName", d.FolderName, sizeof r.FolderName, r.FolderName);
+    profile.QueryString(app, "Prepare", d.Prepare, sizeof r.Prepare, r.Prepare);
+    profile.QueryString(app, "Author", d.Author, sizeof r.Author, r.Author);
+    profile.QueryString(app, "Image", d.Image, sizeof r.Image, r.Image);
+    profile.QueryString(app, "Record", d.Record, sizeof r.Record, r.Record);
+    profile.QueryString(app, "Record2", d.Record2, sizeof r.Record2, r.Record2);
+    profile.QueryString(app, "VCDCreate", d.VCDCreate, sizeof r.VCDCreate, r.VCDCreate);
+    profile.QueryString(app, "DevAddr", d.DevAddr, sizeof r.DevAddr, r.DevAddr);
+    profile.QueryString(app, "DrvLetter", d.DrvLetter, sizeof r.DrvLetter, r.DrvLetter);
+    r.DummyMode = profile.QueryLong(app, "DummyMode", d.DummyMode);
+    r.UseDVDDAO = profile.QueryLong(app, "UseDVDDAO", d.UseDVDDAO);
+    r.EjectDisc = profile.QueryLong(app, "EjectDisc", d.EjectDisc);
+    r.BurnSpeed = profile.QueryLong(app, "BurnSpeed", d.BurnSpeed);
+    r.BufferSize = profile.QueryLong(app, "BufferSize", d.BufferSize);
+    profile.QueryString(app, "LastOpenPath", d.LastOpenPath, sizeof r.LastOpenPath, r.LastOpenPath);
+    profile.Close();
+}
+
+void SaveSettings(const ProjectRecord& r, const char* programDir, std::uintptr_t anchor)
+{
+    CProfile profile(anchor);
+    if (profile.OpenIn(programDir, kSettingsFileName) == 0)
+        return;
+    const char* app = kSettingsApp;
+    profile.WriteString(app, "WorkPath", r.WorkPath);
+    profile.WriteString(app, "FolderName", r.FolderName);
+    profile.WriteString(app, "Prepare", r.Prepare);
+    profile.WriteString(app, "Author", r.Author);
+    profile.WriteString(app, "Image", r.Image);
+    profile.WriteString(app, "Record", r.Record);
+    profile.WriteString(app, "Record2", r.Record2);
+    profile.WriteString(app, "VCDCreate", r.VCDCreate);
+    profile.WriteString(app, "DevAddr", r.DevAddr);
+    profile.WriteString(app, "DrvLetter", r.DrvLetter);
+    profile.WriteLong(app, "DummyMode", r.DummyMode);
+    profile.WriteLong(app, "UseDVDDAO", r.UseDVDDAO);
+    profile.WriteLong(app, "EjectDisc", r.EjectDisc);
+    profile.WriteLong(app, "BurnSpeed", r.BurnSpeed);
+    profile.WriteLong(app, "BufferSize", r.BufferSize);
+    profile.WriteString(app, "LastOpenPath", r.LastOpenPath);
+    profile.Close();
+}

@@ -1,0 +1,35 @@
+// Moving the sixteen settings between BURNDECK.INI in the program's directory and the record.
+#pragma once
+
+#include "jobs/project_record.h"
+
+#include <cstdint>
+
+constexpr char kSettingsFileName[] = "BURNDECK.INI";
+constexpr char kSettingsApp[] = "General";
+
+// Reads the keys into their fields, with the defaults for missing keys. When the file cannot
+// be opened nothing is read and the record keeps what it holds.
+void LoadSettings(ProjectRecord& record, const char* programDir, std::uintptr_t anchor = 0);
+// Writes the keys back; nothing is written when the file cannot be opened.
+void SaveSettings(const ProjectRecord& record, const char* programDir, std::uintptr_t anchor = 0);
+
+// The default value of each key, as the Configure dialog's Default button needs them.
+struct SettingsDefaults {
+    const char* FolderName;
+    const char* Prepare;
+    const char* Author;
+    const char* Image;
+    const char* Record;
+    const char* Record2;
+    const char* VCDCreate;
+    const char* DevAddr;
+    const char* DrvLetter;
+    std::uint32_t DummyMode;
+    std::uint32_t UseDVDDAO;
+    std::uint32_t EjectDisc;
+    std::uint32_t BurnSpeed;
+    std::uint32_t BufferSize;
+    const char* LastOpenPath;
+};
+extern const SettingsDefaults kSettingsDefaults;  // WorkPath defaults to the program directory
