@@ -174,18 +174,17 @@ unsigned char CLinuxAspiDriver::CountHostAdapters(unsigned char* block) {
   return srb::kDone;
 }
 
-bool CLinuxAspiDriver::DeviceDirectory(const unsigned char* block, char* out,
-                                       std::size_t size) const {
-  const int length = std::snprintf(out, size, "%s/bus/scsi/devices/%u:0:%u:%u", sysfsRoot_,
+bool CLinuxAspiDriver::DeviceEntry(const unsigned char* block, const char* leaf, char* out,
+                                   std::size_t size) const {
+  const int length = std::snprintf(out, size, "%s/bus/scsi/devices/%u:0:%u:%u%s", sysfsRoot_,
                                    block[srb::kHostAdapter], block[srb::kTargetOrCount],
-                                   block[srb::kLun]);
+                                   block[srb::kLun], leaf);
   return length > 0 && static_cast<std::size_t>(length) < size;
 }
 
 unsigned char CLinuxAspiDriver::ReadDeviceType(unsigned char* block) {
   char path[sizeof sysfsRoot_ + 64];
-  if (!DeviceDirectory(block, path, sizeof path)) return srb::kNoDevice;
-  std::strcat(path, "/type");
+  if (!DeviceEntry(block, "/type", path, sizeof path)) return srb::kNoDevice;
   long type = -1;
   if (!ReadSmallNumber(path, &type) || type < 0 || type > 0x1f) return srb::kNoDevice;
   block[srb::kDeviceType] = static_cast<unsigned char>(type);
@@ -194,7 +193,7 @@ unsigned char CLinuxAspiDriver::ReadDeviceType(unsigned char* block) {
 
 int CLinuxAspiDriver::OpenDeviceNode(const unsigned char* block) {
   char directory[sizeof sysfsRoot_ + 64];
-  if (!DeviceDirectory(block, directory, sizeof directory)) return -1;
+  if (!DeviceEntry(block, "", directory, sizeof directory)) return -1;
   char classDir[sizeof directory + 16];
   char name[64];
   std::snprintf(classDir, sizeof classDir, "%s/block", directory);

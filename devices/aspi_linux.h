@@ -30,7 +30,8 @@ class CLinuxAspiDriver : public CAspiDriver {
   unsigned char ReadDeviceType(unsigned char* block);
   unsigned char ExecuteScsi(unsigned char* block);
   unsigned char Reset(unsigned char* block);
-  bool DeviceDirectory(const unsigned char* block, char* out, std::size_t size) const;
+  // The device's sysfs folder, or a file in it when `leaf` is "/name".
+  bool DeviceEntry(const unsigned char* block, const char* leaf, char* out, std::size_t size) const;
   int OpenDeviceNode(const unsigned char* block);
 
   char sysfsRoot_[256] = {};

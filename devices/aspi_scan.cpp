@@ -155,7 +155,8 @@ int ScanRecorders(CAspiDriver& driver, std::size_t size, char* buffer) {
                                        hostAdapter, target, 0u, text, text + 8);
       if (length < 0) continue;
       const std::size_t needed = static_cast<std::size_t>(length) + 1;
-      // The length rule keeps room as before; the second test holds for names with zeros.
+      // The text's length alone would let a name padded with zero bytes overrun the
+      // buffer, so the entry's real length must fit as well.
       if (std::strlen(text) + 10 >= left || needed > left) continue;
       std::memcpy(buffer + position, entry, needed);
       position += needed;
