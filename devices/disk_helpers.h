@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr std::size_t kHelperPathSize = 260;
-
 // Free and total space of the file system that holds `path` (the current directory when
 // `path` is null or empty; a path that does not exist yet counts as part of the file system
 // of its nearest existing parent). Returns 1 with both in whole MiB, or 0 and leaves both
