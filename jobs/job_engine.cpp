@@ -74,7 +74,7 @@ bool CanStart(const ProjectRecord& record)
 
 void BuildRecordParams(ProjectRecord& record)
 {
-    char address[kPathSize];
+    char address[2 * kDevAddrSize + 3];  // every character escaped, two quotes
     // The address comes from the settings file: quoted when it is more than one plain word.
     if (!QuoteWordIfNeeded(record.DevAddr, address, sizeof address))
         address[0] = '\0';

@@ -1,0 +1,230 @@
+#include "engine_fixture.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class JobsBurn : public EngineTest {
+protected:
+    void SetUp() override { MakeDvdFolder(); }
+    std::vector<std::string> BurnBar()
+    {
+        std::vector<std::string> out;
+        for (const std::string& e : ui_.Events())
+            if (e.compare(0, 5, "bar1:") == 0 || e.compare(0, 6, "text1:") == 0)
+                out.push_back(e);
+        return out;
+    }
+    int LogCount(const std::string& text)
+    {
+        std::vector<std::string> logs = ui_.Logs();
+        return static_cast<int>(std::count(logs.begin(), logs.end(), text));
+    }
+};
+
+// The image builder's runs: 1 measures, 2 writes.
+void ScriptImage(const FakeTools& fakes, const std::string& size, const std::string& writing)
+{
+    fakes.Script("fake_image", "out " + size + "\n", 1);
+    fakes.Script("fake_image", writing, 2);
+}
+
+TEST_F(JobsBurn, FirstRecorderChecksMeasuresAndWrites)
+{
+    record_.UseDVDDAO = 0;
+    CopyField(record_.RecordParams, "dev=0,1,0 driveropts=burnfree -s -n speed=4");
+    fakes_.Script("fake_cdrecord", "out ignored\\n\nerr identify_dvd: is_dvd: 0\\n\n", 1);
+    fakes_.Script("fake_cdrecord", "save-stdin\nerr Track 01: done\\n\n", 2);
+    ScriptImage(fakes_, "123456\\nsecond 99\\n",
+                "out IMAGEDATA\nerr  45.67% done, estimate finish Tue Dec 22 12:34:56 2026\\n\n"
+                "err Path table size(bytes): 10\\n\n");
+    EXPECT_EQ(engine_.BurnDVDFiles(Target().c_str()), 1);
+
+    EXPECT_EQ(fakes_.JoinedArgs("fake_cdrecord", 1), "dev=0,1,0 driveropts=burnfree -s -n speed=4 -checkdrive");
+    EXPECT_EQ(fakes_.JoinedArgs("fake_image", 1), "-dvd-video -print-size " + Target());
+    EXPECT_EQ(fakes_.JoinedArgs("fake_cdrecord", 2),
+              "dev=0,1,0 driveropts=burnfree -s -n speed=4 fs=16m tsize=123456s -dao -eject -");
+    EXPECT_EQ(fakes_.JoinedArgs("fake_image", 2), "-dvd-video " + Target());
+    EXPECT_EQ(fakes_.Stdin("fake_cdrecord", 2), "IMAGEDATA");
+
+    EXPECT_EQ(LogCount("DECK: Track size = 123456 blocks"), 1);
+    EXPECT_EQ(LogCount("DECK: Track size = second 99 blocks"), 1);
+    EXPECT_EQ(LogCount("Track 01: done"), 1);
+    EXPECT_EQ(LogCount("Path table size(bytes): 10"), 1);
+    EXPECT_EQ(LogCount("ignored"), 0);
+    EXPECT_EQ(BurnBar(), (std::vector<std::string>{
+                             "bar1:0", "text1:Checking drive ...", "bar1:0", "text1:", "bar1:0",
+                             "text1:Calculating size ...", "bar1:0", "text1:", "bar1:0", "text1:Buffering ...",
+                             "bar1:45", "text1:ETA  12:34:56", "bar1:99", "text1:Finalizing...", "bar1:99",
+                             "text1:Done."}));
+}
+
+TEST_F(JobsBurn, RecorderArgumentsFollowTheSettings)
+{
+    struct Case {
+        std::uint32_t useDvddao;
+        std::uint32_t eject;
+        const char* params;
+        const char* expected;
+    } cases[] = {
+        {0, 1, "P", "P fs=16m tsize=200000s -dao -eject -"},
+        {0, 0, "P", "P fs=16m tsize=200000s -dao -"},
+        {1, 1, "-d 0,1,0 -n -s 4", "-d 0,1,0 -n -s 4 -b 64 -S 200000s -e -"},
+        {1, 0, "-d 0,1,0 -n", "-d 0,1,0 -n -b 64 -S 200000s -"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir runDir;
+        FakeTools fakes(runDir.Path());
+        record_.UseDVDDAO = c.useDvddao;
+        record_.EjectDisc = c.eject;
+        CopyField(record_.RecordParams, c.params);
+        fakes.Script("fake_cdrecord", "err identify_dvd: is_dvd: 1\\n\n", 1);
+        fakes.Script("fake_dvddao", "out Info : Media size 2295104\\n\n", 1);
+        ScriptImage(fakes, "200000", "");
+        engine_.BurnDVDFiles(Target().c_str());
+        const char* recorder = c.useDvddao != 0 ? "fake_dvddao" : "fake_cdrecord";
+        EXPECT_EQ(fakes.JoinedArgs(recorder, 2), c.expected);
+        if (c.useDvddao != 0) {
+            EXPECT_EQ(fakes.JoinedArgs(recorder, 1), c.params);
+        }
+    }
+}
+
+TEST_F(JobsBurn, ProgressLineGivesPercentAndFinishingTime)
+{
+    struct Case {
+        const char* line;
+        const char* bar;
+        const char* text;
+    } cases[] = {
+        {" 45.67% done, estimate finish Tue Dec 22 12:34:56 2026", "bar1:45", "text1:ETA  12:34:56"},
+        {" 3.10% done, estimate finish Tue Dec 22 9:05:07 2026", "bar1:3", "text1:ETA  9:05:07"},
+        {"100.00% done", "bar1:100", "text1:ETA  0:00:00"},
+        {" 7% done, no clock here", "bar1:7", "text1:ETA  0:00:00"},
+    };
+    record_.UseDVDDAO = 0;
+    for (const Case& c : cases) {
+        ui_.Clear();
+        ScratchDir runDir;
+        FakeTools fakes(runDir.Path());
+        fakes.Script("fake_cdrecord", "err identify_dvd: is_dvd: 1\\n\n", 1);
+        ScriptImage(fakes, "10", std::string("err ") + c.line + "\\r\n");
+        engine_.BurnDVDFiles(Target().c_str());
+        std::vector<std::string> bar = BurnBar();
+        auto at = std::find(bar.begin(), bar.end(), "text1:Buffering ...");
+        ASSERT_LE(at + 3, bar.end()) << c.line;
+        EXPECT_EQ(*(at + 1), c.bar) << c.line;
+        EXPECT_EQ(*(at + 2), c.text) << c.line;
+        EXPECT_EQ(LogCount(c.line), 0) << c.line;
+    }
+}
+
+TEST_F(JobsBurn, FirstRecorderStopsWithoutDvdOrSize)
+{
+    record_.UseDVDDAO = 0;
+    struct Case {
+        const char* check;
+        const char* size;
+        const char* log;
+        int checkRuns;
+    } cases[] = {
+        {"err no dvd here\\n\n", "10", "DECK: No writable DVD in drive !", 1},
+        {"out identify_dvd: is_dvd: 1\\n\n", "10", "DECK: No writable DVD in drive !", 1},  // wrong handle
+        {"err identify_dvd: is_dvd: 1\\n\n", "no number", "DECK: Failed to determine track size !", 1},
+    };
+    for (const Case& c : cases) {
+        ui_.Clear();
+        ScratchDir runDir;
+        FakeTools fakes(runDir.Path());
+        fakes.Script("fake_cdrecord", c.check, 1);
+        fakes.Script("fake_image", std::string("out ") + c.size + "\\n\n", 1);
+        EXPECT_EQ(engine_.BurnDVDFiles(Target().c_str()), 0) << c.check;
+        EXPECT_EQ(LogCount(c.log), 1) << c.check;
+        EXPECT_EQ(fakes.Runs("fake_cdrecord"), c.checkRuns) << c.check;
+        EXPECT_EQ(ui_.Events().back(), "text1:") << c.check;
+    }
+}
+
+TEST_F(JobsBurn, SecondRecorderChecksTheMedium)
+{
+    struct Case {
+        const char* name;
+        const char* check;
+        const char* size;
+        std::vector<std::string> logs;
+        bool writes;
+    } cases[] = {
+        {"free space is what counts", "out Info : Media size 2295104\\nInfo : Free space 2000000\\n", "2000001",
+         {"DECK: Data size too large for this media !!!"}, false},
+        {"fits", "out Info : Media size 2295104\\nError : Sense key 5\\n", "2295104", {}, true},
+        {"no info: any image is too large", "out hello\\n", "10",
+         {"DECK: Data size too large for this media !!!"}, false},
+        {"not blank is a warning", "out Info : Disk capacity: 5\\nInfo : Free space 100\\n", "10",
+         {"DECK: Media not blank !"}, true},
+        {"cannot write", "out Error : Cant write to installed media : 7\\n", "10",
+         {"DECK: No writable DVD in drive (7) !"}, false},
+    };
+    for (const Case& c : cases) {
+        ui_.Clear();
+        ScratchDir runDir;
+        FakeTools fakes(runDir.Path());
+        fakes.Script("fake_dvddao", std::string(c.check) + "\n", 1);
+        ScriptImage(fakes, c.size, "");
+        int result = engine_.BurnDVDFiles(Target().c_str());
+        EXPECT_EQ(result, c.writes ? 1 : 0) << c.name;
+        EXPECT_EQ(fakes.Runs("fake_dvddao"), c.writes ? 2 : 1) << c.name;
+        for (const std::string& log : c.logs)
+            EXPECT_EQ(LogCount(log), 1) << c.name << ": " << log;
+        for (const std::string& log : ui_.Logs()) {
+            EXPECT_NE(log.compare(0, 13, "Error : Sense"), 0) << c.name;
+            if (log.compare(0, 5, "DECK:") == 0 && log.compare(0, 17, "DECK: Track size ") != 0) {
+                EXPECT_NE(std::find(c.logs.begin(), c.logs.end(), log), c.logs.end()) << c.name << ": " << log;
+            }
+        }
+    }
+}
+
+TEST_F(JobsBurn, SecondRecorderWritingFiltersItsOwnProgress)
+{
+    fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
+    fakes_.Script("fake_dvddao",
+                  "drain-stdin\nout Writing (45%)\\r\nout Error : Sense 3\\n\nout Info : Writing time 1:00\\n\n"
+                  "out Info : closed\\n\n",
+                  2);
+    ScriptImage(fakes_, "10", "err 50.00% done, estimate finish Tue Dec 22 01:02:03 2026\\n\n");
+    EXPECT_EQ(engine_.BurnDVDFiles(Target().c_str()), 1);
+    std::vector<std::string> logs = ui_.Logs();
+    EXPECT_EQ(LogCount("Writing (45%)"), 0);
+    EXPECT_EQ(LogCount("Error : Sense 3"), 0);
+    EXPECT_EQ(LogCount("Info : Writing time 1:00"), 1);
+    EXPECT_EQ(LogCount("Info : closed"), 1);
+    EXPECT_TRUE(ui_.Contains("text1:Finalizing..."));
+    EXPECT_FALSE(ui_.Contains("bar1:45"));
+    EXPECT_TRUE(ui_.Contains("bar1:50"));
+    EXPECT_EQ(ui_.LastText(1), "Done.");
+}
+
+TEST_F(JobsBurn, FailingRecorderEndsFailed)
+{
+    record_.UseDVDDAO = 0;
+    fakes_.Script("fake_cdrecord", "err identify_dvd: is_dvd: 1\\n\n", 1);
+    fakes_.Script("fake_cdrecord", "drain-stdin\nexit 255\n", 2);
+    ScriptImage(fakes_, "10", "out data\n");
+    EXPECT_EQ(engine_.BurnDVDFiles(Target().c_str()), 1);
+    EXPECT_EQ(LogCount("DECK: fake_cdrecord failed with exit code 255 !"), 1);
+    EXPECT_EQ(ui_.LastText(1), "Failed.");
+}
+
+TEST_F(JobsBurn, MissingRecorderIsASpawnFailure)
+{
+    record_.UseDVDDAO = 1;
+    CopyField(record_.Record2, (scratch_ / "none").c_str());
+    EXPECT_EQ(engine_.BurnDVDFiles(Target().c_str()), 0);
+    EXPECT_EQ(LogCount("DECK: Failed to spawn child process !"), 1);
+    EXPECT_EQ(LogCount("DECK: No writable DVD in drive (-1) !"), 1);
+    EXPECT_EQ(fakes_.Runs("fake_image"), 0);
+}
+
+}  // namespace

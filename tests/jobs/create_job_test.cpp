@@ -1,0 +1,205 @@
+#include "engine_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char kChapters[] =
+    "0:00:00,0:10:00,0:20:00,0:30:00,0:40:00,0:50:00,1:00:00,1:10:00,1:20:00,1:30:00,"
+    "1:40:00,1:50:00,2:00:00,2:10:00,2:20:00,2:30:00,2:40:00,2:50:00,3:00:00,3:10:00,"
+    "3:20:00,3:30:00,3:40:00,3:50:00,4:00:00,4:10:00,4:20:00,4:30:00,4:40:00,4:50:00,"
+    "5:00:00,5:10:00,5:20:00,5:30:00,5:40:00,5:50:00,6:00:00,6:10:00,6:20:00,6:30:00";
+
+class JobsCreate : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        unsetenv("VIDEO_FORMAT");
+        MakeDir(Target());
+    }
+    // The first-bar events of the run, in order.
+    std::vector<std::string> CreateBar()
+    {
+        std::vector<std::string> out;
+        for (const std::string& e : ui_.Events())
+            if (e.compare(0, 5, "bar0:") == 0 || e.compare(0, 6, "text0:") == 0)
+                out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(JobsCreate, TwoTitleSetsRunBothToolsAndTheTableOfContents)
+{
+    AddTitleSet("/videos/one/VTS_01_1.VOB", 900);
+    AddTitleSet("/videos/two words.mpg", 0);
+    fakes_.Script("fake_repair", "err VOBMEND v0.08\\n\nerr \\n\nerr VOBMEND: 10 packs written\\n\n");
+    fakes_.Script("fake_author", "drain-stdin\nerr INFO: TV standard: pal\\n\nerr STAT: Picking VTS 02\\r\\n\n");
+    fakes_.Script("fake_author", "err INFO: creating table of contents\\n\nerr STAT: toc\\n\n", 3);
+    EXPECT_EQ(engine_.CreateDVDFiles(Target().c_str()), 1);
+
+    EXPECT_EQ(fakes_.Runs("fake_repair"), 2);
+    EXPECT_EQ(fakes_.Runs("fake_author"), 3);
+    EXPECT_EQ(fakes_.JoinedArgs("fake_repair", 1), "/videos/one/VTS_01_1.VOB");
+    EXPECT_EQ(fakes_.JoinedArgs("fake_repair", 2), "/videos/two words.mpg");
+    std::string expected = "-o " + Target() + " -t -c " + kChapters + " -f -";
+    EXPECT_EQ(fakes_.JoinedArgs("fake_author", 1), expected);
+    EXPECT_EQ(fakes_.JoinedArgs("fake_author", 3), "-o " + Target() + " -T");
+
+    // The table-of-contents run learns the TV standard of the title sets.
+    std::vector<std::string> env = fakes_.Env("fake_author", 3);
+    EXPECT_NE(std::find(env.begin(), env.end(), "VIDEO_FORMAT=PAL"), env.end());
+    env = fakes_.Env("fake_author", 1);
+    EXPECT_EQ(std::find(env.begin(), env.end(), "VIDEO_FORMAT=PAL"), env.end());
+
+    std::vector<std::string> logs = ui_.Logs();
+    EXPECT_EQ(std::count(logs.begin(), logs.end(), "VOBMEND: 10 packs written"), 2);
+    EXPECT_EQ(std::count(logs.begin(), logs.end(), "VOBMEND v0.08"), 0);
+    EXPECT_EQ(std::count(logs.begin(), logs.end(), "INFO: TV standard: pal"), 2);
+    EXPECT_EQ(std::count(logs.begin(), logs.end(), "INFO: creating table of contents"), 1);
+    EXPECT_EQ(std::count(logs.begin(), logs.end(), ""), 0);
+    EXPECT_EQ(std::count(logs.begin(), logs.end(), "STAT: toc"), 0);
+    EXPECT_EQ(ui_.LastText(0), "Done.");
+}
+
+TEST_F(JobsCreate, UserVideoFormatWins)
+{
+    setenv("VIDEO_FORMAT", "NTSC", 1);
+    AddTitleSet("/v/a.mpg", 1);
+    fakes_.Script("fake_author", "err INFO: TV standard: pal\\n\n");
+    engine_.CreateDVDFiles(Target().c_str());
+    unsetenv("VIDEO_FORMAT");
+    std::vector<std::string> env = fakes_.Env("fake_author", 2);
+    EXPECT_NE(std::find(env.begin(), env.end(), "VIDEO_FORMAT=NTSC"), env.end());
+    EXPECT_EQ(std::find(env.begin(), env.end(), "VIDEO_FORMAT=PAL"), env.end());
+}
+
+// The authoring tool's progress lines move the first bar and are never logged.
+TEST_F(JobsCreate, ProgressLinesMoveTheFirstBar)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t sizeMB;
+        const char* lines;
+        std::vector<std::string> bar;
+    } cases[] = {
+        {"megabytes written of the title size", 900, "STAT: VOBU 734 at 450MB, 1 PGCS\\n",
+         {"bar0:0", "text0:Starting ...", "bar0:50"}},
+        {"title size zero keeps the bar at 0", 0, "STAT: VOBU 734 at 450MB, 1 PGCS\\n",
+         {"bar0:0", "text0:Starting ...", "bar0:0"}},
+        {"picking then fixing", 900, "STAT: Picking VTS 02\\r\\nSTAT: fixing VOBU at 12MB (61/100, 61%)\\r",
+         {"bar0:0", "text0:Starting ...", "bar0:0", "text0:Scanning VTS 2:", "bar0:61", "text0:Fixing VTS 2:"}},
+        {"unknown stat line does nothing", 900, "STAT: something else\\n", {"bar0:0", "text0:Starting ..."}},
+    };
+    for (const Case& c : cases) {
+        ui_.Clear();
+        ScratchDir runDir;
+        FakeTools fakes(runDir.Path());
+        fakes.Script("fake_author", std::string("err ") + c.lines + "\n");
+        record_.TitleCount = 0;
+        AddTitleSet("/v/a.mpg", c.sizeMB);
+        engine_.CreateDVDFiles(Target().c_str());
+        std::vector<std::string> bar = CreateBar();
+        std::vector<std::string> expected = c.bar;
+        for (const char* tail : {"bar0:99", "bar0:99", "text0:Creating TOC ...", "bar0:99", "text0:Done."})
+            expected.push_back(tail);
+        EXPECT_EQ(bar, expected) << c.name;
+        for (const std::string& log : ui_.Logs())
+            EXPECT_NE(log.compare(0, 5, "STAT:"), 0) << c.name;
+    }
+}
+
+TEST_F(JobsCreate, NamesWithQuotesAndBlanksStayOneArgument)
+{
+    std::string odd = work_ + "/we\"ird \\ name";
+    MakeDir(odd);
+    AddTitleSet("/v/\" -o /etc \".mpg", 1);
+    engine_.CreateDVDFiles(odd.c_str());
+    std::vector<std::string> args = fakes_.Args("fake_author", 1);
+    ASSERT_GE(args.size(), 3u);
+    EXPECT_EQ(args[1], "-o");
+    EXPECT_EQ(args[2], odd);
+    EXPECT_EQ(args.size(), 8u);
+    std::vector<std::string> repair = fakes_.Args("fake_repair", 1);
+    ASSERT_EQ(repair.size(), 2u);
+    EXPECT_EQ(repair[1], "/v/\" -o /etc \".mpg");
+}
+
+TEST_F(JobsCreate, FailingToolIsReportedAndTheJobEndsFailed)
+{
+    struct Case {
+        const char* tool;
+        const char* script;
+        std::string log;
+    } cases[] = {
+        {"fake_author", "drain-stdin\nexit 3\n", "DECK: fake_author failed with exit code 3 !"},
+        {"fake_repair", "signal 11\n", "DECK: fake_repair ended by signal 11 !"},
+    };
+    for (const Case& c : cases) {
+        ui_.Clear();
+        ScratchDir runDir;
+        FakeTools fakes(runDir.Path());
+        fakes.Script(c.tool, c.script, 1);
+        record_.TitleCount = 0;
+        AddTitleSet("/v/a.mpg", 1);
+        engine_.CreateDVDFiles(Target().c_str());
+        std::vector<std::string> logs = ui_.Logs();
+        EXPECT_EQ(std::count(logs.begin(), logs.end(), c.log), 1) << c.tool;
+        EXPECT_EQ(ui_.LastText(0), "Failed.") << c.tool;
+    }
+}
+
+TEST_F(JobsCreate, MissingToolIsASpawnFailureAndTheNextTitleSetRuns)
+{
+    AddTitleSet("/v/a.mpg", 1);
+    AddTitleSet("/v/b.mpg", 1);
+    CopyField(record_.Prepare, (scratch_ / "no-such-vobmend").c_str());
+    EXPECT_EQ(engine_.CreateDVDFiles(Target().c_str()), 0);
+    std::vector<std::string> logs = ui_.Logs();
+    EXPECT_EQ(std::count(logs.begin(), logs.end(), "DECK: Failed to spawn child process !"), 2);
+    EXPECT_EQ(fakes_.Runs("fake_author"), 3);  // both title sets tried, then the table of contents
+    EXPECT_EQ(ui_.LastText(0), "Failed.");
+    EXPECT_EQ(record_.ChildPid.load(), kNoPid);
+}
+
+TEST_F(JobsCreate, AbortStopsTheRepairToolAndSkipsTheRest)
+{
+    AddTitleSet("/v/a.mpg", 1);
+    AddTitleSet("/v/b.mpg", 1);
+    record_.SelectedActions.store(kActionCreateAndBurn);
+    fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
+    fakes_.Script("fake_author", "drain-stdin\nerr closing\\n\nexit 0\n");
+    std::thread job([&] { engine_.CreateDVDFiles(Target().c_str()); });
+    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
+    EXPECT_TRUE(engine_.Abort());
+    job.join();
+    EXPECT_TRUE(ui_.Contains("question:BurnDeck:Abort current action now ?"));
+    EXPECT_EQ(record_.SelectedActions.load(), 0u);
+    EXPECT_EQ(record_.ChildPid.load(), kNoPid);
+    EXPECT_EQ(fakes_.Runs("fake_repair"), 1);
+    EXPECT_EQ(fakes_.Runs("fake_author"), 1);  // no second title set, no table of contents
+    EXPECT_EQ(ui_.LastText(0), "Aborted.");
+    std::vector<std::string> logs = ui_.Logs();
+    EXPECT_EQ(logs.back(), "closing");  // the killed tool is no failure
+    EXPECT_FALSE(engine_.Abort());      // nothing registered: nothing asked
+}
+
+TEST_F(JobsCreate, AbortNeedsAYes)
+{
+    AddTitleSet("/v/a.mpg", 1);
+    fakes_.Script("fake_repair", "err VOBMEND: working\\n\nsleep 300\n");
+    ui_.answerYes = false;
+    std::thread job([&] { engine_.CreateDVDFiles(Target().c_str()); });
+    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
+    EXPECT_FALSE(engine_.Abort());
+    EXPECT_NE(record_.ChildPid.load(), kNoPid);
+    EXPECT_TRUE(engine_.KillRegisteredChild());
+    job.join();
+    EXPECT_EQ(ui_.LastText(0), "Aborted.");
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+#include "engine_fixture.h"
+#include "jobs/thread_starter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(JobsRecordParams, FromTheRecorderSettings)
+{
+    struct Case {
+        std::uint32_t useDvddao, speed, dummy;
+        const char* address;
+        const char* expected;
+    } cases[] = {
+        {1, 4, 1, "0,1,0", "-d 0,1,0 -n -s 4 -D"},
+        {0, 4, 1, "0,1,0", "dev=0,1,0 driveropts=burnfree -s -n speed=4 -dummy"},
+        {1, 0, 0, "0,1,0", "-d 0,1,0 -n"},
+        {0, 0, 0, "0,1,0", "dev=0,1,0 driveropts=burnfree -s -n"},
+        {1, 0, 0, "0 -x", "-d \"0 -x\" -n"},  // an address cannot add an option
+    };
+    for (const Case& c : cases) {
+        ProjectRecord record;
+        ResetProjectRecord(record);
+        record.UseDVDDAO = c.useDvddao;
+        record.BurnSpeed = c.speed;
+        record.DummyMode = c.dummy;
+        CopyField(record.DevAddr, c.address);
+        BuildRecordParams(record);
+        EXPECT_STREQ(record.RecordParams, c.expected);
+    }
+}
+
+using JobsCanStart = EngineTest;
+
+TEST_F(JobsCanStart, FollowsActionProjectAndDevice)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t action;
+        std::uint32_t titles;
+        const char* folder;
+        bool dvdFolder;
+        const char* address;
+        std::uint32_t running;
+        bool expected;
+    } cases[] = {
+        {"create with a title set", 1, 1, "MyDvd", false, "0,1,0", 0, true},
+        {"create without title sets", 1, 0, "MyDvd", false, "0,1,0", 0, false},
+        {"create and burn", 3, 2, "MyDvd", false, "0,1,0", 0, true},
+        {"create without a name", 1, 1, "", false, "0,1,0", 0, false},
+        {"create with dot dot", 3, 1, "..", false, "0,1,0", 0, false},
+        {"create with dot", 1, 1, ".", false, "0,1,0", 0, false},
+        {"create with a slash", 1, 1, "a/b", false, "0,1,0", 0, false},
+        {"burn without VIDEO_TS", 2, 0, "MyDvd", false, "0,1,0", 0, false},
+        {"burn with VIDEO_TS", 2, 0, "MyDvd", true, "0,1,0", 0, true},
+        {"blank", 4, 0, "", false, "0,1,0", 0, true},
+        {"format", 8, 0, "", false, "0,1,0", 0, true},
+        {"no device", 4, 0, "MyDvd", false, "", 0, false},
+        {"while running", 4, 0, "MyDvd", false, "0,1,0", 4, false},
+        {"nothing chosen", 0, 1, "MyDvd", false, "0,1,0", 0, false},
+        {"two media actions", 12, 0, "MyDvd", false, "0,1,0", 0, false},
+    };
+    for (const Case& c : cases) {
+        ScratchDir work;
+        CopyField(record_.WorkPath, work.Path().c_str());
+        CopyField(record_.FolderName, c.folder);
+        if (c.dvdFolder) {
+            MakeDir(work / "MyDvd/VIDEO_TS");
+            WriteTextFile(work / "MyDvd/VIDEO_TS/VIDEO_TS.IFO", "x");
+        }
+        record_.SelectedActions.store(c.action);
+        record_.TitleCount = c.titles;
+        CopyField(record_.DevAddr, c.address);
+        record_.RunningActions.store(c.running);
+        EXPECT_EQ(CanStart(record_), c.expected) << c.name;
+    }
+}
+
+class JobsRunJob : public EngineTest {
+protected:
+    void RunWorker()
+    {
+        std::thread worker([&] { engine_.RunJob(); });
+        worker.join();
+    }
+    std::vector<std::string> Dispatch()
+    {
+        // What the dispatcher itself does, without the jobs' own bar and log events.
+        std::vector<std::string> out;
+        for (const std::string& e : ui_.Events())
+            if (e.compare(0, 3, "bar") != 0 && e.compare(0, 4, "text") != 0 && e.compare(0, 4, "log:") != 0)
+                out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(JobsRunJob, FormatOnlyForTwelveAndTheRunEndsOnTheLogPage)
+{
+    record_.SelectedActions.store(12);
+    CopyField(record_.ActionText, "Format DVD+RW media");
+    RunWorker();
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 1);
+    EXPECT_EQ(fakes_.JoinedArgs("fake_dvddao", 1), "-d 0,1,0 -n -v 1 --format dvd+rw");
+    EXPECT_EQ(Dispatch(), (std::vector<std::string>{
+                              "queue:begin", "clear", "page:1", "status0:Format DVD+RW media",
+                              "status1:Format DVD+RW media", "status2:Format DVD+RW media", "refresh",
+                              "status0:", "status1:", "status2:", "refresh", "page:2", "alarm:1", "queue:end"}));
+    std::vector<std::string> events = ui_.Events();
+    EXPECT_EQ(events[1], "log:");  // a blank line in the log file first
+    EXPECT_EQ(events[3], "bar0:0");
+    EXPECT_EQ(record_.RunningActions.load(), 0u);
+    EXPECT_EQ(record_.ChildPid.load(), kNoPid);
+    EXPECT_STREQ(record_.RecordParams, "-d 0,1,0 -n");
+}
+
+TEST_F(JobsRunJob, RunningActionsShowTheActionInProgress)
+{
+    record_.SelectedActions.store(kActionBlank);
+    fakes_.Script("fake_dvddao", "out blanking\\n\nsleep 200\n");
+    std::thread worker([&] { engine_.RunJob(); });
+    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:blanking"; }));
+    EXPECT_EQ(record_.RunningActions.load(), static_cast<std::uint32_t>(kActionBlank));
+    worker.join();
+    EXPECT_EQ(record_.RunningActions.load(), 0u);
+}
+
+TEST_F(JobsRunJob, CreateAndBurnRunInOrder)
+{
+    record_.SelectedActions.store(kActionCreateAndBurn);
+    AddTitleSet("/v/a.mpg", 1);
+    MakeDir(Target() + "/stale");
+    WriteTextFile(Target() + "/stale/old.vob", "old");
+    MakeDvdFolder();  // a structure from an earlier run, which the erase removes
+    fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
+    fakes_.Script("fake_image", "out 10\n", 1);
+    RunWorker();
+    EXPECT_FALSE(FileIsThere(Target() + "/stale"));
+    EXPECT_EQ(fakes_.Runs("fake_repair"), 1);
+    EXPECT_EQ(fakes_.Runs("fake_author"), 2);
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);  // the erase took VIDEO_TS away: no structure to burn
+    EXPECT_TRUE(ui_.Contains("error:BurnDeck:No DVD file structure on target path:\n" + Target()));
+    std::vector<std::string> logs = ui_.Logs();
+    EXPECT_EQ(logs[0], "");
+    EXPECT_EQ(logs[1], "DECK: Checking " + Target());
+    EXPECT_EQ(logs[2], "DECK: Erasing " + Target());
+}
+
+TEST_F(JobsRunJob, BurnAfterCreateFindsTheNewStructure)
+{
+    record_.SelectedActions.store(kActionCreateAndBurn);
+    AddTitleSet("/v/a.mpg", 1);
+    // The title set run stands in for the authoring tool writing VIDEO_TS.
+    std::string ifo = Target() + "/VIDEO_TS/VIDEO_TS.IFO";
+    fakes_.Script("fake_repair", "exit 0\n");
+    fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
+    fakes_.Script("fake_image", "out 10\n", 1);
+    std::thread worker([&] { engine_.RunJob(); });
+    // Create the structure as soon as the creation job has begun.
+    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "text0:Starting ..."; }));
+    MakeDir(Target() + "/VIDEO_TS");
+    WriteTextFile(ifo, "ifo");
+    worker.join();
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 2);
+    EXPECT_EQ(ui_.LastText(1), "Done.");
+}
+
+TEST_F(JobsRunJob, AbortDuringCreationSkipsTheBurn)
+{
+    record_.SelectedActions.store(kActionCreateAndBurn);
+    AddTitleSet("/v/a.mpg", 1);
+    fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
+    std::thread worker([&] { engine_.RunJob(); });
+    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
+    MakeDvdFolder();  // even with a structure in place, nothing is burnt
+    EXPECT_TRUE(engine_.Abort());
+    worker.join();
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);
+    EXPECT_FALSE(ui_.Contains("error:BurnDeck:No DVD file structure on target path:\n" + Target()));
+    EXPECT_EQ(ui_.LastText(0), "Aborted.");
+}
+
+TEST_F(JobsRunJob, UnsafeProjectNameNeverReachesTheErase)
+{
+    std::string outside = scratch_ / "outside";
+    MakeDir(outside);
+    WriteTextFile(outside + "/precious", "p");
+    for (const char* name : {"..", ".", "", "../outside"}) {
+        ui_.Clear();
+        CopyField(record_.WorkPath, (work_ + "/inner").c_str());
+        MakeDir(work_ + "/inner");
+        CopyField(record_.FolderName, name);
+        record_.SelectedActions.store(kActionCreate);
+        AddTitleSet("/v/a.mpg", 1);
+        RunWorker();
+        EXPECT_TRUE(FileIsThere(outside + "/precious")) << name;
+        EXPECT_TRUE(ui_.Contains("error:BurnDeck:Failed to cleanup target path:\n" + work_ + "/inner/" + name)) << name;
+        EXPECT_EQ(fakes_.Runs("fake_repair"), 0) << name;
+    }
+}
+
+TEST_F(JobsRunJob, BurnWithoutStructureShowsAnError)
+{
+    record_.SelectedActions.store(kActionBurn);
+    RunWorker();
+    EXPECT_TRUE(ui_.Contains("error:BurnDeck:No DVD file structure on target path:\n" + Target()));
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);
+}
+
+TEST_F(JobsRunJob, StartRunAsksFirstAndRefusesWhatCannotStart)
+{
+    // The worker is detached: what it uses lives until the program ends.
+    static ProjectRecord record;
+    static RecordingUi ui;
+    static JobEngine engine(record, ui, scratch_.Path().c_str());
+    ResetProjectRecord(record);
+    CopyField(record.Record2, record_.Record2);
+    CopyField(record.WorkPath, record_.WorkPath);
+    record.UseDVDDAO = 1;
+    record.SelectedActions.store(kActionBlank);
+    CopyField(record.DevAddr, "0,1,0");
+    ui.answerYes = false;
+    EXPECT_EQ(engine.StartRun(), -1);
+    EXPECT_TRUE(ui.Contains("question:BurnDeck:Start selected action now ?"));
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);
+
+    ui.Clear();
+    ui.answerYes = true;
+    CopyField(record.DevAddr, "");
+    EXPECT_EQ(engine.StartRun(), -1);  // cannot start: asks nothing
+    EXPECT_TRUE(ui.Events().empty());
+
+    CopyField(record.DevAddr, "0,1,0");
+    EXPECT_GT(engine.StartRun(), 0);
+    ASSERT_TRUE(ui.WaitFor([](const std::string& e) { return e == "queue:end"; }));
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 1);
+}
+
+struct StarterTarget {
+    void Work()
+    {
+        char big[200 * 1024];  // more than the 32 KiB callers ask for
+        std::memset(big, 1, sizeof big);
+        sum.store(big[0] + big[sizeof big - 1]);
+        done.store(true);
+    }
+    std::atomic<int> sum{0};
+    std::atomic<bool> done{false};
+};
+
+TEST(JobsThreadStarter, StartsTheMemberOnItsOwnThread)
+{
+    static StarterTarget target;  // outlives the detached thread
+    int id = -1;
+    {
+        CThreadStarter<StarterTarget> starter;
+        id = starter.Start(&target, &StarterTarget::Work, 32768, kPriorityUnchanged);
+    }
+    EXPECT_GT(id, 0);
+    EXPECT_NE(id, static_cast<int>(gettid()));
+    for (int i = 0; i < 600 && !target.done.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(target.done.load());
+    EXPECT_EQ(target.sum.load(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// A job engine on a scratch folder, with the fake tools in place of the outside programs and
+// the recording interface in place of the window.
+#pragma once
+
+#include "jobs/job_engine.h"
+#include "jobs/project_record.h"
+#include "recording_ui.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest()
+    {
+        ResetProjectRecord(record_);
+        CopyField(record_.WorkPath, work_.c_str());
+        CopyField(record_.FolderName, "MyDvd");
+        CopyField(record_.Prepare, FakeToolPath("fake_repair").c_str());
+        CopyField(record_.Author, FakeToolPath("fake_author").c_str());
+        CopyField(record_.Image, FakeToolPath("fake_image").c_str());
+        CopyField(record_.Record, FakeToolPath("fake_cdrecord").c_str());
+        CopyField(record_.Record2, FakeToolPath("fake_dvddao").c_str());
+        CopyField(record_.DevAddr, "0,1,0");
+        CopyField(record_.ActionText, "Create file structure");
+        record_.BufferSize = 16;
+        record_.EjectDisc = 1;
+        record_.UseDVDDAO = 1;
+        MakeDir(work_);
+    }
+
+    std::string Target() const { return work_ + "/MyDvd"; }
+    void AddTitleSet(const std::string& path, std::uint32_t sizeMB)
+    {
+        CopyField(record_.TitlePath[record_.TitleCount], path.c_str());
+        record_.TitleSizeMB[record_.TitleCount] = sizeMB;
+        record_.TitleCount += 1;
+    }
+    // A target folder with VIDEO_TS/VIDEO_TS.IFO, as the burn step wants it.
+    void MakeDvdFolder()
+    {
+        MakeDir(Target() + "/VIDEO_TS");
+        WriteTextFile(Target() + "/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+    }
+
+    ScratchDir scratch_;
+    FakeTools fakes_{scratch_.Path()};
+    std::string work_ = scratch_ / "work";
+    ProjectRecord record_;
+    RecordingUi ui_;
+    JobEngine engine_{record_, ui_, scratch_.Path().c_str()};
+};

@@ -1,0 +1,84 @@
+#include "engine_fixture.h"
+
+#include <algorithm>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace {
+
+using JobsPrepare = EngineTest;
+
+TEST_F(JobsPrepare, CommandsForBothRecorders)
+{
+    struct Case {
+        std::uint32_t useDvddao;
+        unsigned mode;
+        const char* params;
+        const char* tool;
+        const char* expected;
+    } cases[] = {
+        {0, kPrepareFormat, "dev=0,1,0 driveropts=burnfree -s -n", "fake_cdrecord",
+         "dev=0,1,0 driveropts=burnfree -s -n -format"},
+        {0, kPrepareBlank, "dev=0,1,0 driveropts=burnfree -s -n", "fake_cdrecord",
+         "dev=0,1,0 driveropts=burnfree -s -n blank=fast"},
+        {1, kPrepareFormat, "-d 0,1,0 -n -D", "fake_dvddao", "-d 0,1,0 -n -D -v 1 --format dvd+rw"},
+        {1, kPrepareBlank, "-d 0,1,0 -n -D", "fake_dvddao", "-d 0,1,0 -n -D -v 1 --blank fast"},
+    };
+    for (const Case& c : cases) {
+        ui_.Clear();
+        ScratchDir runDir;
+        FakeTools fakes(runDir.Path());
+        record_.UseDVDDAO = c.useDvddao;
+        CopyField(record_.RecordParams, c.params);
+        EXPECT_EQ(engine_.PrepareMedia(c.mode), 1);
+        EXPECT_EQ(fakes.JoinedArgs(c.tool, 1), c.expected);
+        EXPECT_EQ(ui_.Events(), (std::vector<std::string>{"bar1:0", "text1:Blanking...", "bar1:99", "text1:Done."}));
+    }
+}
+
+TEST_F(JobsPrepare, OnlyTheSecondRecorderDropsSenseLines)
+{
+    const char* script = "out Error : Sense key 2\\n\\nBlanking done\\n\nerr on stderr\\n\n";
+    for (std::uint32_t useDvddao : {0u, 1u}) {
+        ui_.Clear();
+        ScratchDir runDir;
+        FakeTools fakes(runDir.Path());
+        fakes.Script(useDvddao != 0 ? "fake_dvddao" : "fake_cdrecord", script);
+        record_.UseDVDDAO = useDvddao;
+        engine_.PrepareMedia(kPrepareBlank);
+        std::vector<std::string> expected = {"Blanking done"};
+        if (useDvddao == 0)
+            expected.insert(expected.begin(), "Error : Sense key 2");
+        EXPECT_EQ(ui_.Logs(), expected) << useDvddao;
+    }
+}
+
+TEST_F(JobsPrepare, FailuresAreShown)
+{
+    record_.UseDVDDAO = 1;
+    fakes_.Script("fake_dvddao", "exit 2\n");
+    EXPECT_EQ(engine_.PrepareMedia(kPrepareFormat), 1);
+    EXPECT_EQ(ui_.Logs(), std::vector<std::string>{"DECK: fake_dvddao failed with exit code 2 !"});
+    EXPECT_EQ(ui_.LastText(1), "Failed.");
+
+    ui_.Clear();
+    CopyField(record_.Record2, (scratch_ / "none").c_str());
+    EXPECT_EQ(engine_.PrepareMedia(kPrepareFormat), 0);
+    EXPECT_EQ(ui_.Events(), std::vector<std::string>{"log:DECK: Failed to spawn child process !"});
+}
+
+TEST_F(JobsPrepare, AbortDuringBlankingChangesNothing)
+{
+    record_.UseDVDDAO = 1;
+    fakes_.Script("fake_dvddao", "out started\\n\nsleep 200\n");
+    record_.SelectedActions.store(kActionBlank);
+    std::thread job([&] { engine_.PrepareMedia(kPrepareBlank); });
+    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:started"; }));
+    EXPECT_FALSE(engine_.Abort());
+    job.join();
+    EXPECT_FALSE(ui_.Contains("question:BurnDeck:Abort current action now ?"));
+    EXPECT_EQ(record_.SelectedActions.load(), static_cast<std::uint32_t>(kActionBlank));
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Helpers shared by the job engine tests: a scratch folder, file access and fake tool runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A fresh folder below the test's temporary directory, removed with everything in it.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+bool WriteTextFile(const std::string& path, const std::string& content);
+std::string ReadTextFile(const std::string& path);
+bool FileIsThere(const std::string& path);
+void MakeDir(const std::string& path);
+
+// The NUL-separated entries a fake tool recorded.
+std::vector<std::string> SplitNul(const std::string& content);
+
+// Where the fake tools record (sets FAKE_TOOL_DIR for every child started later).
+class FakeTools {
+public:
+    explicit FakeTools(const std::string& dir);
+    // Script for every run of `tool`, or for its run number `run` only.
+    void Script(const std::string& tool, const std::string& script, int run = 0) const;
+    std::vector<std::string> Args(const std::string& tool, int run) const;
+    std::vector<std::string> Env(const std::string& tool, int run) const;
+    std::string Stdin(const std::string& tool, int run) const;
+    std::string File(const std::string& tool, int run, const std::string& kind) const;
+    int Runs(const std::string& tool) const;
+    // The argument vector after argv[0], joined by blanks.
+    std::string JoinedArgs(const std::string& tool, int run) const;
+
+private:
+    std::string dir_;
+};
+
+// Full paths of the fake tools and the real programs the build made.
+std::string FakeToolPath(const std::string& tool);
+std::string VobmendPath();
+std::string VobfixturePath();

@@ -1,0 +1,235 @@
+#include "platform/profile/profile.h"
+#include "platform/profile/program_dir.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class ProfileFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/profile-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/TEST.INI";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string FileText()
+    {
+        std::ifstream in(path_, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void WriteFileText(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
+
+    std::string dir_;
+    std::string path_;
+};
+
+TEST_F(ProfileFileTest, MissingFileIsCreatedEmptyAndReadsDefaults)
+{
+    HINI ini = PrfOpenProfile(0, path_.c_str());
+    ASSERT_NE(ini, 0u);
+    EXPECT_TRUE(std::filesystem::exists(path_));
+    char buffer[16];
+    EXPECT_EQ(PrfQueryProfileString(ini, "General", "Key", "dflt", buffer, sizeof buffer), 5u);
+    EXPECT_STREQ(buffer, "dflt");
+    std::uint32_t size = 0;
+    EXPECT_FALSE(PrfQueryProfileSize(ini, "General", "Key", &size));
+    EXPECT_TRUE(PrfCloseProfile(ini));
+}
+
+TEST_F(ProfileFileTest, FileThatCannotBeCreatedFailsToOpen)
+{
+    std::string path = dir_ + "/missing/folder/TEST.INI";
+    EXPECT_EQ(PrfOpenProfile(0, path.c_str()), 0u);
+}
+
+// Every byte string comes back exactly, whichever form the file uses for it.
+TEST_F(ProfileFileTest, ValuesRoundTripByteExact)
+{
+    const std::string values[] = {
+        std::string("plain text\0", 11),
+        std::string("\x04\x00\x00\x00", 4),          // a number
+        std::string("4\0", 2),                        // a number written as text
+        std::string("hex:41\0", 7),                   // text that looks like the hex form
+        std::string("two\nlines\0", 10),
+        std::string("inner\0zero\0", 11),
+        std::string("no terminator"),
+        std::string("\0", 1),                         // empty text
+        std::string(" spaced = value \0", 17),
+    };
+    HINI ini = PrfOpenProfile(0, path_.c_str());
+    ASSERT_NE(ini, 0u);
+    int i = 0;
+    for (const std::string& value : values) {
+        std::string key = "K" + std::to_string(i++);
+        ASSERT_TRUE(PrfWriteProfileData(ini, "General", key.c_str(), value.data(),
+                                        static_cast<std::uint32_t>(value.size())));
+    }
+    PrfCloseProfile(ini);
+
+    ini = PrfOpenProfile(0, path_.c_str());
+    i = 0;
+    for (const std::string& value : values) {
+        std::string key = "K" + std::to_string(i++);
+        char buffer[64];
+        std::uint32_t size = sizeof buffer;
+        ASSERT_TRUE(PrfQueryProfileData(ini, "General", key.c_str(), buffer, &size)) << key;
+        EXPECT_EQ(std::string(buffer, size), value) << key;
+    }
+    PrfCloseProfile(ini);
+}
+
+TEST_F(ProfileFileTest, FileIsTextWithSectionsAndHexForNonText)
+{
+    HINI ini = PrfOpenProfile(0, path_.c_str());
+    std::uint32_t number = 16;
+    PrfWriteProfileString(ini, "General", "FolderName", "MyDvd");
+    PrfWriteProfileData(ini, "General", "BufferSize", &number, sizeof number);
+    PrfWriteProfileString(ini, "Other", "A", "b");
+    PrfCloseProfile(ini);
+    EXPECT_EQ(FileText(), "[General]\nFolderName=MyDvd\nBufferSize=hex:10000000\n[Other]\nA=b\n");
+}
+
+TEST_F(ProfileFileTest, HandWrittenFileIsRead)
+{
+    WriteFileText("[General]\r\nWorkPath=/srv/dvd\r\nNumber=hex:2a000000\nbroken line\n[Empty]\n");
+    HINI ini = PrfOpenProfile(0, path_.c_str());
+    char buffer[64];
+    PrfQueryProfileString(ini, "General", "WorkPath", "", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "/srv/dvd");
+    std::uint32_t value = 0;
+    std::uint32_t size = sizeof value;
+    ASSERT_TRUE(PrfQueryProfileData(ini, "General", "Number", &value, &size));
+    EXPECT_EQ(value, 42u);
+    PrfCloseProfile(ini);
+}
+
+TEST_F(ProfileFileTest, QueriesCutStringsAndRefuseDataThatDoesNotFit)
+{
+    HINI ini = PrfOpenProfile(0, path_.c_str());
+    PrfWriteProfileString(ini, "General", "Name", "abcdefghij");
+    char small[5];
+    EXPECT_EQ(PrfQueryProfileString(ini, "General", "Name", "", small, sizeof small), 5u);
+    EXPECT_STREQ(small, "abcd");
+    std::uint32_t value = 0;
+    std::uint32_t size = sizeof value;
+    EXPECT_FALSE(PrfQueryProfileData(ini, "General", "Name", &value, &size));
+    // A value without a terminator is not text: the string query gives the default.
+    std::uint32_t number = 0x31313131;
+    PrfWriteProfileData(ini, "General", "Num", &number, sizeof number);
+    char buffer[8];
+    PrfQueryProfileString(ini, "General", "Num", "none", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "none");
+    PrfCloseProfile(ini);
+}
+
+TEST_F(ProfileFileTest, NullValueRemovesKeyAndBadNamesAreRefused)
+{
+    HINI ini = PrfOpenProfile(0, path_.c_str());
+    PrfWriteProfileString(ini, "General", "A", "1");
+    EXPECT_TRUE(PrfWriteProfileString(ini, "General", "A", nullptr));
+    std::uint32_t size = 0;
+    EXPECT_FALSE(PrfQueryProfileSize(ini, "General", "A", &size));
+    EXPECT_FALSE(PrfWriteProfileString(ini, "General", "a=b", "x"));
+    EXPECT_FALSE(PrfWriteProfileString(ini, "Gen]eral", "a", "x"));
+    EXPECT_FALSE(PrfWriteProfileString(ini, "General", "", "x"));
+    PrfCloseProfile(ini);
+}
+
+TEST_F(ProfileFileTest, WritesReplaceTheFileAndLeaveNoTemporaryFiles)
+{
+    HINI ini = PrfOpenProfile(0, path_.c_str());
+    struct stat before;
+    ASSERT_EQ(stat(path_.c_str(), &before), 0);
+    PrfWriteProfileString(ini, "General", "A", "1");
+    struct stat after;
+    ASSERT_EQ(stat(path_.c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);  // a new file took the name
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+    PrfCloseProfile(ini);
+}
+
+TEST_F(ProfileFileTest, FailedWriteKeepsFileAndMemoryAlike)
+{
+    HINI ini = PrfOpenProfile(0, path_.c_str());
+    PrfWriteProfileString(ini, "General", "A", "old");
+    // A non-empty folder in the file's place: the replacing rename must fail.
+    std::filesystem::remove(path_);
+    std::filesystem::create_directory(path_);
+    std::ofstream(path_ + "/inside") << "x";
+    EXPECT_FALSE(PrfWriteProfileString(ini, "General", "A", "new"));
+    char buffer[8];
+    PrfQueryProfileString(ini, "General", "A", "", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "old");
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);  // the temporary file is gone again
+    PrfCloseProfile(ini);
+}
+
+TEST_F(ProfileFileTest, UserProfileLivesBelowConfigHome)
+{
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    EXPECT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "General", "A", "1"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/burndeck/user.ini"));
+    EXPECT_FALSE(PrfCloseProfile(HINI_USERPROFILE));
+}
+
+TEST(ProfileProgramDir, DirectoryOfPathCutsAtLastSlash)
+{
+    struct Case {
+        const char* path;
+        const char* dir;
+    } cases[] = {
+        {"/opt/burndeck/bin/burndeck", "/opt/burndeck/bin"},
+        {"/burndeck", "/"},
+        {"burndeck", "."},
+        {"a/b", "a"},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        ASSERT_TRUE(DirectoryOfPath(c.path, out, sizeof out)) << c.path;
+        EXPECT_STREQ(out, c.dir) << c.path;
+    }
+    char tiny[4];
+    EXPECT_FALSE(DirectoryOfPath("/long/path/x", tiny, sizeof tiny));
+}
+
+TEST(ProfileProgramDir, WritableExecutableFolderIsTheProgramDir)
+{
+    char dir[4096];
+    ASSERT_TRUE(DetermineProgramDir(dir, sizeof dir));
+    char exe[4096];
+    ssize_t got = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(got, 0);
+    exe[got] = '\0';
+    *std::strrchr(exe, '/') = '\0';
+    if (access(exe, W_OK) == 0)
+        EXPECT_STREQ(dir, exe);
+    else
+        EXPECT_NE(std::strstr(dir, "/burndeck"), nullptr);
+}
+
+}  // namespace
