@@ -1,4 +1,5 @@
 #include "cdrom_drive.h"
+#include "cdrom_requests.h"
 
 #include <fcntl.h>
 #include <linux/cdrom.h>
@@ -16,6 +17,12 @@ constexpr int kFirstCdDrive = 3;  // D: is sr0
 constexpr int kLastDrive = 25;    // Z:
 
 char g_deviceRoot[256] = "/dev";
+
+int KernelRequest(int fd, unsigned long request, long argument) {
+  return ioctl(fd, request, argument);
+}
+
+CdromRequestFunction g_request = KernelRequest;
 
 int DriveNumber(char letter) {
   if (letter >= 'a' && letter <= 'z') return letter - 'a';
@@ -35,6 +42,10 @@ bool NodeExists(const char* node) {
 }
 
 }  // namespace
+
+void SetCdromRequestFunction(CdromRequestFunction function) {
+  g_request = function ? function : KernelRequest;
+}
 
 bool SetCdDeviceRoot(const char* root) {
   if (!root || std::strlen(root) >= sizeof g_deviceRoot) return false;
@@ -73,7 +84,7 @@ int LockDrive(char letter) {
   const int fd = open(node, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   // Only a drive of the CD-ROM driver answers the capability request.
-  if (ioctl(fd, CDROM_GET_CAPABILITY, 0) < 0 || ioctl(fd, CDROM_LOCKDOOR, 1) < 0) {
+  if (g_request(fd, CDROM_GET_CAPABILITY, 0) < 0 || g_request(fd, CDROM_LOCKDOOR, 1) < 0) {
     close(fd);
     return -1;
   }
@@ -82,12 +93,12 @@ int LockDrive(char letter) {
 
 bool UnlockDrive(int lockHandle) {
   if (lockHandle < 0) return false;
-  const bool released = ioctl(lockHandle, CDROM_LOCKDOOR, 0) >= 0;
+  const bool released = g_request(lockHandle, CDROM_LOCKDOOR, 0) >= 0;
   close(lockHandle);
   return released;
 }
 
 bool RedetermineMedia(int lockHandle) {
   if (lockHandle < 0) return false;
-  return ioctl(lockHandle, CDROM_MEDIA_CHANGED, CDSL_CURRENT) >= 0;
+  return g_request(lockHandle, CDROM_MEDIA_CHANGED, CDSL_CURRENT) >= 0;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/cdrom.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "cdrom_drive.h"
+#include "cdrom_requests.h"
 #include "temp_tree.h"
 
 namespace {
@@ -114,6 +117,102 @@ TEST_F(DevicesCdrom, RedetermineKeepsTheHandleOpen) {
   EXPECT_FALSE(RedetermineMedia(fd));
   EXPECT_TRUE(IsOpen(fd));
   close(fd);
+}
+
+// A drive that answers the CD-ROM requests, with a record of what it was asked.
+struct DriveRequest {
+  ino_t node;
+  unsigned long request;
+  long argument;
+};
+struct PlayedDrive {
+  bool capable = true;
+  bool locks = true;
+  bool unlocks = true;
+  bool tellsMedia = true;
+  std::vector<DriveRequest> requests;
+};
+PlayedDrive g_drive;
+
+int PlayDrive(int fd, unsigned long request, long argument) {
+  struct stat info;
+  g_drive.requests.push_back({fstat(fd, &info) == 0 ? info.st_ino : 0, request, argument});
+  bool answers = false;
+  if (request == CDROM_GET_CAPABILITY) answers = g_drive.capable;
+  if (request == CDROM_LOCKDOOR) answers = argument ? g_drive.locks : g_drive.unlocks;
+  if (request == CDROM_MEDIA_CHANGED) answers = g_drive.tellsMedia;
+  return answers ? 0 : -1;
+}
+
+class DevicesCdromPlayed : public DevicesCdrom {
+ protected:
+  void SetUp() override {
+    DevicesCdrom::SetUp();
+    g_drive = PlayedDrive();
+    SetCdromRequestFunction(PlayDrive);
+    AddNodes({"sr0", "sr1"});
+  }
+  void TearDown() override {
+    SetCdromRequestFunction(nullptr);
+    DevicesCdrom::TearDown();
+  }
+  ino_t Node(const char* name) {
+    struct stat info;
+    return stat(tree_.Path(name).c_str(), &info) == 0 ? info.st_ino : 0;
+  }
+};
+
+TEST_F(DevicesCdromPlayed, LockRedetermineUnlockWorkOnTheLettersDrive) {
+  const int handle = LockDrive('e');
+  ASSERT_GE(handle, 0);
+  ASSERT_EQ(g_drive.requests.size(), 2u);
+  EXPECT_EQ(g_drive.requests[0].node, Node("sr1"));
+  EXPECT_EQ(g_drive.requests[0].request, static_cast<unsigned long>(CDROM_GET_CAPABILITY));
+  EXPECT_EQ(g_drive.requests[1].request, static_cast<unsigned long>(CDROM_LOCKDOOR));
+  EXPECT_EQ(g_drive.requests[1].argument, 1);
+
+  EXPECT_TRUE(RedetermineMedia(handle));
+  ASSERT_EQ(g_drive.requests.size(), 3u);
+  EXPECT_EQ(g_drive.requests[2].request, static_cast<unsigned long>(CDROM_MEDIA_CHANGED));
+  EXPECT_EQ(g_drive.requests[2].argument, CDSL_CURRENT);
+  EXPECT_TRUE(IsOpen(handle));
+
+  EXPECT_TRUE(UnlockDrive(handle));
+  ASSERT_EQ(g_drive.requests.size(), 4u);
+  EXPECT_EQ(g_drive.requests[3].request, static_cast<unsigned long>(CDROM_LOCKDOOR));
+  EXPECT_EQ(g_drive.requests[3].argument, 0);
+  EXPECT_EQ(g_drive.requests[3].node, Node("sr1"));
+  EXPECT_FALSE(IsOpen(handle));
+}
+
+TEST_F(DevicesCdromPlayed, DriveThatRefusesIsClosedAgain) {
+  const struct {
+    const char* name;
+    bool capable;
+    bool locks;
+    std::size_t requests;
+  } cases[] = {{"not of the CD-ROM driver", false, true, 1}, {"lock refused", true, false, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_drive = PlayedDrive();
+    g_drive.capable = c.capable;
+    g_drive.locks = c.locks;
+    const int before = OpenDescriptors();
+    EXPECT_EQ(LockDrive('D'), -1);
+    EXPECT_EQ(g_drive.requests.size(), c.requests);
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+}
+
+TEST_F(DevicesCdromPlayed, RefusedRequestsAfterTheLock) {
+  const int handle = LockDrive('D');
+  ASSERT_GE(handle, 0);
+  g_drive.tellsMedia = false;
+  g_drive.unlocks = false;
+  EXPECT_FALSE(RedetermineMedia(handle));
+  EXPECT_TRUE(IsOpen(handle));
+  EXPECT_FALSE(UnlockDrive(handle));
+  EXPECT_FALSE(IsOpen(handle));
 }
 
 TEST_F(DevicesCdrom, RootThatDoesNotFitIsRefused) {
