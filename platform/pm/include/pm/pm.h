@@ -1,0 +1,6 @@
+// The whole window-system API of BurnDeck.
+#pragma once
+
+#include "pm/pmdef.h"
+#include "pm/pmres.h"
+#include "pm/pmwin.h"

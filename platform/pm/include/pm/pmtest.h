@@ -1,0 +1,56 @@
+// Test seams of the window system (library burndeck_pm_test): drive the real widgets as a
+// user would, answer message boxes, wait while the GUI thread keeps processing, and render a
+// window to a PNG file. Call them on the GUI thread unless stated otherwise.
+#pragma once
+
+#include "pm/pmdef.h"
+
+// Message boxes: the hook runs on the GUI thread once a box is on screen and answers it.
+struct PmMessageBoxInfo {
+    const char* text;
+    const char* caption;
+    ULONG style;
+    ULONG helpId;
+    HWND owner;
+    bool onGuiThread;   // the box runs on the GUI thread
+};
+// Answers a hook may give: an MBID_* presses that button with the mouse; PMTEST_KEY_ENTER and
+// PMTEST_KEY_ESCAPE press that key on the box; PMTEST_LEAVE_OPEN leaves it for a person.
+constexpr ULONG PMTEST_LEAVE_OPEN = 0;
+constexpr ULONG PMTEST_KEY_ENTER = 0x10001;
+constexpr ULONG PMTEST_KEY_ESCAPE = 0x10002;
+using PmMessageBoxHook = ULONG (*)(const PmMessageBoxInfo& info, void* user);
+void PmTestSetMessageBoxHook(PmMessageBoxHook hook, void* user);
+
+// Mouse click in the middle of a control (push button, check box, radio button).
+BOOL PmTestClick(HWND hwnd);
+// Gives the control the keyboard focus and types the text key by key.
+BOOL PmTestType(HWND hwnd, const char* text);
+// Presses a virtual key (VK_ENTER, VK_NEWLINE, VK_ESC, VK_END, ...) on the focus widget of the
+// window's top-level window, or on the control itself when it has the focus.
+BOOL PmTestKey(HWND hwnd, USHORT vkey, USHORT kcModifiers = 0);
+// Presses a character key with modifiers (KC_ALT, KC_CTRL, KC_SHIFT), e.g. Alt+X.
+BOOL PmTestCharKey(HWND hwnd, char ch, USHORT kcModifiers);
+// Chooses item index of a list box or combination box with the mouse (opening the list first).
+BOOL PmTestChooseItem(HWND hwnd, LONG index);
+// Opens the pull-down of the frame's menu that holds item id and clicks the item. Returns TRUE
+// when the click was made (a disabled item is clicked as well, and does nothing).
+BOOL PmTestChooseMenuItem(HWND frame, USHORT id);
+// Renders the window (and its children) into a PNG file.
+BOOL PmTestRenderPng(HWND hwnd, const char* path);
+
+// Finds a control by id anywhere below a dialog (pages and child dialogs included).
+HWND PmTestFindControl(HWND hwndDlg, ULONG id);
+// Geometry of the real widget relative to its top-level window, in pixels, origin top left.
+BOOL PmTestWidgetRect(HWND hwnd, LONG* x, LONG* y, LONG* cx, LONG* cy);
+// Average character width and character height of the dialog's font (the dialog unit base).
+BOOL PmTestDialogCharSize(HWND hwndDlg, LONG* cxChar, LONG* cyChar);
+// Family name of the installed font the window draws with.
+LONG PmTestFontFamily(HWND hwnd, LONG size, char* buffer);
+
+// Keeps the GUI thread processing (events, sent and posted messages) until done(user) returns
+// true or timeoutMs passes. Returns the last value of done.
+using PmTestCondition = bool (*)(void* user);
+bool PmTestPumpUntil(PmTestCondition done, void* user, ULONG timeoutMs);
+// Processes what is pending for about ms milliseconds.
+void PmTestPump(ULONG ms);

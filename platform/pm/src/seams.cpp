@@ -1,0 +1,268 @@
+// Test seams: drive the real widgets with synthesized input, answer message boxes, render.
+#include "core.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QFontInfo>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+using namespace pmq;
+
+namespace {
+
+QWidget* WidgetOf(HWND hwnd)
+{
+    Wnd* w = Find(hwnd);
+    return w ? w->widget.data() : nullptr;
+}
+
+Qt::KeyboardModifiers ModsFromKc(USHORT kc)
+{
+    Qt::KeyboardModifiers mods;
+    if (kc & KC_ALT)
+        mods |= Qt::AltModifier;
+    if (kc & KC_CTRL)
+        mods |= Qt::ControlModifier;
+    if (kc & KC_SHIFT)
+        mods |= Qt::ShiftModifier;
+    return mods;
+}
+
+// Key events go where the keyboard would send them: the focus widget of the window.
+QWidget* KeyTarget(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    if (!window->isActiveWindow()) {
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == window)
+        return focus;
+    return window;
+}
+
+void AnswerBox(QWidget* boxWidget, ULONG answer)
+{
+    auto* box = qobject_cast<QMessageBox*>(boxWidget);
+    if (!box || answer == PMTEST_LEAVE_OPEN)
+        return;
+    if (answer == PMTEST_KEY_ENTER || answer == PMTEST_KEY_ESCAPE) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != box)
+            target = box;
+        QTest::keyClick(target, answer == PMTEST_KEY_ENTER ? Qt::Key_Return : Qt::Key_Escape);
+        return;
+    }
+    const std::pair<ULONG, QMessageBox::StandardButton> map[] = {
+        {MBID_OK, QMessageBox::Ok},       {MBID_CANCEL, QMessageBox::Cancel}, {MBID_ABORT, QMessageBox::Abort},
+        {MBID_RETRY, QMessageBox::Retry}, {MBID_IGNORE, QMessageBox::Ignore}, {MBID_YES, QMessageBox::Yes},
+        {MBID_NO, QMessageBox::No}};
+    for (auto& [mbid, standard] : map) {
+        if (mbid != answer)
+            continue;
+        if (QAbstractButton* b = box->button(standard))
+            QTest::mouseClick(b, Qt::LeftButton);
+        return;
+    }
+    if (answer == MBID_ENTER && !box->buttons().isEmpty())
+        QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+}
+
+}  // namespace
+
+void PmTestSetMessageBoxHook(PmMessageBoxHook hook, void* user)
+{
+    if (!hook) {
+        SetBoxObserver(nullptr);
+        return;
+    }
+    SetBoxObserver([hook, user](QWidget* box, const PmMessageBoxInfo& info) { AnswerBox(box, hook(info, user)); });
+}
+
+BOOL PmTestClick(HWND hwnd)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !w->isVisible())
+        return FALSE;
+    QPoint at = w->rect().center();
+    // Check boxes and radio buttons react to their indicator and label only.
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+        at.setX(std::min(at.x(), 8));
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+    return TRUE;
+}
+
+BOOL PmTestType(HWND hwnd, const char* text)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !text)
+        return FALSE;
+    w->window()->activateWindow();
+    QApplication::setActiveWindow(w->window());
+    w->setFocus(Qt::OtherFocusReason);
+    QWidget* target = w->focusProxy() ? w->focusProxy() : w;
+    if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit())
+        target = combo->lineEdit();
+    QTest::keyClicks(target, QString::fromUtf8(text));
+    return TRUE;
+}
+
+BOOL PmTestKey(HWND hwnd, USHORT vkey, USHORT kcModifiers)
+{
+    QWidget* w = WidgetOf(hwnd);
+    int key = QtKeyFromVk(vkey);
+    if (!w || !key)
+        return FALSE;
+    QTest::keyClick(KeyTarget(w), static_cast<Qt::Key>(key), ModsFromKc(kcModifiers));
+    return TRUE;
+}
+
+BOOL PmTestCharKey(HWND hwnd, char ch, USHORT kcModifiers)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return FALSE;
+    QTest::keyClick(KeyTarget(w), ch, ModsFromKc(kcModifiers));
+    return TRUE;
+}
+
+BOOL PmTestChooseItem(HWND hwnd, LONG index)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (auto* list = qobject_cast<QListWidget*>(w)) {
+        QListWidgetItem* item = list->item(static_cast<int>(index));
+        if (!item)
+            return FALSE;
+        list->scrollToItem(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+        return TRUE;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        if (index < 0 || index >= combo->count())
+            return FALSE;
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        QModelIndex mi = view->model()->index(static_cast<int>(index), combo->modelColumn());
+        view->scrollTo(mi);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(mi).center());
+        if (view->isVisible())
+            combo->hidePopup();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL PmTestChooseMenuItem(HWND frame, USHORT id)
+{
+    Wnd* f = Find(frame);
+    Wnd* m = f ? Find(f->menu) : nullptr;
+    auto* bar = m ? qobject_cast<QMenuBar*>(m->widget.data()) : nullptr;
+    if (!bar || !bar->isVisible())
+        return FALSE;
+    MenuEntry* entry = FindMenuEntry(m, id, true);
+    if (!entry)
+        return FALSE;
+    // Find the pull-down on the bar that holds the item.
+    QAction* top = entry->action;
+    QMenu* pulldown = nullptr;
+    for (MenuEntry& e : m->menuEntries)
+        if (e.submenu && e.submenu->actions().contains(entry->action))
+            pulldown = e.submenu;
+    if (!pulldown) {
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
+        return TRUE;
+    }
+    QAction* barAction = pulldown->menuAction();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(barAction).center());
+    QElapsedTimer clock;
+    clock.start();
+    while (!pulldown->isVisible() && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!pulldown->isVisible())
+        return FALSE;
+    QRect r = pulldown->actionGeometry(entry->action);
+    QTest::mouseClick(pulldown, Qt::LeftButton, Qt::NoModifier, r.center());
+    if (pulldown->isVisible())
+        pulldown->hide();
+    return TRUE;
+}
+
+BOOL PmTestRenderPng(HWND hwnd, const char* path)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !path)
+        return FALSE;
+    return w->grab().save(QString::fromUtf8(path), "PNG") ? TRUE : FALSE;
+}
+
+HWND PmTestFindControl(HWND hwndDlg, ULONG id)
+{
+    Wnd* d = Find(hwndDlg);
+    if (!d)
+        return 0;
+    for (HWND child : d->children)
+        if (Wnd* c = Find(child); c && c->id == id)
+            return child;
+    for (HWND child : d->children)
+        if (HWND found = PmTestFindControl(child, id))
+            return found;
+    return 0;
+}
+
+BOOL PmTestWidgetRect(HWND hwnd, LONG* x, LONG* y, LONG* cx, LONG* cy)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return FALSE;
+    QPoint p = w->mapTo(w->window(), QPoint(0, 0));
+    *x = p.x();
+    *y = p.y();
+    *cx = w->width();
+    *cy = w->height();
+    return TRUE;
+}
+
+BOOL PmTestDialogCharSize(HWND hwndDlg, LONG* cxChar, LONG* cyChar)
+{
+    Wnd* d = Find(hwndDlg);
+    if (!d || !d->widget)
+        return FALSE;
+    QFontMetrics m(d->widget->font());
+    *cxChar = m.averageCharWidth();
+    *cyChar = m.height();
+    return TRUE;
+}
+
+LONG PmTestFontFamily(HWND hwnd, LONG size, char* buffer)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return 0;
+    LONG copied = 0;
+    CopyOut(QFontInfo(w->font()).family().toUtf8().toStdString(), size, buffer, &copied);
+    return copied;
+}
+
+bool PmTestPumpUntil(PmTestCondition done, void* user, ULONG timeoutMs)
+{
+    ModalLoop([&] { return done(user); }, static_cast<int>(timeoutMs));
+    return done(user);
+}
+
+void PmTestPump(ULONG ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ModalLoop([&] { return clock.elapsed() >= static_cast<qint64>(ms); }, static_cast<int>(ms));
+}

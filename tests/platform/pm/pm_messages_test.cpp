@@ -1,0 +1,157 @@
+// Messages and threads: cross-thread sends, posted order, WM_QUIT, sends inside modal loops.
+#include "pm_fixture.h"
+
+namespace {
+
+std::thread::id g_guiThread;
+std::atomic<int> g_wrongThread{0};
+Recorder g_rec;
+std::atomic<bool> g_ninthSeen{false};
+
+constexpr ULONG WM_ECHO = WM_USER + 1;
+constexpr ULONG WM_ORDER = WM_USER + 2;
+
+MRESULT EchoProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_ECHO) {
+        if (std::this_thread::get_id() != g_guiThread)
+            ++g_wrongThread;
+        // The sender reads this right after WinSendMsg returns.
+        *static_cast<LONG*>(mp2) = LONGFROMMP(mp1);
+        return MRFROMLONG(LONGFROMMP(mp1) * 2 + 1);
+    }
+    if (msg == WM_ORDER || msg == WM_QUIT) {
+        g_rec.Add(hwnd, msg, mp1, mp2);
+        if (msg == WM_ORDER && LONGFROMMP(mp1) == 9)
+            g_ninthSeen = true;
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class PmMessages : public PmTest {
+protected:
+    void SetUp() override
+    {
+        PmTest::SetUp();
+        g_guiThread = std::this_thread::get_id();
+        g_wrongThread = 0;
+        g_rec.Clear();
+        g_ninthSeen = false;
+        ASSERT_TRUE(WinRegisterClass(hab, "PmTestEcho", EchoProc, 0, 4));
+        echo = WinCreateWindow(HWND_DESKTOP, "PmTestEcho", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 1, nullptr, nullptr);
+        ASSERT_NE(echo, 0u);
+    }
+    HWND echo = 0;
+};
+
+// Sends `count` echo messages from a thread with its own queue; returns the number of wrong answers.
+int SendEchoes(HWND target, int count)
+{
+    HAB h = WinInitialize(0);
+    HMQ q = WinCreateMsgQueue(h, 0);
+    int wrong = 0;
+    for (int i = 0; i < count; ++i) {
+        LONG written = -1;
+        MRESULT r = WinSendMsg(target, WM_ECHO, MPFROMLONG(i), &written);
+        if (LONGFROMMR(r) != 2 * i + 1 || written != i)
+            ++wrong;
+    }
+    WinDestroyMsgQueue(q);
+    WinTerminate(h);
+    return wrong;
+}
+
+TEST_F(PmMessages, CrossThreadSendWaitsAndReturnsTheResultOfTheGuiThread)
+{
+    std::atomic<int> wrong{-1};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        wrong = SendEchoes(echo, 500);
+        done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(g_wrongThread.load(), 0);
+}
+
+TEST_F(PmMessages, CrossThreadSendIsServedWhileTheGuiThreadIsInAModalDialog)
+{
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, WinDefDlgProc, 0, demo::DLG_ALLCONTROLS, nullptr);
+    ASSERT_NE(dlg, 0u);
+    std::atomic<int> wrong{-1};
+    std::thread worker([&] {
+        wrong = SendEchoes(echo, 200);
+        HAB h = WinInitialize(0);
+        HMQ q = WinCreateMsgQueue(h, 0);
+        // Closing from the worker dismisses the dialog as cancelled and ends the modal loop.
+        WinSendMsg(dlg, WM_CLOSE, nullptr, nullptr);
+        WinDestroyMsgQueue(q);
+        WinTerminate(h);
+    });
+    ULONG result = WinProcessDlg(dlg);
+    worker.join();
+    EXPECT_EQ(result, DID_CANCEL);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(g_wrongThread.load(), 0);
+    WinDestroyWindow(dlg);
+}
+
+TEST_F(PmMessages, ThreadWithoutQueueCannotSend)
+{
+    MRESULT r = MRFROMLONG(-7);
+    std::thread worker([&] {
+        LONG written = -1;
+        r = WinSendMsg(echo, WM_ECHO, MPFROMLONG(3), &written);
+    });
+    worker.join();
+    EXPECT_EQ(r, nullptr);
+}
+
+TEST_F(PmMessages, PostedMessagesArriveInOrderAndQuitEndsTheLoop)
+{
+    for (LONG i = 0; i < 10; ++i)
+        ASSERT_TRUE(WinPostMsg(echo, WM_ORDER, MPFROMLONG(i), nullptr));
+    // The second half comes from another thread while the loop below waits in WinGetMsg.
+    std::thread worker([&] {
+        while (!g_ninthSeen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (LONG i = 10; i < 20; ++i)
+            WinPostMsg(echo, WM_ORDER, MPFROMLONG(i), nullptr);
+        WinPostMsg(echo, WM_QUIT, nullptr, nullptr);
+        WinPostMsg(echo, WM_ORDER, MPFROMLONG(99), nullptr);
+    });
+    QMSG qmsg;
+    int loops = 0;
+    while (WinGetMsg(hab, &qmsg, 0, 0, 0))
+        WinDispatchMsg(hab, &qmsg), ++loops;
+    worker.join();
+    EXPECT_EQ(qmsg.msg, WM_QUIT);
+    std::vector<Seen> seen = g_rec.Of(WM_ORDER);
+    ASSERT_EQ(seen.size(), 20u);
+    for (LONG i = 0; i < 20; ++i)
+        EXPECT_EQ(LONGFROMMP(seen[static_cast<size_t>(i)].mp1), i);
+    EXPECT_TRUE(g_rec.Of(WM_QUIT).empty());   // WM_QUIT ends the loop, it is not dispatched
+    EXPECT_EQ(loops, 20);
+    // What was posted after WM_QUIT is still queued.
+    ASSERT_TRUE(WinPeekMsg(hab, &qmsg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(LONGFROMMP(qmsg.mp1), 99);
+}
+
+TEST_F(PmMessages, PostToAnUnknownWindowFails)
+{
+    EXPECT_FALSE(WinPostMsg(0x7FFFFFF0u, WM_ORDER, nullptr, nullptr));
+    WinDestroyWindow(echo);
+    EXPECT_FALSE(WinPostMsg(echo, WM_ORDER, nullptr, nullptr));
+    LONG written = -1;
+    EXPECT_EQ(WinSendMsg(echo, WM_ECHO, MPFROMLONG(1), &written), nullptr);
+    EXPECT_EQ(written, -1);
+}
+
+TEST_F(PmMessages, SecondQueueOnOneThreadIsRefused)
+{
+    EXPECT_EQ(WinCreateMsgQueue(hab, 0), 0u);
+}
+
+}  // namespace
