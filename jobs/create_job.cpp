@@ -165,7 +165,9 @@ int JobEngine::CreateDVDFiles(const char* target)
     }
 
     SetCreateProgress(99, "Creating TOC ...");
-    if (!aborted) {
+    if (!aborted && result == 0)
+        failed = true;  // no title set was authored: there is nothing to index
+    if (!aborted && result == 1) {
         char tocArgs[kQuotedPathSize + 16];
         std::snprintf(tocArgs, sizeof tocArgs, "-o \"%s\" -T", quotedTarget);
         bool userSetsFormat = std::getenv("VIDEO_FORMAT") != nullptr;

@@ -161,7 +161,7 @@ TEST_F(JobsCreate, MissingToolIsASpawnFailureAndTheNextTitleSetRuns)
     EXPECT_EQ(engine_.CreateDVDFiles(Target().c_str()), 0);
     std::vector<std::string> logs = ui_.Logs();
     EXPECT_EQ(std::count(logs.begin(), logs.end(), "DECK: Failed to spawn child process !"), 2);
-    EXPECT_EQ(fakes_.Runs("fake_author"), 3);  // both title sets tried, then the table of contents
+    EXPECT_EQ(fakes_.Runs("fake_author"), 2);  // both title sets tried; nothing to index
     EXPECT_EQ(ui_.LastText(0), "Failed.");
     EXPECT_EQ(record_.ChildPid.load(), kNoPid);
 }

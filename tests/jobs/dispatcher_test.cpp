@@ -1,4 +1,5 @@
 #include "engine_fixture.h"
+#include "devices/cdrom_drive.h"
 #include "jobs/thread_starter.h"
 
 #include <algorithm>
@@ -128,6 +129,31 @@ TEST_F(JobsRunJob, RunningActionsShowTheActionInProgress)
     EXPECT_EQ(record_.RunningActions.load(), static_cast<std::uint32_t>(kActionBlank));
     worker.join();
     EXPECT_EQ(record_.RunningActions.load(), 0u);
+}
+
+TEST_F(JobsRunJob, TracesParamsLockHandleAndResults)
+{
+    // A drive letter whose device node is missing: the job runs without a lock.
+    std::string devices = scratch_ / "dev";
+    MakeDir(devices);
+    ASSERT_TRUE(SetCdDeviceRoot(devices.c_str()));
+    CopyField(record_.DrvLetter, "D");
+    record_.SelectedActions.store(kActionFormat);
+    record_.BurnSpeed = 4;
+    TraceSink trace(scratch_.Path());
+    RunWorker();
+    SetCdDeviceRoot("/dev");
+    std::vector<std::string> lines = trace.Lines();
+    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("RecordParams: >-d 0,1,0 -n -s 4<"));
+    EXPECT_TRUE(has("LOCKHANDLE: ffffffff"));
+    std::string joined;  // a long start line arrives in pieces of 129 characters
+    for (const std::string& line : lines)
+        joined += line + (line.size() == 129 ? "" : "\n");
+    EXPECT_NE(joined.find("Starting: " + FakeToolPath("fake_dvddao") + " -d 0,1,0 -n -s 4 -v 1 --format dvd+rw\n"),
+              std::string::npos);
+    EXPECT_TRUE(has("PrepareMedia: 1"));
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 1);
 }
 
 TEST_F(JobsRunJob, CreateAndBurnRunInOrder)

@@ -7,6 +7,11 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include "jobs/trace.h"
+#include "jobs/trace_record.h"
 
 ScratchDir::ScratchDir()
 {
@@ -127,4 +132,37 @@ std::string VobmendPath()
 std::string VobfixturePath()
 {
     return VOBFIXTURE_PATH;
+}
+
+TraceSink::TraceSink(const std::string& dir) : path_(dir + "/PRINTF32"), gone_(dir + "/gone")
+{
+    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        SetTraceSocketPath(path_.c_str());
+    timeval wait = {0, 200000};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+}
+
+TraceSink::~TraceSink()
+{
+    SetTraceSocketPath(gone_.c_str());
+    if (fd_ >= 0)
+        close(fd_);
+    unlink(path_.c_str());
+}
+
+std::vector<std::string> TraceSink::Lines()
+{
+    std::vector<std::string> lines;
+    TraceRecord record;
+    for (;;) {
+        ssize_t got = recv(fd_, &record, sizeof record, 0);
+        if (got <= static_cast<ssize_t>(kTraceHeaderSize))
+            break;
+        lines.push_back(record.text);
+    }
+    return lines;
 }

@@ -46,3 +46,17 @@ private:
 std::string FakeToolPath(const std::string& tool);
 std::string VobmendPath();
 std::string VobfixturePath();
+
+// A trace viewer's socket in a scratch folder; the trace channel points at it while it lives.
+class TraceSink {
+public:
+    explicit TraceSink(const std::string& dir);
+    ~TraceSink();
+    // The texts of every line received so far (waits briefly for late ones).
+    std::vector<std::string> Lines();
+
+private:
+    std::string path_;
+    std::string gone_;
+    int fd_ = -1;
+};
