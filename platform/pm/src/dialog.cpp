@@ -54,6 +54,8 @@ Wnd* CreateItem(Wnd* dialog, const DlgItem& item)
         c->style |= WS_VISIBLE;
         if (c->widget)
             c->widget->show();
+    } else if (c->widget) {
+        c->widget->hide();   // else it would appear with its parent
     }
     return c;
 }

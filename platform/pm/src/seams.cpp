@@ -1,6 +1,7 @@
 // Test seams: drive the real widgets with synthesized input, answer message boxes, render.
 #include "core.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QFontInfo>
 #include <QtTest/QTest>
@@ -233,6 +234,12 @@ BOOL PmTestWidgetRect(HWND hwnd, LONG* x, LONG* y, LONG* cx, LONG* cy)
     return TRUE;
 }
 
+BOOL PmTestWidgetVisible(HWND hwnd)
+{
+    QWidget* w = WidgetOf(hwnd);
+    return (w && w->isVisible()) ? TRUE : FALSE;
+}
+
 BOOL PmTestDialogCharSize(HWND hwndDlg, LONG* cxChar, LONG* cyChar)
 {
     Wnd* d = Find(hwndDlg);
@@ -262,6 +269,7 @@ bool PmTestPumpUntil(PmTestCondition done, void* user, ULONG timeoutMs)
 
 void PmTestPump(ULONG ms)
 {
+    QCoreApplication::processEvents();
     QElapsedTimer clock;
     clock.start();
     ModalLoop([&] { return clock.elapsed() >= static_cast<qint64>(ms); }, static_cast<int>(ms));

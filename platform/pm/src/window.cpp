@@ -206,6 +206,9 @@ void PlaceWidget(Wnd* w)
         return;
     Wnd* p = Find(w->parent);
     if (widget->isWindow()) {
+        // Without a sizing border the user cannot resize the frame; the program still can.
+        if (w->kind == Kind::Frame && !(w->style & FS_SIZEBORDER) && !(w->frameFlags & FCF_SIZEBORDER))
+            widget->setFixedSize(w->cx, w->cy);
         widget->setGeometry(w->x, ScreenHeight() - w->y - w->cy, w->cx, w->cy);
         return;
     }

@@ -228,6 +228,8 @@ TEST_F(PmControls, StylesAndTextOfStatics)
     HWND hidden = Item(demo::ID_TEXT_HIDDEN);
     EXPECT_FALSE(WinQueryWindowULong(hidden, QWL_STYLE) & WS_VISIBLE);
     EXPECT_FALSE(WinIsWindowVisible(hidden));
+    EXPECT_FALSE(PmTestWidgetVisible(hidden));
+    EXPECT_TRUE(PmTestWidgetVisible(Item(demo::ID_TEXT_CENTER)));
     EXPECT_EQ(Text(demo::ID_TEXT_HIDDEN), "Hidden");
     EXPECT_TRUE(WinIsWindowVisible(Item(demo::ID_TEXT_CENTER)));
     EXPECT_EQ(Text(demo::ID_ENTRY_RO), "0/0");

@@ -43,6 +43,8 @@ BOOL PmTestRenderPng(HWND hwnd, const char* path);
 HWND PmTestFindControl(HWND hwndDlg, ULONG id);
 // Geometry of the real widget relative to its top-level window, in pixels, origin top left.
 BOOL PmTestWidgetRect(HWND hwnd, LONG* x, LONG* y, LONG* cx, LONG* cy);
+// TRUE when the real widget is shown on screen (it and all its parents are visible).
+BOOL PmTestWidgetVisible(HWND hwnd);
 // Average character width and character height of the dialog's font (the dialog unit base).
 BOOL PmTestDialogCharSize(HWND hwndDlg, LONG* cxChar, LONG* cyChar);
 // Family name of the installed font the window draws with.
