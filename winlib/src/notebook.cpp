@@ -177,7 +177,7 @@ MRESULT CNotebookDialog::OnHelp(Message& m)
     // Words: the entry length n, then entries of n words {window id, help panel id, ...}, ended
     // by a window id 0. The walk never leaves the resource, whatever it holds.
     const auto* words = static_cast<const USHORT*>(data);
-    const ULONG count = bytes / sizeof(USHORT);
+    const ULONG count = bytes / ULONG{sizeof(USHORT)};
     LONG panel = -1;
     if (count > 0 && words[0] >= 2) {
         const ULONG n = words[0];

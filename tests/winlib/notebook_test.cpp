@@ -1,0 +1,134 @@
+// Notebook dialog and pages, as far as they work without a notebook control: page slots,
+// failed insertions, forwarding from pages and the notebook dialog's own messages.
+#include <string>
+#include <vector>
+
+#include "winlib/application.h"
+#include "winlib/notebook.h"
+#include "winlib/pmpending.h"
+#include "winlib_fixture.h"
+
+namespace {
+
+int g_pagesCreated = 0;
+int g_pagesDeleted = 0;
+std::vector<std::string> g_ownerSaw;
+
+class TestPage : public CNotebookPage {
+public:
+    TestPage() : CNotebookPage(wltest::DLG_PAGE, nullptr, 0) { ++g_pagesCreated; }
+    ~TestPage() override { ++g_pagesDeleted; }
+    USHORT GetTabStyle() override { return BKA_MAJOR | BKA_STATUSTEXTON; }
+};
+
+class Book : public CNotebookDialog {
+public:
+    explicit Book(ULONG pages) : CNotebookDialog(wltest::DLG_BOOK, wltest::ID_NOTEBOOK, pages, nullptr, 0) {}
+    CNotebookPage* CreatePage(ULONG index) override { return index == 1 ? nullptr : new TestPage; }
+    MRESULT OnCommand(Message& m) override
+    {
+        g_ownerSaw.push_back("command " + std::to_string(SHORT1FROMMP(m.mp1)));
+        return nullptr;
+    }
+    MRESULT OnHelp(Message&) override
+    {
+        g_ownerSaw.push_back("help");
+        return nullptr;
+    }
+    MRESULT DefaultHandler(Message& m) override
+    {
+        if (m.msg == WM_CONTROL)
+            g_ownerSaw.push_back("default control");
+        return CNotebookDialog::DefaultHandler(m);
+    }
+    LONG Current() const { return CurrentPage; }
+};
+
+class WinlibNotebook : public WinlibTest {
+protected:
+    void SetUp() override
+    {
+        WinlibTest::SetUp();
+        g_pagesCreated = 0;
+        g_pagesDeleted = 0;
+        g_ownerSaw.clear();
+    }
+    CApplication app{"WINLIBTEST"};
+};
+
+TEST_F(WinlibNotebook, GetPageOutsideTheSlotsOrBeforeTheFirstPageIsNull)
+{
+    Book book(3);
+    EXPECT_EQ(book.GetPageCount(), 3u);
+    for (LONG index : {-1, -2, 0, 2, 3, 100})
+        EXPECT_EQ(book.GetPage(index), nullptr) << index;
+    book.TurnToPage(-1);         // no page: nothing to send
+    book.SetPageStatus(0, "x");
+    Book empty(0);
+    EXPECT_EQ(empty.GetPageCount(), 0u);
+    EXPECT_EQ(empty.GetPage(0), nullptr);
+}
+
+TEST_F(WinlibNotebook, PagesThatCannotBeInsertedAreDeletedAndTheirSlotsStayEmpty)
+{
+    auto* book = new Book(3);
+    HWND hwnd = app.CreateModeless(HWND_DESKTOP, HWND_DESKTOP, book);
+    ASSERT_NE(hwnd, 0u);
+    // DLG_BOOK has no notebook control, so no insertion can succeed.
+    EXPECT_EQ(g_pagesCreated, 2);
+    EXPECT_EQ(g_pagesDeleted, 2);
+    for (LONG index : {-1, 0, 1, 2})
+        EXPECT_EQ(book->GetPage(index), nullptr) << index;
+    EXPECT_EQ(book->Current(), -1);
+    WinDestroyWindow(hwnd);
+}
+
+TEST_F(WinlibNotebook, PageForwardsCommandsAndHelpToItsNotebookDialog)
+{
+    auto* book = new Book(0);
+    HWND bookWindow = app.CreateModeless(HWND_DESKTOP, HWND_DESKTOP, book);
+    ASSERT_NE(bookWindow, 0u);
+    auto* page = new TestPage;
+    page->OwnerDialog = book;
+    HWND pageWindow = app.CreateModeless(bookWindow, bookWindow, page);
+    ASSERT_NE(pageWindow, 0u);
+
+    WinSendMsg(pageWindow, WM_COMMAND, MPFROMSHORT(20), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    WinSendMsg(pageWindow, WM_HELP, nullptr, nullptr);
+    EXPECT_EQ(g_ownerSaw, (std::vector<std::string>{"command 20", "help"}));
+
+    // Destroying the notebook dialog takes the page with it, each object once.
+    WinDestroyWindow(bookWindow);
+    EXPECT_EQ(g_pagesDeleted, 1);
+}
+
+TEST_F(WinlibNotebook, ControlMessagesFromOtherControlsGoToDefaultProcessing)
+{
+    auto* book = new Book(0);
+    HWND hwnd = app.CreateModeless(HWND_DESKTOP, HWND_DESKTOP, book);
+    ASSERT_NE(hwnd, 0u);
+    PAGESELECTNOTIFY notify{0, 1, 2};
+    WinSendMsg(hwnd, WM_CONTROL, MPFROM2SHORT(wltest::ID_TEXT, BKN_PAGESELECTED), &notify);
+    EXPECT_EQ(g_ownerSaw, (std::vector<std::string>{"default control"}));
+    g_ownerSaw.clear();
+    WinSendMsg(hwnd, WM_CONTROL, MPFROM2SHORT(wltest::ID_NOTEBOOK, BKN_PAGESELECTEDPENDING), &notify);
+    EXPECT_TRUE(g_ownerSaw.empty());
+    EXPECT_EQ(notify.ulPageIdNew, 2u);   // no page of that id: nothing vetoed
+    WinDestroyWindow(hwnd);
+}
+
+TEST_F(WinlibNotebook, TrackingInfoGetsTheComputedMinimumSizeAfterTheDefault)
+{
+    auto* book = new Book(0);
+    HWND hwnd = app.CreateModeless(HWND_DESKTOP, HWND_DESKTOP, book);
+    ASSERT_NE(hwnd, 0u);
+    TRACKINFO track{};
+    track.ptlMinTrackSize = POINTL{-1, -1};
+    WinSendMsg(hwnd, WM_QUERYTRACKINFO, MPFROMSHORT(0), &track);
+    EXPECT_EQ(track.ptlMinTrackSize.x, book->GetMinWidth());
+    EXPECT_EQ(track.ptlMinTrackSize.y, book->GetMinHeight());
+    EXPECT_GE(book->GetMinWidth(), 2 * WinQuerySysValue(HWND_DESKTOP, SV_CXSIZEBORDER));
+    WinDestroyWindow(hwnd);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Shared fixture of the window class library tests: the test's thread is the GUI thread and
+// every test gets a fresh message queue (destroying it destroys every window left over).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pm/pm.h"
+#include "pm/pmtest.h"
+
+namespace wltest {
+
+// Dialog templates.
+constexpr USHORT DLG_CONTROLS = 700;   // top-level, title bar, every part-1 control the wrappers use
+constexpr USHORT DLG_PAGE = 701;       // child dialog without frame controls
+constexpr USHORT DLG_BOOK = 702;       // top-level frame that has no notebook control
+constexpr USHORT DLG_MISSING = 799;    // no such template
+
+constexpr USHORT MENU_TEST = 70;
+
+// Controls of DLG_CONTROLS.
+constexpr USHORT ID_ENTRY = 801;
+constexpr USHORT ID_MLE = 802;
+constexpr USHORT ID_LIST = 803;
+constexpr USHORT ID_COMBO = 804;
+constexpr USHORT ID_CHECK = 805;
+constexpr USHORT ID_RADIO_A1 = 810;
+constexpr USHORT ID_RADIO_A2 = 811;
+constexpr USHORT ID_RADIO_A3 = 812;
+constexpr USHORT ID_RADIO_B1 = 813;
+constexpr USHORT ID_RADIO_B2 = 814;
+constexpr USHORT ID_TEXT = 820;
+constexpr USHORT ID_NOTEBOOK = 830;    // named by DLG_BOOK's users, absent from it
+
+// Controls of DLG_PAGE.
+constexpr USHORT ID_PAGE_TEXT = 840;
+
+// Menu items.
+constexpr USHORT CMD_FILE = 10;
+constexpr USHORT CMD_START = 20;
+constexpr USHORT CMD_EXIT = 13;
+
+// Strings.
+constexpr USHORT STR_VALUE = 500;      // "Value %d of %s"
+constexpr USHORT STR_HELP_MISSING = 10000;
+
+constexpr const char* TEMPLATE_FONT = "9.WarpSans";
+
+void RegisterResources();
+
+}  // namespace wltest
+
+class WinlibTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hab = WinInitialize(0);
+        ASSERT_NE(hab, 0u);
+        hmq = WinCreateMsgQueue(hab, 0);
+        ASSERT_NE(hmq, 0u);
+        wltest::RegisterResources();
+    }
+    void TearDown() override
+    {
+        PmTestSetMessageBoxHook(nullptr, nullptr);
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+    }
+
+    // Keeps the GUI thread working until pred() holds (20 s at most).
+    template <class Pred>
+    bool PumpUntil(Pred pred)
+    {
+        return PmTestPumpUntil([](void* p) { return (*static_cast<Pred*>(p))(); }, &pred, 20000);
+    }
+
+    HAB hab = 0;
+    HMQ hmq = 0;
+};
+
+// What the message box hook saw, and how it answers.
+struct BoxLog {
+    std::mutex mu;
+    std::vector<std::string> texts;
+    std::vector<std::string> captions;
+    std::vector<ULONG> styles;
+    std::vector<ULONG> helpIds;
+    std::vector<bool> onGui;
+    ULONG answer = MBID_OK;
+
+    static ULONG Hook(const PmMessageBoxInfo& info, void* user)
+    {
+        auto* log = static_cast<BoxLog*>(user);
+        std::lock_guard<std::mutex> lock(log->mu);
+        log->texts.push_back(info.text ? info.text : "");
+        log->captions.push_back(info.caption ? info.caption : "");
+        log->styles.push_back(info.style);
+        log->helpIds.push_back(info.helpId);
+        log->onGui.push_back(info.onGuiThread);
+        return log->answer;
+    }
+    void Install() { PmTestSetMessageBoxHook(&BoxLog::Hook, this); }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        return texts.size();
+    }
+};
