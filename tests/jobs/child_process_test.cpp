@@ -209,6 +209,31 @@ TEST_F(JobsStartChild, ProgramWithoutDirectoryIsFoundOnPath)
     EXPECT_EQ(fakes_.Runs("fake_image"), 1);
 }
 
+TEST_F(JobsStartChild, RepairToolIsFoundBesideTheProgram)
+{
+    // The tests run from the build's program folder, where vobmend is built.
+    ASSERT_EQ(VobmendPath().substr(0, VobmendPath().rfind('/')), std::string(FAKE_TOOL_BIN_DIR));
+    std::string oldPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    setenv("PATH", "/nonexistent", 1);
+    int readEnd, writeEnd;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, kMessagePipeSize));
+    pid_t pid = -1;
+    bool started = StartChild("vobmend", "", kNoHandle, kNoHandle, writeEnd, &pid);
+    pid_t other = -1;
+    // Only the repair tool is looked for there; any other name goes by PATH alone.
+    bool otherStarted = StartChild("fake_author", "", kNoHandle, kNoHandle, kNoHandle, &other);
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_FALSE(otherStarted);
+    CloseHandle(writeEnd);
+    ASSERT_TRUE(started);
+    LineBuffer buffer;
+    char line[kToolLineSize];
+    ASSERT_NE(ReadPipeLine(readEnd, buffer, line, sizeof line), nullptr);
+    EXPECT_STREQ(line, "VOBMEND v0.08");
+    close(readEnd);
+    ReapChild(pid);
+}
+
 TEST_F(JobsStartChild, ExitCodesAndSignalsAreReaped)
 {
     struct Case {

@@ -191,7 +191,7 @@ TEST_F(JobsCreate, AbortStopsTheRepairToolAndSkipsTheRest)
 TEST_F(JobsCreate, AbortNeedsAYes)
 {
     AddTitleSet("/v/a.mpg", 1);
-    fakes_.Script("fake_repair", "err VOBMEND: working\\n\nsleep 300\n");
+    fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
     ui_.answerYes = false;
     std::thread job([&] { engine_.CreateDVDFiles(Target().c_str()); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));

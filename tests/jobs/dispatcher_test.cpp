@@ -123,10 +123,12 @@ TEST_F(JobsRunJob, FormatOnlyForTwelveAndTheRunEndsOnTheLogPage)
 TEST_F(JobsRunJob, RunningActionsShowTheActionInProgress)
 {
     record_.SelectedActions.store(kActionBlank);
-    fakes_.Script("fake_dvddao", "out blanking\\n\nsleep 200\n");
+    std::string go = scratch_ / "go";
+    fakes_.Script("fake_dvddao", "out blanking\\n\nwait-file " + go + "\n");
     std::thread worker([&] { engine_.RunJob(); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:blanking"; }));
     EXPECT_EQ(record_.RunningActions.load(), static_cast<std::uint32_t>(kActionBlank));
+    WriteTextFile(go, "");
     worker.join();
     EXPECT_EQ(record_.RunningActions.load(), 0u);
 }
@@ -183,7 +185,7 @@ TEST_F(JobsRunJob, BurnAfterCreateFindsTheNewStructure)
     AddTitleSet("/v/a.mpg", 1);
     // The title set run stands in for the authoring tool writing VIDEO_TS.
     std::string ifo = Target() + "/VIDEO_TS/VIDEO_TS.IFO";
-    fakes_.Script("fake_repair", "exit 0\n");
+    fakes_.Script("fake_repair", "wait-file " + ifo + "\n");
     fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
     fakes_.Script("fake_image", "out 10\n", 1);
     std::thread worker([&] { engine_.RunJob(); });
