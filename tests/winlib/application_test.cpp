@@ -116,21 +116,38 @@ TEST_F(WinlibApp, DialogThatCannotBeCreatedIsReportedAndDeleted)
     EXPECT_EQ(g_deleted, 2);
 }
 
-// Presses OK on itself as soon as the modal loop runs.
-class PressesOk : public Counted {
+// Posts its own dismissal as soon as the modal loop runs.
+class DismissesItself : public Counted {
 public:
-    PressesOk() : Counted(wltest::DLG_CONTROLS) {}
+    DismissesItself(ULONG msg, MPARAM mp1, MPARAM mp2) : Counted(wltest::DLG_CONTROLS), Msg(msg), Mp1(mp1), Mp2(mp2) {}
     HWND OnInitDialog(HWND focus) override
     {
-        PostMsg(WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        PostMsg(Msg, Mp1, Mp2);
         return focus;
     }
+    ULONG Msg;
+    MPARAM Mp1;
+    MPARAM Mp2;
 };
 
 TEST_F(WinlibApp, DoModalReturnsTheDismissResultAndDeletesTheObjectOnce)
 {
-    EXPECT_EQ(app.DoModal(HWND_DESKTOP, HWND_DESKTOP, new PressesOk), DID_OK);
-    EXPECT_EQ(g_deleted, 1);
+    struct Case {
+        const char* what;
+        ULONG msg;
+        MPARAM mp1, mp2;
+        ULONG result;
+    };
+    const Case cases[] = {
+        {"OK button", WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE), DID_OK},
+        {"close", WM_CLOSE, nullptr, nullptr, DID_CANCEL},   // a dialog's close dismisses it as cancelled
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_deleted = 0;
+        EXPECT_EQ(app.DoModal(HWND_DESKTOP, HWND_DESKTOP, new DismissesItself(c.msg, c.mp1, c.mp2)), c.result);
+        EXPECT_EQ(g_deleted, 1);
+    }
 }
 
 constexpr ULONG WM_FROM_WORKER = WM_USER + 7;

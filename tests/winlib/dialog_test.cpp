@@ -154,6 +154,33 @@ TEST_F(WinlibDialog, ItemOperationsWorkOnTheDialogsControlsAndIdZeroIsTheTitle)
     WinDestroyWindow(dlg);
 }
 
+TEST_F(WinlibDialog, PositionAndVisibilityOperationsActOnTheDialogWindow)
+{
+    auto* probe = new Probe(wltest::DLG_CONTROLS);
+    HWND dlg = app.CreateModeless(HWND_DESKTOP, HWND_DESKTOP, probe);
+    ASSERT_NE(dlg, 0u);
+    EXPECT_TRUE(probe->IsTopLevel());
+    probe->SetPos(30, 40, 320, 210, TRUE);
+    POINTL position{};
+    SIZEL size{};
+    ASSERT_TRUE(probe->QueryPos(position, size));
+    EXPECT_EQ(position.x, 30);
+    EXPECT_EQ(position.y, 40);
+    EXPECT_EQ(size.cx, 320);
+    EXPECT_EQ(size.cy, 210);
+    EXPECT_TRUE(WinIsWindowVisible(dlg));
+    probe->Hide(TRUE);
+    EXPECT_FALSE(WinIsWindowVisible(dlg));
+    probe->Hide(FALSE);
+    EXPECT_TRUE(WinIsWindowVisible(dlg));
+
+    // A dialog inside another one is no top-level window.
+    auto* child = new Probe(wltest::DLG_PAGE);
+    ASSERT_NE(app.CreateModeless(dlg, dlg, child), 0u);
+    EXPECT_FALSE(child->IsTopLevel());
+    WinDestroyWindow(dlg);
+}
+
 std::string FontOf(HWND hwnd)
 {
     char font[64] = {};

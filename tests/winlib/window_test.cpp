@@ -195,6 +195,38 @@ TEST_F(WinlibWindow, CaptureIsTakenOnButtonDownAndReleasedOnlyByItsOwner)
     WinDestroyWindow(other);
 }
 
+class Closable : public CWindow {
+public:
+    explicit Closable(BOOL allow) : CWindow(4, 0, nullptr), Allow(allow) {}
+    ~Closable() override { ++g_deleted; }
+    BOOL CanClose() override { return Allow; }
+    BOOL Allow;
+};
+
+TEST_F(WinlibWindow, CloseIsRefusedWithoutConsentAndDestroysAChildWindow)
+{
+    HWND parent = WinCreateWindow(HWND_DESKTOP, "CWindow", "", 0, 0, 0, 100, 100, 0, HWND_TOP, 9, nullptr, nullptr);
+    ASSERT_NE(parent, 0u);
+    struct Case {
+        BOOL allow;
+        bool survives;
+    };
+    const Case cases[] = {{FALSE, true}, {TRUE, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.allow);
+        g_deleted = 0;
+        CreateParams record{sizeof(CreateParams), new Closable(c.allow)};
+        HWND child = WinCreateWindow(parent, "CWindow", "", 0, 0, 0, 10, 10, parent, HWND_TOP, 5, &record, nullptr);
+        ASSERT_NE(child, 0u);
+        EXPECT_EQ(WinSendMsg(child, WM_CLOSE, nullptr, nullptr), nullptr);
+        EXPECT_EQ(WinIsWindow(hab, child) != FALSE, c.survives);
+        EXPECT_EQ(g_deleted, c.survives ? 0 : 1);
+        if (c.survives)
+            WinDestroyWindow(child);
+    }
+    WinDestroyWindow(parent);
+}
+
 TEST_F(WinlibWindow, DataBlockIsAPrivateCopyOrZeros)
 {
     const BYTE source[4] = {1, 2, 3, 4};
