@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kMaxArguments = 128;
 constexpr std::size_t kArgumentStorage = 8192;
-constexpr int kMaxEnvironment = 4096;
+constexpr int kMaxEnvironment = 2048;
 constexpr char kRepairToolName[] = "vobmend";
 
 void TraceStart(const char* program, const char* arguments)
@@ -189,7 +189,7 @@ bool StartChild(const char* program, const char* arguments, int input, int outpu
     argv[0] = const_cast<char*>(program);
     if (SplitArguments(arguments, storage, sizeof storage, argv + 1, kMaxArguments) < 0)
         return false;
-    static char* envp[kMaxEnvironment];  // only the worker thread starts tools
+    char* envp[kMaxEnvironment];
     char** environment = environ;
     if (extraEnv != nullptr) {
         if (BuildEnvironment(extraEnv, envp, kMaxEnvironment) < 0)

@@ -31,11 +31,18 @@ bool PathExists(const char* path)
     return stat(path, &info) == 0;
 }
 
-void AppendFormat(char* buffer, std::size_t size, const char* format, unsigned value)
+void AppendNumber(char* buffer, std::size_t size, const char* format, unsigned value)
 {
     std::size_t used = std::strlen(buffer);
     if (used < size)
         std::snprintf(buffer + used, size - used, format, value);
+}
+
+void AppendText(char* buffer, std::size_t size, const char* text)
+{
+    std::size_t used = std::strlen(buffer);
+    if (used < size)
+        std::snprintf(buffer + used, size - used, "%s", text);
 }
 
 }  // namespace
@@ -83,15 +90,15 @@ void BuildRecordParams(ProjectRecord& record)
     if (record.UseDVDDAO != 0) {
         std::snprintf(params, size, "-d %s -n", address);
         if (record.BurnSpeed != 0)
-            AppendFormat(params, size, " -s %u", record.BurnSpeed);
+            AppendNumber(params, size, " -s %u", record.BurnSpeed);
         if (record.DummyMode != 0)
-            AppendFormat(params, size, " -D", 0);
+            AppendText(params, size, " -D");
     } else {
         std::snprintf(params, size, "dev=%s driveropts=burnfree -s -n", address);
         if (record.BurnSpeed != 0)
-            AppendFormat(params, size, " speed=%u", record.BurnSpeed);
+            AppendNumber(params, size, " speed=%u", record.BurnSpeed);
         if (record.DummyMode != 0)
-            AppendFormat(params, size, " -dummy", 0);
+            AppendText(params, size, " -dummy");
     }
     TracePrintf("RecordParams: >%s<\n", params);
 }

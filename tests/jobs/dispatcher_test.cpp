@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <sys/resource.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -295,6 +296,38 @@ TEST(JobsThreadStarter, StartsTheMemberOnItsOwnThread)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(target.done.load());
     EXPECT_EQ(target.sum.load(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+struct NiceTarget {
+    void Work()
+    {
+        while (!go.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        nice.store(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+        done.store(true);
+    }
+    std::atomic<bool> go{false};
+    std::atomic<bool> done{false};
+    std::atomic<int> nice{-100};
+};
+
+TEST(JobsThreadStarter, PriorityOtherThanTwoMovesTheThread)
+{
+    static NiceTarget target;
+    int before = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    CThreadStarter<NiceTarget> starter;
+    // Regular class with delta -3: three steps lower, which needs no right.
+    unsigned priority = (static_cast<unsigned>(static_cast<std::uint16_t>(-3)) << 16) | 2u;
+    ASSERT_GT(starter.Start(&target, &NiceTarget::Work, 0, priority), 0);
+    target.go.store(true);
+    for (int i = 0; i < 600 && !target.done.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(target.done.load());
+    EXPECT_EQ(target.nice.load(), std::min(before + 3, 19));
 }
 
 }  // namespace
