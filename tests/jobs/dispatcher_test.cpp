@@ -214,6 +214,28 @@ TEST_F(JobsRunJob, AbortDuringCreationSkipsTheBurn)
     EXPECT_EQ(ui_.LastText(0), "Aborted.");
 }
 
+TEST_F(JobsRunJob, ActionWrittenBackAfterAbortStillBurns)
+{
+    record_.SelectedActions.store(kActionCreateAndBurn);
+    AddTitleSet("/v/a.mpg", 1);
+    std::string go = scratch_ / "go";
+    fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
+    fakes_.Script("fake_author", "drain-stdin\nwait-file " + go + "\n");
+    fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
+    fakes_.Script("fake_image", "out 10\n", 1);
+    std::thread worker([&] { engine_.RunJob(); });
+    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
+    EXPECT_TRUE(engine_.Abort());
+    // The Tasks page, left while the creation job still runs, writes the action back.
+    record_.SelectedActions.store(kActionCreateAndBurn);
+    MakeDvdFolder();
+    WriteTextFile(go, "");
+    worker.join();
+    EXPECT_EQ(ui_.LastText(0), "Aborted.");
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 2);
+    EXPECT_EQ(ui_.LastText(1), "Done.");
+}
+
 TEST_F(JobsRunJob, UnsafeProjectNameNeverReachesTheErase)
 {
     std::string outside = scratch_ / "outside";
