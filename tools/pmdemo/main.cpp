@@ -4,6 +4,7 @@
 //
 //   pmdemo               run interactively (File > Start, Alt+X to quit)
 //   pmdemo --selftest [DIR]   drive the same run by itself, check it, write PNG screenshots to DIR
+//   pmdemo --hold MS ...      in the self-test, keep the message box open at least MS milliseconds
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +29,8 @@ std::atomic<int> g_updates{0};
 bool g_selftest = false;
 std::string g_shotDir;
 int g_failures = 0;
+long g_holdMs = 0;
+std::chrono::steady_clock::time_point g_boxShown;
 
 void Check(bool ok, const char* what)
 {
@@ -80,7 +83,13 @@ void Shot(HWND hwnd, const char* name)
 ULONG AnswerWhenUpdated(const PmMessageBoxInfo& info, void*)
 {
     Check(info.onGuiThread, "message box runs on the GUI thread");
-    bool updated = PmTestPumpUntil([](void*) { return g_updates.load() >= 25; }, nullptr, 20000);
+    g_boxShown = std::chrono::steady_clock::now();
+    bool updated = PmTestPumpUntil(
+        [](void*) {
+            auto held = std::chrono::steady_clock::now() - g_boxShown;
+            return g_updates.load() >= 25 && held >= std::chrono::milliseconds(g_holdMs);
+        },
+        nullptr, static_cast<ULONG>(20000 + g_holdMs));
     Check(updated, "worker updated the dialog while the box was open");
     Shot(g_main, "pmdemo-main.png");
     Shot(g_controls, "pmdemo-controls.png");
@@ -213,6 +222,10 @@ bool BuildWindows()
     g_controls = WinLoadDlg(HWND_DESKTOP, g_main, ControlsProc, 0, DLG_ALLCONTROLS, nullptr);
     if (!g_controls)
         return false;
+    SWP mainPos, ctlPos;
+    WinQueryWindowPos(g_main, &mainPos);
+    WinQueryWindowPos(g_controls, &ctlPos);
+    WinSetWindowPos(g_controls, 0, mainPos.x + mainPos.cx + 8, mainPos.y + mainPos.cy - ctlPos.cy, 0, 0, SWP_MOVE);
     WinShowWindow(g_controls, TRUE);
     return true;
 }
@@ -242,8 +255,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--selftest")) {
             g_selftest = true;
-            if (i + 1 < argc)
+            if (i + 1 < argc && argv[i + 1][0] != '-')
                 g_shotDir = argv[++i];
+        } else if (!std::strcmp(argv[i], "--hold") && i + 1 < argc) {
+            g_holdMs = std::atol(argv[++i]);
         }
     }
     RegisterResources();

@@ -759,8 +759,26 @@ bool GroupRange(Wnd* ctl, size_t* begin, size_t* end)
     return true;
 }
 
+// A static text's mnemonic moves the focus to the control that follows it.
+void SetupMnemonicBuddies(Wnd* dialog)
+{
+    const auto& sib = dialog->children;
+    for (size_t i = 0; i + 1 < sib.size(); ++i) {
+        Wnd* c = Find(sib[i]);
+        if (!c || c->kind != Kind::Static || !(c->style & DT_MNEMONIC) || c->text.find('~') == std::string::npos)
+            continue;
+        auto* label = qobject_cast<QLabel*>(c->widget.data());
+        Wnd* next = Find(sib[i + 1]);
+        if (!label || !next || !next->widget)
+            continue;
+        label->setText(MnemonicText(c->text));
+        label->setBuddy(next->widget);
+    }
+}
+
 void SetupRadioGroups(Wnd* dialog)
 {
+    SetupMnemonicBuddies(dialog);
     for (HWND child : dialog->children) {
         Wnd* c = Find(child);
         if (!IsRadio(c) || PrimaryButtonStyle(c) != BS_AUTORADIOBUTTON)

@@ -5,6 +5,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPlainTextEdit>
@@ -58,6 +60,21 @@ Wnd* CreateItem(Wnd* dialog, const DlgItem& item)
         c->widget->hide();   // else it would appear with its parent
     }
     return c;
+}
+
+// Template positions of a top-level dialog count from its owner's origin, unless the dialog
+// asks for screen alignment.
+void OffsetByOwner(Wnd* d)
+{
+    Wnd* owner = Find(d->owner);
+    if (!owner || !owner->widget)
+        return;
+    QWidget* o = owner->widget;
+    QPoint bottomLeft = o->mapToGlobal(QPoint(0, o->height()));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    LONG screenHeight = screen ? screen->geometry().height() : 0;
+    d->x += bottomLeft.x();
+    d->y += screenHeight - bottomLeft.y();
 }
 
 HWND FirstTabStop(Wnd* dialog)
@@ -258,6 +275,8 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE module, ULONG dl
             AddFrameControl(d, Kind::TitleBar, WC_TITLEBAR, FID_TITLEBAR);
         if (t->frameFlags & (FCF_MINBUTTON | FCF_MAXBUTTON))
             AddFrameControl(d, Kind::MinMax, WC_MENU, FID_MINMAX);
+        if (topLevel && !(t->style & FS_SCREENALIGN))
+            OffsetByOwner(d);
         ApplyText(d);
         PlaceWidget(d);
         for (ULONG i = 0; i < t->itemCount; ++i)

@@ -5,6 +5,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QShowEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -91,6 +92,21 @@ protected:
                 w->style |= WS_MINIMIZED;
             else if (windowState() & Qt::WindowMaximized)
                 w->style |= WS_MAXIMIZED;
+        }
+    }
+    void showEvent(QShowEvent* e) override
+    {
+        QWidget::showEvent(e);
+        Wnd* w = WndOfWidget(this);
+        if (!w || !isWindow() || !((w->style & FS_SIZEBORDER) || (w->frameFlags & FCF_SIZEBORDER)))
+            return;
+        // A sizeable frame asks its procedure how small and large the user may make it.
+        TRACKINFO ti{};
+        ti.ptlMaxTrackSize = POINTL{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+        if (Notify(w->hwnd, WM_QUERYTRACKINFO, nullptr, &ti)) {
+            setMinimumSize(std::max<LONG>(0, ti.ptlMinTrackSize.x), std::max<LONG>(0, ti.ptlMinTrackSize.y));
+            setMaximumSize(std::min<LONG>(QWIDGETSIZE_MAX, ti.ptlMaxTrackSize.x),
+                           std::min<LONG>(QWIDGETSIZE_MAX, ti.ptlMaxTrackSize.y));
         }
     }
     void mousePressEvent(QMouseEvent* e) override { Mouse(e, WM_BUTTON1DOWN); }

@@ -71,6 +71,22 @@ TEST_F(PmDialog, TemplateControlsGetTheirPlacesAndSizes)
     WinDestroyWindow(dlg);
 }
 
+TEST_F(PmDialog, TopLevelDialogIsPlacedFromItsOwnersOrigin)
+{
+    HWND owner = WinLoadDlg(HWND_DESKTOP, 0, WinDefDlgProc, 0, demo::DLG_MAIN, nullptr);
+    ASSERT_TRUE(WinSetWindowPos(owner, 0, 100, 150, 0, 0, SWP_MOVE | SWP_SHOW));
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, owner, WinDefDlgProc, 0, demo::DLG_LAYOUT, nullptr);
+    ASSERT_NE(dlg, 0u);
+    LONG cxChar = 0, cyChar = 0;
+    PmTestDialogCharSize(dlg, &cxChar, &cyChar);
+    SWP swp;
+    ASSERT_TRUE(WinQueryWindowPos(dlg, &swp));
+    EXPECT_EQ(swp.x, 100 + Px(20, cxChar, 4));
+    EXPECT_EQ(swp.y, 150 + Px(20, cyChar, 8));
+    WinDestroyWindow(dlg);
+    WinDestroyWindow(owner);
+}
+
 TEST_F(PmDialog, InitDialogIsTheFirstMessageAndCarriesFocusAndParameters)
 {
     int params = 42;

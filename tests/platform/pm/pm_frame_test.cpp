@@ -190,6 +190,20 @@ TEST_F(PmFrame, SwitchEntryTaskPositionAndProcess)
     EXPECT_EQ(now.y, pos.y);
 }
 
+TEST_F(PmFrame, MinimizeAndRestoreShowInTheStyle)
+{
+    EXPECT_FALSE(WinQueryWindowULong(frame, QWL_STYLE) & WS_MINIMIZED);
+    ASSERT_TRUE(WinSetWindowPos(frame, 0, 0, 0, 0, 0, SWP_MINIMIZE));
+    EXPECT_TRUE(WinQueryWindowULong(frame, QWL_STYLE) & WS_MINIMIZED);
+    SWP swp;
+    WinQueryWindowPos(frame, &swp);
+    EXPECT_TRUE(swp.fl & SWP_MINIMIZE);
+    ASSERT_TRUE(WinSetWindowPos(frame, 0, 0, 0, 0, 0, SWP_RESTORE | SWP_ACTIVATE));
+    EXPECT_FALSE(WinQueryWindowULong(frame, QWL_STYLE) & (WS_MINIMIZED | WS_MAXIMIZED));
+    ASSERT_TRUE(WinSetWindowPos(frame, 0, 0, 0, 0, 0, SWP_MAXIMIZE));
+    EXPECT_TRUE(WinQueryWindowULong(frame, QWL_STYLE) & WS_MAXIMIZED);
+}
+
 // ---- message boxes ----
 
 struct BoxCase {
