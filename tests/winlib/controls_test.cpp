@@ -144,6 +144,14 @@ TEST_F(WinlibControls, TextLimitKeepsTypingInsideTheCallersBuffer)
     dialog->Mle.SetTextLimit(nullptr, 256);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(dialog->Mle.Handle(), MLM_QUERYTEXTLIMIT, nullptr, nullptr)), 255);
 
+    // A buffer beyond what a single-line limit can count gets the largest limit, not a wrapped one.
+    dialog->Entry.SetTextLimit("", 65537);
+    PmTestType(dialog->Entry.Handle(), "abc");
+    EXPECT_EQ(TextOf(dialog->Entry), "abc");
+    dialog->Combo.SetTextLimit("", 65537);
+    PmTestType(dialog->Combo.Handle(), "abc");
+    EXPECT_EQ(TextOf(dialog->Combo), "abc");
+
     // Size 0 only sets the text.
     dialog->Entry.SetTextLimit("unlimited text", 0);
     EXPECT_EQ(TextOf(dialog->Entry), "unlimited text");

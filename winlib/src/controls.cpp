@@ -15,6 +15,9 @@ USHORT AsUShort(LONG v) { return static_cast<USHORT>(v); }
 // Buffer sizes travel in 16 bits.
 USHORT BufferSize16(LONG size) { return static_cast<USHORT>(std::clamp<LONG>(size, 0, 0xFFFF)); }
 
+// A single-line limit is a signed 16-bit count; a larger buffer must not wrap it into a small one.
+MPARAM EntryLimit(LONG size) { return MPFROMSHORT(static_cast<USHORT>(std::clamp<LONG>(size - 1, 0, 0x7FFF))); }
+
 }  // namespace
 
 // ---- CControl -----------------------------------------------------------------------------
@@ -142,7 +145,7 @@ LONG CListBox::Search(const char* text, LONG start, BOOL exact)
 void CComboBox::SetTextLimit(const char* text, LONG size)
 {
     if (size > 0)
-        SendMsg(EM_SETTEXTLIMIT, MPFROMSHORT(BufferSize16(size - 1)), nullptr);
+        SendMsg(EM_SETTEXTLIMIT, EntryLimit(size), nullptr);
     if (text)
         SetText(text);
 }
@@ -153,8 +156,10 @@ void CEntryField::SetTextLimit(const char* text, LONG size)
         char className[64] = {};
         WinQueryClassName(Handle(), sizeof className, className);
         if (std::strlen(className) > 1) {
-            ULONG msg = std::strcmp(className, WC_MLE) == 0 ? MLM_SETTEXTLIMIT : EM_SETTEXTLIMIT;
-            SendMsg(msg, MPFROMLONG(size - 1), nullptr);
+            if (std::strcmp(className, WC_MLE) == 0)
+                SendMsg(MLM_SETTEXTLIMIT, MPFROMLONG(size - 1), nullptr);
+            else
+                SendMsg(EM_SETTEXTLIMIT, EntryLimit(size), nullptr);
         }
     }
     if (text)
