@@ -1,0 +1,92 @@
+#include "tool_lines.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* SkipBlanks(const char* p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+// A decimal with at most one fractional digit, in tenths.
+bool ReadTenths(const char** cursor, int* tenths) {
+  const char* p = *cursor;
+  if (*p < '0' || *p > '9') return false;
+  long whole = 0;
+  while (*p >= '0' && *p <= '9') {
+    whole = whole * 10 + (*p - '0');
+    if (whole > 1000) return false;
+    ++p;
+  }
+  long fraction = 0;
+  if (*p == '.') {
+    ++p;
+    if (*p < '0' || *p > '9') return false;
+    fraction = *p - '0';
+    while (*p >= '0' && *p <= '9') ++p;
+  }
+  *tenths = static_cast<int>(whole * 10 + fraction);
+  *cursor = p;
+  return true;
+}
+
+}  // namespace
+
+bool ReadGrowisofsProgress(const char* line, int* tenths) {
+  const char* p = SkipBlanks(line);
+  if (*p < '0' || *p > '9') return false;
+  while (*p >= '0' && *p <= '9') ++p;
+  if (*p++ != '/') return false;
+  if (*p < '0' || *p > '9') return false;
+  while (*p >= '0' && *p <= '9') ++p;
+  p = SkipBlanks(p);
+  if (*p++ != '(') return false;
+  p = SkipBlanks(p);
+  int value = 0;
+  if (!ReadTenths(&p, &value) || p[0] != '%' || p[1] != ')') return false;
+  if (value > 1000) value = 1000;
+  *tenths = value;
+  return true;
+}
+
+bool IsGrowisofsDataDone(const char* line) {
+  return std::strncmp(line, "builtin_dd:", 11) == 0 && std::strstr(line, " out @") != nullptr;
+}
+
+bool ReadFormatProgress(const char* line, int* percent) {
+  const char* p = line;
+  if (std::strncmp(p, "* blanking ", 11) == 0) {
+    p += 11;
+  } else if (std::strncmp(p, "* formatting ", 13) == 0) {
+    p += 13;
+  } else {
+    return false;
+  }
+  int tenths = 0;
+  if (!ReadTenths(&p, &tenths) || *p != '%') return false;
+  *percent = tenths > 1000 ? 100 : tenths / 10;
+  return true;
+}
+
+bool IsToolComplaint(const char* line) {
+  return std::strncmp(line, ":-(", 3) == 0 || std::strncmp(line, ":-[", 3) == 0;
+}
+
+void ReadCdrskinLine(const char* line, CdrskinMedia* media) {
+  static const char kStatus[] = "cdrskin: status ";
+  static const char kType[] = "Mounted media type:";
+  if (std::strncmp(line, kStatus, sizeof kStatus - 1) == 0) {
+    const char* p = line + sizeof kStatus - 1;
+    char* end = nullptr;
+    const long status = std::strtol(p, &end, 10);
+    if (end != p && (*end == ' ' || *end == '\0')) media->discStatus = static_cast<int>(status);
+    return;
+  }
+  if (std::strncmp(line, kType, sizeof kType - 1) == 0) {
+    const char* type = SkipBlanks(line + sizeof kType - 1);
+    media->typeSeen = true;
+    media->isDvd = std::strncmp(type, "DVD", 3) == 0;
+  }
+}

@@ -1,0 +1,24 @@
+// The lines of the burning tools that the bridges read.
+#pragma once
+
+// growisofs: "   15302656/4700372992 ( 0.3%) @3.3x, remaining 25:34 RBU 100.0% UBU   2.4%".
+// Gives the percentage (0 to 100) in tenths.
+bool ReadGrowisofsProgress(const char* line, int* tenths);
+
+// growisofs, once the data are all out: "builtin_dd: 2295104*2KB out @ average 3.9x1352KBps".
+bool IsGrowisofsDataDone(const char* line);
+
+// dvd+rw-format: "* blanking 12.3%" or "* formatting 12.3%". Gives the whole percentage.
+bool ReadFormatProgress(const char* line, int* percent);
+
+// Messages of dvd+rw-tools that report a failure begin ":-(" or ":-[".
+bool IsToolComplaint(const char* line);
+
+// What cdrskin -minfo tells of the loaded medium.
+struct CdrskinMedia {
+  int discStatus = -1;   // from "cdrskin: status N ...": 1 blank, 2 none, 3 appendable, 4 full
+  bool isDvd = false;    // "Mounted media type:" names a DVD
+  bool typeSeen = false;
+};
+
+void ReadCdrskinLine(const char* line, CdrskinMedia* media);

@@ -1,0 +1,25 @@
+// Shared parts of the fake burning tools. The fakes print the real tools' formats, record
+// every call in $FAKE_BURNER_DIR/calls.log (tool name and arguments, tab-separated) and the
+// bytes they receive in $FAKE_BURNER_DIR/<tool>.data.
+//   FAKE_BURNER_MEDIA  blank-dvdr, blank-dvdplusr, appendable-dvdplusr, full-dvdr, dvdplusrw,
+//                      cdr or none (default blank-dvdplusr)
+//   FAKE_BURNER_FAIL   names of tools that fail at once with their own complaint
+//   FAKE_BURNER_DIE    names of tools that kill themselves half-way through their work
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+enum class FakeMedia { kBlankDvdR, kBlankDvdPlusR, kAppendableDvdPlusR, kFullDvdR, kDvdPlusRw, kCdR, kNone };
+
+constexpr std::uint64_t kFakeDvdBlocks = 2295104;
+
+FakeMedia CurrentMedia();
+// Appends the call to calls.log; exits with 99 when FAKE_BURNER_DIR is not set.
+void RecordCall(const char* tool, int argc, char** argv);
+bool ToolListed(const char* variable, const char* tool);
+inline bool ShouldFail(const char* tool) { return ToolListed("FAKE_BURNER_FAIL", tool); }
+inline bool ShouldDie(const char* tool) { return ToolListed("FAKE_BURNER_DIE", tool); }
+// Opens $FAKE_BURNER_DIR/<tool>.data for appending.
+FILE* OpenData(const char* tool);
+[[noreturn]] void Die();
