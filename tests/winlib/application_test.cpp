@@ -116,6 +116,25 @@ TEST_F(WinlibApp, DialogThatCannotBeCreatedIsReportedAndDeleted)
     EXPECT_EQ(g_deleted, 2);
 }
 
+// Destroys its own window while it is being initialised.
+class GivesUp : public Counted {
+public:
+    GivesUp() : Counted(wltest::DLG_CONTROLS) {}
+    HWND OnInitDialog(HWND focus) override
+    {
+        WinDestroyWindow(Window);
+        return focus;
+    }
+};
+
+TEST_F(WinlibApp, DialogDestroyedDuringItsCreationIsDeletedOnlyByItsWindow)
+{
+    EXPECT_EQ(app.CreateModeless(HWND_DESKTOP, HWND_DESKTOP, new GivesUp), 0u);
+    EXPECT_EQ(g_deleted, 1);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Could not create dialog: 700");
+}
+
 // Posts its own dismissal as soon as the modal loop runs.
 class DismissesItself : public Counted {
 public:
