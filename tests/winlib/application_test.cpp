@@ -116,6 +116,14 @@ TEST_F(WinlibApp, DialogThatCannotBeCreatedIsReportedAndDeleted)
     EXPECT_EQ(g_deleted, 2);
 }
 
+TEST_F(WinlibApp, BusyPointerIsTheWaitPointerUntilSwitchedOff)
+{
+    app.SetBusyPointer(TRUE);
+    EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE));
+    app.SetBusyPointer(FALSE);
+    EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
+}
+
 // Destroys its own window while it is being initialised.
 class GivesUp : public Counted {
 public:

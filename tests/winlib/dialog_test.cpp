@@ -181,6 +181,22 @@ TEST_F(WinlibDialog, PositionAndVisibilityOperationsActOnTheDialogWindow)
     WinDestroyWindow(dlg);
 }
 
+TEST_F(WinlibDialog, MinimizeMaximizeAndRestoreFollowTheFrameState)
+{
+    auto* probe = new Probe(wltest::DLG_CONTROLS);
+    HWND dlg = app.CreateModeless(HWND_DESKTOP, HWND_DESKTOP, probe);
+    ASSERT_NE(dlg, 0u);
+    probe->SetPos(10, 10, 300, 200, TRUE);
+    probe->Maximize(FALSE);
+    EXPECT_TRUE(probe->IsMinimized());
+    EXPECT_FALSE(probe->IsMaximized());
+    probe->Activate(TRUE);   // restores a minimized frame
+    EXPECT_FALSE(probe->IsMinimized());
+    probe->Maximize(TRUE);
+    EXPECT_TRUE(probe->IsMaximized());
+    WinDestroyWindow(dlg);
+}
+
 std::string FontOf(HWND hwnd)
 {
     char font[64] = {};

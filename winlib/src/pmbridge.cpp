@@ -19,7 +19,4 @@ BOOL AssociateHelpInstance(HWND, HWND) { return FALSE; }
 
 BOOL Beep(ULONG, ULONG) { return FALSE; }
 
-bool HasPainting() { return false; }
-bool HasHelpManager() { return false; }
-
 }  // namespace pmbridge

@@ -27,8 +27,4 @@ BOOL AssociateHelpInstance(HWND helpInstance, HWND frame);
 
 BOOL Beep(ULONG hertz, ULONG milliseconds);
 
-// TRUE once the window system offers the service group (tests skip what they cannot show).
-bool HasPainting();
-bool HasHelpManager();
-
 }  // namespace pmbridge
