@@ -59,6 +59,9 @@ Wnd* CreateItem(Wnd* dialog, const DlgItem& item)
     } else if (c->widget) {
         c->widget->hide();   // else it would appear with its parent
     }
+    // Tab moves between tab stops only; the other controls take the focus by mouse or arrows.
+    if (c->widget && !(item.style & WS_TABSTOP) && (c->widget->focusPolicy() & Qt::TabFocus))
+        c->widget->setFocusPolicy(Qt::ClickFocus);
     return c;
 }
 
@@ -132,6 +135,14 @@ public:
         if (TranslateAccel(frame, ke->key(), ke->modifiers(), ke->text()))
             return true;
         USHORT vk = VkFromQtKey(ke->key());
+        if (vk == VK_F1 && ke->modifiers() == Qt::NoModifier) {
+            // F1 asks the dialog that holds the focus for help.
+            if (Wnd* dialog = NearestDialog(target)) {
+                Notify(dialog->hwnd, WM_HELP, MPFROMSHORT(0), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+                return true;
+            }
+            return false;
+        }
         if (vk != VK_NEWLINE && vk != VK_ENTER && vk != VK_ESC)
             return false;
         if (vk != VK_ESC && qobject_cast<QPlainTextEdit*>(target))

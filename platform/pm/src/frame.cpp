@@ -503,17 +503,20 @@ ULONG RunMessageBox(HWND owner, const char* text, const char* caption, ULONG hel
 {
     Wnd* o = Find(owner);
     QWidget* parent = (o && o->widget) ? o->widget->window() : nullptr;
-    QMessageBox box(parent);
-    box.setWindowTitle(QString::fromUtf8(caption ? caption : "Error"));
-    box.setText(QString::fromUtf8(text ? text : ""));
-    box.setIcon(IconFor(style));
-    box.setWindowModality(Qt::ApplicationModal);
+    // On the heap and guarded: should the owner go away while the box is open, Qt deletes the
+    // box with it and the loop below ends.
+    QPointer<QMessageBox> box = new QMessageBox(parent);
+    box->setWindowTitle(QString::fromUtf8(caption ? caption : "Error"));
+    box->setText(QString::fromUtf8(text ? text : ""));
+    box->setIcon(IconFor(style));
+    box->setWindowModality(Qt::ApplicationModal);
     std::vector<BoxButton> buttons = ButtonsFor(style);
     std::vector<std::pair<QAbstractButton*, ULONG>> made;
     QAbstractButton* escape = nullptr;
     for (const BoxButton& b : buttons) {
-        QAbstractButton* button = b.customText ? box.addButton(QString::fromUtf8(b.customText), QMessageBox::AcceptRole)
-                                               : box.addButton(b.standard);
+        QAbstractButton* button = b.customText
+                                      ? box->addButton(QString::fromUtf8(b.customText), QMessageBox::AcceptRole)
+                                      : box->addButton(b.standard);
         made.push_back({button, b.mbid});
         if (b.mbid == MBID_CANCEL)
             escape = button;
@@ -524,34 +527,38 @@ ULONG RunMessageBox(HWND owner, const char* text, const char* caption, ULONG hel
     if (defIndex >= made.size())
         defIndex = 0;
     if (auto* def = qobject_cast<QPushButton*>(made[defIndex].first))
-        box.setDefaultButton(def);
+        box->setDefaultButton(def);
     if (escape)
-        box.setEscapeButton(escape);
-    ULONG result = MBID_ERROR;
-    bool finished = false;
-    QObject::connect(&box, &QMessageBox::buttonClicked, &box, [&](QAbstractButton* clicked) {
+        box->setEscapeButton(escape);
+    auto result = std::make_shared<ULONG>(MBID_ERROR);
+    auto finished = std::make_shared<bool>(false);
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [result, made](QAbstractButton* clicked) {
         for (auto& [button, mbid] : made)
             if (button == clicked)
-                result = mbid;
+                *result = mbid;
     });
-    QObject::connect(&box, &QMessageBox::finished, &box, [&](int) {
-        finished = true;
+    QObject::connect(box, &QMessageBox::finished, box, [finished](int) {
+        *finished = true;
         WakeLoops();
     });
-    box.show();
-    box.raise();
-    box.activateWindow();
+    QObject::connect(box, &QObject::destroyed, [finished] {
+        *finished = true;
+        WakeLoops();
+    });
+    box->show();
+    box->raise();
+    box->activateWindow();
     if (const BoxObserver& observer = GetBoxObserver()) {
         std::string t = text ? text : "", c = caption ? caption : "";
-        QTimer::singleShot(0, &box, [&box, observer, t, c, style, helpId, owner, fromGui] {
+        QMessageBox* raw = box;
+        QTimer::singleShot(0, raw, [raw, observer, t, c, style, helpId, owner, fromGui] {
             PmMessageBoxInfo info{t.c_str(), c.c_str(), style, helpId, owner, fromGui};
-            observer(&box, info);
+            observer(raw, info);
         });
     }
-    ModalLoop([&] { return finished; });
-    if (!finished)
-        box.hide();
-    return result;
+    ModalLoop([finished] { return *finished; });
+    delete box.data();
+    return *result;
 }
 
 }  // namespace

@@ -226,6 +226,25 @@ TEST_F(PmDialog, ModelessChildDialogLivesInsideItsParent)
     EXPECT_FALSE(WinIsWindow(hab, child));
 }
 
+TEST_F(PmDialog, F1AsksTheDialogWithTheFocusForHelp)
+{
+    HWND main = WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, 0, demo::DLG_MAIN, nullptr);
+    HWND child = WinLoadDlg(main, main, RecordingDlgProc, 0, demo::DLG_CHILD, nullptr);
+    ASSERT_NE(child, 0u);
+    WinShowWindow(main, TRUE);
+    g_rec.Clear();
+    WinSetFocus(HWND_DESKTOP, WinWindowFromID(child, demo::ID_COUNTER));
+    PmTestKey(child, VK_F1);
+    WinSetFocus(HWND_DESKTOP, WinWindowFromID(main, demo::CMD_START));
+    PmTestKey(main, VK_F1);
+    std::vector<Seen> help = g_rec.Of(WM_HELP);
+    ASSERT_EQ(help.size(), 2u);
+    EXPECT_EQ(help[0].hwnd, child);
+    EXPECT_EQ(help[1].hwnd, main);
+    EXPECT_TRUE(g_rec.Of(WM_COMMAND).empty());
+    WinDestroyWindow(main);
+}
+
 std::vector<HWND> g_destroyed;
 PFNWP g_controlProc = nullptr;
 
