@@ -1,0 +1,209 @@
+// The actions of a run with the default settings, through the job engine, the real image
+// builder and the bridges over fake burning tools.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge_fixture.h"
+#include "jobs/deck_ui.h"
+#include "jobs/job_engine.h"
+#include "jobs/project_record.h"
+
+namespace {
+
+class LogUi : public DeckUi {
+ public:
+  bool HasLogPage() override { return true; }
+  bool HasProgressPage() override { return true; }
+  void AddLine(const char* text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    logs_.emplace_back(text);
+  }
+  void ClearLines() override {}
+  void SetProgress(int, unsigned) override {}
+  void SetProgressText(int bar, const char* text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (bar == kBurnBar) burnText_ = text;
+  }
+  void RefreshProgressPage() override {}
+  void TurnToPage(int) override {}
+  void SetPageStatus(int, const char*) override {}
+  void ErrorBox(const char*, const char* text) override { AddLine((std::string("error box: ") + text).c_str()); }
+  bool QuestionBox(const char*, const char*) override { return true; }
+  void Alarm(int) override {}
+  void BeginWorkerThread() override {}
+  void EndWorkerThread() override {}
+
+  std::vector<std::string> Logs() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return logs_;
+  }
+  std::string BurnText() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return burnText_;
+  }
+  bool Logged(const std::string& part) {
+    for (const std::string& line : Logs()) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::string All() {
+    std::string all;
+    for (const std::string& line : Logs()) all += line + "\n";
+    return all;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> logs_;
+  std::string burnText_;
+};
+
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+class BridgeJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AddScsiDevice(dir_, "1:0:2:0", 5, "sr0");
+    MakeDirs(dir_ / "fake");
+    MakeDirs(dir_ / "work");
+    setenv("BURNDECK_SYSFS_ROOT", (dir_ / "sys").c_str(), 1);
+    setenv("BURNDECK_DEV_ROOT", (dir_ / "dev").c_str(), 1);
+    setenv("BURNDECK_GROWISOFS", FAKE_GROWISOFS, 1);
+    setenv("BURNDECK_DVDRW_MEDIAINFO", FAKE_MEDIAINFO, 1);
+    setenv("BURNDECK_DVDRW_FORMAT", FAKE_FORMAT, 1);
+    setenv("BURNDECK_CDRSKIN", FAKE_CDRSKIN, 1);
+    setenv("FAKE_BURNER_DIR", (dir_ / "fake").c_str(), 1);
+    setenv("FAKE_BURNER_MEDIA", "blank-dvdplusr", 1);
+    unsetenv("FAKE_BURNER_FAIL");
+    unsetenv("FAKE_BURNER_DIE");
+    // The default recorder names are found on PATH, where an installation puts them.
+    const char* path = std::getenv("PATH");
+    savedPath_ = path ? path : "";
+    setenv("PATH", (DirectoryOf(DVDDAO_PROGRAM) + ":" + savedPath_).c_str(), 1);
+
+    ResetProjectRecord(record_);
+    engine_.LoadSettings();  // no settings file yet: the defaults
+    CopyField(record_.WorkPath, (dir_ / "work").c_str());
+    CopyField(record_.FolderName, "MyDvd");
+    CopyField(record_.DevAddr, "1,2,0");
+    CopyField(record_.DrvLetter, "");
+  }
+  void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
+
+  void Run(std::uint32_t actions) {
+    record_.SelectedActions.store(actions);
+    std::thread worker([&] { engine_.RunJob(); });
+    worker.join();
+  }
+
+  // A small but real DVD-Video folder, as the creation job leaves it.
+  bool MakeDvdFolder() {
+    const std::string sample = dir_ / "sample.mpg";
+    const ProgramRun encode = RunProgram({"/usr/bin/ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                                          "testsrc=size=720x576:rate=25", "-t", "1", "-target",
+                                          "pal-dvd", "-y", sample});
+    setenv("VIDEO_FORMAT", "PAL", 1);
+    const std::string target = dir_ / "work/MyDvd";
+    const ProgramRun title = RunProgram({"/usr/bin/dvdauthor", "-o", target, "-t", sample});
+    const ProgramRun toc = RunProgram({"/usr/bin/dvdauthor", "-o", target, "-T"});
+    unsetenv("VIDEO_FORMAT");
+    return encode.code == 0 && title.code == 0 && toc.code == 0 &&
+           FileExists(target + "/VIDEO_TS/VIDEO_TS.IFO");
+  }
+
+  std::vector<std::string> CallsOf(const std::string& tool) {
+    std::vector<std::string> calls;
+    for (const std::string& line : Lines(ReadFile(dir_ / "fake/calls.log"))) {
+      if (line.compare(0, tool.size() + 1, tool + "\t") == 0) calls.push_back(line);
+    }
+    return calls;
+  }
+
+  ScratchDir dir_;
+  std::string savedPath_;
+  ProjectRecord record_;
+  LogUi ui_;
+  JobEngine engine_{record_, ui_, dir_.Path().c_str()};
+};
+
+TEST_F(BridgeJobTest, BurnFolderToDvdWritesTheWholeImageWithEitherRecorder) {
+  for (const char* tool : {"ffmpeg", "dvdauthor", "mkisofs", "isoinfo"}) {
+    if (access((std::string("/usr/bin/") + tool).c_str(), X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+  }
+  ASSERT_TRUE(MakeDvdFolder());
+  struct Case {
+    std::uint32_t useDvddao;
+    const char* writer;
+  } cases[] = {{1, "growisofs"}, {0, "cdrskin"}};
+  for (const Case& c : cases) {
+    record_.UseDVDDAO = c.useDvddao;
+    Run(kActionBurn);
+    const std::string log = ui_.All();
+    EXPECT_EQ(ui_.BurnText(), "Done.") << log;
+    EXPECT_FALSE(ui_.Logged("No writable DVD")) << log;
+    EXPECT_FALSE(ui_.Logged("failed with exit code")) << log;
+    EXPECT_FALSE(ui_.Logged("ended by signal")) << log;
+    // The track is exactly the image the image builder announced, and a readable one.
+    unsigned long blocks = 0;
+    for (const std::string& line : ui_.Logs()) {
+      if (line.rfind("DECK: Track size = ", 0) == 0) blocks = std::strtoul(line.c_str() + 19, nullptr, 10);
+    }
+    ASSERT_GT(blocks, 0u) << log;
+    const std::string image = dir_ / ("fake/" + std::string(c.writer) + ".data");
+    EXPECT_EQ(ReadFile(image).size(), blocks * 2048) << c.writer;
+    const ProgramRun listing = RunProgram({"/usr/bin/isoinfo", "-f", "-i", image});
+    EXPECT_NE(listing.out.find("/VIDEO_TS/VIDEO_TS.IFO;1"), std::string::npos) << listing.out << listing.err;
+    if (c.useDvddao) {
+      EXPECT_TRUE(ui_.Logged("Info : Writing time")) << log;
+      const std::vector<std::string> calls = CallsOf("growisofs");
+      ASSERT_EQ(calls.size(), 1u);
+      EXPECT_NE(calls[0].find("-use-the-force-luke=tracksize:" + std::to_string(blocks)), std::string::npos) << calls[0];
+    } else {
+      const std::vector<std::string> calls = CallsOf("cdrskin");
+      ASSERT_EQ(calls.size(), 2u);  // the drive check, then the track
+      EXPECT_NE(calls[1].find("\ttsize=" + std::to_string(blocks) + "s\t"), std::string::npos) << calls[1];
+    }
+    std::remove(image.c_str());
+  }
+}
+
+TEST_F(BridgeJobTest, BlankAndFormatRunThroughTheBridges) {
+  struct Case {
+    std::uint32_t action;
+    std::uint32_t useDvddao;
+    const char* call;
+    const char* logged;
+  } cases[] = {
+      {kActionBlank, 1, "dvd+rw-format\t-blank\t", "Info : Blanking done (100%)"},
+      {kActionFormat, 1, "dvd+rw-format\t-force\t", "Info : Formatting done (100%)"},
+      {kActionBlank, 0, "cdrskin\tdev=", "cdrskin: blank mode : blank=fast"},
+      {kActionFormat, 0, "cdrskin\tdev=", "Formatting"},
+  };
+  for (const Case& c : cases) {
+    std::remove((dir_ / "fake/calls.log").c_str());
+    record_.UseDVDDAO = c.useDvddao;
+    Run(c.action);
+    EXPECT_TRUE(ui_.Logged(c.logged)) << ui_.All();
+    EXPECT_EQ(ui_.BurnText(), "Done.");
+    const std::string calls = ReadFile(dir_ / "fake/calls.log");
+    EXPECT_EQ(calls.rfind(c.call, 0), 0u) << calls;
+    EXPECT_NE(calls.find(dir_ / "dev/sr0"), std::string::npos) << calls;
+  }
+}
+
+TEST_F(BridgeJobTest, ANonWritableMediumStopsTheBurnAtTheCheck) {
+  ASSERT_TRUE(MakeDvdFolder());
+  setenv("FAKE_BURNER_MEDIA", "full-dvdr", 1);
+  Run(kActionBurn);
+  EXPECT_TRUE(ui_.Logged("DECK: No writable DVD in drive (3) !")) << ui_.All();
+  EXPECT_TRUE(CallsOf("growisofs").empty());
+}
+
+}  // namespace
