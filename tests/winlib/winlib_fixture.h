@@ -14,7 +14,7 @@
 namespace wltest {
 
 // Dialog templates.
-constexpr USHORT DLG_CONTROLS = 700;   // top-level, title bar, every part-1 control the wrappers use
+constexpr USHORT DLG_CONTROLS = 700;   // top-level, title bar, the standard controls the wrappers use
 constexpr USHORT DLG_PAGE = 701;       // child dialog without frame controls
 constexpr USHORT DLG_BOOK = 702;       // top-level frame that has no notebook control
 constexpr USHORT DLG_MISSING = 799;    // no such template
