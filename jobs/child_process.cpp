@@ -19,7 +19,8 @@ namespace {
 constexpr int kMaxArguments = 128;
 constexpr std::size_t kArgumentStorage = 8192;
 constexpr int kMaxEnvironment = 2048;
-constexpr char kRepairToolName[] = "vobmend";
+// Programs that ship beside burndeck.
+constexpr const char* kShippedTools[] = {"vobmend", "burndeck-cdrecord", "burndeck-dvddao"};
 
 void TraceStart(const char* program, const char* arguments)
 {
@@ -30,11 +31,14 @@ void TraceStart(const char* program, const char* arguments)
         TracePrintf("\n");
 }
 
-// The repair tool ships beside burndeck; when the setting names it without a directory,
-// the copy beside the running program wins over one on PATH.
-bool RepairToolBesideProgram(const char* program, char* out, std::size_t size)
+// A setting that names a shipped program without a directory means the copy beside the
+// running program first, then one on PATH.
+bool ShippedToolBesideProgram(const char* program, char* out, std::size_t size)
 {
-    if (std::strcmp(program, kRepairToolName) != 0)
+    bool shipped = false;
+    for (const char* tool : kShippedTools)
+        shipped = shipped || std::strcmp(program, tool) == 0;
+    if (!shipped)
         return false;
     char exe[4096];
     ssize_t got = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -45,7 +49,7 @@ bool RepairToolBesideProgram(const char* program, char* out, std::size_t size)
     if (slash == nullptr)
         return false;
     *slash = '\0';
-    int n = std::snprintf(out, size, "%s/%s", exe, kRepairToolName);
+    int n = std::snprintf(out, size, "%s/%s", exe, program);
     return n > 0 && static_cast<std::size_t>(n) < size && access(out, X_OK) == 0;
 }
 
@@ -106,7 +110,7 @@ int Spawn(const char* program, char** argv, char** envp, int input, int output, 
     int rc = -1;
     if (AddRedirections(&actions, input, output, error) && ResetSignals(&attributes)) {
         char beside[4096];
-        if (RepairToolBesideProgram(program, beside, sizeof beside))
+        if (ShippedToolBesideProgram(program, beside, sizeof beside))
             rc = posix_spawn(pid, beside, &actions, &attributes, argv, envp);
         else if (std::strchr(program, '/') != nullptr)
             rc = posix_spawn(pid, program, &actions, &attributes, argv, envp);

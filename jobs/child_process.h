@@ -28,7 +28,7 @@ bool CreatePipe(int* readEnd, int* writeEnd, unsigned size);
 // Starts `program` with the argument vector that `arguments` splits into; argv[0] is the
 // program path as given. Each of the three standard handles is redirected to the given
 // handle, or left as the parent's when it is none. A program name without a directory is
-// searched on PATH ("vobmend" first beside the running program). `extraEnv` ("NAME=value")
+// searched on PATH (vobmend and the two recorder bridges first beside the running program). `extraEnv` ("NAME=value")
 // is added to the inherited environment when not null. Stores the process id and returns
 // true, or returns false when the program could not be started.
 bool StartChild(const char* program, const char* arguments, int input, int output, int error,

@@ -209,7 +209,7 @@ TEST_F(JobsStartChild, ProgramWithoutDirectoryIsFoundOnPath)
     EXPECT_EQ(fakes_.Runs("fake_image"), 1);
 }
 
-TEST_F(JobsStartChild, RepairToolIsFoundBesideTheProgram)
+TEST_F(JobsStartChild, ShippedToolsAreFoundBesideTheProgram)
 {
     // The tests run from the build's program folder, where vobmend is built.
     ASSERT_EQ(VobmendPath().substr(0, VobmendPath().rfind('/')), std::string(FAKE_TOOL_BIN_DIR));
@@ -219,10 +219,16 @@ TEST_F(JobsStartChild, RepairToolIsFoundBesideTheProgram)
     ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, kMessagePipeSize));
     pid_t pid = -1;
     bool started = StartChild("vobmend", "", kNoHandle, kNoHandle, writeEnd, &pid);
+    pid_t bridges[2] = {-1, -1};
+    bool bridgesStarted = StartChild("burndeck-cdrecord", "-version", kNoHandle, kNoHandle, kNoHandle, &bridges[0]) &&
+                          StartChild("burndeck-dvddao", "", kNoHandle, kNoHandle, kNoHandle, &bridges[1]);
     pid_t other = -1;
-    // Only the repair tool is looked for there; any other name goes by PATH alone.
+    // Only the programs that ship with burndeck are looked for there; any other name goes by PATH alone.
     bool otherStarted = StartChild("fake_author", "", kNoHandle, kNoHandle, kNoHandle, &other);
     setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_TRUE(bridgesStarted);
+    for (pid_t bridge : bridges)
+        ReapChild(bridge);
     EXPECT_FALSE(otherStarted);
     CloseHandle(writeEnd);
     ASSERT_TRUE(started);
