@@ -153,6 +153,14 @@ QColor ColorFromIndex(LONG index);
 void ApplyFont(Wnd* w, const char* spec);
 void ApplyBackground(Wnd* w, LONG index);
 
+// ---- painting ----
+// While a window's paint event runs, WinBeginPaint gives a presentation space that draws on it.
+class PaintScope {
+public:
+    PaintScope(HWND hwnd, QWidget* widget, const QRect& update);
+    ~PaintScope();
+};
+
 // ---- controls ----
 Kind KindOfClass(const char* className, ULONG style);
 bool CreateControlWidget(Wnd* w, const char* text, const void* ctlData);

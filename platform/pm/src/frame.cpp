@@ -582,6 +582,15 @@ BOOL WinAlarm(HWND, ULONG kind)
     });
 }
 
+APIRET DosBeep(ULONG frequency, ULONG durationMs)
+{
+    // Frequency and duration cannot be chosen here: the display's bell sounds.
+    if (frequency < 37 || frequency > 32767 || durationMs == 0)
+        return ERROR_INVALID_PARAMETER;
+    RunOnGui([] { QApplication::beep(); });
+    return NO_ERROR;
+}
+
 // ---- pointers -----------------------------------------------------------------------------
 
 HPOINTER WinQuerySysPointer(HWND, LONG id, BOOL)

@@ -4,6 +4,7 @@
 
 #include <QtGui/QFontDatabase>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QPainter>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -35,8 +36,12 @@ bool Installed(const QString& family)
 }
 
 struct PresSpace {
-    HWND hwnd;
+    HWND hwnd = 0;
     QFont font;
+    std::unique_ptr<QPainter> painter;   // set for a space of WinBeginPaint during a paint event
+    LONG height = 0;
+    LONG color = CLR_NEUTRAL;
+    POINTL position{0, 0};
 };
 std::map<HPS, PresSpace>& Spaces()
 {
@@ -44,6 +49,34 @@ std::map<HPS, PresSpace>& Spaces()
     return *spaces;
 }
 HPS nextSpace = 0x40000;
+
+struct PaintState {
+    HWND hwnd = 0;
+    QWidget* widget = nullptr;
+    QRect update;
+};
+std::vector<PaintState>& Painting()
+{
+    static auto* stack = new std::vector<PaintState>;
+    return *stack;
+}
+
+PresSpace* Space(HPS hps)
+{
+    auto it = Spaces().find(hps);
+    return it == Spaces().end() ? nullptr : &it->second;
+}
+
+// Our y runs upwards from the bottom edge.
+QPoint ToQt(const PresSpace& ps, const POINTL& p) { return QPoint(p.x, ps.height - 1 - p.y); }
+
+void DrawLine(PresSpace& ps, const POINTL& from, const POINTL& to)
+{
+    if (!ps.painter)
+        return;
+    ps.painter->setPen(QPen(ColorFromIndex(ps.color), 1));
+    ps.painter->drawLine(ToQt(ps, from), ToQt(ps, to));
+}
 
 void ApplyFontToWidget(Wnd* w, const QFont& font)
 {
@@ -268,7 +301,9 @@ HPS WinGetPS(HWND hwnd)
                 font = w->widget->font();
         }
         HPS h = nextSpace++;
-        Spaces()[h] = PresSpace{hwnd, font};
+        PresSpace& ps = Spaces()[h];
+        ps.hwnd = hwnd;
+        ps.font = font;
         return h;
     });
 }
@@ -332,5 +367,115 @@ LONG GpiQueryFonts(HPS hps, ULONG options, const char* faceName, LONG* count, LO
         *count = returned;
         // The result is the number of fonts that were not returned.
         return available - returned;
+    });
+}
+
+pmq::PaintScope::PaintScope(HWND hwnd, QWidget* widget, const QRect& update)
+{
+    Painting().push_back(PaintState{hwnd, widget, update});
+}
+
+pmq::PaintScope::~PaintScope() { Painting().pop_back(); }
+
+HPS WinBeginPaint(HWND hwnd, HPS, RECTL* updateRect)
+{
+    return OnGui<HPS>(0, [&]() -> HPS {
+        Wnd* w = Find(hwnd);
+        if (!w)
+            return 0;
+        HPS h = nextSpace++;
+        PresSpace& ps = Spaces()[h];
+        ps.hwnd = hwnd;
+        ps.height = w->widget ? w->widget->height() : w->cy;
+        if (w->widget)
+            ps.font = w->widget->font();
+        RECTL rect{0, 0, 0, 0};
+        if (!Painting().empty() && Painting().back().hwnd == hwnd && Painting().back().widget) {
+            const PaintState& paint = Painting().back();
+            ps.painter = std::make_unique<QPainter>(paint.widget);
+            ps.painter->setFont(ps.font);
+            const QRect& u = paint.update;
+            rect = RECTL{u.left(), ps.height - 1 - u.bottom(), u.right() + 1, ps.height - u.top()};
+        }
+        if (updateRect)
+            *updateRect = rect;
+        return h;
+    });
+}
+
+BOOL WinEndPaint(HPS hps)
+{
+    return OnGui<BOOL>(FALSE, [&]() -> BOOL { return Spaces().erase(hps) ? TRUE : FALSE; });
+}
+
+BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color)
+{
+    return OnGui<BOOL>(FALSE, [&]() -> BOOL {
+        PresSpace* ps = Space(hps);
+        QColor c = ColorFromIndex(color);
+        if (!ps || !rect || !c.isValid())
+            return FALSE;
+        if (ps->painter && rect->xRight > rect->xLeft && rect->yTop > rect->yBottom)
+            ps->painter->fillRect(QRect(rect->xLeft, ps->height - rect->yTop, rect->xRight - rect->xLeft,
+                                        rect->yTop - rect->yBottom),
+                                  c);
+        return TRUE;
+    });
+}
+
+BOOL GpiSetColor(HPS hps, LONG color)
+{
+    return OnGui<BOOL>(FALSE, [&]() -> BOOL {
+        PresSpace* ps = Space(hps);
+        if (!ps || !ColorFromIndex(color).isValid())
+            return FALSE;
+        ps->color = color;
+        return TRUE;
+    });
+}
+
+LONG GpiQueryColor(HPS hps)
+{
+    return OnGui<LONG>(GPI_ERROR, [&]() -> LONG {
+        PresSpace* ps = Space(hps);
+        return ps ? ps->color : GPI_ERROR;
+    });
+}
+
+BOOL GpiMove(HPS hps, const POINTL* point)
+{
+    return OnGui<BOOL>(FALSE, [&]() -> BOOL {
+        PresSpace* ps = Space(hps);
+        if (!ps || !point)
+            return FALSE;
+        ps->position = *point;
+        return TRUE;
+    });
+}
+
+LONG GpiLine(HPS hps, const POINTL* point)
+{
+    return OnGui<LONG>(GPI_ERROR, [&]() -> LONG {
+        PresSpace* ps = Space(hps);
+        if (!ps || !point)
+            return GPI_ERROR;
+        DrawLine(*ps, ps->position, *point);
+        ps->position = *point;
+        return GPI_OK;
+    });
+}
+
+LONG GpiPolyLineDisjoint(HPS hps, LONG count, const POINTL* points)
+{
+    return OnGui<LONG>(GPI_ERROR, [&]() -> LONG {
+        PresSpace* ps = Space(hps);
+        if (!ps || !points || count < 0)
+            return GPI_ERROR;
+        // Each pair of points is one line.
+        for (LONG i = 0; i + 1 < count; i += 2)
+            DrawLine(*ps, points[i], points[i + 1]);
+        if (count > 0)
+            ps->position = points[count - 1];
+        return GPI_OK;
     });
 }

@@ -4,6 +4,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QFontInfo>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -205,6 +206,19 @@ BOOL PmTestRenderPng(HWND hwnd, const char* path)
     if (!w || !path)
         return FALSE;
     return w->grab().save(QString::fromUtf8(path), "PNG") ? TRUE : FALSE;
+}
+
+BOOL PmTestPixel(HWND hwnd, LONG x, LONG y, ULONG* rgb)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !rgb)
+        return FALSE;
+    QImage image = w->grab().toImage();
+    LONG qy = image.height() - 1 - y;
+    if (x < 0 || x >= image.width() || qy < 0 || qy >= image.height())
+        return FALSE;
+    *rgb = image.pixel(x, qy) & 0xFFFFFFu;
+    return TRUE;
 }
 
 HWND PmTestFindControl(HWND hwndDlg, ULONG id)

@@ -5,6 +5,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QShowEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -108,6 +109,14 @@ protected:
             setMaximumSize(std::min<LONG>(QWIDGETSIZE_MAX, ti.ptlMaxTrackSize.x),
                            std::min<LONG>(QWIDGETSIZE_MAX, ti.ptlMaxTrackSize.y));
         }
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        Wnd* w = WndOfWidget(this);
+        if (!w || w->kind != Kind::Custom)
+            return QWidget::paintEvent(e);
+        PaintScope scope(w->hwnd, this, e->rect());
+        Notify(w->hwnd, WM_PAINT, nullptr, nullptr);
     }
     void mousePressEvent(QMouseEvent* e) override { Mouse(e, WM_BUTTON1DOWN); }
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, WM_BUTTON1UP); }

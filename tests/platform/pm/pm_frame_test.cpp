@@ -204,6 +204,52 @@ TEST_F(PmFrame, MinimizeAndRestoreShowInTheStyle)
     EXPECT_TRUE(WinQueryWindowULong(frame, QWL_STYLE) & WS_MAXIMIZED);
 }
 
+// Paints the bottom half dark blue and a white line two pixels below the top.
+MRESULT PainterProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg != WM_PAINT)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    RECTL update;
+    HPS hps = WinBeginPaint(hwnd, 0, &update);
+    RECTL all;
+    WinQueryWindowRect(hwnd, &all);
+    RECTL bottom{0, 0, all.xRight, all.yTop / 2};
+    WinFillRect(hps, &bottom, CLR_DARKBLUE);
+    GpiSetColor(hps, CLR_WHITE);
+    const POINTL line[2] = {{0, all.yTop - 3}, {all.xRight - 1, all.yTop - 3}};
+    GpiPolyLineDisjoint(hps, 2, line);
+    WinEndPaint(hps);
+    return nullptr;
+}
+
+TEST_F(PmFrame, PaintingDrawsWithTheOriginAtTheBottomLeft)
+{
+    ASSERT_TRUE(WinRegisterClass(hab, "PmTestPainter", PainterProc, 0, 0));
+    HWND painter = WinCreateWindow(frame, "PmTestPainter", "", WS_VISIBLE, 4, 4, 60, 40, frame, HWND_TOP, 77,
+                                   nullptr, nullptr);
+    ASSERT_NE(painter, 0u);
+    struct Probe {
+        LONG x, y;
+        ULONG rgb;
+    };
+    const Probe probes[] = {{5, 2, 0x000080}, {30, 19, 0x000080}, {5, 37, 0xFFFFFF}, {50, 37, 0xFFFFFF}};
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.y);
+        ULONG rgb = 0;
+        ASSERT_TRUE(PmTestPixel(painter, p.x, p.y, &rgb));
+        EXPECT_EQ(rgb, p.rgb);
+    }
+    ULONG above = 0;
+    ASSERT_TRUE(PmTestPixel(painter, 5, 30, &above));
+    EXPECT_NE(above, 0x000080u);
+    EXPECT_NE(above, 0xFFFFFFu);
+    // A presentation space outside painting measures but does not draw.
+    HPS hps = WinGetPS(painter);
+    RECTL r{0, 0, 10, 10};
+    EXPECT_TRUE(WinFillRect(hps, &r, CLR_RED));
+    WinReleasePS(hps);
+}
+
 // ---- message boxes ----
 
 struct BoxCase {

@@ -39,6 +39,9 @@ BOOL PmTestChooseMenuItem(HWND frame, USHORT id);
 // Renders the window (and its children) into a PNG file.
 BOOL PmTestRenderPng(HWND hwnd, const char* path);
 
+// Colour (0xRRGGBB) of the pixel at (x, y) of the rendered window, origin bottom left.
+BOOL PmTestPixel(HWND hwnd, LONG x, LONG y, ULONG* rgb);
+
 // Finds a control by id anywhere below a dialog (pages and child dialogs included).
 HWND PmTestFindControl(HWND hwndDlg, ULONG id);
 // Geometry of the real widget relative to its top-level window, in pixels, origin top left.

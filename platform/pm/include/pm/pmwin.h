@@ -98,6 +98,7 @@ ULONG WinRemoveSwitchEntry(HSWITCH sw);
 
 ULONG WinMessageBox(HWND parent, HWND owner, const char* text, const char* caption, ULONG helpId, ULONG style);
 BOOL WinAlarm(HWND desktop, ULONG kind);
+APIRET DosBeep(ULONG frequency, ULONG durationMs);
 HPOINTER WinQuerySysPointer(HWND desktop, LONG id, BOOL copy);
 BOOL WinSetPointer(HWND desktop, HPOINTER pointer);
 HPOINTER WinQueryPointer(HWND desktop);
@@ -120,6 +121,18 @@ BOOL WinRemovePresParam(HWND hwnd, ULONG id);
 
 HPS WinGetPS(HWND hwnd);
 BOOL WinReleasePS(HPS hps);
+// Painting: WinBeginPaint during WM_PAINT gives a space that draws on the window (origin bottom
+// left); a space from WinGetPS measures text but draws nothing.
+HPS WinBeginPaint(HWND hwnd, HPS hps, RECTL* updateRect);
+BOOL WinEndPaint(HPS hps);
+BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color);
+BOOL GpiSetColor(HPS hps, LONG color);
+LONG GpiQueryColor(HPS hps);
+BOOL GpiMove(HPS hps, const POINTL* point);
+LONG GpiLine(HPS hps, const POINTL* point);
+LONG GpiPolyLineDisjoint(HPS hps, LONG count, const POINTL* points);
+constexpr LONG GPI_OK = 1;
+
 BOOL GpiQueryTextBox(HPS hps, LONG count, const char* text, LONG points, POINTL* result);
 LONG GpiQueryFonts(HPS hps, ULONG options, const char* faceName, LONG* count, LONG metricsSize,
                    FONTMETRICS* metrics);
