@@ -44,16 +44,12 @@ HWND CNotebookDialog::OnInitDialog(HWND focus)
     for (ULONG i = 0; i < PageCount; ++i)
         InsertPage(i, pageRect, majorTab, minorTab);
 
-    if (majorTab.cx != 0 || majorTab.cy != 0)
-        Notebook.SendMsg(BKM_SETDIMENSIONS, MPFROM2SHORT(static_cast<USHORT>(majorTab.cx), static_cast<USHORT>(majorTab.cy)),
-                         MPFROMSHORT(BKA_MAJORTAB));
-    if (minorTab.cx != 0 || minorTab.cy != 0)
-        Notebook.SendMsg(BKM_SETDIMENSIONS, MPFROM2SHORT(static_cast<USHORT>(minorTab.cx), static_cast<USHORT>(minorTab.cy)),
-                         MPFROMSHORT(BKA_MINORTAB));
+    SetTabSize(majorTab, BKA_MAJORTAB);
+    SetTabSize(minorTab, BKA_MINORTAB);
 
-    Notebook.SendMsg(BKM_SETNOTEBOOKCOLORS, MPFROMLONG(CLR_WHITE), MPFROMLONG(BKA_BACKGROUNDMAJORCOLORINDEX));
-    Notebook.SendMsg(BKM_SETNOTEBOOKCOLORS, MPFROMLONG(CLR_WHITE), MPFROMLONG(BKA_BACKGROUNDMINORCOLORINDEX));
-    Notebook.SendMsg(BKM_SETNOTEBOOKCOLORS, MPFROMLONG(SYSCLR_DIALOGBACKGROUND), MPFROMLONG(BKA_BACKGROUNDPAGECOLORINDEX));
+    SetNotebookColor(CLR_WHITE, BKA_BACKGROUNDMAJORCOLORINDEX);
+    SetNotebookColor(CLR_WHITE, BKA_BACKGROUNDMINORCOLORINDEX);
+    SetNotebookColor(SYSCLR_DIALOGBACKGROUND, BKA_BACKGROUNDPAGECOLORINDEX);
 
     // The notebook turns the largest page into the notebook rectangle that holds it.
     Notebook.SendMsg(BKM_CALCPAGERECT, MPFROMP(&pageRect), MPFROMLONG(FALSE));
@@ -108,6 +104,19 @@ bool CNotebookDialog::InsertPage(ULONG index, RECTL& pageRect, SIZEL& majorTab, 
     }
     Notebook.SendMsg(BKM_SETPAGEWINDOWHWND, MPFROMULONG(pageId), MPFROMHWND(pageWindow));
     return true;
+}
+
+void CNotebookDialog::SetTabSize(const SIZEL& tab, USHORT kind)
+{
+    if (tab.cx == 0 && tab.cy == 0)
+        return;   // no page has a tab of that kind
+    Notebook.SendMsg(BKM_SETDIMENSIONS, MPFROM2SHORT(static_cast<USHORT>(tab.cx), static_cast<USHORT>(tab.cy)),
+                     MPFROMSHORT(kind));
+}
+
+void CNotebookDialog::SetNotebookColor(LONG colorIndex, ULONG slot)
+{
+    Notebook.SendMsg(BKM_SETNOTEBOOKCOLORS, MPFROMLONG(colorIndex), MPFROMULONG(slot));
 }
 
 // A tab is the text's box plus 16 by 8 pixels; the largest over the pages of one kind wins.

@@ -16,7 +16,7 @@ BOOL SetColor(HPS hps, LONG colour);
 LONG PolyLineDisjoint(HPS hps, LONG count, const POINTL* points);
 
 struct HelpSetup {
-    ULONG helpTableId;       // resource id of the help table
+    ULONG helpTableId;       // resource id of the help table (handed on as MAKELONG(id, 0xFFFF))
     HMODULE tableModule;     // module that holds it
     const char* windowTitle;
     ULONG showPanelId;       // CMIC_HIDE_PANEL_ID

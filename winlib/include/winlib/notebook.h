@@ -53,6 +53,8 @@ protected:
 private:
     bool InsertPage(ULONG index, RECTL& pageRect, SIZEL& majorTab, SIZEL& minorTab);
     void MeasureTabText(const char* text, SIZEL& tab);
+    void SetTabSize(const SIZEL& tab, USHORT kind);
+    void SetNotebookColor(LONG colorIndex, ULONG slot);
     MRESULT OnNotebookNotify(USHORT code, MPARAM mp2);
 };
 
