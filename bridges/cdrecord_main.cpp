@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kBlankDisc = 1;  // cdrskin's status of a medium that can take a new track
 
 // Where this bridge's own messages go: the stream that is read for the command given.
 FILE* g_messages = stderr;
@@ -76,7 +75,7 @@ int RunCheck(const CdrecordRequest& request, const char* node) {
   std::fflush(stdout);
   const int status = ExitStatus(args.At(0), exit);
   // Only a medium that can take the track counts as found.
-  if (status == 0 && sink.media.discStatus == kBlankDisc) {
+  if (status == 0 && CdrskinStatus(sink.media) == kCdrskinBlank) {
     std::fprintf(stderr, "identify_dvd: is_dvd: %u\n", sink.media.isDvd ? 1u : 0u);
   }
   return status;
@@ -119,13 +118,14 @@ int RunWrite(const CdrecordRequest& request, const char* node) {
     Fatal("Cannot start %s: %s", args.At(0), std::strerror(spawnError));
     return kExitFailure;
   }
+  RegisterWriter(pid);
   QuietListener listener;
   TrackPump pump(STDIN_FILENO, data[1], -1, request.trackBytes, listener);
   const PumpResult result = pump.Forward();
   // A broken track must never be closed as if it were whole: stop the writer first.
   if (result != PumpResult::kComplete) kill(pid, SIGKILL);
   CloseHandle(&data[1]);
-  const ToolExit exit = WaitTool(pid);
+  const ToolExit exit = WaitWriter(pid);
   switch (result) {
     case PumpResult::kComplete: return ExitStatus(args.At(0), exit);
     case PumpResult::kShortInput:
@@ -150,6 +150,7 @@ int RunWrite(const CdrecordRequest& request, const char* node) {
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);  // a writer that quits shows up as a failed write
+  InstallStopHandlers();
   setvbuf(stdout, nullptr, _IOLBF, 0);
   CdrecordRequest request;
   char error[256] = {};

@@ -326,6 +326,7 @@ int Burn(const DvddaoRequest& request, const char* node, const MediaInfo& info,
     CloseHandle(&messages[0]);
     return kExitFailure;
   }
+  RegisterWriter(pid);
   GrowisofsSink sink(trackBytes, started);
   SplittingListener listener(sink);
   TrackPump pump(STDIN_FILENO, data[1], messages[0], trackBytes, listener);
@@ -335,7 +336,7 @@ int Burn(const DvddaoRequest& request, const char* node, const MediaInfo& info,
   CloseHandle(&data[1]);
   pump.Drain();
   listener.Finish();
-  const ToolExit exit = WaitTool(pid);
+  const ToolExit exit = WaitWriter(pid);
   ReportPump(result, pump.ForwardedBytes(), trackBytes);
   // A writer that quit on its own says why in its exit; one stopped here needs no word.
   const bool stoppedHere = result != PumpResult::kComplete && result != PumpResult::kToolStopped;
@@ -372,6 +373,7 @@ int RunWrite(const DvddaoRequest& request, const char* node) {
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);  // a writer that quits shows up as a failed write
+  InstallStopHandlers();
   setvbuf(stdout, nullptr, _IOLBF, 0);
   DvddaoRequest request;
   char error[256] = {};

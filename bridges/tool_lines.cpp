@@ -77,16 +77,26 @@ bool IsToolComplaint(const char* line) {
 void ReadCdrskinLine(const char* line, CdrskinMedia* media) {
   static const char kStatus[] = "cdrskin: status ";
   static const char kType[] = "Mounted media type:";
+  static const char kDisk[] = "disk status:";
   if (std::strncmp(line, kStatus, sizeof kStatus - 1) == 0) {
     const char* p = line + sizeof kStatus - 1;
     char* end = nullptr;
     const long status = std::strtol(p, &end, 10);
-    if (end != p && (*end == ' ' || *end == '\0')) media->discStatus = static_cast<int>(status);
+    if (end != p && (*end == ' ' || *end == '\0')) media->statusLine = static_cast<int>(status);
     return;
   }
   if (std::strncmp(line, kType, sizeof kType - 1) == 0) {
-    const char* type = SkipBlanks(line + sizeof kType - 1);
-    media->typeSeen = true;
-    media->isDvd = std::strncmp(type, "DVD", 3) == 0;
+    media->isDvd = std::strncmp(SkipBlanks(line + sizeof kType - 1), "DVD", 3) == 0;
+    return;
   }
+  if (std::strncmp(line, kDisk, sizeof kDisk - 1) == 0) {
+    const char* state = SkipBlanks(line + sizeof kDisk - 1);
+    if (std::strcmp(state, "empty") == 0) media->diskStatus = kCdrskinBlank;
+    if (std::strcmp(state, "incomplete/appendable") == 0) media->diskStatus = kCdrskinAppendable;
+    if (std::strcmp(state, "complete") == 0) media->diskStatus = kCdrskinFull;
+  }
+}
+
+int CdrskinStatus(const CdrskinMedia& media) {
+  return media.statusLine != kCdrskinUnknown ? media.statusLine : media.diskStatus;
 }

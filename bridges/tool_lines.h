@@ -15,10 +15,16 @@ bool ReadFormatProgress(const char* line, int* percent);
 bool IsToolComplaint(const char* line);
 
 // What cdrskin -minfo tells of the loaded medium.
+// The disc states as cdrskin numbers them.
+enum CdrskinDiscStatus { kCdrskinUnknown = -1, kCdrskinBlank = 1, kCdrskinNoDisc = 2,
+                         kCdrskinAppendable = 3, kCdrskinFull = 4 };
+
 struct CdrskinMedia {
-  int discStatus = -1;   // from "cdrskin: status N ...": 1 blank, 2 none, 3 appendable, 4 full
-  bool isDvd = false;    // "Mounted media type:" names a DVD
-  bool typeSeen = false;
+  int statusLine = kCdrskinUnknown;  // from "cdrskin: status N ..."
+  int diskStatus = kCdrskinUnknown;  // from "disk status:  empty", "incomplete/appendable", ...
+  bool isDvd = false;                // "Mounted media type:" names a DVD
 };
 
 void ReadCdrskinLine(const char* line, CdrskinMedia* media);
+// The status line when there was one, else the disk status.
+int CdrskinStatus(const CdrskinMedia& media);

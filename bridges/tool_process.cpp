@@ -1,6 +1,7 @@
 #include "tool_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 extern char** environ;
 
@@ -111,4 +113,38 @@ bool MakePipe(int ends[2]) { return pipe2(ends, O_CLOEXEC) == 0; }
 void CloseHandle(int* fd) {
   if (*fd >= 0) close(*fd);
   *fd = -1;
+}
+
+namespace {
+
+volatile sig_atomic_t g_writer = 0;
+
+void StopWriterAndEnd(int signal) {
+  const pid_t writer = static_cast<pid_t>(g_writer);
+  if (writer > 0) kill(writer, SIGKILL);
+  struct sigaction fallback = {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+}
+
+}  // namespace
+
+void InstallStopHandlers() {
+  struct sigaction action = {};
+  action.sa_handler = StopWriterAndEnd;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+void RegisterWriter(pid_t pid) { g_writer = static_cast<sig_atomic_t>(pid); }
+
+void ReleaseWriter() { g_writer = 0; }
+
+ToolExit WaitWriter(pid_t pid) {
+  siginfo_t info = {};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  ReleaseWriter();
+  return WaitTool(pid);
 }

@@ -54,3 +54,13 @@ ToolExit WaitTool(pid_t pid);
 bool MakePipe(int ends[2]);
 
 void CloseHandle(int* fd);
+
+// While a writer is registered, SIGTERM, SIGINT and SIGHUP to the bridge stop the writer
+// before the bridge ends: a writer left running would see the end of its input and close a
+// track that is not whole.
+void InstallStopHandlers();
+void RegisterWriter(pid_t pid);
+void ReleaseWriter();
+// Waits for the registered writer; the registration ends before the writer is reaped, so a
+// late signal can never reach another process that got the same id.
+ToolExit WaitWriter(pid_t pid);

@@ -96,6 +96,61 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& i
   return run;
 }
 
+RunningProgram StartProgram(const std::vector<std::string>& argv) {
+  RunningProgram running;
+  int ends[2] = {-1, -1};
+  if (pipe2(ends, O_CLOEXEC) != 0) return running;
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, null, 1);
+  posix_spawn_file_actions_adddup2(&actions, null, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    running.pid = pid;
+    running.input = ends[1];
+  } else {
+    close(ends[1]);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[0]);
+  close(null);
+  return running;
+}
+
+namespace {
+
+// Gone, or a zombie that nobody reaps.
+bool Gone(int pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  if (stat.empty()) return true;
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+}  // namespace
+
+bool WaitUntilGone(int pid, int seconds) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    if (Gone(pid)) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+bool WaitForSize(const std::string& path, long long bytes, int seconds) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    struct stat info = {};
+    if (stat(path.c_str(), &info) == 0 && info.st_size >= bytes) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;

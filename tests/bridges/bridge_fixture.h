@@ -38,6 +38,18 @@ void AddScsiDevice(const ScratchDir& dir, const std::string& hctl, int type, con
 // Runs `argv` with standard input from `inputPath` (the null device when empty).
 ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& inputPath = "");
 
+// A program left running with its standard input on a pipe the test writes to; its output
+// and errors go to the null device.
+struct RunningProgram {
+  int pid = -1;
+  int input = -1;
+};
+RunningProgram StartProgram(const std::vector<std::string>& argv);
+// Waits (generously) for the end of a process that is not the caller's child.
+bool WaitUntilGone(int pid, int seconds = 60);
+// Waits (generously) until the file holds at least `bytes` bytes.
+bool WaitForSize(const std::string& path, long long bytes, int seconds = 60);
+
 std::vector<std::string> Lines(const std::string& text);
 // Deterministic bytes that differ from block to block, so a lost or doubled block shows.
 std::string TrackBytes(std::size_t blocks);

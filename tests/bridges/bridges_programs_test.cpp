@@ -1,6 +1,9 @@
 // The two bridge programs over fake burning tools: which tool call each command line makes,
 // the lines they print, the bytes that reach the writer, and how failures come out.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -330,6 +333,33 @@ TEST_F(BridgeProgramTest, DvddaoRefusesAMalformedCommandLine) {
   EXPECT_TRUE(Calls().empty());
 }
 
+TEST_F(BridgeProgramTest, ABridgeThatIsStoppedStopsItsWriterFirst) {
+  struct Case {
+    Args argv;
+    const char* writer;
+  } cases[] = {
+      {{DVDDAO_PROGRAM, "-d", "1,2,0", "-n", "-S", "700s", "-"}, "growisofs"},
+      {{CDRECORD_PROGRAM, "dev=1,2,0", "tsize=700s", "-dao", "-"}, "cdrskin"},
+  };
+  const std::string half = TrackBytes(350);
+  for (const Case& c : cases) {
+    const RunningProgram bridge = StartProgram(c.argv);
+    ASSERT_GT(bridge.pid, 0);
+    ASSERT_EQ(write(bridge.input, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+    ASSERT_TRUE(WaitForSize(dir_ / ("fake/" + std::string(c.writer) + ".data"), 32768)) << c.writer;
+    kill(bridge.pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(bridge.pid, &status, 0), bridge.pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << c.writer;
+    close(bridge.input);
+    // Left running, the writer would see the end of its input and close a half track.
+    const int writer = std::atoi(ReadFile(dir_ / ("fake/" + std::string(c.writer) + ".pid")).c_str());
+    ASSERT_GT(writer, 0);
+    EXPECT_TRUE(WaitUntilGone(writer)) << c.writer;
+    EXPECT_FALSE(Contains(ReadFile(dir_ / "fake/calls.log"), std::string(c.writer) + " finished")) << c.writer;
+  }
+}
+
 // --- burndeck-cdrecord ---------------------------------------------------------------------
 
 TEST_F(BridgeProgramTest, CdrecordCheckAddsTheIsDvdLineForAWritableMedium) {
@@ -390,7 +420,7 @@ TEST_F(BridgeProgramTest, CdrecordWritesExactlyTheAnnouncedTrackThroughCdrskin) 
                                   TrackFile(700));
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_TRUE(Received("cdrskin") == TrackBytes(700));
-  EXPECT_EQ(Calls(), (std::vector<Args>{{"cdrskin", "dev=" + Node(), "driveropts=burnfree", "speed=4", "fs=16m",
+  EXPECT_EQ(CallsOf("cdrskin"), (std::vector<Args>{{"cdrskin", "dev=" + Node(), "driveropts=burnfree", "speed=4", "fs=16m",
                                          "tsize=700s", "-dao", "-eject", "-"}}));
   EXPECT_TRUE(Contains(run.out, "Track 01:    1 of    1 MB written")) << run.out;
 }

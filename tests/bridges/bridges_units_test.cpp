@@ -162,18 +162,22 @@ TEST(BridgesToolLines, ReadsWhatCdrskinSaysOfTheMedium) {
     bool dvd;
   } cases[] = {
       {{"cdrskin: status 1 burn_disc_blank \"The drive holds a blank disc\"",
-        "Mounted media type:       DVD+RW"}, 1, true},
+        "Mounted media type:       DVD+RW"}, kCdrskinBlank, true},
       {{"cdrskin: status 4 burn_disc_full \"There is a disc with data on it in the drive\"",
-        "Mounted media type:       DVD-R sequential recording"}, 4, true},
+        "Mounted media type:       DVD-R sequential recording", "disk status:              complete"},
+       kCdrskinFull, true},
       {{"cdrskin: status 1 burn_disc_blank \"The drive holds a blank disc\"",
-        "Mounted media type:       CD-R"}, 1, false},
-      {{"cdrskin: status 2 BURN_DISC_EMPTY \"There is no disc at all in the drive\""}, 2, false},
-      {{"Mounted media class:      DVD", "cdrskin: status x"}, -1, false},
+        "Mounted media type:       CD-R"}, kCdrskinBlank, false},
+      {{"cdrskin: status 2 BURN_DISC_EMPTY \"There is no disc at all in the drive\""}, kCdrskinNoDisc, false},
+      // Without the status line the disk status tells.
+      {{"Mounted media type:       DVD+R", "disk status:              empty"}, kCdrskinBlank, true},
+      {{"disk status:              incomplete/appendable"}, kCdrskinAppendable, false},
+      {{"Mounted media class:      DVD", "cdrskin: status x"}, kCdrskinUnknown, false},
   };
   for (const Case& c : cases) {
     CdrskinMedia media;
     for (const char* line : c.lines) ReadCdrskinLine(line, &media);
-    EXPECT_EQ(media.discStatus, c.status) << c.lines[0];
+    EXPECT_EQ(CdrskinStatus(media), c.status) << c.lines[0];
     EXPECT_EQ(media.isDvd, c.dvd) << c.lines[0];
   }
 }

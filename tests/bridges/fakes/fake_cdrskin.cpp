@@ -80,6 +80,7 @@ int Write(int argc, char** argv) {
     if (ShouldDie("cdrskin") && done * 2 >= total) Die();
   }
   std::fclose(data);
+  RecordEvent("cdrskin finished");
   std::printf("\nFixating...\n");
   std::printf("cdrskin: fifo had %llu puts and %llu gets.\n", done / 32768, done / 32768);
   return 0;
@@ -89,6 +90,7 @@ int Write(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   RecordCall("cdrskin", argc, argv);
+  WritePid("cdrskin");
   std::printf("cdrskin 1.5.4 : limited cdrecord compatibility wrapper for libburn\n");
   std::fflush(stdout);
   if (ShouldFail("cdrskin")) {

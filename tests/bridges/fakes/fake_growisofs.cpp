@@ -35,6 +35,7 @@ void Progress(std::uint64_t done, std::uint64_t total) {
 
 int main(int argc, char** argv) {
   RecordCall("growisofs", argc, argv);
+  WritePid("growisofs");
   const char* target = nullptr;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "-Z") == 0) target = argv[i + 1];
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     if (ShouldDie("growisofs") && done * 2 >= total) Die();
   }
   std::fclose(data);
+  RecordEvent("growisofs finished");
   std::fprintf(stderr, "builtin_dd: %" PRIu64 "*2KB out @ average 3.9x1352KBps\n", done / 2048);
   std::fprintf(stderr, "%.*s: flushing cache\n", static_cast<int>(device.size()), device.data());
   std::fprintf(stderr, "%.*s: closing track\n", static_cast<int>(device.size()), device.data());

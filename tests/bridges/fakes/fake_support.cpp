@@ -73,3 +73,21 @@ void Die() {
   raise(SIGKILL);
   std::abort();
 }
+
+void RecordEvent(const char* text) {
+  char path[1024];
+  std::snprintf(path, sizeof path, "%s/calls.log", Dir());
+  FILE* log = std::fopen(path, "a");
+  if (!log) std::exit(97);
+  std::fprintf(log, "%s\n", text);
+  std::fclose(log);
+}
+
+void WritePid(const char* tool) {
+  char path[1024];
+  std::snprintf(path, sizeof path, "%s/%s.pid", Dir(), tool);
+  FILE* file = std::fopen(path, "w");
+  if (!file) std::exit(97);
+  std::fprintf(file, "%d\n", static_cast<int>(getpid()));
+  std::fclose(file);
+}

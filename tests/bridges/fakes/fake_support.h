@@ -17,6 +17,10 @@ constexpr std::uint64_t kFakeDvdBlocks = 2295104;
 FakeMedia CurrentMedia();
 // Appends the call to calls.log; exits with 99 when FAKE_BURNER_DIR is not set.
 void RecordCall(const char* tool, int argc, char** argv);
+// Appends a line of its own to calls.log, e.g. that a tool finished its work.
+void RecordEvent(const char* text);
+// Writes the process id to $FAKE_BURNER_DIR/<tool>.pid, for tests that watch the process.
+void WritePid(const char* tool);
 bool ToolListed(const char* variable, const char* tool);
 inline bool ShouldFail(const char* tool) { return ToolListed("FAKE_BURNER_FAIL", tool); }
 inline bool ShouldDie(const char* tool) { return ToolListed("FAKE_BURNER_DIE", tool); }
