@@ -188,6 +188,19 @@ INSTANTIATE_TEST_SUITE_P(
                       DismissCase{"CloseIsCancel", Action::CloseWindow, DID_CANCEL, 0xFFFF}),
     [](const ::testing::TestParamInfo<DismissCase>& p) { return std::string(p.param.name); });
 
+TEST_F(PmDialog, QuitEndsAModalDialogAndReachesTheOuterLoop)
+{
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, 0, demo::DLG_ALLCONTROLS, nullptr);
+    ASSERT_NE(dlg, 0u);
+    WinPostMsg(dlg, WM_QUIT, nullptr, nullptr);
+    EXPECT_EQ(WinProcessDlg(dlg), DID_CANCEL);
+    EXPECT_FALSE(WinIsWindowVisible(dlg));
+    QMSG qmsg;
+    EXPECT_FALSE(WinGetMsg(hab, &qmsg, 0, 0, 0));
+    EXPECT_EQ(qmsg.msg, WM_QUIT);
+    WinDestroyWindow(dlg);
+}
+
 TEST_F(PmDialog, DisabledDefaultButtonIgnoresEnter)
 {
     g_action = Action::EnterInEntry;

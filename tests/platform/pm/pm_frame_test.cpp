@@ -153,7 +153,8 @@ TEST_F(PmFrame, IconFromAPointerResource)
 
 TEST_F(PmFrame, RendersToAPngFile)
 {
-    std::string path = (std::filesystem::temp_directory_path() / "pm_frame_render.png").string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("pm_frame_render_" + std::to_string(getpid()) + ".png")).string();
     std::remove(path.c_str());
     ASSERT_TRUE(PmTestRenderPng(frame, path.c_str()));
     std::ifstream in(path, std::ios::binary);
