@@ -80,7 +80,7 @@ void CApplication::Alarm(ULONG kind)
         WinAlarm(HWND_DESKTOP, WA_ERROR);
         break;
     default:
-        pmbridge::Beep(1000, 100);
+        DosBeep(1000, 100);
         break;
     }
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pmbridge.h"
 #include "winlib/pmpending.h"
 
 namespace {
@@ -264,16 +263,16 @@ BOOL CProgressSlider::DrawItem(OWNERITEM* item)
         // White edges along the top and the bottom, dark blue between them.
         POINTL edges[4] = {{rect.xLeft, rect.yTop - 1}, {rect.xRight, rect.yTop - 1},
                            {rect.xLeft, rect.yBottom}, {rect.xRight, rect.yBottom}};
-        pmbridge::SetColor(item->hps, CLR_WHITE);
-        pmbridge::PolyLineDisjoint(item->hps, 4, edges);
+        GpiSetColor(item->hps, CLR_WHITE);
+        GpiPolyLineDisjoint(item->hps, 4, edges);
         RECTL band = rect;
         band.yBottom += 1;
         band.yTop -= 1;
-        pmbridge::FillRect(item->hps, band, CLR_DARKBLUE);
+        WinFillRect(item->hps, &band, CLR_DARKBLUE);
         return TRUE;
     }
     case SDA_SLIDERSHAFT:
-        pmbridge::FillRect(item->hps, rect, CLR_WHITE);
+        WinFillRect(item->hps, &rect, CLR_WHITE);
         return TRUE;
     default:
         return FALSE;   // background and arm: the slider draws them

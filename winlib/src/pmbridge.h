@@ -1,19 +1,12 @@
-// Window-system services the library calls that the window system does not offer yet:
-// painting, line drawing, the help manager and the speaker. Every call here answers as the
-// window system answers a call that fails, so the library's callers take their failure paths.
-// When the window system gains a service, its function here forwards to it and nothing else in
-// the library changes.
+// The help manager calls of the library, in one place. The window system does not offer a help
+// manager yet: these calls answer as failed calls, so the library takes its "no help" path
+// (the user is told, the program goes on without help). When it arrives, the two functions
+// here forward to it and nothing else in the library changes.
 #pragma once
 
 #include "pm/pm.h"
 
 namespace pmbridge {
-
-HPS BeginPaint(HWND hwnd, RECTL* update);
-BOOL EndPaint(HPS hps);
-BOOL FillRect(HPS hps, const RECTL& rect, LONG colour);
-BOOL SetColor(HPS hps, LONG colour);
-LONG PolyLineDisjoint(HPS hps, LONG count, const POINTL* points);
 
 struct HelpSetup {
     ULONG helpTableId;       // resource id of the help table (handed on as MAKELONG(id, 0xFFFF))
@@ -24,7 +17,5 @@ struct HelpSetup {
 };
 HWND CreateHelpInstance(HAB hab, const HelpSetup& setup);
 BOOL AssociateHelpInstance(HWND helpInstance, HWND frame);
-
-BOOL Beep(ULONG hertz, ULONG milliseconds);
 
 }  // namespace pmbridge

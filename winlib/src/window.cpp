@@ -6,7 +6,6 @@
 #include <new>
 #include <vector>
 
-#include "pmbridge.h"
 
 const MessageMapEntry CWindow::MessageMap[] = {
     MapEntry<CWindow, &CWindow::OnCreate>(WM_CREATE),
@@ -167,9 +166,9 @@ MRESULT CWindow::OnClose(Message& m)
 MRESULT CWindow::OnPaint(Message& m)
 {
     RECTL update{};
-    HPS hps = pmbridge::BeginPaint(m.window, &update);
-    pmbridge::FillRect(hps, update, SYSCLR_WINDOW);
-    pmbridge::EndPaint(hps);
+    HPS hps = WinBeginPaint(m.window, 0, &update);
+    WinFillRect(hps, &update, SYSCLR_WINDOW);
+    WinEndPaint(hps);
     return nullptr;
 }
 
