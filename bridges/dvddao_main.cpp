@@ -282,18 +282,18 @@ int Simulate(std::uint64_t trackBytes) {
 bool GrowisofsArgs(const DvddaoRequest& request, const char* node, const MediaInfo& info,
                    ArgVector* args) {
   args->Add(GrowisofsProgram());
-  args->Add("-Z");
-  args->Addf("%s=/dev/fd/0", node);
   // Closed disc for DVD players; no questions on a terminal; the tray stays in (the
   // program that started the bridge has the medium read again or ejects on request).
   args->Add("-dvd-compat");
   args->Add("-use-the-force-luke=tty");
   args->Add("-use-the-force-luke=notray");
+  // The input is a pipe, so the size is told up front.
   args->Addf("-use-the-force-luke=tracksize:%" PRIu64, request.trackBlocks);
-  if (!IsOverwritable(info.profile) && std::strncmp(info.typeName, "DVD-R", 5) == 0)
-    args->Addf("-use-the-force-luke=dao:%" PRIu64, request.trackBlocks);
+  if (TakesDiscAtOnce(info.profile)) args->Addf("-use-the-force-luke=dao:%" PRIu64, request.trackBlocks);
   if (request.speed) args->Addf("-speed=%u", request.speed);
   if (request.bufferQuarters) args->Addf("-use-the-force-luke=bufsize:%um", (request.bufferQuarters + 3) / 4);
+  args->Add("-Z");
+  args->Addf("%s=/dev/fd/0", node);
   return args->Ok();
 }
 

@@ -80,6 +80,8 @@ bool IsOverwritable(unsigned profile) {
   }
 }
 
+bool TakesDiscAtOnce(unsigned profile) { return profile == 0x11 || profile == 0x14; }
+
 void ReadMediaInfoLine(const char* line, MediaInfo* info) {
   const char* value = nullptr;
   if ((value = AfterLabel(line, "Mounted Media:"))) {

@@ -35,3 +35,7 @@ MediaVerdict JudgeMedia(const MediaInfo& info);
 
 // Media that are rewritten in place (DVD+RW, DVD-RW restricted overwrite, DVD-RAM, BD-RE).
 bool IsOverwritable(unsigned profile);
+
+// Single-layer DVD-R and sequential DVD-RW, which take a track of known size in one go
+// (disc at once); a minimally blanked DVD-RW takes nothing else.
+bool TakesDiscAtOnce(unsigned profile);

@@ -218,9 +218,10 @@ TEST_F(BridgeProgramTest, DvddaoWritesExactlyTheAnnouncedTrackThroughGrowisofs) 
     const ProgramRun run = Dvddao(args, track);
     ASSERT_EQ(run.code, 0) << c.media << "\n" << run.out;
     EXPECT_TRUE(Received("growisofs") == TrackBytes(700)) << c.media;
-    Args expected = {"growisofs", "-Z", Node() + "=/dev/fd/0", "-dvd-compat", "-use-the-force-luke=tty",
-                     "-use-the-force-luke=notray", "-use-the-force-luke=tracksize:700"};
+    Args expected = {"growisofs", "-dvd-compat", "-use-the-force-luke=tty", "-use-the-force-luke=notray",
+                     "-use-the-force-luke=tracksize:700"};
     expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    expected.insert(expected.end(), {"-Z", Node() + "=/dev/fd/0"});
     EXPECT_EQ(CallsOf("growisofs"), std::vector<Args>{expected}) << c.media;
     const std::vector<std::string> lines = Lines(run.out);
     std::string lastProgress;
