@@ -188,6 +188,29 @@ INSTANTIATE_TEST_SUITE_P(
                       DismissCase{"CloseIsCancel", Action::CloseWindow, DID_CANCEL, 0xFFFF}),
     [](const ::testing::TestParamInfo<DismissCase>& p) { return std::string(p.param.name); });
 
+TEST_F(PmDialog, MouseButtonReachesTheDialogInItsCoordinatesAndCaptureIsKept)
+{
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, 0, demo::DLG_LAYOUT, nullptr);
+    ASSERT_NE(dlg, 0u);
+    WinShowWindow(dlg, TRUE);
+    LONG x, y, cx, cy;
+    ASSERT_TRUE(PmTestWidgetRect(dlg, &x, &y, &cx, &cy));
+    g_rec.Clear();
+    ASSERT_TRUE(PmTestClick(dlg));   // the middle lies inside the group box, which lets clicks through
+    std::vector<Seen> down = g_rec.Of(WM_BUTTON1DOWN), up = g_rec.Of(WM_BUTTON1UP);
+    ASSERT_EQ(down.size(), 1u);
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(SHORT1FROMMP(down[0].mp1), (cx - 1) / 2);   // the seam clicks the middle pixel
+    EXPECT_EQ(SHORT2FROMMP(down[0].mp1), cy - 1 - (cy - 1) / 2);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
+    EXPECT_TRUE(WinSetCapture(HWND_DESKTOP, dlg));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), dlg);
+    EXPECT_TRUE(WinSetCapture(HWND_DESKTOP, NULLHANDLE));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
+    EXPECT_FALSE(WinSetCapture(HWND_DESKTOP, 0x7FFFFFF0u));
+    WinDestroyWindow(dlg);
+}
+
 TEST_F(PmDialog, QuitEndsAModalDialogAndReachesTheOuterLoop)
 {
     HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, 0, demo::DLG_ALLCONTROLS, nullptr);
