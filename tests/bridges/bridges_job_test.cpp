@@ -103,6 +103,13 @@ class BridgeJobTest : public ::testing::Test {
     worker.join();
   }
 
+  static bool MediaToolsInstalled() {
+    for (const char* tool : {"ffmpeg", "dvdauthor", "mkisofs", "isoinfo"}) {
+      if (access((std::string("/usr/bin/") + tool).c_str(), X_OK) != 0) return false;
+    }
+    return true;
+  }
+
   // A small but real DVD-Video folder, as the creation job leaves it.
   bool MakeDvdFolder() {
     const std::string sample = dir_ / "sample.mpg";
@@ -134,9 +141,7 @@ class BridgeJobTest : public ::testing::Test {
 };
 
 TEST_F(BridgeJobTest, BurnFolderToDvdWritesTheWholeImageWithEitherRecorder) {
-  for (const char* tool : {"ffmpeg", "dvdauthor", "mkisofs", "isoinfo"}) {
-    if (access((std::string("/usr/bin/") + tool).c_str(), X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
-  }
+  if (!MediaToolsInstalled()) GTEST_SKIP() << "ffmpeg, dvdauthor, mkisofs or isoinfo is not installed";
   ASSERT_TRUE(MakeDvdFolder());
   struct Case {
     std::uint32_t useDvddao;
@@ -199,6 +204,7 @@ TEST_F(BridgeJobTest, BlankAndFormatRunThroughTheBridges) {
 }
 
 TEST_F(BridgeJobTest, ANonWritableMediumStopsTheBurnAtTheCheck) {
+  if (!MediaToolsInstalled()) GTEST_SKIP() << "ffmpeg, dvdauthor, mkisofs or isoinfo is not installed";
   ASSERT_TRUE(MakeDvdFolder());
   setenv("FAKE_BURNER_MEDIA", "full-dvdr", 1);
   Run(kActionBurn);
