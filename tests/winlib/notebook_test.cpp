@@ -131,4 +131,80 @@ TEST_F(WinlibNotebook, TrackingInfoGetsTheComputedMinimumSizeAfterTheDefault)
     WinDestroyWindow(hwnd);
 }
 
+// Puts a page on top without a notebook control, so that help requests have a current page.
+class HelpBook : public CNotebookDialog {
+public:
+    explicit HelpBook(ULONG id) : CNotebookDialog(id, wltest::ID_NOTEBOOK, 1, nullptr, 0) {}
+    CNotebookPage* CreatePage(ULONG) override { return nullptr; }
+    void PutOnTop(CNotebookPage* page)
+    {
+        page->OwnerDialog = this;
+        Pages[0] = page;
+        CurrentPage = 0;
+    }
+    MRESULT DefaultHandler(Message& m) override
+    {
+        if (m.msg == WM_HELP)
+            ++DefaultHelps;
+        return CNotebookDialog::DefaultHandler(m);
+    }
+    int DefaultHelps = 0;
+};
+
+TEST_F(WinlibNotebook, HelpOnAPageUsesTheEntryOfTheHelpSubtableOrDefaultProcessing)
+{
+    struct Case {
+        USHORT book;
+        int defaults;   // 0: the subtable named a panel for the page
+    };
+    const Case cases[] = {
+        {wltest::DLG_BOOK_HELP_MATCH, 0},
+        {wltest::DLG_BOOK_HELP_WIDE, 0},      // entries of three words: the page's is the second
+        {wltest::DLG_BOOK_HELP_OTHER, 1},
+        {wltest::DLG_BOOK_HELP_UNENDED, 1},   // the walk ends with the resource
+        {wltest::DLG_BOOK_HELP_NONE, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.book);
+        auto* book = new HelpBook(c.book);
+        HWND bookWindow = app.CreateModeless(HWND_DESKTOP, HWND_DESKTOP, book);
+        ASSERT_NE(bookWindow, 0u);
+        auto* page = new TestPage;
+        ASSERT_NE(app.CreateModeless(bookWindow, bookWindow, page), 0u);
+        book->PutOnTop(page);
+        ASSERT_EQ(book->GetPage(-1), page);
+
+        // F1 on the page goes to the notebook dialog, which looks up the page's panel.
+        WinSendMsg(page->Window, WM_HELP, nullptr, nullptr);
+        EXPECT_EQ(book->DefaultHelps, c.defaults);
+        WinDestroyWindow(bookWindow);
+    }
+}
+
+TEST_F(WinlibNotebook, HelpWithoutAPageOnTopGoesToDefaultProcessing)
+{
+    auto* book = new HelpBook(wltest::DLG_BOOK_HELP_MATCH);
+    HWND bookWindow = app.CreateModeless(HWND_DESKTOP, HWND_DESKTOP, book);
+    ASSERT_NE(bookWindow, 0u);
+    WinSendMsg(bookWindow, WM_HELP, nullptr, nullptr);
+    EXPECT_EQ(book->DefaultHelps, 1);
+    WinDestroyWindow(bookWindow);
+}
+
+TEST_F(WinlibNotebook, APageWhoseWindowIsGoneLeavesItsSlot)
+{
+    auto* book = new HelpBook(wltest::DLG_BOOK);
+    HWND bookWindow = app.CreateModeless(HWND_DESKTOP, HWND_DESKTOP, book);
+    ASSERT_NE(bookWindow, 0u);
+    auto* page = new TestPage;
+    HWND pageWindow = app.CreateModeless(bookWindow, bookWindow, page);
+    ASSERT_NE(pageWindow, 0u);
+    book->PutOnTop(page);
+    WinDestroyWindow(pageWindow);
+    EXPECT_EQ(book->GetPage(0), nullptr);
+    EXPECT_EQ(book->GetPage(-1), nullptr);
+    book->TurnToPage(0);   // nothing left to turn to
+    WinDestroyWindow(bookWindow);
+}
+
 }  // namespace

@@ -18,6 +18,12 @@ constexpr USHORT DLG_CONTROLS = 700;   // top-level, title bar, the standard con
 constexpr USHORT DLG_PAGE = 701;       // child dialog without frame controls
 constexpr USHORT DLG_BOOK = 702;       // top-level frame that has no notebook control
 constexpr USHORT DLG_MISSING = 799;    // no such template
+// Like DLG_BOOK, each with its own help subtable (see winlib_resources.cpp).
+constexpr USHORT DLG_BOOK_HELP_MATCH = 703;
+constexpr USHORT DLG_BOOK_HELP_OTHER = 704;
+constexpr USHORT DLG_BOOK_HELP_UNENDED = 705;
+constexpr USHORT DLG_BOOK_HELP_WIDE = 706;
+constexpr USHORT DLG_BOOK_HELP_NONE = 707;
 
 constexpr USHORT MENU_TEST = 70;
 

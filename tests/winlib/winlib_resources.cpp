@@ -33,7 +33,19 @@ const DlgTemplate kDialogs[] = {
              TEMPLATE_FONT, kControls),
     DlgFrame(DLG_PAGE, "", 4, 4, 130, 40, WS_VISIBLE, 0, TEMPLATE_FONT, kPage),
     DlgFrame(DLG_BOOK, "Book", 30, 30, 160, 60, FS_DLGBORDER, FCF_TITLEBAR | FCF_DLGBORDER, TEMPLATE_FONT, kBook),
+    DlgFrame(DLG_BOOK_HELP_MATCH, "Book", 30, 30, 160, 60, 0, FCF_TITLEBAR, TEMPLATE_FONT, kBook),
+    DlgFrame(DLG_BOOK_HELP_OTHER, "Book", 30, 30, 160, 60, 0, FCF_TITLEBAR, TEMPLATE_FONT, kBook),
+    DlgFrame(DLG_BOOK_HELP_UNENDED, "Book", 30, 30, 160, 60, 0, FCF_TITLEBAR, TEMPLATE_FONT, kBook),
+    DlgFrame(DLG_BOOK_HELP_WIDE, "Book", 30, 30, 160, 60, 0, FCF_TITLEBAR, TEMPLATE_FONT, kBook),
+    DlgFrame(DLG_BOOK_HELP_NONE, "Book", 30, 30, 160, 60, 0, FCF_TITLEBAR, TEMPLATE_FONT, kBook),
 };
+
+// Help subtables: the entry length in words, entries {window id, help panel id, ...}, then a
+// window id 0.
+const USHORT kHelpMatch[] = {2, 650, 20010, DLG_PAGE, 20011, 0};
+const USHORT kHelpOther[] = {2, 650, 20012, 0};
+const USHORT kHelpUnended[] = {2, 650, 20013, 651, 20014};      // no end mark
+const USHORT kHelpWide[] = {3, 650, DLG_PAGE, 7, DLG_PAGE, 20015, 8, 0};   // 3-word entries
 
 const MenuItem kMenuItems[] = {
     MenuSubmenu(CMD_FILE, "~File"),
@@ -53,6 +65,15 @@ const ResourceEntry kResources[] = {
     {RT_DIALOG, DLG_CONTROLS, &kDialogs[0], sizeof(DlgTemplate)},
     {RT_DIALOG, DLG_PAGE, &kDialogs[1], sizeof(DlgTemplate)},
     {RT_DIALOG, DLG_BOOK, &kDialogs[2], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_BOOK_HELP_MATCH, &kDialogs[3], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_BOOK_HELP_OTHER, &kDialogs[4], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_BOOK_HELP_UNENDED, &kDialogs[5], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_BOOK_HELP_WIDE, &kDialogs[6], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_BOOK_HELP_NONE, &kDialogs[7], sizeof(DlgTemplate)},
+    {RT_HELPSUBTABLE, DLG_BOOK_HELP_MATCH, kHelpMatch, sizeof kHelpMatch},
+    {RT_HELPSUBTABLE, DLG_BOOK_HELP_OTHER, kHelpOther, sizeof kHelpOther},
+    {RT_HELPSUBTABLE, DLG_BOOK_HELP_UNENDED, kHelpUnended, sizeof kHelpUnended},
+    {RT_HELPSUBTABLE, DLG_BOOK_HELP_WIDE, kHelpWide, sizeof kHelpWide},
     {RT_MENU, MENU_TEST, &kMenu, sizeof kMenu},
     {RT_STRING, 1, kStrings, sizeof kStrings / sizeof kStrings[0]},
 };
