@@ -70,6 +70,7 @@ struct GuiState {
     bool ownsApp = false;
     Courier* courier = nullptr;
     Queue* guiQueue = nullptr;
+    HAB guiAnchor = 0;
     std::map<HMQ, std::unique_ptr<Queue>> queues;
     HMQ nextQueue = 0x10;
     std::vector<QEventLoop*> loops;   // GUI thread only
@@ -284,6 +285,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG)
             S().guiThread = queue->thread;
             queue->isGui = true;
             S().guiQueue = queue.get();
+            S().guiAnchor = hab;
         }
         threadQueue = queue.get();
         S().queues[queue->hmq] = std::move(queue);
@@ -330,6 +332,7 @@ BOOL WinDestroyMsgQueue(HMQ hmq)
         std::lock_guard<std::mutex> lock(S().mu);
         S().guiExists = false;
         S().guiQueue = nullptr;
+        S().guiAnchor = 0;
         S().guiThread = std::thread::id();
     }
     std::lock_guard<std::mutex> lock(S().mu);
@@ -346,6 +349,14 @@ BOOL WinCancelShutdown(HMQ hmq, BOOL cancelAlways)
         return FALSE;
     it->second->cancelShutdown = cancelAlways != FALSE;
     return TRUE;
+}
+
+HAB WinQueryAnchorBlock(HWND hwnd)
+{
+    if (!WinIsWindow(0, hwnd))
+        return 0;
+    std::lock_guard<std::mutex> lock(S().mu);
+    return S().guiAnchor;
 }
 
 BOOL WinGetMsg(HAB, QMSG* qmsg, HWND filter, ULONG first, ULONG last)

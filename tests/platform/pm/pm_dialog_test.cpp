@@ -246,7 +246,8 @@ TEST_F(PmDialog, ModelessChildDialogLivesInsideItsParent)
     ASSERT_NE(child, 0u);
     EXPECT_EQ(WinQueryWindow(child, QW_PARENT), main);
     EXPECT_EQ(WinQueryWindow(child, QW_OWNER), main);
-    EXPECT_EQ(WinQueryWindow(main, QW_PARENT), HWND_DESKTOP);
+    EXPECT_EQ(WinQueryWindow(main, QW_PARENT), WinQueryDesktopWindow(WinQueryAnchorBlock(main), 0));
+    EXPECT_EQ(WinQueryAnchorBlock(child), hab);
     EXPECT_EQ(WinWindowFromID(main, FID_TITLEBAR) != 0, true);
     EXPECT_EQ(WinWindowFromID(child, FID_TITLEBAR), 0u);   // no frame controls of its own
     WinShowWindow(main, TRUE);

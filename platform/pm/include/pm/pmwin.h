@@ -16,6 +16,8 @@ BOOL WinTerminate(HAB hab);
 HMQ WinCreateMsgQueue(HAB hab, LONG queueSize);
 BOOL WinDestroyMsgQueue(HMQ hmq);
 BOOL WinCancelShutdown(HMQ hmq, BOOL cancelAlways);
+// The anchor block of the thread that owns the window (the GUI thread).
+HAB WinQueryAnchorBlock(HWND hwnd);
 
 constexpr ULONG PM_REMOVE = 1;
 constexpr ULONG PM_NOREMOVE = 0;
