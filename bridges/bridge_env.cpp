@@ -6,13 +6,25 @@
 #include <cerrno>
 #include <ctime>
 
-const char* SysfsRoot() { return ToolProgram("BURNDECK_SYSFS_ROOT", "/sys"); }
-const char* DeviceRoot() { return ToolProgram("BURNDECK_DEV_ROOT", "/dev"); }
+const char* SysfsRoot() {
+  return ToolProgram("BURNDECK_SYSFS_ROOT", "/sys");
+}
+const char* DeviceRoot() {
+  return ToolProgram("BURNDECK_DEV_ROOT", "/dev");
+}
 
-const char* GrowisofsProgram() { return ToolProgram("BURNDECK_GROWISOFS", "growisofs"); }
-const char* MediainfoProgram() { return ToolProgram("BURNDECK_DVDRW_MEDIAINFO", "dvd+rw-mediainfo"); }
-const char* FormatProgram() { return ToolProgram("BURNDECK_DVDRW_FORMAT", "dvd+rw-format"); }
-const char* CdrskinProgram() { return ToolProgram("BURNDECK_CDRSKIN", "cdrskin"); }
+const char* GrowisofsProgram() {
+  return ToolProgram("BURNDECK_GROWISOFS", "growisofs");
+}
+const char* MediainfoProgram() {
+  return ToolProgram("BURNDECK_DVDRW_MEDIAINFO", "dvd+rw-mediainfo");
+}
+const char* FormatProgram() {
+  return ToolProgram("BURNDECK_DVDRW_FORMAT", "dvd+rw-format");
+}
+const char* CdrskinProgram() {
+  return ToolProgram("BURNDECK_CDRSKIN", "cdrskin");
+}
 
 bool RunToolLines(ArgVector& args, bool withErrors, LineSplitter::Sink& sink, ToolExit* exit) {
   int ends[2] = {-1, -1};

@@ -10,13 +10,13 @@
 #include "tool_process.h"
 #include "track_pump.h"
 
-const char* SysfsRoot();    // BURNDECK_SYSFS_ROOT, default /sys
-const char* DeviceRoot();   // BURNDECK_DEV_ROOT, default /dev
+const char* SysfsRoot();   // BURNDECK_SYSFS_ROOT, default /sys
+const char* DeviceRoot();  // BURNDECK_DEV_ROOT, default /dev
 
-const char* GrowisofsProgram();       // BURNDECK_GROWISOFS
-const char* MediainfoProgram();       // BURNDECK_DVDRW_MEDIAINFO
-const char* FormatProgram();          // BURNDECK_DVDRW_FORMAT
-const char* CdrskinProgram();         // BURNDECK_CDRSKIN
+const char* GrowisofsProgram();  // BURNDECK_GROWISOFS
+const char* MediainfoProgram();  // BURNDECK_DVDRW_MEDIAINFO
+const char* FormatProgram();     // BURNDECK_DVDRW_FORMAT
+const char* CdrskinProgram();    // BURNDECK_CDRSKIN
 
 // Runs a tool with its input on the null device and hands every line it prints to `sink`:
 // its standard output, and its standard error too when `withErrors` (else the error goes

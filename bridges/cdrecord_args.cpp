@@ -25,10 +25,26 @@ bool ReadCdrecordSize(const char* text, std::uint64_t* bytes) {
   std::uint64_t unit = 1;
   switch (*p) {
     case '\0': break;
-    case 's': case 'S': unit = 2048; ++p; break;
-    case 'k': case 'K': unit = 1024; ++p; break;
-    case 'm': case 'M': unit = 1024 * 1024; ++p; break;
-    case 'g': case 'G': unit = 1024 * 1024 * 1024; ++p; break;
+    case 's':
+    case 'S':
+      unit = 2048;
+      ++p;
+      break;
+    case 'k':
+    case 'K':
+      unit = 1024;
+      ++p;
+      break;
+    case 'm':
+    case 'M':
+      unit = 1024 * 1024;
+      ++p;
+      break;
+    case 'g':
+    case 'G':
+      unit = 1024 * 1024 * 1024;
+      ++p;
+      break;
     default: return false;
   }
   if (*p != '\0' || number > kMaxTrackBytes / unit) return false;
@@ -75,15 +91,18 @@ bool ParseCdrecordArgs(int argc, const char* const* argv, CdrecordRequest* reque
     return false;
   }
   if (check + prepare + readsInput > 1) {
-    std::snprintf(error, errorSize, "%s", "-checkdrive, blanking or formatting and writing exclude each other");
+    std::snprintf(error, errorSize, "%s",
+                  "-checkdrive, blanking or formatting and writing exclude each other");
     return false;
   }
   if (readsInput && r.trackBytes == 0) {
-    std::snprintf(error, errorSize, "%s", "Writing from standard input needs the track size (tsize=)");
+    std::snprintf(error, errorSize, "%s",
+                  "Writing from standard input needs the track size (tsize=)");
     return false;
   }
-  r.mode = check ? CdrecordMode::kCheck
-                 : prepare ? CdrecordMode::kPrepare
-                           : readsInput ? CdrecordMode::kWrite : CdrecordMode::kOther;
+  r.mode = check        ? CdrecordMode::kCheck
+           : prepare    ? CdrecordMode::kPrepare
+           : readsInput ? CdrecordMode::kWrite
+                        : CdrecordMode::kOther;
   return true;
 }

@@ -140,7 +140,7 @@ int RunWrite(const CdrecordRequest& request, const char* node) {
             pump.ForwardedBytes(), request.trackBytes);
       break;
     case PumpResult::kInputError:
-      Fatal("Reading the input failed: %s", std::strerror(errno));
+      Fatal("Reading the input failed: %s", std::strerror(pump.InputError()));
       break;
   }
   return kExitFailure;

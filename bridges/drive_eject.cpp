@@ -32,8 +32,8 @@ int EjectDisc(const char* node) {
   int fd = open(node, O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) fd = open(node, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
-  unsigned char allow[6] = {0x1E, 0, 0, 0, 0, 0};     // PREVENT ALLOW MEDIUM REMOVAL: allow
-  unsigned char unload[6] = {0x1B, 0, 0, 0, 0x02, 0}; // START STOP UNIT: LoEj, stop
+  unsigned char allow[6] = {0x1E, 0, 0, 0, 0, 0};      // PREVENT ALLOW MEDIUM REMOVAL: allow
+  unsigned char unload[6] = {0x1B, 0, 0, 0, 0x02, 0};  // START STOP UNIT: LoEj, stop
   int result = SendCommand(fd, allow, sizeof allow);
   if (result == 0) result = SendCommand(fd, unload, sizeof unload);
   close(fd);

@@ -34,8 +34,8 @@ bool IsPlainName(const char* name) {
   if (!*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
   for (const char* p = name; *p; ++p) {
     const char c = *p;
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '-' || c == '.';
     if (!plain) return false;
   }
   return true;
@@ -116,11 +116,12 @@ DriveNodeResult FindDriveNode(const char* address, const char* sysfsRoot, const 
   char blockDir[kPathMax + 8];
   std::snprintf(blockDir, sizeof blockDir, "%s/block", deviceDir);
   char name[64];
-  const bool found =
-      FindEntry(blockDir, "", name, sizeof name) || FindEntry(deviceDir, "block:", name, sizeof name);
+  const bool found = FindEntry(blockDir, "", name, sizeof name) ||
+                     FindEntry(deviceDir, "block:", name, sizeof name);
   if (!found) return DriveNodeResult::kNoNode;
   const int nodeLength = std::snprintf(node, size, "%s/%s", devRoot, name);
-  if (nodeLength < 0 || static_cast<std::size_t>(nodeLength) >= size) return DriveNodeResult::kNoNode;
+  if (nodeLength < 0 || static_cast<std::size_t>(nodeLength) >= size)
+    return DriveNodeResult::kNoNode;
   return Exists(node) ? DriveNodeResult::kFound : DriveNodeResult::kNoNode;
 }
 

@@ -60,7 +60,8 @@ bool Parser::One(const char* option) {
   DvddaoRequest& r = *request;
   if (std::strcmp(option, "-d") == 0) {
     const char* value = Value();
-    if (!value || std::strlen(value) >= sizeof r.address) return Fail("Bad device address after %s", option);
+    if (!value || std::strlen(value) >= sizeof r.address)
+      return Fail("Bad device address after %s", option);
     std::snprintf(r.address, sizeof r.address, "%s", value);
   } else if (std::strcmp(option, "-n") == 0) {
     // Kept for the command line's sake; the check is always made without writing.
@@ -79,9 +80,11 @@ bool Parser::One(const char* option) {
       return Fail("Bad track size after %s", option);
     sizeGiven = true;
   } else if (std::strcmp(option, "--blank") == 0) {
-    if (!CopyWord(Value(), r.blankType, sizeof r.blankType)) return Fail("Bad blanking type after %s", option);
+    if (!CopyWord(Value(), r.blankType, sizeof r.blankType))
+      return Fail("Bad blanking type after %s", option);
   } else if (std::strcmp(option, "--format") == 0) {
-    if (!CopyWord(Value(), r.formatType, sizeof r.formatType)) return Fail("Bad format type after %s", option);
+    if (!CopyWord(Value(), r.formatType, sizeof r.formatType))
+      return Fail("Bad format type after %s", option);
   } else if (std::strcmp(option, "-") == 0) {
     readsInput = true;
   } else {
@@ -95,8 +98,10 @@ bool Parser::Finish() {
   if (!r.address[0]) return Fail("%s", "No device address given (-d host,target,lun)");
   const int modes = (r.blankType[0] ? 1 : 0) + (r.formatType[0] ? 1 : 0) + (readsInput ? 1 : 0);
   if (modes > 1) return Fail("%s", "Blanking, formatting and writing exclude each other");
-  if (readsInput && !sizeGiven) return Fail("%s", "Writing from standard input needs the track size (-S)");
-  if (sizeGiven && !readsInput) return Fail("%s", "A track size (-S) needs the track on standard input (-)");
+  if (readsInput && !sizeGiven)
+    return Fail("%s", "Writing from standard input needs the track size (-S)");
+  if (sizeGiven && !readsInput)
+    return Fail("%s", "A track size (-S) needs the track on standard input (-)");
   if (r.blankType[0]) r.mode = DvddaoMode::kBlank;
   if (r.formatType[0]) r.mode = DvddaoMode::kFormat;
   if (readsInput) r.mode = DvddaoMode::kWrite;

@@ -62,13 +62,16 @@ bool ReportExit(const char* tool, const ToolExit& exit) {
   return false;
 }
 
-void CantWrite(int problem) { Say("Error", "Cant write to installed media : %d", problem); }
+void CantWrite(int problem) {
+  Say("Error", "Cant write to installed media : %d", problem);
+}
 
 const char* ProblemText(int problem) {
   switch (problem) {
     case kMediaNone: return "No medium in the drive, or the drive could not be read";
     case kMediaNotRecordable: return "The medium in the drive is not a recordable DVD";
-    case kMediaHoldsData: return "The medium holds data and cannot be written again; blank it first";
+    case kMediaHoldsData:
+      return "The medium holds data and cannot be written again; blank it first";
     default: return "";
   }
 }
@@ -182,7 +185,8 @@ int RunPrepare(const DvddaoRequest& request, const char* node) {
 
 class ProgressLines {
  public:
-  ProgressLines(std::uint64_t trackBytes, const char* verb) : trackBytes_(trackBytes), verb_(verb) {}
+  ProgressLines(std::uint64_t trackBytes, const char* verb)
+      : trackBytes_(trackBytes), verb_(verb) {}
   void Show(int percent) {
     if (percent <= shown_) return;
     shown_ = percent > 100 ? 100 : percent;
@@ -228,20 +232,19 @@ class GrowisofsSink : public LineSplitter::Sink {
 class CountingListener : public TrackPump::Listener {
  public:
   explicit CountingListener(std::uint64_t trackBytes)
-      : trackBytes_(trackBytes), progress(trackBytes, "simulated") {}
+      : trackBytes_(trackBytes), progress_(trackBytes, "simulated") {}
   void ToolOutput(const char*, std::size_t) override {}
   void Forwarded(std::uint64_t bytes) override {
-    progress.Show(static_cast<int>(bytes * 100 / trackBytes_));
+    progress_.Show(static_cast<int>(bytes * 100 / trackBytes_));
   }
 
  private:
   std::uint64_t trackBytes_;
-
- public:
-  ProgressLines progress;
+  ProgressLines progress_;
 };
 
-void ReportPump(PumpResult result, std::uint64_t forwarded, std::uint64_t trackBytes) {
+void ReportPump(PumpResult result, const TrackPump& pump, std::uint64_t trackBytes) {
+  const std::uint64_t forwarded = pump.ForwardedBytes();
   switch (result) {
     case PumpResult::kComplete: break;
     case PumpResult::kShortInput:
@@ -256,7 +259,7 @@ void ReportPump(PumpResult result, std::uint64_t forwarded, std::uint64_t trackB
           trackBytes);
       break;
     case PumpResult::kInputError:
-      Say("Error", "Reading the input failed: %s", std::strerror(errno));
+      Say("Error", "Reading the input failed: %s", std::strerror(pump.InputError()));
       break;
   }
 }
@@ -273,7 +276,7 @@ int Simulate(std::uint64_t trackBytes) {
   TrackPump pump(STDIN_FILENO, sink, -1, trackBytes, listener);
   const PumpResult result = pump.Forward();
   CloseHandle(&sink);
-  ReportPump(result, pump.ForwardedBytes(), trackBytes);
+  ReportPump(result, pump, trackBytes);
   if (result != PumpResult::kComplete) return kExitFailure;
   PrintElapsed(started);
   return 0;
@@ -289,9 +292,11 @@ bool GrowisofsArgs(const DvddaoRequest& request, const char* node, const MediaIn
   args->Add("-use-the-force-luke=notray");
   // The input is a pipe, so the size is told up front.
   args->Addf("-use-the-force-luke=tracksize:%" PRIu64, request.trackBlocks);
-  if (TakesDiscAtOnce(info.profile)) args->Addf("-use-the-force-luke=dao:%" PRIu64, request.trackBlocks);
+  if (TakesDiscAtOnce(info.profile))
+    args->Addf("-use-the-force-luke=dao:%" PRIu64, request.trackBlocks);
   if (request.speed) args->Addf("-speed=%u", request.speed);
-  if (request.bufferQuarters) args->Addf("-use-the-force-luke=bufsize:%um", (request.bufferQuarters + 3) / 4);
+  if (request.bufferQuarters)
+    args->Addf("-use-the-force-luke=bufsize:%um", (request.bufferQuarters + 3) / 4);
   args->Add("-Z");
   args->Addf("%s=/dev/fd/0", node);
   return args->Ok();
@@ -337,7 +342,7 @@ int Burn(const DvddaoRequest& request, const char* node, const MediaInfo& info,
   pump.Drain();
   listener.Finish();
   const ToolExit exit = WaitWriter(pid);
-  ReportPump(result, pump.ForwardedBytes(), trackBytes);
+  ReportPump(result, pump, trackBytes);
   // A writer that quit on its own says why in its exit; one stopped here needs no word.
   const bool stoppedHere = result != PumpResult::kComplete && result != PumpResult::kToolStopped;
   if (!stoppedHere && !ReportExit(args.At(0), exit)) return kExitFailure;

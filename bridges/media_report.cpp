@@ -55,8 +55,7 @@ bool IsSequential(unsigned profile) {
     case 0x41:  // BD-R SRM
     case 0x42:  // BD-R RRM
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -75,12 +74,13 @@ bool IsOverwritable(unsigned profile) {
     case 0x2A:  // DVD+RW DL
     case 0x43:  // BD-RE
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
-bool TakesDiscAtOnce(unsigned profile) { return profile == 0x11 || profile == 0x14; }
+bool TakesDiscAtOnce(unsigned profile) {
+  return profile == 0x11 || profile == 0x14;
+}
 
 void ReadMediaInfoLine(const char* line, MediaInfo* info) {
   const char* value = nullptr;

@@ -4,13 +4,13 @@
 #include <cstdint>
 
 struct MediaInfo {
-  bool mounted = false;           // a "Mounted Media:" line was seen
-  unsigned profile = 0;           // MMC profile number of the medium
-  char typeName[48] = {};         // e.g. "DVD+RW"
-  char discStatus[24] = {};       // "blank", "appendable", "complete" or "other"
-  std::uint64_t freeBlocks = 0;   // 2048-byte blocks, of the last track reported
+  bool mounted = false;          // a "Mounted Media:" line was seen
+  unsigned profile = 0;          // MMC profile number of the medium
+  char typeName[48] = {};        // e.g. "DVD+RW"
+  char discStatus[24] = {};      // "blank", "appendable", "complete" or "other"
+  std::uint64_t freeBlocks = 0;  // 2048-byte blocks, of the last track reported
   std::uint64_t trackSize = 0;
-  std::uint64_t readCapacity = 0; // blocks the drive reports as recorded
+  std::uint64_t readCapacity = 0;  // blocks the drive reports as recorded
 };
 
 // Feeds one output line; lines that are not understood change nothing.
@@ -19,9 +19,9 @@ void ReadMediaInfoLine(const char* line, MediaInfo* info);
 // Why a medium cannot take a new disc image from its first block on; 0 means it can.
 enum MediaProblem : int {
   kMediaWritable = 0,
-  kMediaNone = 1,          // no medium, or the drive could not be read
-  kMediaNotRecordable = 2, // CD, DVD-ROM, or a kind that the writer does not know
-  kMediaHoldsData = 3,     // a write-once or sequential medium that is not blank
+  kMediaNone = 1,           // no medium, or the drive could not be read
+  kMediaNotRecordable = 2,  // CD, DVD-ROM, or a kind that the writer does not know
+  kMediaHoldsData = 3,      // a write-once or sequential medium that is not blank
 };
 
 struct MediaVerdict {

@@ -16,8 +16,13 @@ bool IsToolComplaint(const char* line);
 
 // What cdrskin -minfo tells of the loaded medium.
 // The disc states as cdrskin numbers them.
-enum CdrskinDiscStatus { kCdrskinUnknown = -1, kCdrskinBlank = 1, kCdrskinNoDisc = 2,
-                         kCdrskinAppendable = 3, kCdrskinFull = 4 };
+enum CdrskinDiscStatus {
+  kCdrskinUnknown = -1,
+  kCdrskinBlank = 1,
+  kCdrskinNoDisc = 2,
+  kCdrskinAppendable = 3,
+  kCdrskinFull = 4
+};
 
 struct CdrskinMedia {
   int statusLine = kCdrskinUnknown;  // from "cdrskin: status N ..."

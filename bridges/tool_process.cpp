@@ -108,7 +108,9 @@ ToolExit WaitTool(pid_t pid) {
   return exit;
 }
 
-bool MakePipe(int ends[2]) { return pipe2(ends, O_CLOEXEC) == 0; }
+bool MakePipe(int ends[2]) {
+  return pipe2(ends, O_CLOEXEC) == 0;
+}
 
 void CloseHandle(int* fd) {
   if (*fd >= 0) close(*fd);
@@ -137,9 +139,13 @@ void InstallStopHandlers() {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-void RegisterWriter(pid_t pid) { g_writer = static_cast<sig_atomic_t>(pid); }
+void RegisterWriter(pid_t pid) {
+  g_writer = static_cast<sig_atomic_t>(pid);
+}
 
-void ReleaseWriter() { g_writer = 0; }
+void ReleaseWriter() {
+  g_writer = 0;
+}
 
 ToolExit WaitWriter(pid_t pid) {
   siginfo_t info = {};

@@ -35,13 +35,16 @@ bool TrackPump::ReadToolOutput() {
 int TrackPump::ReadInput() {
   // Past the announced size one more read only tells whether the input ends there.
   const std::uint64_t left = trackBytes_ - forwarded_;
-  const std::size_t want = left == 0 ? 1 : (left < kBufferSize ? static_cast<std::size_t>(left)
-                                                                : kBufferSize);
+  const std::size_t want =
+      left == 0 ? 1 : (left < kBufferSize ? static_cast<std::size_t>(left) : kBufferSize);
   ssize_t got = -1;
   do {
     got = read(input_, buffer_, want);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) return -1;
+  if (got < 0) {
+    inputError_ = errno;
+    return -1;
+  }
   if (got == 0) return 0;
   if (left == 0) {
     excess_ = true;
@@ -80,6 +83,7 @@ PumpResult TrackPump::Forward() {
     }
     if (poll(fds, count, -1) < 0) {
       if (errno == EINTR) continue;
+      inputError_ = errno;
       return PumpResult::kInputError;
     }
     if (count > 1 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) ReadToolOutput();
@@ -92,7 +96,8 @@ PumpResult TrackPump::Forward() {
     const int got = ReadInput();
     if (got < 0) return PumpResult::kInputError;
     if (excess_) return PumpResult::kExcessInput;
-    if (got == 0) return forwarded_ == trackBytes_ ? PumpResult::kComplete : PumpResult::kShortInput;
+    if (got == 0)
+      return forwarded_ == trackBytes_ ? PumpResult::kComplete : PumpResult::kShortInput;
   }
 }
 

@@ -25,8 +25,7 @@ class TrackPump {
   };
 
   // `toolInput` is made non-blocking; `toolOutput` may be -1 when nothing is read.
-  TrackPump(int input, int toolInput, int toolOutput, std::uint64_t trackBytes,
-            Listener& listener);
+  TrackPump(int input, int toolInput, int toolOutput, std::uint64_t trackBytes, Listener& listener);
 
   // Forwards the track. The tool's input stays open; the caller closes it after a complete
   // track, or stops the tool first so that a broken track is never finished.
@@ -35,6 +34,8 @@ class TrackPump {
   void Drain();
 
   std::uint64_t ForwardedBytes() const { return forwarded_; }
+  // The errno of a failed read or wait, for kInputError.
+  int InputError() const { return inputError_; }
 
  private:
   static constexpr std::size_t kBufferSize = 65536;
@@ -51,5 +52,6 @@ class TrackPump {
   std::size_t pending_ = 0;
   std::size_t pendingAt_ = 0;
   bool excess_ = false;
+  int inputError_ = 0;
   unsigned char buffer_[kBufferSize];
 };

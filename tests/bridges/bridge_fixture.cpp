@@ -43,16 +43,19 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
+void MakeDirs(const std::string& path) {
+  std::filesystem::create_directories(path);
+}
 
-void AddScsiDevice(const ScratchDir& dir, const std::string& hctl, int type, const std::string& node,
-                   bool linkForm, bool makeNode) {
+void AddScsiDevice(const ScratchDir& dir, const std::string& hctl, int type,
+                   const std::string& node, bool linkForm, bool makeNode) {
   const std::string device = dir / ("sys/bus/scsi/devices/" + hctl);
   MakeDirs(device);
   WriteFile(device + "/type", std::to_string(type) + "\n");
   if (linkForm) {
     MakeDirs(dir / ("sys/class/block/" + node));
-    std::filesystem::create_directory_symlink(dir / ("sys/class/block/" + node), device + "/block:" + node);
+    std::filesystem::create_directory_symlink(dir / ("sys/class/block/" + node),
+                                              device + "/block:" + node);
   } else {
     MakeDirs(device + "/block/" + node);
   }

@@ -32,8 +32,8 @@ bool FileExists(const std::string& path);
 void MakeDirs(const std::string& path);
 
 // sys/bus/scsi/devices/H:0:T:L with its type and block node, and dev/<node>.
-void AddScsiDevice(const ScratchDir& dir, const std::string& hctl, int type, const std::string& node,
-                   bool linkForm = false, bool makeNode = true);
+void AddScsiDevice(const ScratchDir& dir, const std::string& hctl, int type,
+                   const std::string& node, bool linkForm = false, bool makeNode = true);
 
 // Runs `argv` with standard input from `inputPath` (the null device when empty).
 ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& inputPath = "");

@@ -33,7 +33,9 @@ class LogUi : public DeckUi {
   void RefreshProgressPage() override {}
   void TurnToPage(int) override {}
   void SetPageStatus(int, const char*) override {}
-  void ErrorBox(const char*, const char* text) override { AddLine((std::string("error box: ") + text).c_str()); }
+  void ErrorBox(const char*, const char* text) override {
+    AddLine((std::string("error box: ") + text).c_str());
+  }
   bool QuestionBox(const char*, const char*) override { return true; }
   void Alarm(int) override {}
   void BeginWorkerThread() override {}
@@ -65,7 +67,9 @@ class LogUi : public DeckUi {
   std::string burnText_;
 };
 
-std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+std::string DirectoryOf(const std::string& path) {
+  return path.substr(0, path.rfind('/'));
+}
 
 class BridgeJobTest : public ::testing::Test {
  protected:
@@ -113,9 +117,9 @@ class BridgeJobTest : public ::testing::Test {
   // A small but real DVD-Video folder, as the creation job leaves it.
   bool MakeDvdFolder() {
     const std::string sample = dir_ / "sample.mpg";
-    const ProgramRun encode = RunProgram({"/usr/bin/ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
-                                          "testsrc=size=720x576:rate=25", "-t", "1", "-target",
-                                          "pal-dvd", "-y", sample});
+    const ProgramRun encode =
+        RunProgram({"/usr/bin/ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                    "testsrc=size=720x576:rate=25", "-t", "1", "-target", "pal-dvd", "-y", sample});
     setenv("VIDEO_FORMAT", "PAL", 1);
     const std::string target = dir_ / "work/MyDvd";
     const ProgramRun title = RunProgram({"/usr/bin/dvdauthor", "-o", target, "-t", sample});
@@ -141,7 +145,8 @@ class BridgeJobTest : public ::testing::Test {
 };
 
 TEST_F(BridgeJobTest, BurnFolderToDvdWritesTheWholeImageWithEitherRecorder) {
-  if (!MediaToolsInstalled()) GTEST_SKIP() << "ffmpeg, dvdauthor, mkisofs or isoinfo is not installed";
+  if (!MediaToolsInstalled())
+    GTEST_SKIP() << "ffmpeg, dvdauthor, mkisofs or isoinfo is not installed";
   ASSERT_TRUE(MakeDvdFolder());
   struct Case {
     std::uint32_t useDvddao;
@@ -158,22 +163,27 @@ TEST_F(BridgeJobTest, BurnFolderToDvdWritesTheWholeImageWithEitherRecorder) {
     // The track is exactly the image the image builder announced, and a readable one.
     unsigned long blocks = 0;
     for (const std::string& line : ui_.Logs()) {
-      if (line.rfind("DECK: Track size = ", 0) == 0) blocks = std::strtoul(line.c_str() + 19, nullptr, 10);
+      if (line.rfind("DECK: Track size = ", 0) == 0)
+        blocks = std::strtoul(line.c_str() + 19, nullptr, 10);
     }
     ASSERT_GT(blocks, 0u) << log;
     const std::string image = dir_ / ("fake/" + std::string(c.writer) + ".data");
     EXPECT_EQ(ReadFile(image).size(), blocks * 2048) << c.writer;
     const ProgramRun listing = RunProgram({"/usr/bin/isoinfo", "-f", "-i", image});
-    EXPECT_NE(listing.out.find("/VIDEO_TS/VIDEO_TS.IFO;1"), std::string::npos) << listing.out << listing.err;
+    EXPECT_NE(listing.out.find("/VIDEO_TS/VIDEO_TS.IFO;1"), std::string::npos)
+        << listing.out << listing.err;
     if (c.useDvddao) {
       EXPECT_TRUE(ui_.Logged("Info : Writing time")) << log;
       const std::vector<std::string> calls = CallsOf("growisofs");
       ASSERT_EQ(calls.size(), 1u);
-      EXPECT_NE(calls[0].find("-use-the-force-luke=tracksize:" + std::to_string(blocks)), std::string::npos) << calls[0];
+      EXPECT_NE(calls[0].find("-use-the-force-luke=tracksize:" + std::to_string(blocks)),
+                std::string::npos)
+          << calls[0];
     } else {
       const std::vector<std::string> calls = CallsOf("cdrskin");
       ASSERT_EQ(calls.size(), 2u);  // the drive check, then the track
-      EXPECT_NE(calls[1].find("\ttsize=" + std::to_string(blocks) + "s\t"), std::string::npos) << calls[1];
+      EXPECT_NE(calls[1].find("\ttsize=" + std::to_string(blocks) + "s\t"), std::string::npos)
+          << calls[1];
     }
     std::remove(image.c_str());
   }
@@ -204,7 +214,8 @@ TEST_F(BridgeJobTest, BlankAndFormatRunThroughTheBridges) {
 }
 
 TEST_F(BridgeJobTest, ANonWritableMediumStopsTheBurnAtTheCheck) {
-  if (!MediaToolsInstalled()) GTEST_SKIP() << "ffmpeg, dvdauthor, mkisofs or isoinfo is not installed";
+  if (!MediaToolsInstalled())
+    GTEST_SKIP() << "ffmpeg, dvdauthor, mkisofs or isoinfo is not installed";
   ASSERT_TRUE(MakeDvdFolder());
   setenv("FAKE_BURNER_MEDIA", "full-dvdr", 1);
   Run(kActionBurn);

@@ -77,8 +77,12 @@ class BridgeProgramTest : public ::testing::Test {
     }
     return calls;
   }
-  std::string Received(const std::string& tool) const { return ReadFile(dir_ / ("fake/" + tool + ".data")); }
-  bool ReceivedAnything(const std::string& tool) const { return FileExists(dir_ / ("fake/" + tool + ".data")); }
+  std::string Received(const std::string& tool) const {
+    return ReadFile(dir_ / ("fake/" + tool + ".data"));
+  }
+  bool ReceivedAnything(const std::string& tool) const {
+    return FileExists(dir_ / ("fake/" + tool + ".data"));
+  }
 
   ProgramRun Dvddao(const Args& args, const std::string& input = "") {
     Args argv = {DVDDAO_PROGRAM};
@@ -114,21 +118,28 @@ TEST_F(BridgeProgramTest, DvddaoCheckReportsTheMediumInBlocks) {
     int exitCode;
     std::vector<std::string> lines;
   } cases[] = {
-      {"blank-dvdplusr", 0, {"Info : Disk capacity: 0", "Info : Media size 2295104", "Info : Free space 2295104"}},
+      {"blank-dvdplusr",
+       0,
+       {"Info : Disk capacity: 0", "Info : Media size 2295104", "Info : Free space 2295104"}},
       {"blank-dvdr", 0, {"Info : Disk capacity: 0", "Info : Free space 2295104"}},
       // Rewritable in place: not blank, but all of it can take the image.
       {"dvdplusrw", 0, {"Info : Disk capacity: 2295104", "Info : Free space 2295104"}},
-      {"appendable-dvdplusr", 1, {"Info : Free space 0", "Error : Cant write to installed media : 3"}},
+      {"appendable-dvdplusr",
+       1,
+       {"Info : Free space 0", "Error : Cant write to installed media : 3"}},
       {"full-dvdr", 1, {"Info : Free space 0", "Error : Cant write to installed media : 3"}},
       {"cdr", 1, {"Error : Cant write to installed media : 2"}},
-      {"none", 1, {"Error : no media mounted, exiting...", "Error : Cant write to installed media : 1"}},
+      {"none",
+       1,
+       {"Error : no media mounted, exiting...", "Error : Cant write to installed media : 1"}},
   };
   for (const Case& c : cases) {
     Media(c.media);
     const ProgramRun run = Dvddao({"-d", "1,2,0", "-n", "-s", "4"});
     EXPECT_TRUE(run.exited) << c.media;
     EXPECT_EQ(run.code, c.exitCode) << c.media << "\n" << run.out;
-    for (const std::string& line : c.lines) EXPECT_TRUE(HasLine(run.out, line)) << c.media << ": " << line << "\n" << run.out;
+    for (const std::string& line : c.lines)
+      EXPECT_TRUE(HasLine(run.out, line)) << c.media << ": " << line << "\n" << run.out;
     EXPECT_EQ(Contains(run.out, "Cant write"), c.exitCode != 0) << c.media;
     ExpectProtocolLines(run.out);
   }
@@ -141,7 +152,8 @@ TEST_F(BridgeProgramTest, DvddaoWithoutADriveAtTheAddressFailsWithAnErrorLine) {
     const ProgramRun run = Dvddao({"-d", address, "-n"});
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.code, 1) << address;
-    EXPECT_TRUE(Contains(run.out, std::string("Error : No drive at address ") + address)) << run.out;
+    EXPECT_TRUE(Contains(run.out, std::string("Error : No drive at address ") + address))
+        << run.out;
     EXPECT_TRUE(HasLine(run.out, "Error : Cant write to installed media : 1")) << run.out;
   }
   EXPECT_TRUE(Calls().empty());  // in particular nothing ever touches the disk at 0,0,0
@@ -153,9 +165,15 @@ TEST_F(BridgeProgramTest, DvddaoBlankAndFormatRunDvdRwFormat) {
     const char* option;
     const char* done;
   } cases[] = {
-      {{"-d", "1,2,0", "-n", "-v", "1", "--blank", "fast"}, "-blank", "Info : Blanking done (100%)"},
-      {{"-d", "1,2,0", "-n", "-s", "2", "-v", "1", "--blank", "full"}, "-blank=full", "Info : Blanking done (100%)"},
-      {{"-d", "1,2,0", "-n", "-v", "1", "--format", "dvd+rw"}, "-force", "Info : Formatting done (100%)"},
+      {{"-d", "1,2,0", "-n", "-v", "1", "--blank", "fast"},
+       "-blank",
+       "Info : Blanking done (100%)"},
+      {{"-d", "1,2,0", "-n", "-s", "2", "-v", "1", "--blank", "full"},
+       "-blank=full",
+       "Info : Blanking done (100%)"},
+      {{"-d", "1,2,0", "-n", "-v", "1", "--format", "dvd+rw"},
+       "-force",
+       "Info : Formatting done (100%)"},
   };
   for (const Case& c : cases) {
     std::remove((dir_ / "fake/calls.log").c_str());
@@ -180,7 +198,8 @@ TEST_F(BridgeProgramTest, DvddaoDummyModeNeverBlanksFormatsOrWrites) {
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_TRUE(Contains(run.out, "Info : Dummy mode")) << run.out;
   }
-  const ProgramRun run = Dvddao({"-d", "1,2,0", "-n", "-D", "-b", "64", "-S", "40s", "-"}, TrackFile(40));
+  const ProgramRun run =
+      Dvddao({"-d", "1,2,0", "-n", "-D", "-b", "64", "-S", "40s", "-"}, TrackFile(40));
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_TRUE(HasLine(run.out, "Info : Track 01:    0 of    0 MB simulated (100%)")) << run.out;
   EXPECT_TRUE(Contains(run.out, "Info : Writing time")) << run.out;
@@ -205,7 +224,9 @@ TEST_F(BridgeProgramTest, DvddaoWritesExactlyTheAnnouncedTrackThroughGrowisofs) 
       {"blank-dvdplusr", {"-s", "4", "-b", "64"}, {"-speed=4", "-use-the-force-luke=bufsize:16m"}},
       {"dvdplusrw", {"-b", "0"}, {}},
       // Write-once DVD-R takes the track in one go only when told its size up front.
-      {"blank-dvdr", {"-b", "6"}, {"-use-the-force-luke=dao:700", "-use-the-force-luke=bufsize:2m"}},
+      {"blank-dvdr",
+       {"-b", "6"},
+       {"-use-the-force-luke=dao:700", "-use-the-force-luke=bufsize:2m"}},
   };
   const std::string track = TrackFile(700);
   for (const Case& c : cases) {
@@ -218,8 +239,8 @@ TEST_F(BridgeProgramTest, DvddaoWritesExactlyTheAnnouncedTrackThroughGrowisofs) 
     const ProgramRun run = Dvddao(args, track);
     ASSERT_EQ(run.code, 0) << c.media << "\n" << run.out;
     EXPECT_TRUE(Received("growisofs") == TrackBytes(700)) << c.media;
-    Args expected = {"growisofs", "-dvd-compat", "-use-the-force-luke=tty", "-use-the-force-luke=notray",
-                     "-use-the-force-luke=tracksize:700"};
+    Args expected = {"growisofs", "-dvd-compat", "-use-the-force-luke=tty",
+                     "-use-the-force-luke=notray", "-use-the-force-luke=tracksize:700"};
     expected.insert(expected.end(), c.expected.begin(), c.expected.end());
     expected.insert(expected.end(), {"-Z", Node() + "=/dev/fd/0"});
     EXPECT_EQ(CallsOf("growisofs"), std::vector<Args>{expected}) << c.media;
@@ -260,7 +281,8 @@ TEST_F(BridgeProgramTest, DvddaoNeverClosesABrokenTrack) {
       {700, 1, "Error : Input is longer than the announced 1433600 bytes"},
   };
   for (const Case& c : cases) {
-    const ProgramRun run = Dvddao({"-d", "1,2,0", "-n", "-S", "700s", "-"}, TrackFile(c.blocks, c.extra));
+    const ProgramRun run =
+        Dvddao({"-d", "1,2,0", "-n", "-S", "700s", "-"}, TrackFile(c.blocks, c.extra));
     EXPECT_EQ(run.code, 1) << run.out;
     EXPECT_TRUE(HasLine(run.out, c.error)) << run.out;
     // The writer was stopped before it saw the end of its input.
@@ -276,18 +298,36 @@ TEST_F(BridgeProgramTest, DvddaoFailsLoudlyWhenAToolFails) {
     Args args;
     const char* error;
   } cases[] = {
-      {"growisofs", nullptr, {"-S", "700s", "-"}, "Error : " FAKE_GROWISOFS " failed with exit code 1"},
+      {"growisofs",
+       nullptr,
+       {"-S", "700s", "-"},
+       "Error : " FAKE_GROWISOFS " failed with exit code 1"},
       {"growisofs", nullptr, {"-S", "700s", "-"}, ": media is not recognized as recordable DVD: 9"},
       {nullptr, "growisofs", {"-S", "700s", "-"}, "Error : " FAKE_GROWISOFS " ended by signal 9"},
-      {"dvd+rw-mediainfo", nullptr, {"-S", "700s", "-"}, "Error : " FAKE_MEDIAINFO " failed with exit code 141"},
+      {"dvd+rw-mediainfo",
+       nullptr,
+       {"-S", "700s", "-"},
+       "Error : " FAKE_MEDIAINFO " failed with exit code 141"},
       {"dvd+rw-mediainfo", nullptr, {}, "Error : " FAKE_MEDIAINFO " failed with exit code 141"},
-      {"dvd+rw-format", nullptr, {"-v", "1", "--blank", "fast"}, "Error : mounted media doesn't appear to be DVD"},
-      {nullptr, "dvd+rw-format", {"-v", "1", "--format", "dvd+rw"}, "Error : " FAKE_FORMAT " ended by signal 9"},
+      {"dvd+rw-format",
+       nullptr,
+       {"-v", "1", "--blank", "fast"},
+       "Error : mounted media doesn't appear to be DVD"},
+      {nullptr,
+       "dvd+rw-format",
+       {"-v", "1", "--format", "dvd+rw"},
+       "Error : " FAKE_FORMAT " ended by signal 9"},
   };
   const std::string track = TrackFile(700);
   for (const Case& c : cases) {
-    if (c.fail) setenv("FAKE_BURNER_FAIL", c.fail, 1); else unsetenv("FAKE_BURNER_FAIL");
-    if (c.die) setenv("FAKE_BURNER_DIE", c.die, 1); else unsetenv("FAKE_BURNER_DIE");
+    if (c.fail)
+      setenv("FAKE_BURNER_FAIL", c.fail, 1);
+    else
+      unsetenv("FAKE_BURNER_FAIL");
+    if (c.die)
+      setenv("FAKE_BURNER_DIE", c.die, 1);
+    else
+      unsetenv("FAKE_BURNER_DIE");
     Args args = {"-d", "1,2,0", "-n"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ProgramRun run = Dvddao(args, track);
@@ -311,7 +351,9 @@ TEST_F(BridgeProgramTest, DvddaoDoesNotWriteWhatCannotFit) {
   Media("blank-dvdplusr");
   const ProgramRun big = Dvddao({"-d", "1,2,0", "-n", "-S", "2295105s", "-"}, TrackFile(1));
   EXPECT_EQ(big.code, 1);
-  EXPECT_TRUE(HasLine(big.out, "Error : The track of 2295105 blocks does not fit into 2295104 free blocks")) << big.out;
+  EXPECT_TRUE(
+      HasLine(big.out, "Error : The track of 2295105 blocks does not fit into 2295104 free blocks"))
+      << big.out;
   EXPECT_TRUE(CallsOf("growisofs").empty());
 }
 
@@ -354,10 +396,12 @@ TEST_F(BridgeProgramTest, ABridgeThatIsStoppedStopsItsWriterFirst) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << c.writer;
     close(bridge.input);
     // Left running, the writer would see the end of its input and close a half track.
-    const int writer = std::atoi(ReadFile(dir_ / ("fake/" + std::string(c.writer) + ".pid")).c_str());
+    const int writer =
+        std::atoi(ReadFile(dir_ / ("fake/" + std::string(c.writer) + ".pid")).c_str());
     ASSERT_GT(writer, 0);
     EXPECT_TRUE(WaitUntilGone(writer)) << c.writer;
-    EXPECT_FALSE(Contains(ReadFile(dir_ / "fake/calls.log"), std::string(c.writer) + " finished")) << c.writer;
+    EXPECT_FALSE(Contains(ReadFile(dir_ / "fake/calls.log"), std::string(c.writer) + " finished"))
+        << c.writer;
   }
 }
 
@@ -368,20 +412,25 @@ TEST_F(BridgeProgramTest, CdrecordCheckAddsTheIsDvdLineForAWritableMedium) {
     const char* media;
     const char* line;  // null: no is-DVD line
   } cases[] = {
-      {"blank-dvdplusr", "identify_dvd: is_dvd: 1"}, {"blank-dvdr", "identify_dvd: is_dvd: 1"},
-      {"dvdplusrw", "identify_dvd: is_dvd: 1"},      {"cdr", "identify_dvd: is_dvd: 0"},
-      {"appendable-dvdplusr", nullptr},              {"full-dvdr", nullptr},
+      {"blank-dvdplusr", "identify_dvd: is_dvd: 1"},
+      {"blank-dvdr", "identify_dvd: is_dvd: 1"},
+      {"dvdplusrw", "identify_dvd: is_dvd: 1"},
+      {"cdr", "identify_dvd: is_dvd: 0"},
+      {"appendable-dvdplusr", nullptr},
+      {"full-dvdr", nullptr},
       {"none", nullptr},
   };
   for (const Case& c : cases) {
     Media(c.media);
-    const ProgramRun run = Cdrecord({"dev=1,2,0", "driveropts=burnfree", "-s", "-n", "speed=4", "-checkdrive"});
+    const ProgramRun run =
+        Cdrecord({"dev=1,2,0", "driveropts=burnfree", "-s", "-n", "speed=4", "-checkdrive"});
     EXPECT_EQ(run.code, 0) << c.media;
     EXPECT_EQ(Contains(run.err, "identify_dvd:"), c.line != nullptr) << c.media << "\n" << run.err;
     if (c.line) {
       EXPECT_TRUE(HasLine(run.err, c.line)) << c.media << "\n" << run.err;
     }
-    EXPECT_TRUE(Contains(run.out, "Mounted media type:") || std::string(c.media) == "none") << run.out;
+    EXPECT_TRUE(Contains(run.out, "Mounted media type:") || std::string(c.media) == "none")
+        << run.out;
   }
   for (const Args& call : Calls()) {
     EXPECT_EQ(call, (Args{"cdrskin", "dev=" + Node(), "driveropts=burnfree", "speed=4", "-minfo"}));
@@ -393,8 +442,10 @@ TEST_F(BridgeProgramTest, CdrecordPassesBlankingAndFormattingThrough) {
     Args args;
     Args expected;
   } cases[] = {
-      {{"dev=1,2,0", "driveropts=burnfree", "-s", "-n", "blank=fast"}, {"cdrskin", "", "driveropts=burnfree", "blank=fast"}},
-      {{"dev=1,2,0", "driveropts=burnfree", "-s", "-n", "-format"}, {"cdrskin", "", "driveropts=burnfree", "-format"}},
+      {{"dev=1,2,0", "driveropts=burnfree", "-s", "-n", "blank=fast"},
+       {"cdrskin", "", "driveropts=burnfree", "blank=fast"}},
+      {{"dev=1,2,0", "driveropts=burnfree", "-s", "-n", "-format"},
+       {"cdrskin", "", "driveropts=burnfree", "-format"}},
       {{"dev=1,2,0", "driveropts=burnfree", "-s", "-n", "-dummy", "blank=fast"},
        {"cdrskin", "", "driveropts=burnfree", "-dummy", "blank=fast"}},
   };
@@ -416,13 +467,14 @@ TEST_F(BridgeProgramTest, CdrecordShowsBlankingFailuresOnTheOutputThatIsRead) {
 }
 
 TEST_F(BridgeProgramTest, CdrecordWritesExactlyTheAnnouncedTrackThroughCdrskin) {
-  const ProgramRun run = Cdrecord({"dev=1,2,0", "driveropts=burnfree", "-s", "-n", "speed=4", "fs=16m",
-                                   "tsize=700s", "-dao", "-eject", "-"},
+  const ProgramRun run = Cdrecord({"dev=1,2,0", "driveropts=burnfree", "-s", "-n", "speed=4",
+                                   "fs=16m", "tsize=700s", "-dao", "-eject", "-"},
                                   TrackFile(700));
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_TRUE(Received("cdrskin") == TrackBytes(700));
-  EXPECT_EQ(CallsOf("cdrskin"), (std::vector<Args>{{"cdrskin", "dev=" + Node(), "driveropts=burnfree", "speed=4", "fs=16m",
-                                         "tsize=700s", "-dao", "-eject", "-"}}));
+  EXPECT_EQ(CallsOf("cdrskin"),
+            (std::vector<Args>{{"cdrskin", "dev=" + Node(), "driveropts=burnfree", "speed=4",
+                                "fs=16m", "tsize=700s", "-dao", "-eject", "-"}}));
   EXPECT_TRUE(Contains(run.out, "Track 01:    1 of    1 MB written")) << run.out;
 }
 
@@ -433,14 +485,22 @@ TEST_F(BridgeProgramTest, CdrecordFailsLoudly) {
     std::size_t blocks;
     const char* error;
   } cases[] = {
-      {nullptr, nullptr, 699, "burndeck-cdrecord: FATAL : Input ended after 1431552 of 1433600 bytes"},
+      {nullptr, nullptr, 699,
+       "burndeck-cdrecord: FATAL : Input ended after 1431552 of 1433600 bytes"},
       {"cdrskin", nullptr, 700, "cdrskin: FATAL : No drive found."},
       {nullptr, "cdrskin", 700, "burndeck-cdrecord: FATAL : "},
   };
   for (const Case& c : cases) {
-    if (c.fail) setenv("FAKE_BURNER_FAIL", c.fail, 1); else unsetenv("FAKE_BURNER_FAIL");
-    if (c.die) setenv("FAKE_BURNER_DIE", c.die, 1); else unsetenv("FAKE_BURNER_DIE");
-    const ProgramRun run = Cdrecord({"dev=1,2,0", "fs=4m", "tsize=700s", "-dao", "-"}, TrackFile(c.blocks));
+    if (c.fail)
+      setenv("FAKE_BURNER_FAIL", c.fail, 1);
+    else
+      unsetenv("FAKE_BURNER_FAIL");
+    if (c.die)
+      setenv("FAKE_BURNER_DIE", c.die, 1);
+    else
+      unsetenv("FAKE_BURNER_DIE");
+    const ProgramRun run =
+        Cdrecord({"dev=1,2,0", "fs=4m", "tsize=700s", "-dao", "-"}, TrackFile(c.blocks));
     EXPECT_TRUE(run.exited);
     EXPECT_NE(run.code, 0) << c.error;
     EXPECT_TRUE(Contains(run.err, c.error)) << run.err;

@@ -22,10 +22,18 @@ TEST(BridgesAddress, ParsesOnlyThreeSmallNumbers) {
     bool ok;
     unsigned host, target, lun;
   } cases[] = {
-      {"0,1,0", true, 0, 1, 0},     {"12,3,7", true, 12, 3, 7}, {"255,255,255", true, 255, 255, 255},
-      {"256,0,0", false, 0, 0, 0},  {"0,1", false, 0, 0, 0},    {"0,1,0,", false, 0, 0, 0},
-      {" 0,1,0", false, 0, 0, 0},   {"0,,0", false, 0, 0, 0},   {"a,b,c", false, 0, 0, 0},
-      {"0,1,0x", false, 0, 0, 0},   {"", false, 0, 0, 0},       {"0001,0,0", false, 0, 0, 0},
+      {"0,1,0", true, 0, 1, 0},
+      {"12,3,7", true, 12, 3, 7},
+      {"255,255,255", true, 255, 255, 255},
+      {"256,0,0", false, 0, 0, 0},
+      {"0,1", false, 0, 0, 0},
+      {"0,1,0,", false, 0, 0, 0},
+      {" 0,1,0", false, 0, 0, 0},
+      {"0,,0", false, 0, 0, 0},
+      {"a,b,c", false, 0, 0, 0},
+      {"0,1,0x", false, 0, 0, 0},
+      {"", false, 0, 0, 0},
+      {"0001,0,0", false, 0, 0, 0},
       {"0,1,0/../x", false, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -65,7 +73,8 @@ TEST(BridgesDriveNode, WalksSysfsToTheDriveNode) {
   };
   for (const Case& c : cases) {
     char node[512] = {};
-    EXPECT_EQ(FindDriveNode(c.address, sys.c_str(), dev.c_str(), node, sizeof node), c.result) << c.address;
+    EXPECT_EQ(FindDriveNode(c.address, sys.c_str(), dev.c_str(), node, sizeof node), c.result)
+        << c.address;
     if (c.node) {
       EXPECT_EQ(std::string(node), dev + "/" + c.node) << c.address;
     }
@@ -94,7 +103,8 @@ TEST(BridgesLineSplitter, CutsAtEveryKindOfLineEnd) {
       {{"a\nb\r\nc\rd"}, {"a", "b", "c", "d"}},
       {{"one\r", "\ntwo\n"}, {"one", "two"}},  // CR LF split over two reads
       {{"\n\n"}, {"", ""}},
-      {{"* blanking 1.0%\b\b\b\b2.5%\b\b\b\b10.0%\n"}, {"* blanking 1.0%", "* blanking 2.5%", "* blanking 10.0%"}},
+      {{"* blanking 1.0%\b\b\b\b2.5%\b\b\b\b10.0%\n"},
+       {"* blanking 1.0%", "* blanking 2.5%", "* blanking 10.0%"}},
       {{"* formatting 9.5%\b\b\b", "\b10.0%\n"}, {"* formatting 9.5%", "* formatting 10.0%"}},
       {{"\b\bx\n"}, {"x"}},
   };
@@ -140,7 +150,8 @@ TEST(BridgesToolLines, ReadsGrowisofsProgress) {
     }
   }
   EXPECT_TRUE(IsGrowisofsDataDone("builtin_dd: 2295104*2KB out @ average 3.9x1352KBps"));
-  EXPECT_FALSE(IsGrowisofsDataDone("Executing 'builtin_dd if=/dev/fd/0 of=/dev/sr0 obs=32k seek=0'"));
+  EXPECT_FALSE(
+      IsGrowisofsDataDone("Executing 'builtin_dd if=/dev/fd/0 of=/dev/sr0 obs=32k seek=0'"));
 }
 
 TEST(BridgesToolLines, ReadsFormatProgressAndComplaints) {
@@ -151,7 +162,8 @@ TEST(BridgesToolLines, ReadsFormatProgressAndComplaints) {
   EXPECT_EQ(percent, 100);
   EXPECT_FALSE(ReadFormatProgress("* 4.7GB DVD+RW media detected.", &percent));
   EXPECT_TRUE(IsToolComplaint(":-( no media mounted, exiting..."));
-  EXPECT_TRUE(IsToolComplaint(":-[ WRITE@LBA=0h failed with SK=3h/ASC=0Ch/ACQ=00h]: Input/output error"));
+  EXPECT_TRUE(
+      IsToolComplaint(":-[ WRITE@LBA=0h failed with SK=3h/ASC=0Ch/ACQ=00h]: Input/output error"));
   EXPECT_FALSE(IsToolComplaint("* blanking 1.0%"));
 }
 
@@ -162,13 +174,21 @@ TEST(BridgesToolLines, ReadsWhatCdrskinSaysOfTheMedium) {
     bool dvd;
   } cases[] = {
       {{"cdrskin: status 1 burn_disc_blank \"The drive holds a blank disc\"",
-        "Mounted media type:       DVD+RW"}, kCdrskinBlank, true},
+        "Mounted media type:       DVD+RW"},
+       kCdrskinBlank,
+       true},
       {{"cdrskin: status 4 burn_disc_full \"There is a disc with data on it in the drive\"",
-        "Mounted media type:       DVD-R sequential recording", "disk status:              complete"},
-       kCdrskinFull, true},
+        "Mounted media type:       DVD-R sequential recording",
+        "disk status:              complete"},
+       kCdrskinFull,
+       true},
       {{"cdrskin: status 1 burn_disc_blank \"The drive holds a blank disc\"",
-        "Mounted media type:       CD-R"}, kCdrskinBlank, false},
-      {{"cdrskin: status 2 BURN_DISC_EMPTY \"There is no disc at all in the drive\""}, kCdrskinNoDisc, false},
+        "Mounted media type:       CD-R"},
+       kCdrskinBlank,
+       false},
+      {{"cdrskin: status 2 BURN_DISC_EMPTY \"There is no disc at all in the drive\""},
+       kCdrskinNoDisc,
+       false},
       // Without the status line the disk status tells.
       {{"Mounted media type:       DVD+R", "disk status:              empty"}, kCdrskinBlank, true},
       {{"disk status:              incomplete/appendable"}, kCdrskinAppendable, false},
@@ -190,8 +210,8 @@ std::string Report(const char* mounted, const char* status, unsigned long long f
          "READ DISC INFORMATION:\n Disc status:           " + status + "\n" +
          "READ TRACK INFORMATION[#1]:\n Free Blocks:           " + std::to_string(freeBlocks) +
          "*2KB\n Track Size:            " + std::to_string(trackSize) + "*2KB\n" +
-         "READ CAPACITY:          " + std::to_string(capacity) + "*2048=" +
-         std::to_string(capacity * 2048) + "\n";
+         "READ CAPACITY:          " + std::to_string(capacity) +
+         "*2048=" + std::to_string(capacity * 2048) + "\n";
 }
 
 TEST(BridgesMedia, JudgesWhetherAnImageCanBeWrittenFromTheFirstBlock) {
@@ -201,15 +221,21 @@ TEST(BridgesMedia, JudgesWhetherAnImageCanBeWrittenFromTheFirstBlock) {
     unsigned long long capacity, size, free;
   } cases[] = {
       {Report("1Bh, DVD+R", "blank", 2295104, 2295104, 0), kMediaWritable, 0, 2295104, 2295104},
-      {Report("11h, DVD-R Sequential", "blank", 2298496, 2298496, 0), kMediaWritable, 0, 2298496, 2298496},
-      {Report("1Bh, DVD+R", "appendable", 2000000, 2000000, 295104), kMediaHoldsData, 295104, 2000000, 0},
-      {Report("11h, DVD-R Sequential", "complete", 0, 2000000, 2000000), kMediaHoldsData, 2000000, 2000000, 0},
+      {Report("11h, DVD-R Sequential", "blank", 2298496, 2298496, 0), kMediaWritable, 0, 2298496,
+       2298496},
+      {Report("1Bh, DVD+R", "appendable", 2000000, 2000000, 295104), kMediaHoldsData, 295104,
+       2000000, 0},
+      {Report("11h, DVD-R Sequential", "complete", 0, 2000000, 2000000), kMediaHoldsData, 2000000,
+       2000000, 0},
       {Report("14h, DVD-RW Sequential", "complete", 0, 100, 100), kMediaHoldsData, 100, 100, 0},
       // Rewritten in place: all of it is free, whatever it holds.
-      {Report("1Ah, DVD+RW", "complete", 0, 2295104, 2295104), kMediaWritable, 2295104, 2295104, 2295104},
-      {Report("13h, DVD-RW Restricted Overwrite", "complete", 0, 2297888, 2297888), kMediaWritable, 2297888, 2297888, 2297888},
+      {Report("1Ah, DVD+RW", "complete", 0, 2295104, 2295104), kMediaWritable, 2295104, 2295104,
+       2295104},
+      {Report("13h, DVD-RW Restricted Overwrite", "complete", 0, 2297888, 2297888), kMediaWritable,
+       2297888, 2297888, 2297888},
       {Report("09h, CD-R", "blank", 359847, 359847, 0), kMediaNotRecordable, 0, 359847, 0},
-      {Report("10h, DVD-ROM", "complete", 0, 2000000, 2000000), kMediaNotRecordable, 2000000, 2000000, 0},
+      {Report("10h, DVD-ROM", "complete", 0, 2000000, 2000000), kMediaNotRecordable, 2000000,
+       2000000, 0},
       {"INQUIRY:                [FAKEVEND][DVD-RW FAKE1234 ][1.00]\n", kMediaNone, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -235,7 +261,8 @@ bool ParseDvddao(const std::vector<const char*>& args, DvddaoRequest* request, s
   std::vector<const char*> argv = {"burndeck-dvddao"};
   argv.insert(argv.end(), args.begin(), args.end());
   char text[256] = {};
-  const bool ok = ParseDvddaoArgs(static_cast<int>(argv.size()), argv.data(), request, text, sizeof text);
+  const bool ok =
+      ParseDvddaoArgs(static_cast<int>(argv.size()), argv.data(), request, text, sizeof text);
   *error = text;
   return ok;
 }
@@ -251,10 +278,34 @@ TEST(BridgesDvddaoArgs, AcceptsEveryCommandLineOfTheJobs) {
   } cases[] = {
       {{"-d", "0,1,0", "-n"}, DvddaoMode::kCheck, 0, false, false, 0, 0},
       {{"-d", "0,1,0", "-n", "-s", "4", "-D"}, DvddaoMode::kCheck, 4, true, false, 0, 0},
-      {{"-d", "0,1,0", "-n", "-D", "-v", "1", "--blank", "fast"}, DvddaoMode::kBlank, 0, true, false, 0, 0},
-      {{"-d", "0,1,0", "-n", "-v", "1", "--format", "dvd+rw"}, DvddaoMode::kFormat, 0, false, false, 0, 0},
-      {{"-d", "0,1,0", "-n", "-s", "4", "-b", "64", "-S", "200000s", "-e", "-"}, DvddaoMode::kWrite, 4, false, true, 64, 200000},
-      {{"-d", "0,1,0", "-n", "-b", "0", "-S", "123456s", "-"}, DvddaoMode::kWrite, 0, false, false, 0, 123456},
+      {{"-d", "0,1,0", "-n", "-D", "-v", "1", "--blank", "fast"},
+       DvddaoMode::kBlank,
+       0,
+       true,
+       false,
+       0,
+       0},
+      {{"-d", "0,1,0", "-n", "-v", "1", "--format", "dvd+rw"},
+       DvddaoMode::kFormat,
+       0,
+       false,
+       false,
+       0,
+       0},
+      {{"-d", "0,1,0", "-n", "-s", "4", "-b", "64", "-S", "200000s", "-e", "-"},
+       DvddaoMode::kWrite,
+       4,
+       false,
+       true,
+       64,
+       200000},
+      {{"-d", "0,1,0", "-n", "-b", "0", "-S", "123456s", "-"},
+       DvddaoMode::kWrite,
+       0,
+       false,
+       false,
+       0,
+       123456},
   };
   for (const Case& c : cases) {
     DvddaoRequest request;
@@ -272,15 +323,15 @@ TEST(BridgesDvddaoArgs, AcceptsEveryCommandLineOfTheJobs) {
 
 TEST(BridgesDvddaoArgs, RefusesWhatItCannotDoExactly) {
   const std::vector<std::vector<const char*>> cases = {
-      {"-n"},                                         // no address
-      {"-d"},                                         // address missing
-      {"-d", "0,1,0", "-x"},                          // unknown option
+      {"-n"},                 // no address
+      {"-d"},                 // address missing
+      {"-d", "0,1,0", "-x"},  // unknown option
       {"-d", "0,1,0", "-s", "fast"},
-      {"-d", "0,1,0", "-"},                           // no size for the track
-      {"-d", "0,1,0", "-S", "100s"},                  // size without a track
+      {"-d", "0,1,0", "-"},           // no size for the track
+      {"-d", "0,1,0", "-S", "100s"},  // size without a track
       {"-d", "0,1,0", "-S", "0s", "-"},
       {"-d", "0,1,0", "-S", "100x", "-"},
-      {"-d", "0,1,0", "-S", "99999999999s", "-"},     // beyond 32 bits of blocks
+      {"-d", "0,1,0", "-S", "99999999999s", "-"},  // beyond 32 bits of blocks
       {"-d", "0,1,0", "--blank", "fast", "-S", "10s", "-"},
       {"-d", "0,1,0", "--blank"},
       {"-d", "0,1,0", "--format", "-e"},
@@ -301,14 +352,27 @@ TEST(BridgesCdrecordArgs, SortsTheCommandLinesAndKeepsTheRest) {
     std::vector<std::string> passed;
     std::uint64_t bytes;
   } cases[] = {
-      {{"dev=0,1,0", "driveropts=burnfree", "-s", "-n", "speed=4", "-dummy", "-checkdrive"}, true,
-       CdrecordMode::kCheck, {"driveropts=burnfree", "speed=4", "-dummy"}, 0},
-      {{"dev=0,1,0", "driveropts=burnfree", "-s", "-n", "-format"}, true, CdrecordMode::kPrepare,
-       {"driveropts=burnfree", "-format"}, 0},
-      {{"dev=0,1,0", "driveropts=burnfree", "-s", "-n", "blank=fast"}, true, CdrecordMode::kPrepare,
-       {"driveropts=burnfree", "blank=fast"}, 0},
-      {{"dev=0,1,0", "driveropts=burnfree", "-s", "-n", "fs=16m", "tsize=200000s", "-dao", "-eject", "-"}, true,
-       CdrecordMode::kWrite, {"driveropts=burnfree", "fs=16m", "tsize=200000s", "-dao", "-eject", "-"}, 200000ull * 2048},
+      {{"dev=0,1,0", "driveropts=burnfree", "-s", "-n", "speed=4", "-dummy", "-checkdrive"},
+       true,
+       CdrecordMode::kCheck,
+       {"driveropts=burnfree", "speed=4", "-dummy"},
+       0},
+      {{"dev=0,1,0", "driveropts=burnfree", "-s", "-n", "-format"},
+       true,
+       CdrecordMode::kPrepare,
+       {"driveropts=burnfree", "-format"},
+       0},
+      {{"dev=0,1,0", "driveropts=burnfree", "-s", "-n", "blank=fast"},
+       true,
+       CdrecordMode::kPrepare,
+       {"driveropts=burnfree", "blank=fast"},
+       0},
+      {{"dev=0,1,0", "driveropts=burnfree", "-s", "-n", "fs=16m", "tsize=200000s", "-dao", "-eject",
+        "-"},
+       true,
+       CdrecordMode::kWrite,
+       {"driveropts=burnfree", "fs=16m", "tsize=200000s", "-dao", "-eject", "-"},
+       200000ull * 2048},
       {{"driveropts=burnfree", "-checkdrive"}, false, CdrecordMode::kOther, {}, 0},
       {{"dev=0,1,0", "-dao", "-"}, false, CdrecordMode::kOther, {}, 0},
       {{"dev=0,1,0", "tsize=12q", "-"}, false, CdrecordMode::kOther, {}, 0},
@@ -319,7 +383,8 @@ TEST(BridgesCdrecordArgs, SortsTheCommandLinesAndKeepsTheRest) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     CdrecordRequest request;
     char error[256] = {};
-    const bool ok = ParseCdrecordArgs(static_cast<int>(argv.size()), argv.data(), &request, error, sizeof error);
+    const bool ok = ParseCdrecordArgs(static_cast<int>(argv.size()), argv.data(), &request, error,
+                                      sizeof error);
     EXPECT_EQ(ok, c.ok) << c.args.back();
     if (!ok) {
       EXPECT_NE(error[0], '\0');
@@ -327,7 +392,8 @@ TEST(BridgesCdrecordArgs, SortsTheCommandLinesAndKeepsTheRest) {
     }
     EXPECT_STREQ(request.address, "0,1,0");
     EXPECT_EQ(request.mode, c.mode);
-    EXPECT_EQ(std::vector<std::string>(request.passed, request.passed + request.passedCount), c.passed);
+    EXPECT_EQ(std::vector<std::string>(request.passed, request.passed + request.passedCount),
+              c.passed);
     EXPECT_EQ(request.trackBytes, c.bytes);
   }
 }
@@ -337,9 +403,15 @@ TEST(BridgesCdrecordArgs, ReadsSizesWithTheirUnits) {
     const char* text;
     bool ok;
     std::uint64_t bytes;
-  } cases[] = {{"123456s", true, 123456ull * 2048}, {"4096", true, 4096}, {"16m", true, 16ull << 20},
-               {"2k", true, 2048}, {"1g", true, 1ull << 30}, {"s", false, 0}, {"10x", false, 0},
-               {"10ss", false, 0}, {"99999999999999g", false, 0}};
+  } cases[] = {{"123456s", true, 123456ull * 2048},
+               {"4096", true, 4096},
+               {"16m", true, 16ull << 20},
+               {"2k", true, 2048},
+               {"1g", true, 1ull << 30},
+               {"s", false, 0},
+               {"10x", false, 0},
+               {"10ss", false, 0},
+               {"99999999999999g", false, 0}};
   for (const Case& c : cases) {
     std::uint64_t bytes = 0;
     EXPECT_EQ(ReadCdrecordSize(c.text, &bytes), c.ok) << c.text;

@@ -36,12 +36,27 @@ void MediaInfo(FakeMedia media) {
   };
   Entry e = {0, "", "", ""};
   switch (media) {
-    case FakeMedia::kBlankDvdR: e = {1, "burn_disc_blank \"The drive holds a blank disc\"", "DVD-R sequential recording", "empty"}; break;
-    case FakeMedia::kBlankDvdPlusR: e = {1, "burn_disc_blank \"The drive holds a blank disc\"", "DVD+R", "empty"}; break;
-    case FakeMedia::kDvdPlusRw: e = {1, "burn_disc_blank \"The drive holds a blank disc\"", "DVD+RW", "empty"}; break;
-    case FakeMedia::kCdR: e = {1, "burn_disc_blank \"The drive holds a blank disc\"", "CD-R", "empty"}; break;
-    case FakeMedia::kAppendableDvdPlusR: e = {3, "BURN_DISC_APPENDABLE \"There is an incomplete disc in the drive\"", "DVD+R", "incomplete/appendable"}; break;
-    case FakeMedia::kFullDvdR: e = {4, "burn_disc_full \"There is a disc with data on it in the drive\"", "DVD-R sequential recording", "complete"}; break;
+    case FakeMedia::kBlankDvdR:
+      e = {1, "burn_disc_blank \"The drive holds a blank disc\"", "DVD-R sequential recording",
+           "empty"};
+      break;
+    case FakeMedia::kBlankDvdPlusR:
+      e = {1, "burn_disc_blank \"The drive holds a blank disc\"", "DVD+R", "empty"};
+      break;
+    case FakeMedia::kDvdPlusRw:
+      e = {1, "burn_disc_blank \"The drive holds a blank disc\"", "DVD+RW", "empty"};
+      break;
+    case FakeMedia::kCdR:
+      e = {1, "burn_disc_blank \"The drive holds a blank disc\"", "CD-R", "empty"};
+      break;
+    case FakeMedia::kAppendableDvdPlusR:
+      e = {3, "BURN_DISC_APPENDABLE \"There is an incomplete disc in the drive\"", "DVD+R",
+           "incomplete/appendable"};
+      break;
+    case FakeMedia::kFullDvdR:
+      e = {4, "burn_disc_full \"There is a disc with data on it in the drive\"",
+           "DVD-R sequential recording", "complete"};
+      break;
     case FakeMedia::kNone:
       std::printf("cdrskin: status 2 BURN_DISC_EMPTY \"There is no disc at all in the drive\"\n");
       std::fflush(stdout);
@@ -75,7 +90,8 @@ int Write(int argc, char** argv) {
     std::fwrite(buffer, 1, static_cast<std::size_t>(got), data);
     std::fflush(data);
     done += static_cast<unsigned long long>(got);
-    std::printf("\rTrack 01: %4llu of %4llu MB written (fifo 100%%) [buf  99%%]   4.0x.", done >> 20, total >> 20);
+    std::printf("\rTrack 01: %4llu of %4llu MB written (fifo 100%%) [buf  99%%]   4.0x.",
+                done >> 20, total >> 20);
     std::fflush(stdout);
     if (ShouldDie("cdrskin") && done * 2 >= total) Die();
   }

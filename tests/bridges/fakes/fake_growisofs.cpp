@@ -27,7 +27,9 @@ std::uint64_t TrackSizeOption(int argc, char** argv) {
 
 void Progress(std::uint64_t done, std::uint64_t total) {
   const double percent = total ? 100.0 * static_cast<double>(done) / static_cast<double>(total) : 0;
-  std::fprintf(stderr, "%11" PRIu64 "/%" PRIu64 " (%4.1f%%) @%.1fx, remaining %d:%02d RBU %5.1f%% UBU %5.1f%%\n",
+  std::fprintf(stderr,
+               "%11" PRIu64 "/%" PRIu64
+               " (%4.1f%%) @%.1fx, remaining %d:%02d RBU %5.1f%% UBU %5.1f%%\n",
                done, total, percent, 4.0, 0, 10, 100.0, 55.0);
 }
 
@@ -53,13 +55,14 @@ int main(int argc, char** argv) {
   }
   const int input = open(equals + 1, O_RDONLY);
   if (input < 0) {
-    std::fprintf(stderr, ":-( unable to open64(\"%s\",O_RDONLY): %s\n", equals + 1, std::strerror(errno));
+    std::fprintf(stderr, ":-( unable to open64(\"%s\",O_RDONLY): %s\n", equals + 1,
+                 std::strerror(errno));
     return 1;
   }
   std::fprintf(stderr, "Executing 'builtin_dd if=%s of=%.*s obs=32k seek=0'\n", equals + 1,
                static_cast<int>(device.size()), device.data());
-  std::fprintf(stderr, "%.*s: \"Current Write Speed\" is 4.1x1352KBps.\n", static_cast<int>(device.size()),
-               device.data());
+  std::fprintf(stderr, "%.*s: \"Current Write Speed\" is 4.1x1352KBps.\n",
+               static_cast<int>(device.size()), device.data());
   const std::uint64_t total = TrackSizeOption(argc, argv);
   FILE* data = OpenData("growisofs");
   if (!data) return 97;

@@ -9,7 +9,7 @@
 namespace {
 
 struct Report {
-  const char* mounted;   // "1Bh, DVD+R"
+  const char* mounted;  // "1Bh, DVD+R"
   const char* discStatus;
   const char* sessionState;
   const char* trackState;
@@ -21,12 +21,15 @@ struct Report {
 Report ReportFor(FakeMedia media) {
   const std::uint64_t all = kFakeDvdBlocks;
   switch (media) {
-    case FakeMedia::kBlankDvdR: return {"11h, DVD-R Sequential", "blank", "empty", "invisible", all, all, 0};
+    case FakeMedia::kBlankDvdR:
+      return {"11h, DVD-R Sequential", "blank", "empty", "invisible", all, all, 0};
     case FakeMedia::kBlankDvdPlusR: return {"1Bh, DVD+R", "blank", "empty", "blank", all, all, 0};
     case FakeMedia::kAppendableDvdPlusR:
       return {"1Bh, DVD+R", "appendable", "empty", "blank", all - 120000, all - 120000, 120000};
-    case FakeMedia::kFullDvdR: return {"11h, DVD-R Sequential", "complete", "complete", "complete", 0, 2000000, 2000000};
-    case FakeMedia::kDvdPlusRw: return {"1Ah, DVD+RW", "complete", "complete", "complete", 0, all, all};
+    case FakeMedia::kFullDvdR:
+      return {"11h, DVD-R Sequential", "complete", "complete", "complete", 0, 2000000, 2000000};
+    case FakeMedia::kDvdPlusRw:
+      return {"1Ah, DVD+RW", "complete", "complete", "complete", 0, all, all};
     case FakeMedia::kCdR: return {"09h, CD-R", "blank", "empty", "blank", 359847, 359847, 0};
     case FakeMedia::kNone: break;
   }
@@ -60,7 +63,8 @@ int main(int argc, char** argv) {
   std::printf(" Write Speed #0:        8.0x1385=11080KB/s\n");
   std::printf("READ DVD STRUCTURE[#0h]:\n");
   std::printf(" Media Book Type:       00h, DVD-ROM book [revision 0]\n");
-  std::printf(" Legacy lead-out at:    %" PRIu64 "*2KB=%" PRIu64 "\n", kFakeDvdBlocks, kFakeDvdBlocks * 2048);
+  std::printf(" Legacy lead-out at:    %" PRIu64 "*2KB=%" PRIu64 "\n", kFakeDvdBlocks,
+              kFakeDvdBlocks * 2048);
   std::printf("READ DISC INFORMATION:\n");
   std::printf(" Disc status:           %s\n", r.discStatus);
   std::printf(" Number of Sessions:    1\n");
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
   std::printf(" Next Writable Address: 0*2KB\n");
   std::printf(" Free Blocks:           %" PRIu64 "*2KB\n", r.freeBlocks);
   std::printf(" Track Size:            %" PRIu64 "*2KB\n", r.trackSize);
-  std::printf("READ CAPACITY:          %" PRIu64 "*2048=%" PRIu64 "\n", r.readCapacity, r.readCapacity * 2048);
+  std::printf("READ CAPACITY:          %" PRIu64 "*2048=%" PRIu64 "\n", r.readCapacity,
+              r.readCapacity * 2048);
   return 0;
 }
