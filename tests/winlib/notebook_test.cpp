@@ -134,7 +134,7 @@ TEST_F(WinlibNotebook, TrackingInfoGetsTheComputedMinimumSizeAfterTheDefault)
 // Puts a page on top without a notebook control, so that help requests have a current page.
 class HelpBook : public CNotebookDialog {
 public:
-    explicit HelpBook(ULONG id) : CNotebookDialog(id, wltest::ID_NOTEBOOK, 1, nullptr, 0) {}
+    explicit HelpBook(ULONG id, ULONG slots = 1) : CNotebookDialog(id, wltest::ID_NOTEBOOK, slots, nullptr, 0) {}
     CNotebookPage* CreatePage(ULONG) override { return nullptr; }
     void PutOnTop(CNotebookPage* page)
     {
@@ -204,6 +204,72 @@ TEST_F(WinlibNotebook, APageWhoseWindowIsGoneLeavesItsSlot)
     EXPECT_EQ(book->GetPage(0), nullptr);
     EXPECT_EQ(book->GetPage(-1), nullptr);
     book->TurnToPage(0);   // nothing left to turn to
+    WinDestroyWindow(bookWindow);
+}
+
+class TurnPage : public TestPage {
+public:
+    explicit TurnPage(BOOL mayLeave) : MayLeave(mayLeave) {}
+    BOOL CanLeave() override { return MayLeave; }
+    void Refresh() override { ++Refreshes; }
+    BOOL MayLeave;
+    int Refreshes = 0;
+};
+
+class TurnBook : public HelpBook {
+public:
+    TurnBook() : HelpBook(wltest::DLG_BOOK, 2) {}
+    void Place(ULONG slot, CNotebookPage* page, ULONG pageId)
+    {
+        page->OwnerDialog = this;
+        page->PageId = pageId;
+        Pages[slot] = page;
+        if (CurrentPage < 0)
+            CurrentPage = static_cast<LONG>(slot);
+    }
+    LONG Current() const { return CurrentPage; }
+};
+
+// The notebook's notifications as it sends them when a page is turned, by the user or by
+// BKM_TURNTOPAGE alike.
+TEST_F(WinlibNotebook, PageNotificationsVetoALeaveAndRefreshOnlyANewPage)
+{
+    auto* book = new TurnBook;
+    HWND bookWindow = app.CreateModeless(HWND_DESKTOP, HWND_DESKTOP, book);
+    ASSERT_NE(bookWindow, 0u);
+    auto* first = new TurnPage(FALSE);
+    auto* second = new TurnPage(TRUE);
+    ASSERT_NE(app.CreateModeless(bookWindow, bookWindow, first), 0u);
+    ASSERT_NE(app.CreateModeless(bookWindow, bookWindow, second), 0u);
+    book->Place(0, first, 21);
+    book->Place(1, second, 22);
+    ASSERT_EQ(book->Current(), 0);
+
+    auto notify = [&](USHORT code, ULONG current, ULONG next) {
+        PAGESELECTNOTIFY n{0, current, next};
+        MRESULT r = WinSendMsg(bookWindow, WM_CONTROL, MPFROM2SHORT(wltest::ID_NOTEBOOK, code), &n);
+        EXPECT_EQ(r, nullptr);
+        return n.ulPageIdNew;
+    };
+    EXPECT_EQ(notify(BKN_PAGESELECTEDPENDING, 21, 22), 0u);    // vetoed: the turn is cancelled
+    EXPECT_EQ(notify(BKN_PAGESELECTEDPENDING, 22, 21), 21u);
+    EXPECT_EQ(notify(BKN_PAGESELECTEDPENDING, 99, 21), 21u);   // not one of ours
+    first->MayLeave = TRUE;
+    EXPECT_EQ(notify(BKN_PAGESELECTEDPENDING, 21, 22), 22u);
+
+    // Selecting the page on top or an unknown page refreshes nothing.
+    notify(BKN_PAGESELECTED, 22, 21);
+    notify(BKN_PAGESELECTED, 21, 99);
+    EXPECT_EQ(first->Refreshes, 0);
+    EXPECT_EQ(book->Current(), 0);
+
+    notify(BKN_PAGESELECTED, 21, 22);
+    EXPECT_EQ(second->Refreshes, 1);
+    EXPECT_EQ(book->Current(), 1);
+    EXPECT_EQ(book->GetPage(-1), second);
+    notify(BKN_PAGESELECTED, 21, 22);
+    EXPECT_EQ(second->Refreshes, 1);   // already on top
+    EXPECT_EQ(first->Refreshes, 0);
     WinDestroyWindow(bookWindow);
 }
 
