@@ -1,5 +1,7 @@
 // Notebook dialog and pages, as far as they work without a notebook control: page slots,
 // failed insertions, forwarding from pages and the notebook dialog's own messages.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -271,6 +273,42 @@ TEST_F(WinlibNotebook, PageNotificationsVetoALeaveAndRefreshOnlyANewPage)
     EXPECT_EQ(second->Refreshes, 1);   // already on top
     EXPECT_EQ(first->Refreshes, 0);
     WinDestroyWindow(bookWindow);
+}
+
+class MeasuringBook : public HelpBook {
+public:
+    MeasuringBook() : HelpBook(wltest::DLG_BOOK) {}
+    using CNotebookDialog::MeasureTabText;
+};
+
+TEST_F(WinlibNotebook, TabSizeIsTheWidestTextPlus16ByTheTallestPlus8)
+{
+    auto* book = new MeasuringBook;
+    HWND hwnd = app.CreateModeless(HWND_DESKTOP, HWND_DESKTOP, book);
+    ASSERT_NE(hwnd, 0u);
+    const char* texts[] = {"Log", "Progress", "Tasks"};
+    LONG widest = 0, tallest = 0;
+    HPS hps = WinGetPS(hwnd);
+    for (const char* text : texts) {
+        POINTL box[TXTBOX_COUNT] = {};
+        ASSERT_TRUE(GpiQueryTextBox(hps, static_cast<LONG>(std::strlen(text)), text, TXTBOX_COUNT, box));
+        widest = std::max(widest, box[TXTBOX_TOPRIGHT].x - box[TXTBOX_BOTTOMLEFT].x);
+        tallest = std::max(tallest, box[TXTBOX_TOPRIGHT].y - box[TXTBOX_BOTTOMLEFT].y);
+    }
+    WinReleasePS(hps);
+    ASSERT_GT(widest, 0);
+    ASSERT_GT(tallest, 0);
+
+    SIZEL tab{0, 0};
+    for (const char* text : texts)
+        book->MeasureTabText(text, tab);
+    EXPECT_EQ(tab.cx, widest + 16);
+    EXPECT_EQ(tab.cy, tallest + 8);
+
+    // A narrower text later does not shrink it.
+    book->MeasureTabText("i", tab);
+    EXPECT_EQ(tab.cx, widest + 16);
+    WinDestroyWindow(hwnd);
 }
 
 }  // namespace

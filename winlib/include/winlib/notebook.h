@@ -43,6 +43,8 @@ public:
 protected:
     // Slot of the page with that notebook page id, -1 when none.
     LONG IndexOfPage(ULONG pageId) const;
+    // Grows tab to hold the text's box plus 16 by 8 pixels, in this dialog's font.
+    void MeasureTabText(const char* text, SIZEL& tab);
 
     ULONG PageCount = 0;
     LONG CurrentPage = -1;
@@ -52,7 +54,6 @@ protected:
 
 private:
     bool InsertPage(ULONG index, RECTL& pageRect, SIZEL& majorTab, SIZEL& minorTab);
-    void MeasureTabText(const char* text, SIZEL& tab);
     void SetTabSize(const SIZEL& tab, USHORT kind);
     void SetNotebookColor(LONG colorIndex, ULONG slot);
     MRESULT OnNotebookNotify(USHORT code, MPARAM mp2);
