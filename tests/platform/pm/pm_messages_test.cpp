@@ -64,16 +64,43 @@ int SendEchoes(HWND target, int count)
 
 TEST_F(PmMessages, CrossThreadSendWaitsAndReturnsTheResultOfTheGuiThread)
 {
-    std::atomic<int> wrong{-1};
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        wrong = SendEchoes(echo, 500);
-        done = true;
-    });
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
-    worker.join();
+    // Two senders at once, each checking every answer it gets.
+    std::atomic<int> wrong{0};
+    std::atomic<int> done{0};
+    std::vector<std::thread> workers;
+    for (int k = 0; k < 2; ++k)
+        workers.emplace_back([&] {
+            wrong += SendEchoes(echo, 500);
+            ++done;
+        });
+    EXPECT_TRUE(PumpUntil([&] { return done.load() == 2; }));
+    for (std::thread& t : workers)
+        t.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(g_wrongThread.load(), 0);
+}
+
+TEST_F(PmMessages, SenderIsReleasedWhenTheGuiGoesAway)
+{
+    std::atomic<bool> queued{false};
+    MRESULT result = MRFROMLONG(-1);
+    std::thread worker([&] {
+        HAB h = WinInitialize(0);
+        HMQ q = WinCreateMsgQueue(h, 0);
+        queued = true;
+        LONG written = -1;
+        // The GUI thread never serves this send: it ends its queue instead.
+        result = WinSendMsg(echo, WM_ECHO, MPFROMLONG(5), &written);
+        WinDestroyMsgQueue(q);
+        WinTerminate(h);
+    });
+    while (!queued)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Most likely the send is waiting by now; if it is not, it finds no GUI. Either way it fails.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(WinDestroyMsgQueue(hmq));
+    worker.join();
+    EXPECT_EQ(result, nullptr);
 }
 
 TEST_F(PmMessages, CrossThreadSendIsServedWhileTheGuiThreadIsInAModalDialog)
