@@ -89,6 +89,7 @@ class MediainfoSink : public LineSplitter::Sink {
   void Line(const char* line) override {
     ReadMediaInfoLine(line, &info);
     if (IsToolComplaint(line)) Say("Error", "%s", SkipFace(line));
+    if (IsOpenFailure(line)) Say("Error", "%s", line);
   }
   MediaInfo info;
 };
@@ -141,8 +142,11 @@ class FormatSink : public LineSplitter::Sink {
       }
       return;
     }
+    if (IsToolComplaint(line)) complained = true;
     Relay(line);
   }
+  // The tool's exit code does not always tell; its complaints do.
+  bool complained = false;
 
  private:
   const char* activity_;
@@ -177,6 +181,10 @@ int RunPrepare(const DvddaoRequest& request, const char* node) {
     return kExitFailure;
   }
   if (!ReportExit(args.At(0), exit)) return kExitFailure;
+  if (sink.complained) {
+    Say("Error", "%s failed", activity);
+    return kExitFailure;
+  }
   Say("Info", "%s done (100%%)", activity);
   return 0;
 }

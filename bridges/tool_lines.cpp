@@ -74,6 +74,8 @@ bool IsToolComplaint(const char* line) {
   return std::strncmp(line, ":-(", 3) == 0 || std::strncmp(line, ":-[", 3) == 0;
 }
 
+bool IsOpenFailure(const char* line) { return std::strstr(line, ": unable to open: ") != nullptr; }
+
 void ReadCdrskinLine(const char* line, CdrskinMedia* media) {
   static const char kStatus[] = "cdrskin: status ";
   static const char kType[] = "Mounted media type:";

@@ -14,6 +14,9 @@ bool ReadFormatProgress(const char* line, int* percent);
 // Messages of dvd+rw-tools that report a failure begin ":-(" or ":-[".
 bool IsToolComplaint(const char* line);
 
+// dvd+rw-mediainfo reports a drive it cannot open as "<node>: unable to open: <reason>".
+bool IsOpenFailure(const char* line);
+
 // What cdrskin -minfo tells of the loaded medium.
 // The disc states as cdrskin numbers them.
 enum CdrskinDiscStatus {

@@ -26,6 +26,14 @@ bool HasLine(const std::string& text, const std::string& line) {
   return false;
 }
 
+// The first line that holds `part`, or nothing.
+std::string LineWith(const std::string& text, const std::string& part) {
+  for (const std::string& line : Lines(text)) {
+    if (Contains(line, part)) return line;
+  }
+  return "";
+}
+
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -309,10 +317,13 @@ TEST_F(BridgeProgramTest, DvddaoFailsLoudlyWhenAToolFails) {
        {"-S", "700s", "-"},
        "Error : " FAKE_MEDIAINFO " failed with exit code 141"},
       {"dvd+rw-mediainfo", nullptr, {}, "Error : " FAKE_MEDIAINFO " failed with exit code 141"},
+      {"dvd+rw-mediainfo", nullptr, {}, "/dev/sr0: unable to open: Permission denied"},
       {"dvd+rw-format",
        nullptr,
        {"-v", "1", "--blank", "fast"},
        "Error : mounted media doesn't appear to be DVD"},
+      // dvd+rw-format ends well even after it complained.
+      {"dvd+rw-format", nullptr, {"-v", "1", "--format", "dvd+rw"}, "Error : Formatting failed"},
       {nullptr,
        "dvd+rw-format",
        {"-v", "1", "--format", "dvd+rw"},
@@ -334,7 +345,7 @@ TEST_F(BridgeProgramTest, DvddaoFailsLoudlyWhenAToolFails) {
     const std::string name = std::string(c.fail ? c.fail : c.die) + (c.fail ? " fails" : " dies");
     EXPECT_TRUE(run.exited) << name;
     EXPECT_NE(run.code, 0) << name << "\n" << run.out;
-    EXPECT_TRUE(Contains(run.out, c.error)) << name << "\n" << run.out;
+    EXPECT_TRUE(LineWith(run.out, c.error).rfind("Error : ", 0) == 0) << name << "\n" << run.out;
     EXPECT_FALSE(Contains(run.out, "done (100%)")) << name;
     EXPECT_FALSE(Contains(run.out, "Writing time")) << name;
     ExpectProtocolLines(run.out);

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   if (ShouldFail("dvd+rw-format")) {
     std::fprintf(stderr,
                  ":-( mounted media doesn't appear to be DVD\xc2\xb1RW, DVD-RAM or Blu-ray\n");
-    return 1;
+    return 0;  // as the real tool does after this complaint
   }
   std::fprintf(stderr, blank ? "* 4.7GB DVD-RW media in Sequential mode detected.\n"
                              : "* 4.7GB DVD+RW media detected.\n");
