@@ -22,7 +22,6 @@ using Clock = std::chrono::steady_clock;
 constexpr ULONG WM_PING = WM_USER + 1;
 long g_sends = 200000;
 std::atomic<double> g_seconds{0};
-std::atomic<bool> g_boxDone{false};
 
 MRESULT PingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
