@@ -246,19 +246,23 @@ int g_closes = 0;
 
 class MainDialog : public Counted {
 public:
-    MainDialog() : Counted(wltest::DLG_CONTROLS) {}
+    explicit MainDialog(bool destroyOnClose) : Counted(wltest::DLG_CONTROLS), DestroyOnClose(destroyOnClose) {}
     // The program's main window ends the loop when it is closed.
     MRESULT OnClose(Message&) override
     {
         ++g_closes;
-        WinPostMsg(Window, WM_QUIT, nullptr, nullptr);
+        HWND window = Window;
+        WinPostMsg(window, WM_QUIT, nullptr, nullptr);
+        if (DestroyOnClose)
+            WinDestroyWindow(window);   // deletes this object: nothing of it is touched after
         return nullptr;
     }
+    bool DestroyOnClose;
 };
 
 class TestApp : public CApplication {
 public:
-    enum class Mode { FailInstance, FailMainWindow, Normal };
+    enum class Mode { FailInstance, FailMainWindow, Normal, GoneBeforeTheLoopEnds };
     explicit TestApp(Mode m) : CApplication("WINLIBTEST"), RunMode(m) {}
 
     BOOL InitInstance() override
@@ -275,7 +279,7 @@ public:
     {
         if (RunMode == Mode::FailMainWindow)
             return 0;
-        auto* main = new MainDialog;
+        auto* main = new MainDialog(RunMode == Mode::GoneBeforeTheLoopEnds);
         HWND hwnd = CreateModeless(HWND_DESKTOP, HWND_DESKTOP, main);
         if (!hwnd)
             return 0;
@@ -302,6 +306,7 @@ TEST(WinlibRun, StartUpFailuresAndANormalRun)
         {TestApp::Mode::FailInstance, FALSE, "Could not initialize instance !", 0, 0, 0},
         {TestApp::Mode::FailMainWindow, FALSE, "Could not create main window !", 1, 0, 0},
         {TestApp::Mode::Normal, TRUE, nullptr, 1, 1, 1},
+        {TestApp::Mode::GoneBeforeTheLoopEnds, TRUE, nullptr, 1, 1, 1},   // not destroyed twice
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);

@@ -160,6 +160,7 @@ BOOL CApplication::Run(ULONG showFlags)
             ErrorBox(Name, 0, "Could not create main window !");
         } else {
             HWND frame = MainWindowObject->Frame;
+            HWND mainWindow = MainWindowObject->Window;
             if (HelpInstance)
                 pmbridge::AssociateHelpInstance(HelpInstance, frame);
             WinSetWindowPos(frame, 0, 0, 0, 0, 0, showFlags);
@@ -167,8 +168,11 @@ BOOL CApplication::Run(ULONG showFlags)
             while (WinGetMsg(Hab, &qmsg, 0, 0, 0))
                 if (!PreTranslateMessage(&qmsg))
                     WinDispatchMsg(Hab, &qmsg);
-            MainWindowObject->Destroy();   // deletes the object with its window
-            MainWindowObject = nullptr;    // message boxes from here on have no owner
+            // The object lives exactly as long as its window; one destroyed during the loop is
+            // gone already.
+            if (WinIsWindow(Hab, mainWindow))
+                MainWindowObject->Destroy();
+            MainWindowObject = nullptr;   // message boxes from here on have no owner
             result = TRUE;
         }
         ExitInstance();
