@@ -290,8 +290,13 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE module, ULONG dl
             OffsetByOwner(d);
         ApplyText(d);
         PlaceWidget(d);
-        for (ULONG i = 0; i < t->itemCount; ++i)
-            CreateItem(d, t->items[i]);
+        for (ULONG i = 0; i < t->itemCount; ++i) {
+            // A control that cannot be made fails the whole dialog, as a missing class would.
+            if (!CreateItem(d, t->items[i])) {
+                DestroyWindowTree(hwnd);
+                return 0;
+            }
+        }
         SetupRadioGroups(d);
         HWND focus = FirstTabStop(d);
         d->initDone = true;

@@ -323,10 +323,25 @@ TEST_F(PmDialog, DestroyReachesChildrenFirstAndEveryWindowOnce)
     EXPECT_FALSE(WinDestroyWindow(main));
 }
 
-TEST_F(PmDialog, DialogBoxOfAMissingTemplateFails)
+// A module of this test only: a dialog with a control of a class nobody registered.
+const DlgItem kBrokenItems[] = {
+    DlgStatic(1, "Fine", 4, 20, 40, 8),
+    DlgControl("NoSuchClass", 2, "", 4, 4, 40, 12, WS_VISIBLE),
+};
+const DlgTemplate kBroken = DlgFrame(1, "Broken", 10, 10, 60, 40, 0, FCF_TITLEBAR, "9.WarpSans", kBrokenItems);
+const ResourceEntry kBrokenModule[] = {{RT_DIALOG, 1, &kBroken, sizeof kBroken}};
+constexpr HMODULE BrokenModule = 77;
+
+TEST_F(PmDialog, DialogOfAMissingTemplateOrClassFails)
 {
     EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, 0, WinDefDlgProc, 0, 4242, nullptr), 0u);
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, 0, WinDefDlgProc, 0, 4242, nullptr), DID_ERROR);
+    static bool registered = PmRegisterResources(BrokenModule, kBrokenModule, 1) != FALSE;
+    ASSERT_TRUE(registered);
+    g_rec.Clear();
+    EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, BrokenModule, 1, nullptr), 0u);
+    EXPECT_TRUE(g_rec.Of(WM_INITDLG).empty());
+    EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, 0, 1, nullptr), 0u);   // not in the program
 }
 
 }  // namespace
