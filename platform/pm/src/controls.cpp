@@ -3,6 +3,7 @@
 // owner synchronously as WM_CONTROL (WM_COMMAND / WM_HELP for push buttons).
 #include "core.h"
 
+#include <QtCore/QSignalBlocker>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QButtonGroup>
@@ -100,7 +101,9 @@ public:
     void setText(int i, const QString& s) override { c_->setItemText(i, s); }
     void insert(int i, const QString& s) override
     {
-        // A combination box selects nothing by itself when its first item arrives.
+        // A combination box selects nothing by itself when its first item arrives; the
+        // toolkit's own selection and its undoing are not reported.
+        QSignalBlocker quiet(c_);
         int before = c_->currentIndex();
         QString edit = c_->isEditable() ? c_->currentText() : QString();
         c_->insertItem(i, s);
@@ -113,6 +116,7 @@ public:
     void remove(int i) override { c_->removeItem(i); }
     void clear() override
     {
+        QSignalBlocker quiet(c_);   // the entry part keeps its text
         QString edit = c_->isEditable() ? c_->currentText() : QString();
         c_->clear();
         if (c_->isEditable())
@@ -721,6 +725,8 @@ MRESULT ControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             }
             ComboOps ops(c);
             MRESULT r = ListMessage(w, ops, msg, mp1, mp2, &handled);
+            if (Wnd* again = Find(hwnd); again && !c->isEditable())
+                again->text = Utf8(c->currentText());
             if (handled)
                 return r;
         }

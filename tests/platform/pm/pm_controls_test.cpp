@@ -156,6 +156,7 @@ TEST_F(PmControls, ChoosingItemsWithTheMouseNotifiesTheOwner)
                    const_cast<char*>(t));
     }
     EXPECT_EQ(Send(demo::ID_COMBO_LIST, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST))), LIT_NONE);
+    EXPECT_TRUE(g_rec.Of(WM_CONTROL).empty());   // filling a list selects nothing and reports nothing
     g_rec.Clear();
     ASSERT_TRUE(PmTestChooseItem(Item(demo::ID_LIST), 1));
     EXPECT_EQ(Send(demo::ID_LIST, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST))), 1);
