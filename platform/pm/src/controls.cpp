@@ -38,11 +38,6 @@ bool IsRadio(const Wnd* w)
     return w && w->kind == Kind::Button &&
            (PrimaryButtonStyle(w) == BS_RADIOBUTTON || PrimaryButtonStyle(w) == BS_AUTORADIOBUTTON);
 }
-bool IsCheck(const Wnd* w)
-{
-    return w && w->kind == Kind::Button &&
-           (PrimaryButtonStyle(w) == BS_CHECKBOX || PrimaryButtonStyle(w) == BS_AUTOCHECKBOX);
-}
 
 // ---- list operations shared by list boxes and the list of a combination box ----
 
@@ -156,7 +151,7 @@ bool SearchMatch(const QString& item, const QString& key, USHORT flags)
     return QString::compare(item, key, cs) == 0;
 }
 
-MRESULT ListMessage(Wnd* w, ListOps& ops, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled)
+MRESULT ListMessage(ListOps& ops, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled)
 {
     *handled = true;
     const int n = ops.count();
@@ -261,7 +256,6 @@ MRESULT ListMessage(Wnd* w, ListOps& ops, ULONG msg, MPARAM mp1, MPARAM mp2, boo
     default:
         break;
     }
-    (void)w;
     *handled = false;
     return nullptr;
 }
@@ -710,7 +704,7 @@ MRESULT ControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case Kind::ListBox:
         if (auto* l = qobject_cast<QListWidget*>(w->widget.data())) {
             ListWidgetOps ops(l);
-            MRESULT r = ListMessage(w, ops, msg, mp1, mp2, &handled);
+            MRESULT r = ListMessage(ops, msg, mp1, mp2, &handled);
             if (handled)
                 return r;
         }
@@ -724,7 +718,7 @@ MRESULT ControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 return MRFROMLONG(TRUE);
             }
             ComboOps ops(c);
-            MRESULT r = ListMessage(w, ops, msg, mp1, mp2, &handled);
+            MRESULT r = ListMessage(ops, msg, mp1, mp2, &handled);
             if (Wnd* again = Find(hwnd); again && !c->isEditable())
                 again->text = Utf8(c->currentText());
             if (handled)
@@ -811,7 +805,5 @@ void ClickButton(Wnd* w)
     if (auto* b = qobject_cast<QAbstractButton*>(w->widget.data()))
         b->click();
 }
-
-bool IsCheckBox(const Wnd* w) { return IsCheck(w); }
 
 }  // namespace pmq
