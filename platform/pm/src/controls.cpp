@@ -4,6 +4,8 @@
 #include "core.h"
 
 #include <QtCore/QSignalBlocker>
+#include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QButtonGroup>
@@ -688,11 +690,45 @@ void ApplyText(Wnd* w)
     }
 }
 
+// A WM_CHAR sent to a control acts as that key pressed on it.
+MRESULT KeyToWidget(Wnd* w, MPARAM mp1, MPARAM mp2)
+{
+    USHORT fs = SHORT1FROMMP(mp1);
+    if (!w->widget || (fs & KC_KEYUP))
+        return MRFROMLONG(FALSE);
+    int key = (fs & KC_VIRTUALKEY) ? QtKeyFromVk(SHORT2FROMMP(mp2)) : 0;
+    QString text;
+    if (!key && (fs & KC_CHAR)) {
+        QChar ch(static_cast<char16_t>(SHORT1FROMMP(mp2)));
+        text = QString(ch);
+        key = ch.toUpper().unicode();
+    }
+    if (!key)
+        return MRFROMLONG(FALSE);
+    Qt::KeyboardModifiers mods;
+    if (fs & KC_SHIFT)
+        mods |= Qt::ShiftModifier;
+    if (fs & KC_CTRL)
+        mods |= Qt::ControlModifier;
+    if (fs & KC_ALT)
+        mods |= Qt::AltModifier;
+    int repeat = std::max(1, static_cast<int>(CHAR3FROMMP(mp1)));
+    for (int i = 0; i < repeat; ++i) {
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QCoreApplication::sendEvent(w->widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QCoreApplication::sendEvent(w->widget, &release);
+    }
+    return MRFROMLONG(TRUE);
+}
+
 MRESULT ControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     Wnd* w = Find(hwnd);
     if (!w)
         return nullptr;
+    if (msg == WM_CHAR)
+        return KeyToWidget(w, mp1, mp2);
     bool handled = false;
     switch (w->kind) {
     case Kind::Button:

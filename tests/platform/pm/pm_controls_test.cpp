@@ -175,6 +175,18 @@ TEST_F(PmControls, ChoosingItemsWithTheMouseNotifiesTheOwner)
     EXPECT_EQ(Send(demo::ID_COMBO_LIST, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST))), 1);
 }
 
+TEST_F(PmControls, KeySentToAControlActsOnIt)
+{
+    HWND list = Item(demo::ID_LIST);
+    for (int i = 0; i < 40; ++i)
+        WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), const_cast<char*>("line"));
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(0), MPFROMLONG(TRUE));
+    EXPECT_TRUE(WinSendMsg(list, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, VK_END)));
+    EXPECT_EQ(Send(demo::ID_LIST, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST))), 39);
+    WinSendMsg(Item(demo::ID_ENTRY), WM_CHAR, MPFROMSH2CH(KC_CHAR, 3, 0), MPFROM2SHORT('z', 0));
+    EXPECT_EQ(Text(demo::ID_ENTRY), "zzz");
+}
+
 TEST_F(PmControls, RadioGroupsEndAtTheNextGroupControl)
 {
     // The walk from the first button visits its group and stops at the next WS_GROUP control.
