@@ -14,7 +14,7 @@
 
 #include "bridge_env.h"
 #include "cdrecord_args.h"
-#include "drive_node.h"
+#include "devices/drive_node.h"
 #include "tool_lines.h"
 #include "track_pump.h"
 

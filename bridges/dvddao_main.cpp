@@ -13,7 +13,7 @@
 
 #include "bridge_env.h"
 #include "drive_eject.h"
-#include "drive_node.h"
+#include "devices/drive_node.h"
 #include "dvddao_args.h"
 #include "media_report.h"
 #include "tool_lines.h"

@@ -1,5 +1,7 @@
 #include "aspi_linux.h"
 
+#include "scsi_sysfs.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <scsi/sg.h>
@@ -25,66 +27,6 @@ void CopyRoot(const char* root, char* out, std::size_t size) {
 std::uint32_t LittleEndian32(const unsigned char* at) {
   return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
          static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
-// Kernel device names are plain words; anything else never becomes part of a node path.
-bool IsPlainName(const char* name) {
-  if (!*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-  for (const char* p = name; *p; ++p) {
-    const char c = *p;
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-    if (!plain) return false;
-  }
-  return true;
-}
-
-// First plain entry of `directory`, for the class folders "block" and "scsi_generic".
-bool FirstEntry(const char* directory, char* out, std::size_t size) {
-  DIR* dir = opendir(directory);
-  if (!dir) return false;
-  bool found = false;
-  while (!found) {
-    const dirent* entry = readdir(dir);
-    if (!entry) break;
-    if (entry->d_name[0] == '.' || !IsPlainName(entry->d_name)) continue;
-    const int length = std::snprintf(out, size, "%s", entry->d_name);
-    found = length > 0 && static_cast<std::size_t>(length) < size;
-  }
-  closedir(dir);
-  return found;
-}
-
-// Older kernels name the node in a link "block:sr0" or "scsi_generic:sg1" instead.
-bool PrefixedEntry(const char* directory, const char* prefix, char* out, std::size_t size) {
-  DIR* dir = opendir(directory);
-  if (!dir) return false;
-  const std::size_t prefixLength = std::strlen(prefix);
-  bool found = false;
-  while (!found) {
-    const dirent* entry = readdir(dir);
-    if (!entry) break;
-    if (std::strncmp(entry->d_name, prefix, prefixLength) != 0) continue;
-    const char* name = entry->d_name + prefixLength;
-    if (!IsPlainName(name)) continue;
-    const int length = std::snprintf(out, size, "%s", name);
-    found = length > 0 && static_cast<std::size_t>(length) < size;
-  }
-  closedir(dir);
-  return found;
-}
-
-bool ReadSmallNumber(const char* path, long* value) {
-  FILE* file = std::fopen(path, "re");
-  if (!file) return false;
-  char text[32] = {};
-  const bool read = std::fgets(text, sizeof text, file) != nullptr;
-  std::fclose(file);
-  if (!read) return false;
-  char* end = nullptr;
-  errno = 0;
-  *value = std::strtol(text, &end, 10);
-  return errno == 0 && end != text && (*end == '\0' || *end == '\n');
 }
 
 }  // namespace
@@ -176,17 +118,15 @@ unsigned char CLinuxAspiDriver::CountHostAdapters(unsigned char* block) {
 
 bool CLinuxAspiDriver::DeviceEntry(const unsigned char* block, const char* leaf, char* out,
                                    std::size_t size) const {
-  const int length = std::snprintf(out, size, "%s/bus/scsi/devices/%u:0:%u:%u%s", sysfsRoot_,
-                                   block[srb::kHostAdapter], block[srb::kTargetOrCount],
-                                   block[srb::kLun], leaf);
-  return length > 0 && static_cast<std::size_t>(length) < size;
+  return FormatScsiDevicePath(sysfsRoot_, block[srb::kHostAdapter], block[srb::kTargetOrCount],
+                              block[srb::kLun], leaf, out, size);
 }
 
 unsigned char CLinuxAspiDriver::ReadDeviceType(unsigned char* block) {
   char path[sizeof sysfsRoot_ + 64];
   if (!DeviceEntry(block, "/type", path, sizeof path)) return srb::kNoDevice;
   long type = -1;
-  if (!ReadSmallNumber(path, &type) || type < 0 || type > 0x1f) return srb::kNoDevice;
+  if (!ReadSysfsNumber(path, &type) || type < 0 || type > 0x1f) return srb::kNoDevice;
   block[srb::kDeviceType] = static_cast<unsigned char>(type);
   return srb::kDone;
 }
@@ -194,17 +134,10 @@ unsigned char CLinuxAspiDriver::ReadDeviceType(unsigned char* block) {
 int CLinuxAspiDriver::OpenDeviceNode(const unsigned char* block) {
   char directory[sizeof sysfsRoot_ + 64];
   if (!DeviceEntry(block, "", directory, sizeof directory)) return -1;
-  char classDir[sizeof directory + 16];
   char name[64];
-  std::snprintf(classDir, sizeof classDir, "%s/block", directory);
-  bool found = FirstEntry(classDir, name, sizeof name);
-  if (!found) {
-    std::snprintf(classDir, sizeof classDir, "%s/scsi_generic", directory);
-    found = FirstEntry(classDir, name, sizeof name);
-  }
-  if (!found) found = PrefixedEntry(directory, "block:", name, sizeof name);
-  if (!found) found = PrefixedEntry(directory, "scsi_generic:", name, sizeof name);
-  if (!found) return -1;
+  if (!FindClassNodeName(directory, "block", name, sizeof name) &&
+      !FindClassNodeName(directory, "scsi_generic", name, sizeof name))
+    return -1;
   char node[sizeof deviceRoot_ + sizeof name + 2];
   std::snprintf(node, sizeof node, "%s/%s", deviceRoot_, name);
   // No medium must not keep the drive from answering.

@@ -8,7 +8,7 @@
 
 #include "bridge_fixture.h"
 #include "cdrecord_args.h"
-#include "drive_node.h"
+#include "devices/drive_node.h"
 #include "dvddao_args.h"
 #include "line_splitter.h"
 #include "media_report.h"
