@@ -27,6 +27,7 @@ struct PendingCall {
     std::mutex mu;
     std::condition_variable cv;
     bool finished = false;
+    bool ran = false;   // false when the GUI went away before the call could run
 };
 
 // Carries one call to the GUI thread; whether it ran or was dropped (GUI gone), the waiting
@@ -40,7 +41,11 @@ public:
         call_->finished = true;
         call_->cv.notify_all();
     }
-    void run() { (*call_->fn)(); }
+    void run()
+    {
+        (*call_->fn)();
+        call_->ran = true;
+    }
 
 private:
     PendingCall* call_;
@@ -155,7 +160,6 @@ bool RunOnGui(const std::function<void()>& fn)
     }
     PendingCall call;
     call.fn = &fn;
-    bool ran = false;
     {
         std::lock_guard<std::mutex> lock(S().mu);
         if (!S().courier)
@@ -164,14 +168,15 @@ bool RunOnGui(const std::function<void()>& fn)
     }
     std::unique_lock<std::mutex> lock(call.mu);
     call.cv.wait(lock, [&] { return call.finished; });
-    ran = true;
-    return ran;
+    return call.ran;
 }
 
 void WakeLoops()
 {
-    if (!S().loops.empty())
-        S().loops.back()->quit();
+    // Every waiting loop re-checks its condition: one further out may be the one that is done,
+    // and it resumes only once the inner ones have returned.
+    for (QEventLoop* loop : S().loops)
+        loop->quit();
 }
 
 void WaitUntil(const std::function<bool()>& cond, int timeoutMs)
@@ -223,7 +228,12 @@ bool ModalLoop(const std::function<bool()>& done, int timeoutMs)
         QMSG m;
         if (q && PopPosted(q, &m, 0, 0, 0, true)) {
             if (m.msg == WM_QUIT) {
-                PostTo(q, m.hwnd, m.msg, m.mp1, m.mp2);
+                // Back to the head of the queue, for the loop outside this one.
+                {
+                    std::lock_guard<std::mutex> lock(q->mu);
+                    q->messages.push_front(m);
+                }
+                PostWake();
                 return false;
             }
             WinDispatchMsg(threadAnchor, &m);

@@ -112,7 +112,7 @@ R OnGui(R failure, F&& fn)
     return result;
 }
 
-// Wakes the innermost waiting loop so that it re-checks its condition.
+// Wakes the waiting loops so that each re-checks its condition.
 void WakeLoops();
 // Runs Qt events (and sent messages) until cond() holds; posted messages are not dispatched.
 void WaitUntil(const std::function<bool()>& cond, int timeoutMs = -1);

@@ -125,6 +125,54 @@ TEST_F(PmMessages, CrossThreadSendIsServedWhileTheGuiThreadIsInAModalDialog)
     WinDestroyWindow(dlg);
 }
 
+// A worker's send opens a message box inside the modal dialog's loop; while the box is open a
+// second worker dismisses the dialog. Once the box is answered the dialog's loop must end.
+constexpr ULONG WM_ASK = WM_USER + 3;
+HWND g_dialog = 0;
+
+MRESULT AskingDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_ASK)
+        return MRFROMLONG(static_cast<LONG>(WinMessageBox(HWND_DESKTOP, hwnd, "Sure ?", "Test", 0, MB_YESNO)));
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+void SendFromOwnQueue(HWND target, ULONG msg, MPARAM mp1, MRESULT* result)
+{
+    HAB h = WinInitialize(0);
+    HMQ q = WinCreateMsgQueue(h, 0);
+    MRESULT r = WinSendMsg(target, msg, mp1, nullptr);
+    if (result)
+        *result = r;
+    WinDestroyMsgQueue(q);
+    WinTerminate(h);
+}
+
+ULONG DismissThenAnswer(const PmMessageBoxInfo&, void*)
+{
+    std::atomic<bool> sent{false};
+    std::thread dismisser([&] {
+        SendFromOwnQueue(g_dialog, WM_COMMAND, MPFROMSHORT(static_cast<USHORT>(DID_OK)), nullptr);
+        sent = true;
+    });
+    PmTestPumpUntil([](void* p) { return static_cast<std::atomic<bool>*>(p)->load(); }, &sent, 10000);
+    dismisser.join();
+    return MBID_YES;
+}
+
+TEST_F(PmMessages, DialogDismissedUnderANestedMessageBoxEndsItsLoop)
+{
+    g_dialog = WinLoadDlg(HWND_DESKTOP, 0, AskingDlgProc, 0, demo::DLG_ALLCONTROLS, nullptr);
+    ASSERT_NE(g_dialog, 0u);
+    PmTestSetMessageBoxHook(DismissThenAnswer, nullptr);
+    MRESULT answer = nullptr;
+    std::thread asker(SendFromOwnQueue, g_dialog, WM_ASK, nullptr, &answer);
+    EXPECT_EQ(WinProcessDlg(g_dialog), DID_OK);
+    asker.join();
+    EXPECT_EQ(ULONGFROMMR(answer), MBID_YES);
+    WinDestroyWindow(g_dialog);
+}
+
 TEST_F(PmMessages, ThreadWithoutQueueCannotSend)
 {
     MRESULT r = MRFROMLONG(-7);
