@@ -11,6 +11,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
+#include <QtGui/QSessionManager>
 #include <QtWidgets/QApplication>
 
 #include <atomic>
@@ -250,6 +251,26 @@ bool ModalLoop(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+void SystemShutdown()
+{
+    // As when the desktop session ends: every queue that did not cancel shutdown gets WM_QUIT.
+    std::vector<Queue*> targets;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        for (auto& [hmq, q] : S().queues)
+            targets.push_back(q.get());
+    }
+    for (Queue* q : targets) {
+        bool cancelled = false;
+        {
+            std::lock_guard<std::mutex> lock(q->mu);
+            cancelled = q->cancelShutdown;
+        }
+        if (!cancelled)
+            PostTo(q, 0, WM_QUIT, nullptr, nullptr);
+    }
+}
+
 BoxObserver& BoxObserverRef()
 {
     static BoxObserver observer;
@@ -308,6 +329,9 @@ HMQ WinCreateMsgQueue(HAB hab, LONG)
             owns = true;
         }
         app->setQuitOnLastWindowClosed(false);
+#ifndef QT_NO_SESSIONMANAGER
+        QObject::connect(app, &QGuiApplication::commitDataRequest, app, [](QSessionManager&) { SystemShutdown(); });
+#endif
         auto* courier = new Courier;
         std::lock_guard<std::mutex> lock(S().mu);
         S().app = app;
@@ -357,6 +381,7 @@ BOOL WinCancelShutdown(HMQ hmq, BOOL cancelAlways)
     auto it = S().queues.find(hmq);
     if (it == S().queues.end())
         return FALSE;
+    std::lock_guard<std::mutex> queueLock(it->second->mu);
     it->second->cancelShutdown = cancelAlways != FALSE;
     return TRUE;
 }

@@ -119,6 +119,8 @@ void WaitUntil(const std::function<bool()>& cond, int timeoutMs = -1);
 // Modal loop: dispatches posted messages until done() holds. Returns false when WM_QUIT came
 // (it is put back into the queue for the outer loop).
 bool ModalLoop(const std::function<bool()>& done, int timeoutMs = -1);
+// The desktop session ends: WM_QUIT to every queue that has not cancelled shutdown.
+void SystemShutdown();
 bool PopPosted(Queue* q, QMSG* out, HWND filter, ULONG first, ULONG last, bool remove);
 
 // ---- windows ----

@@ -275,6 +275,8 @@ LONG PmTestFontFamily(HWND hwnd, LONG size, char* buffer)
     return copied;
 }
 
+void PmTestSystemShutdown() { SystemShutdown(); }
+
 bool PmTestPumpUntil(PmTestCondition done, void* user, ULONG timeoutMs)
 {
     ModalLoop([&] { return done(user); }, static_cast<int>(timeoutMs));

@@ -224,6 +224,33 @@ TEST_F(PmMessages, PostToAnUnknownWindowFails)
     EXPECT_EQ(written, -1);
 }
 
+TEST_F(PmMessages, ShutdownQuitsOnlyQueuesThatDidNotCancelIt)
+{
+    std::atomic<int> stage{0};
+    std::atomic<bool> workerQuit{false};
+    std::thread worker([&] {
+        HAB h = WinInitialize(0);
+        HMQ q = WinCreateMsgQueue(h, 0);
+        WinCancelShutdown(q, TRUE);
+        stage = 1;
+        while (stage != 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QMSG m;
+        workerQuit = WinPeekMsg(h, &m, 0, 0, 0, PM_REMOVE) && m.msg == WM_QUIT;
+        WinDestroyMsgQueue(q);
+        WinTerminate(h);
+    });
+    while (stage != 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PmTestSystemShutdown();
+    stage = 2;
+    worker.join();
+    EXPECT_FALSE(workerQuit.load());
+    QMSG qmsg;
+    EXPECT_FALSE(WinGetMsg(hab, &qmsg, 0, 0, 0));   // the GUI queue did not cancel: WM_QUIT
+    EXPECT_EQ(qmsg.msg, WM_QUIT);
+}
+
 TEST_F(PmMessages, SecondQueueOnOneThreadIsRefused)
 {
     EXPECT_EQ(WinCreateMsgQueue(hab, 0), 0u);

@@ -53,6 +53,9 @@ BOOL PmTestDialogCharSize(HWND hwndDlg, LONG* cxChar, LONG* cyChar);
 // Family name of the installed font the window draws with.
 LONG PmTestFontFamily(HWND hwnd, LONG size, char* buffer);
 
+// Ends the desktop session as far as the program can tell (callable from any thread).
+void PmTestSystemShutdown();
+
 // Keeps the GUI thread processing (events, sent and posted messages) until done(user) returns
 // true or timeoutMs passes. Returns the last value of done.
 using PmTestCondition = bool (*)(void* user);
