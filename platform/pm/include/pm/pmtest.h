@@ -22,7 +22,7 @@ constexpr ULONG PMTEST_KEY_ESCAPE = 0x10002;
 using PmMessageBoxHook = ULONG (*)(const PmMessageBoxInfo& info, void* user);
 void PmTestSetMessageBoxHook(PmMessageBoxHook hook, void* user);
 
-// Mouse click in the middle of a control (push button, check box, radio button).
+// Mouse click on a control: in its middle, or on the indicator of a check box or radio button.
 BOOL PmTestClick(HWND hwnd);
 // Gives the control the keyboard focus and types the text key by key.
 BOOL PmTestType(HWND hwnd, const char* text);
