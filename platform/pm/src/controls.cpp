@@ -446,9 +446,13 @@ QWidget* CreateButton(Wnd* w, QWidget* parent)
     case BS_AUTORADIOBUTTON: {
         auto* radio = new QRadioButton(parent);
         radio->setAutoExclusive(false);
-        QObject::connect(radio, &QRadioButton::clicked, radio, [hwnd](bool) {
-            if (Wnd* b = Find(hwnd))
-                NotifyControl(b, BN_CLICKED);
+        QObject::connect(radio, &QRadioButton::clicked, radio, [hwnd, radio](bool) {
+            Wnd* b = Find(hwnd);
+            if (!b)
+                return;
+            if (PrimaryButtonStyle(b) == BS_RADIOBUTTON)   // not automatic: the owner sets the state
+                radio->setChecked(!radio->isChecked());
+            NotifyControl(b, BN_CLICKED);
         });
         return radio;
     }

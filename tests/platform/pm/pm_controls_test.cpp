@@ -236,6 +236,37 @@ TEST_F(PmControls, ButtonsReportToTheirOwner)
     EXPECT_EQ(SHORT2FROMMP(controls[0].mp1), BN_CLICKED);
 }
 
+// A module of this test only: buttons whose state only their owner changes.
+const DlgItem kManualItems[] = {
+    DlgControl(WC_BUTTON, 1, "Manual check", 4, 30, 60, 10, WS_VISIBLE | BS_CHECKBOX),
+    DlgControl(WC_BUTTON, 2, "Manual radio", 4, 16, 60, 10, WS_VISIBLE | WS_GROUP | BS_RADIOBUTTON),
+};
+const DlgTemplate kManual = DlgFrame(1, "Manual", 10, 10, 80, 50, 0, FCF_TITLEBAR, "9.WarpSans", kManualItems);
+const ResourceEntry kManualModule[] = {{RT_DIALOG, 1, &kManual, sizeof kManual}};
+constexpr HMODULE ManualModule = 78;
+
+TEST_F(PmControls, ButtonsThatAreNotAutomaticOnlyReport)
+{
+    static bool registered = PmRegisterResources(ManualModule, kManualModule, 1) != FALSE;
+    ASSERT_TRUE(registered);
+    HWND manual = WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, ManualModule, 1, nullptr);
+    ASSERT_NE(manual, 0u);
+    WinShowWindow(manual, TRUE);
+    for (USHORT id : {USHORT{1}, USHORT{2}}) {
+        SCOPED_TRACE(id);
+        HWND button = WinWindowFromID(manual, id);
+        g_rec.Clear();
+        ASSERT_TRUE(PmTestClick(button));
+        EXPECT_EQ(SHORT1FROMMR(WinSendMsg(button, BM_QUERYCHECK, nullptr, nullptr)), 0);
+        std::vector<Seen> controls = g_rec.Of(WM_CONTROL);
+        ASSERT_EQ(controls.size(), 1u);
+        EXPECT_EQ(SHORT2FROMMP(controls[0].mp1), BN_CLICKED);
+        WinSendMsg(button, BM_SETCHECK, MPFROMSHORT(1), nullptr);
+        EXPECT_EQ(SHORT1FROMMR(WinSendMsg(button, BM_QUERYCHECK, nullptr, nullptr)), 1);
+    }
+    WinDestroyWindow(manual);
+}
+
 TEST_F(PmControls, StylesAndTextOfStatics)
 {
     HWND hidden = Item(demo::ID_TEXT_HIDDEN);
