@@ -110,28 +110,6 @@ int JobEngine::BurnDVDFiles(const char* target)
 
 namespace {
 
-struct WritingStep {
-    int dataRead = kNoHandle;
-    int dataWrite = kNoHandle;
-    int messageRead = kNoHandle;
-    int messageWrite = kNoHandle;
-    int nul = kNoHandle;
-    pid_t recorder = -1;
-    pid_t image = -1;
-
-    ~WritingStep()
-    {
-        CloseHandle(dataRead);
-        CloseHandle(dataWrite);
-        CloseHandle(messageRead);
-        CloseHandle(messageWrite);
-        CloseHandle(nul);
-        if (recorder > 0)
-            ReapChild(recorder);
-        if (image > 0)
-            ReapChild(image);
-    }
-};
 
 // Measures the image: its block count is the first number the image builder prints.
 unsigned long long MeasureTrack(JobEngine& engine, const char* quotedTarget)
@@ -225,7 +203,7 @@ int JobEngine::RunWriting(const char* recorder, const char* recorderArgs, int re
                           const char* quotedTarget)
 {
     SetBurnProgress(0, "Buffering ...");
-    WritingStep step;
+    PipelineStep step;  // the recorder consumes the image
     if (!CreatePipe(&step.dataRead, &step.dataWrite, kDataPipeSize) ||
         !CreatePipe(&step.messageRead, &step.messageWrite, kMessagePipeSize))
         return 0;
@@ -239,19 +217,19 @@ int JobEngine::RunWriting(const char* recorder, const char* recorderArgs, int re
     std::snprintf(imageArgs, sizeof imageArgs, "-dvd-video \"%s\"", quotedTarget);
     int recorderOut = recorderMessages == 1 ? step.messageWrite : kNoHandle;
     int recorderErr = recorderMessages == 2 ? step.messageWrite : kNoHandle;
-    if (!StartChild(recorder, recorderArgs, step.dataRead, recorderOut, recorderErr, &step.recorder) ||
-        !StartChild(record_.Image, imageArgs, step.nul, step.dataWrite, step.messageWrite, &step.image)) {
+    if (!StartChild(recorder, recorderArgs, step.dataRead, recorderOut, recorderErr, &step.consumer) ||
+        !StartChild(record_.Image, imageArgs, step.nul, step.dataWrite, step.messageWrite, &step.producer)) {
         LogLine("DECK: Failed to spawn child process !");
         return 0;
     }
     // The image builder gets the higher raise; without the right to raise, both run as they are.
-    RaiseProcessPriority(step.recorder, 2);
-    RaiseProcessPriority(step.image, 4);
+    RaiseProcessPriority(step.consumer, 2);
+    RaiseProcessPriority(step.producer, 4);
     CloseHandle(step.dataRead);
     CloseHandle(step.dataWrite);
     CloseHandle(step.messageWrite);
     CloseHandle(step.nul);
-    RegisterChild(step.image);
+    RegisterChild(step.producer);
 
     const bool secondRecorder = recorderMessages == 1;
     LineBuffer buffer;
@@ -276,10 +254,10 @@ int JobEngine::RunWriting(const char* recorder, const char* recorderArgs, int re
     }
     CloseHandle(step.messageRead);
     bool aborted = !UnregisterChild();
-    bool failed = !ReportChildExit(*this, record_.Image, step.image, aborted);
-    failed = !ReportChildExit(*this, recorder, step.recorder, false) || failed;
-    step.image = -1;
-    step.recorder = -1;
+    bool failed = !ReportChildExit(*this, record_.Image, step.producer, aborted);
+    failed = !ReportChildExit(*this, recorder, step.consumer, false) || failed;
+    step.producer = -1;
+    step.consumer = -1;
     SetBurnProgress(99, EndText(aborted, failed));
     return 1;
 }

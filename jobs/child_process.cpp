@@ -349,3 +349,17 @@ bool QuoteWordIfNeeded(const char* text, char* out, std::size_t size)
     out[length + 1] = '\0';
     return true;
 }
+
+PipelineStep::~PipelineStep()
+{
+    CloseHandle(dataRead);
+    CloseHandle(dataWrite);
+    CloseHandle(messageRead);
+    CloseHandle(messageWrite);
+    CloseHandle(nul);
+    // A tool of a step that did not get to reading still ends: its pipes are gone.
+    if (consumer > 0)
+        ReapChild(consumer);
+    if (producer > 0)
+        ReapChild(producer);
+}

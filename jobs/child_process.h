@@ -56,6 +56,24 @@ struct ChildExit {
     int code = 0;  // exit code, or the signal number when signalled
 };
 
+// The handles and processes of a step that pipes one tool's output into another (vobmend into
+// the authoring tool, the image builder into the recorder). Whatever is still open or unreaped
+// when the step ends is closed and reaped, the consumer first.
+struct PipelineStep {
+    int dataRead = kNoHandle;
+    int dataWrite = kNoHandle;
+    int messageRead = kNoHandle;
+    int messageWrite = kNoHandle;
+    int nul = kNoHandle;
+    pid_t consumer = -1;  // reads the data pipe
+    pid_t producer = -1;  // writes the data pipe
+
+    PipelineStep() = default;
+    PipelineStep(const PipelineStep&) = delete;
+    PipelineStep& operator=(const PipelineStep&) = delete;
+    ~PipelineStep();
+};
+
 // Waits for the child and reports how it ended (reaped false when there is no such child).
 ChildExit ReapChild(pid_t pid);
 

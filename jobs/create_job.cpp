@@ -59,29 +59,6 @@ private:
     JobEngine& engine_;
 };
 
-struct TitleSetStep {
-    int dataRead = kNoHandle;
-    int dataWrite = kNoHandle;
-    int messageRead = kNoHandle;
-    int messageWrite = kNoHandle;
-    int nul = kNoHandle;
-    pid_t author = -1;
-    pid_t repair = -1;
-
-    ~TitleSetStep()
-    {
-        CloseHandle(dataRead);
-        CloseHandle(dataWrite);
-        CloseHandle(messageRead);
-        CloseHandle(messageWrite);
-        CloseHandle(nul);
-        // A tool of a step that did not get to reading still ends (its pipes are gone).
-        if (author > 0)
-            ReapChild(author);
-        if (repair > 0)
-            ReapChild(repair);
-    }
-};
 
 }  // namespace
 
@@ -98,7 +75,7 @@ int JobEngine::CreateDVDFiles(const char* target)
 
     for (std::uint32_t i = 0; i < record_.TitleCount && i < kMaxTitleSets && !aborted; ++i) {
         SetCreateProgress(0, "Starting ...");
-        TitleSetStep step;
+        PipelineStep step;  // the authoring tool consumes what vobmend produces
         if (!CreatePipe(&step.dataRead, &step.dataWrite, kDataPipeSize) ||
             !CreatePipe(&step.messageRead, &step.messageWrite, kMessagePipeSize))
             continue;
@@ -116,8 +93,8 @@ int JobEngine::CreateDVDFiles(const char* target)
         std::snprintf(repairArgs, sizeof repairArgs, "\"%s\"", built ? quotedTitle : "");
 
         if (!built ||
-            !StartChild(record_.Author, authorArgs, step.dataRead, kNoHandle, step.messageWrite, &step.author) ||
-            !StartChild(record_.Prepare, repairArgs, step.nul, step.dataWrite, step.messageWrite, &step.repair)) {
+            !StartChild(record_.Author, authorArgs, step.dataRead, kNoHandle, step.messageWrite, &step.consumer) ||
+            !StartChild(record_.Prepare, repairArgs, step.nul, step.dataWrite, step.messageWrite, &step.producer)) {
             LogLine("DECK: Failed to spawn child process !");
             failed = true;
             continue;
@@ -126,7 +103,7 @@ int JobEngine::CreateDVDFiles(const char* target)
         CloseHandle(step.dataWrite);
         CloseHandle(step.messageWrite);
         CloseHandle(step.nul);
-        RegisterChild(step.repair);
+        RegisterChild(step.producer);
 
         LineBuffer buffer;
         char line[kToolLineSize];
@@ -158,10 +135,10 @@ int JobEngine::CreateDVDFiles(const char* target)
         SetCreateProgress(99, nullptr);
         result = 1;
         aborted = !UnregisterChild();
-        failed = !ReportChildExit(*this, record_.Prepare, step.repair, aborted) || failed;
-        failed = !ReportChildExit(*this, record_.Author, step.author, false) || failed;
-        step.repair = -1;
-        step.author = -1;
+        failed = !ReportChildExit(*this, record_.Prepare, step.producer, aborted) || failed;
+        failed = !ReportChildExit(*this, record_.Author, step.consumer, false) || failed;
+        step.producer = -1;
+        step.consumer = -1;
     }
 
     SetCreateProgress(99, "Creating TOC ...");
