@@ -575,10 +575,16 @@ Kind KindOfClass(const char* className, ULONG style)
         return Kind::ListBox;
     if (!std::strcmp(className, WC_COMBOBOX))
         return Kind::ComboBox;
+    if (!std::strcmp(className, WC_NOTEBOOK))
+        return Kind::Notebook;
+    if (!std::strcmp(className, WC_SLIDER))
+        return Kind::Slider;
+    if (!std::strcmp(className, WC_SPINBUTTON))
+        return Kind::SpinButton;
     return Kind::Custom;
 }
 
-bool CreateControlWidget(Wnd* w, const char* text, const void*)
+bool CreateControlWidget(Wnd* w, const char* text, const void* ctlData)
 {
     QWidget* parent = ParentWidget(w->parent);
     w->text = text ? text : "";
@@ -605,6 +611,15 @@ bool CreateControlWidget(Wnd* w, const char* text, const void*)
         break;
     case Kind::ComboBox:
         widget = CreateComboBox(w, parent);
+        break;
+    case Kind::Notebook:
+        widget = CreateNotebook(w, parent);
+        break;
+    case Kind::Slider:
+        widget = CreateSlider(w, parent, ctlData);
+        break;
+    case Kind::SpinButton:
+        widget = CreateSpinButton(w, parent);
         break;
     default:
         return false;
@@ -689,6 +704,9 @@ void ApplyText(Wnd* w)
             }
         }
         break;
+    case Kind::SpinButton:
+        ApplySpinText(w);
+        break;
     default:
         break;
     }
@@ -765,6 +783,12 @@ MRESULT ControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 return r;
         }
         return nullptr;
+    case Kind::Notebook:
+        return NotebookProc(w, msg, mp1, mp2);
+    case Kind::Slider:
+        return SliderProc(w, msg, mp1, mp2);
+    case Kind::SpinButton:
+        return SpinButtonProc(w, msg, mp1, mp2);
     default:
         return nullptr;
     }

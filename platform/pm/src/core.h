@@ -29,7 +29,7 @@ class QMenu;
 namespace pmq {
 
 enum class Kind { Desktop, Frame, Static, GroupBox, Button, Entry, Mle, ListBox, ComboBox, TitleBar, SysMenu, MinMax,
-                  Menu, Custom };
+                  Menu, Notebook, Slider, SpinButton, Custom };
 
 constexpr LONG NoColor = DlgItem::NoColor;
 
@@ -170,6 +170,13 @@ MRESULT ControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void SetupRadioGroups(Wnd* dialog);
 bool GroupRange(Wnd* ctl, size_t* begin, size_t* end);
 void ClickButton(Wnd* w);
+QWidget* CreateNotebook(Wnd* w, QWidget* parent);
+MRESULT NotebookProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2);
+QWidget* CreateSlider(Wnd* w, QWidget* parent, const void* ctlData);
+MRESULT SliderProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2);
+QWidget* CreateSpinButton(Wnd* w, QWidget* parent);
+MRESULT SpinButtonProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2);
+void ApplySpinText(Wnd* w);
 
 // ---- frames ----
 MRESULT FrameDefault(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled);

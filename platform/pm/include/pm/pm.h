@@ -4,3 +4,4 @@
 #include "pm/pmdef.h"
 #include "pm/pmres.h"
 #include "pm/pmwin.h"
+#include "pm/pmctl.h"
