@@ -4,7 +4,6 @@
 
 #include "winlib/application.h"
 #include "winlib/controls.h"
-#include "winlib/pmpending.h"
 #include "winlib_fixture.h"
 
 namespace {

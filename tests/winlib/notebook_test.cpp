@@ -7,7 +7,6 @@
 
 #include "winlib/application.h"
 #include "winlib/notebook.h"
-#include "winlib/pmpending.h"
 #include "winlib_fixture.h"
 
 namespace {

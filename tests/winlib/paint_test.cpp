@@ -2,7 +2,6 @@
 // shaft, checked on the pixels of the rendered window.
 #include "winlib/application.h"
 #include "winlib/controls.h"
-#include "winlib/pmpending.h"
 #include "winlib_fixture.h"
 
 namespace {

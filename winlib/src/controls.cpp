@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "winlib/pmpending.h"
 
 namespace {
 

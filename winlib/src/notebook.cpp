@@ -5,7 +5,6 @@
 #include <new>
 
 #include "winlib/application.h"
-#include "winlib/pmpending.h"
 
 // ---- CNotebookDialog ----------------------------------------------------------------------
 
