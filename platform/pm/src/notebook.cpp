@@ -48,10 +48,9 @@ protected:
     {
         bool minor = minorPages && index >= 0 && static_cast<size_t>(index) < minorPages->size() &&
                      (*minorPages)[static_cast<size_t>(index)];
+        // A tab is at least the size set for its kind, and never smaller than its text.
         const QSize& fixed = minor ? minorTab : majorTab;
-        if (fixed.width() > 0 && fixed.height() > 0)
-            return fixed;
-        return QTabBar::tabSizeHint(index);
+        return QTabBar::tabSizeHint(index).expandedTo(fixed);
     }
     // The notebook decides about every turn: the toolkit never changes the tab by itself.
     void mousePressEvent(QMouseEvent* e) override
