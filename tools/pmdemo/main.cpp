@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "book.h"
 #include "demo/demo_resources.h"
 #include "pm/pm.h"
 #include "pm/pmtest.h"
@@ -64,6 +65,7 @@ void Worker()
         WinSendDlgItemMsg(g_controls, radios[n % 3], BM_SETCHECK, MPFROMSHORT(1), nullptr);
         std::snprintf(text, sizeof text, "Worker update %d", n);
         WinSetDlgItemText(g_main, ID_STATUS, text);
+        demobook::WorkerStep(n);
         g_updates = n;
         std::this_thread::sleep_for(std::chrono::milliseconds(g_selftest ? 2 : 100));
     }
@@ -227,7 +229,7 @@ bool BuildWindows()
     WinQueryWindowPos(g_controls, &ctlPos);
     WinSetWindowPos(g_controls, 0, mainPos.x + mainPos.cx + 8, mainPos.y + mainPos.cy - ctlPos.cy, 0, 0, SWP_MOVE);
     WinShowWindow(g_controls, TRUE);
-    return true;
+    return demobook::Build(g_main);
 }
 
 void SelfTest()
@@ -243,6 +245,7 @@ void SelfTest()
     WinQueryDlgItemText(g_main, ID_STATUS, sizeof text, text);
     Check(std::strncmp(text, "Worker stopped", 14) == 0, "status tells the worker stopped");
     Shot(g_main, "pmdemo-after.png");
+    g_failures += demobook::SelfTest(g_updates.load(), g_shotDir.c_str());
     PmTestSetMessageBoxHook(nullptr, nullptr);
     // Alt+X is the accelerator of Exit.
     PmTestCharKey(g_main, 'x', KC_ALT);
@@ -279,6 +282,7 @@ int main(int argc, char** argv)
     QMSG qmsg;
     while (WinGetMsg(g_hab, &qmsg, 0, 0, 0))
         WinDispatchMsg(g_hab, &qmsg);
+    demobook::Destroy();
     WinDestroyWindow(g_controls);
     WinDestroyWindow(g_main);
     WinDestroyMsgQueue(hmq);
