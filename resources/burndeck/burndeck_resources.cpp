@@ -1,0 +1,258 @@
+#include "burndeck/burndeck_resources.h"
+
+#include <cstddef>
+
+#include "pm/pmcnr.h"
+#include "pm/pmctl.h"
+#include "pm/pmres.h"
+
+extern const unsigned char res_burndeck_icon_png[];
+extern const std::size_t res_burndeck_icon_png_size;
+extern const unsigned char res_burndeck_about_png[];
+extern const std::size_t res_burndeck_about_png_size;
+
+namespace bdres {
+namespace {
+
+constexpr const char* kFont = "9.WarpSans";
+constexpr ULONG kFrameControls = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
+constexpr ULONG kPageStyle = WS_VISIBLE;   // a child dialog without frame controls
+constexpr ULONG kContainerStyle = WS_VISIBLE | WS_TABSTOP | CCS_SINGLESEL | CCS_MINIRECORDCORE | CCS_AUTOPOSITION;
+
+constexpr DlgItem DlgContainer(USHORT id, SHORT x, SHORT y, SHORT cx, SHORT cy)
+{
+    return DlgControl(WC_CONTAINER, id, "", x, y, cx, cy, kContainerStyle);
+}
+
+const DlgItem kMain[] = {
+    DlgNotebook(ID_NOTEBOOK, 0, 0, 255, 119,
+                BKS_BACKPAGESTR | BKS_MAJORTABTOP | BKS_SPIRALBIND | BKS_TABBEDDIALOG | BKS_STATUSTEXTCENTER |
+                    BKS_TABTEXTCENTER),
+};
+
+const DlgItem kConfigure[] = {
+    DlgGroupBox(0, " Work path ", 6, 162, 225, 22),
+    DlgEntryField(ID_WORK_PATH, "", 17, 168, 165, 7),
+    DlgPushButton(ID_SELECT_WORK_PATH, "Select", 191, 166, 33, 11),
+    DlgGroupBox(0, " Tools ", 6, 90, 225, 70),
+    DlgStatic(0, "Stream preparation:", 15, 142, 62, 8),
+    DlgEntryField(ID_PREPARE, "", 82, 144, 100, 7),
+    DlgPushButton(ID_SELECT_PREPARE, "Select", 191, 142, 33, 11),
+    DlgStatic(0, "File structure creation:", 15, 130, 62, 8),
+    DlgEntryField(ID_AUTHOR, "", 82, 132, 100, 7),
+    DlgPushButton(ID_SELECT_AUTHOR, "Select", 191, 130, 33, 11),
+    DlgStatic(0, "ISO image creation:", 15, 118, 62, 8),
+    DlgEntryField(ID_IMAGE, "", 82, 120, 100, 7),
+    DlgPushButton(ID_SELECT_IMAGE, "Select", 191, 118, 33, 11),
+    DlgStatic(0, "DVD recording:", 15, 107, 62, 8),
+    DlgEntryField(ID_RECORD2, "", 82, 108, 100, 7),
+    DlgPushButton(ID_SELECT_RECORD2, "Select", 191, 106, 33, 11),
+    DlgStatic(0, "CD/DVD recording:", 15, 95, 62, 8),
+    DlgEntryField(ID_RECORD, "", 82, 96, 100, 7),
+    DlgPushButton(ID_SELECT_RECORD, "Select", 191, 94, 33, 11),
+    DlgGroupBox(0, " DVD recording tool ", 6, 53, 85, 35),
+    DlgRadioButton(ID_USE_CDRECORD, "CDRecord2 (2.01a25)", 13, 69, 72, 10, true),
+    DlgRadioButton(ID_USE_DVDDAO, "DVDDAO (0.0.5 +)", 13, 59, 72, 10, false),
+    DlgGroupBox(0, " Recording device ", 99, 53, 132, 35).withStyle(WS_GROUP),
+    DlgStatic(0, "Device address:", 106, 70, 45, 8),
+    DlgEntryField(ID_DEV_ADDR, "", 155, 71, 30, 7, ES_CENTER),
+    DlgPushButton(ID_PROPOSE, "Propose", 191, 69, 33, 11),
+    DlgStatic(0, "Drive letter:", 106, 58, 45, 8),
+    DlgEntryField(ID_DRV_LETTER, "", 155, 59, 30, 7, ES_CENTER),
+    DlgGroupBox(0, " Options ", 6, 19, 225, 32),
+    DlgStatic(0, "Burning speed (0=default):", 10, 34, 80, 8, DT_RIGHT),
+    DlgSpinButton(ID_BURN_SPEED, 95, 35, 30, 12, SPBS_JUSTCENTER),
+    DlgStatic(0, "Buffer size (MBytes):", 10, 23, 80, 8, DT_RIGHT),
+    DlgSpinButton(ID_BUFFER_SIZE, 95, 24, 30, 12, SPBS_JUSTCENTER),
+    DlgCheckBox(ID_DUMMY_MODE, "Dummy mode", 144, 34, 75, 10),
+    DlgCheckBox(ID_EJECT, "Eject media when done", 144, 23, 75, 10),
+    DlgDefPushButton(DID_OK, "O~K", 6, 3, 40, 12),
+    DlgPushButton(DID_CANCEL, "~Cancel", 50, 3, 40, 12),
+    DlgHelpButton(ID_HELP, "~Help", 93, 3, 40, 12),
+    DlgPushButton(ID_DEFAULT, "~Default", 191, 3, 40, 12),
+};
+
+const DlgItem kDevice[] = {
+    DlgListBox(ID_DEVICE_LIST, 6, 19, 126, 38),
+    DlgDefPushButton(DID_OK, "O~K", 6, 3, 40, 12),
+    DlgPushButton(DID_CANCEL, "~Cancel", 50, 3, 40, 12),
+    DlgHelpButton(ID_HELP, "~Help", 93, 3, 40, 12),
+};
+
+const DlgItem kAbout[] = {
+    DlgStatic(0, "#1000", 8, 24, 40, 40, SS_BITMAP),
+    DlgStatic(0, ABOUT_TITLE_TEXT, 56, 52, 120, 8),
+    DlgStatic(0, "DVD-Video authoring and burning for Linux", 56, 28, 124, 20, DT_WORDBREAK),
+    DlgDefPushButton(DID_OK, "O~K", 6, 3, 40, 12),
+    DlgHelpButton(ID_HELP, "~Help", 50, 3, 40, 12),
+};
+
+const DlgItem kTasks[] = {
+    DlgStatic(ID_TAB_TEXT, "Tasks", 4, 89, 129, 6).hidden(),
+    DlgGroupBox(0, " Actions ", 6, 64, 92, 21),
+    DlgComboBox(ID_ACTION, "", 13, 2, 79, 75, CBS_DROPDOWNLIST),
+    DlgGroupBox(0, " Project name ", 104, 64, 68, 21),
+    DlgComboBox(ID_PROJECT, "", 110, 2, 56, 75, CBS_DROPDOWN),
+    DlgGroupBox(0, " Disk space ", 178, 64, 56, 21),
+    DlgEntryField(ID_DISK_SPACE, "", 186, 70, 40, 6, ES_READONLY | ES_CENTER).withBackground(CLR_PALEGRAY),
+    DlgGroupBox(0, " Title set list ", 6, 3, 228, 59),
+    DlgContainer(ID_TITLE_LIST, 11, 7, 186, 47),
+    DlgPushButton(ID_ADD, "Add", 201, 43, 28, 11),
+    DlgPushButton(ID_DELETE, "Delete", 201, 31, 28, 11),
+    DlgPushButton(ID_UP, "Up", 201, 19, 28, 11),
+    DlgPushButton(ID_DOWN, "Down", 201, 7, 28, 11),
+};
+
+// 100 increments, 3 pixels apart, on both scales; the page lays the scale out again.
+const SLDCDATA kProgressScale = {sizeof(SLDCDATA), 100, 3, 100, 3};
+constexpr ULONG kProgressSliderStyle = SLS_READONLY | SLS_OWNERDRAW | SLS_RIBBONSTRIP | SLS_SNAPTOINCREMENT;
+
+const DlgItem kProgress[] = {
+    DlgStatic(ID_TAB_TEXT, "Progress", 6, 90, 45, 8).hidden(),
+    DlgGroupBox(0, " File structure creation ", 6, 54, 228, 31),
+    DlgStatic(ID_CREATE_TEXT, "", 15, 63, 50, 8),
+    DlgSlider(ID_CREATE_BAR, 66, 62, 165, 11, kProgressSliderStyle).withData(&kProgressScale, sizeof kProgressScale),
+    DlgGroupBox(0, " Burning process ", 6, 19, 228, 31),
+    DlgStatic(ID_BURN_TEXT, "", 15, 28, 50, 8),
+    DlgSlider(ID_BURN_BAR, 66, 27, 165, 11, kProgressSliderStyle).withData(&kProgressScale, sizeof kProgressScale),
+    DlgDefPushButton(ID_START, "~Start", 6, 3, 40, 12),
+    DlgPushButton(ID_ABORT, "~Abort", 49, 3, 40, 12),
+};
+
+const DlgItem kLog[] = {
+    DlgContainer(ID_LOG_LIST, 11, 7, 218, 70),
+    DlgGroupBox(0, "", 6, 3, 228, 82),
+    DlgStatic(ID_TAB_TEXT, "Log", 4, 88, 45, 8).hidden(),
+};
+
+const DlgItem kFile[] = {
+    DlgStatic(DID_FILENAME_TXT, "~Open filename:", 7, 116, 132, 8),
+    DlgEntryField(DID_FILENAME_ED, "", 8, 108, 132, 7),
+    DlgStatic(DID_FILES_TXT, "~File:", 7, 97, 132, 8),
+    DlgListBox(DID_FILES_LB, 6, 19, 135, 78),
+    DlgStatic(DID_DRIVE_TXT, "Dri~ve:", 149, 116, 80, 8),
+    DlgComboBox(DID_DRIVE_CB, "", 148, 61, 80, 55, CBS_DROPDOWNLIST),
+    DlgStatic(DID_DIRECTORY_TXT, "~Directory:", 149, 97, 80, 8),
+    DlgListBox(DID_DIRECTORY_LB, 148, 19, 80, 78, LS_OWNERDRAW),
+    DlgStatic(DID_FILTER_TXT, "~Type of file:", 247, 124, 40, 8).hidden(),
+    DlgComboBox(DID_FILTER_CB, "", 246, 68, 93, 56, CBS_DROPDOWNLIST).hidden(),
+    DlgDefPushButton(DID_OK, "O~K", 6, 3, 40, 12),
+    DlgPushButton(DID_CANCEL, "~Cancel", 49, 3, 40, 12),
+    DlgHelpButton(DID_HELP_PB, "~Help", 91, 3, 40, 12),
+    DlgCheckBox(DID_READ_ONLY, "~read only", 140, 4, 45, 10).hidden(),
+    DlgPushButton(DID_APPLY_PB, "~Apply", 189, 3, 40, 12),
+};
+
+const DlgItem kDirectory[] = {
+    DlgStatic(DID_DRIVE_TXT, "Dri~ve:", 7, 67, 20, 8),
+    DlgComboBox(DID_DRIVE_CB, "", 27, 21, 71, 55, CBS_DROPDOWNLIST),
+    DlgStatic(DID_DIRECTORY_TXT, "~Directory:", 7, 57, 66, 8),
+    DlgListBox(DID_DIRECTORY_LB, 6, 4, 92, 53, LS_OWNERDRAW),
+    DlgDefPushButton(DID_OK, "O~K", 104, 65, 40, 12),
+    DlgPushButton(DID_CANCEL, "~Cancel", 104, 50, 40, 12),
+    DlgHelpButton(DID_HELP_PB, "~Help", 104, 35, 40, 12),
+    DlgPushButton(DID_APPLY_PB, "~Apply", 104, 3, 40, 12),
+    // Controls the standard dialog expects; they lie outside the frame and stay hidden.
+    DlgStatic(DID_FILENAME_TXT, "~Open Filename:", 161, 126, 132, 8).hidden(),
+    DlgEntryField(DID_FILENAME_ED, "", 162, 117, 132, 7).hidden(),
+    DlgStatic(DID_FILTER_TXT, "~Type of file:", 290, 126, 40, 8).hidden(),
+    DlgComboBox(DID_FILTER_CB, "", 289, 69, 93, 56, CBS_DROPDOWNLIST).hidden(),
+    DlgStatic(DID_FILES_TXT, "~File:", 168, 33, 132, 8).hidden(),
+    DlgListBox(DID_FILES_LB, 168, -42, 135, 78).hidden(),
+    DlgCheckBox(DID_READ_ONLY, "~read only", 104, 19, 45, 10).hidden(),
+};
+
+const DlgTemplate kDialogs[] = {
+    DlgFrame(DLG_MAIN, "BurnDeck", 0, 0, 255, 119, FS_DLGBORDER, kFrameControls | FCF_MINBUTTON, kFont, kMain),
+    DlgFrame(DLG_CONFIGURE, "Configure program", 20, 10, 237, 190, FS_DLGBORDER, kFrameControls, kFont, kConfigure),
+    DlgFrame(DLG_DEVICE, "Select recording device", 40, 40, 138, 62, FS_DLGBORDER, kFrameControls | FCF_MINBUTTON,
+             kFont, kDevice),
+    DlgFrame(DLG_ABOUT, "Product information", 30, 30, 186, 70, FS_DLGBORDER, kFrameControls, kFont, kAbout),
+    DlgFrame(DLG_TASKS, "", 0, 0, 240, 96, kPageStyle, 0, kFont, kTasks),
+    DlgFrame(DLG_PROGRESS, "", 0, 0, 240, 96, kPageStyle, 0, kFont, kProgress),
+    DlgFrame(DLG_LOG, "", 0, 0, 240, 96, kPageStyle, 0, kFont, kLog),
+    DlgFrame(DLG_FILE, "Select a file", 20, 20, 235, 128, FS_DLGBORDER, kFrameControls, kFont, kFile),
+    DlgFrame(DLG_DIRECTORY, "Choose recording path", 20, 20, 150, 81, FS_DLGBORDER, kFrameControls, kFont,
+             kDirectory),
+};
+
+const MenuItem kMenuItems[] = {
+    MenuSubmenu(CMD_FILE, "~File"),
+        MenuCommand(CMD_START, "~Start ..."),
+        MenuCommand(CMD_CONFIGURE, "~Configure ..."),
+        MenuSeparator(),
+        MenuCommand(CMD_EXIT, "E~xit"),
+    MenuEnd(),
+    MenuSubmenu(CMD_HELPMENU, "~Help"),
+        MenuCommand(CMD_GENERAL_HELP, "~General help"),
+        MenuCommand(CMD_KEYS_HELP, "~Keys help"),
+        MenuCommand(CMD_USING_HELP, "~Using help"),
+        MenuSeparator(),
+        MenuCommand(CMD_ABOUT, "~About ..."),
+    MenuEnd(),
+};
+const MenuTemplate kMenu = {MENU_MAIN, kMenuItems, sizeof kMenuItems / sizeof kMenuItems[0]};
+
+const AccelEntry kAccelEntries[] = {
+    {AF_CHAR | AF_ALT, 'x', CMD_EXIT},
+};
+const AccelTemplate kAccel = {ACCEL_MAIN, kAccelEntries, sizeof kAccelEntries / sizeof kAccelEntries[0]};
+
+const StringEntry kStrings[] = {
+    {STR_HELP_MISSING, "Help file %s not found !"},
+    {STR_HELP_TITLE, "Help for %s"},
+    {10002, ""}, {10003, ""}, {10004, ""}, {10005, ""}, {10006, ""}, {10007, ""}, {10008, ""},
+    {10009, ""}, {10010, ""}, {10011, ""}, {10012, ""}, {10013, ""}, {10014, ""}, {10015, ""},
+};
+
+// Help subtables 1 to 4: two-word entries {window id, panel id}, none of them, then a window id 0.
+const USHORT kHelpSubtable[] = {2, 0};
+
+// Help table: {window id, help subtable id, extended help panel id}, then a window id 0.
+const USHORT kHelpTable[] = {
+    DLG_MAIN, 1, HLP_MAIN, DLG_CONFIGURE, 2, HLP_CONFIGURE, DLG_DEVICE, 3, HLP_DEVICE, DLG_ABOUT, 4, HLP_ABOUT, 0,
+};
+
+const ResourceEntry kResources[] = {
+    {RT_DIALOG, DLG_MAIN, &kDialogs[0], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_CONFIGURE, &kDialogs[1], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_DEVICE, &kDialogs[2], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_ABOUT, &kDialogs[3], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_TASKS, &kDialogs[4], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_PROGRESS, &kDialogs[5], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_LOG, &kDialogs[6], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_FILE, &kDialogs[7], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_DIRECTORY, &kDialogs[8], sizeof(DlgTemplate)},
+    {RT_MENU, MENU_MAIN, &kMenu, sizeof kMenu},
+    {RT_ACCELTABLE, ACCEL_MAIN, &kAccel, sizeof kAccel},
+    {RT_STRING, 1, kStrings, sizeof kStrings / sizeof kStrings[0]},
+    {RT_POINTER, PTR_ICON, res_burndeck_icon_png, 0},
+    {RT_BITMAP, BMP_ABOUT, res_burndeck_about_png, 0},
+    {RT_HELPSUBTABLE, 1, kHelpSubtable, sizeof kHelpSubtable},
+    {RT_HELPSUBTABLE, 2, kHelpSubtable, sizeof kHelpSubtable},
+    {RT_HELPSUBTABLE, 3, kHelpSubtable, sizeof kHelpSubtable},
+    {RT_HELPSUBTABLE, 4, kHelpSubtable, sizeof kHelpSubtable},
+    {RT_HELPTABLE, HELP_TABLE, kHelpTable, sizeof kHelpTable},
+};
+
+}  // namespace
+
+void RegisterResources()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // The image sizes are only known at link time.
+    static ResourceEntry table[sizeof kResources / sizeof kResources[0]];
+    for (std::size_t i = 0; i < sizeof kResources / sizeof kResources[0]; ++i) {
+        table[i] = kResources[i];
+        if (table[i].data == res_burndeck_icon_png)
+            table[i].size = static_cast<ULONG>(res_burndeck_icon_png_size);
+        if (table[i].data == res_burndeck_about_png)
+            table[i].size = static_cast<ULONG>(res_burndeck_about_png_size);
+    }
+    PmRegisterResources(0, table, sizeof table / sizeof table[0]);
+}
+
+}  // namespace bdres

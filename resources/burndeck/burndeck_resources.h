@@ -1,0 +1,124 @@
+// Resources of BurnDeck: dialog templates of the main window, its pages and dialogs, the menu,
+// the accelerator table, the strings, the help table, the icon and the About bitmap.
+#pragma once
+
+#include "pm/pmdef.h"
+
+namespace bdres {
+
+// Dialog templates.
+constexpr USHORT DLG_MAIN = 1;
+constexpr USHORT DLG_CONFIGURE = 2;
+constexpr USHORT DLG_DEVICE = 3;
+constexpr USHORT DLG_ABOUT = 4;
+constexpr USHORT DLG_TASKS = 5;
+constexpr USHORT DLG_PROGRESS = 6;
+constexpr USHORT DLG_LOG = 7;
+constexpr USHORT DLG_FILE = 10;
+constexpr USHORT DLG_DIRECTORY = 11;
+
+constexpr USHORT MENU_MAIN = 1;
+constexpr USHORT ACCEL_MAIN = 1;
+constexpr USHORT PTR_ICON = 1;
+constexpr USHORT BMP_ABOUT = 1000;
+constexpr USHORT HELP_TABLE = 1;
+
+// Main window.
+constexpr USHORT ID_NOTEBOOK = 1110;
+
+// Menu commands.
+constexpr USHORT CMD_FILE = 10;
+constexpr USHORT CMD_EXIT = 13;
+constexpr USHORT CMD_START = 20;
+constexpr USHORT CMD_ABORT = 21;   // no menu item: the Progress page's Abort button
+constexpr USHORT CMD_CONFIGURE = 22;
+constexpr USHORT CMD_HELPMENU = 50;
+constexpr USHORT CMD_ABOUT = 51;
+constexpr USHORT CMD_GENERAL_HELP = 52;
+constexpr USHORT CMD_USING_HELP = 53;
+constexpr USHORT CMD_KEYS_HELP = 54;
+
+// Hidden static of every page that holds its tab text.
+constexpr USHORT ID_TAB_TEXT = 1020;
+
+// Tasks page.
+constexpr USHORT ID_ACTION = 1060;
+constexpr USHORT ID_PROJECT = 1061;
+constexpr USHORT ID_DISK_SPACE = 1031;
+constexpr USHORT ID_TITLE_LIST = 1111;
+constexpr USHORT ID_ADD = 1041;
+constexpr USHORT ID_DELETE = 1042;
+constexpr USHORT ID_UP = 1043;
+constexpr USHORT ID_DOWN = 1044;
+
+// Progress page.
+constexpr USHORT ID_CREATE_TEXT = 1021;
+constexpr USHORT ID_BURN_TEXT = 1022;
+constexpr USHORT ID_CREATE_BAR = 1100;
+constexpr USHORT ID_BURN_BAR = 1101;
+constexpr USHORT ID_START = 1;
+constexpr USHORT ID_ABORT = 2;
+
+// Log page.
+constexpr USHORT ID_LOG_LIST = 1111;
+
+// Configure dialog.
+constexpr USHORT ID_WORK_PATH = 1034;
+constexpr USHORT ID_SELECT_WORK_PATH = 1044;
+constexpr USHORT ID_PREPARE = 1030;
+constexpr USHORT ID_AUTHOR = 1031;
+constexpr USHORT ID_IMAGE = 1032;
+constexpr USHORT ID_RECORD = 1033;
+constexpr USHORT ID_RECORD2 = 1036;
+constexpr USHORT ID_SELECT_PREPARE = 1040;
+constexpr USHORT ID_SELECT_AUTHOR = 1041;
+constexpr USHORT ID_SELECT_IMAGE = 1042;
+constexpr USHORT ID_SELECT_RECORD = 1043;
+constexpr USHORT ID_SELECT_RECORD2 = 1046;
+constexpr USHORT ID_USE_CDRECORD = 1010;
+constexpr USHORT ID_USE_DVDDAO = 1011;
+constexpr USHORT ID_DEV_ADDR = 1035;
+constexpr USHORT ID_PROPOSE = 1045;
+constexpr USHORT ID_DRV_LETTER = 1037;
+constexpr USHORT ID_BURN_SPEED = 1089;
+constexpr USHORT ID_BUFFER_SIZE = 1081;
+constexpr USHORT ID_DUMMY_MODE = 1001;
+constexpr USHORT ID_EJECT = 1002;
+constexpr USHORT ID_DEFAULT = 1047;
+constexpr USHORT ID_HELP = 998;
+
+// Device selection dialog.
+constexpr USHORT ID_DEVICE_LIST = 1050;
+
+// Standard file dialog controls of templates 10 and 11.
+constexpr USHORT DID_FILENAME_TXT = 257;
+constexpr USHORT DID_FILENAME_ED = 258;
+constexpr USHORT DID_DRIVE_TXT = 259;
+constexpr USHORT DID_DRIVE_CB = 260;
+constexpr USHORT DID_FILTER_TXT = 261;
+constexpr USHORT DID_FILTER_CB = 262;
+constexpr USHORT DID_DIRECTORY_TXT = 263;
+constexpr USHORT DID_DIRECTORY_LB = 264;
+constexpr USHORT DID_FILES_TXT = 265;
+constexpr USHORT DID_FILES_LB = 266;
+constexpr USHORT DID_HELP_PB = 267;
+constexpr USHORT DID_APPLY_PB = 268;
+constexpr USHORT DID_READ_ONLY = 269;
+
+// Strings.
+constexpr USHORT STR_HELP_MISSING = 10000;
+constexpr USHORT STR_HELP_TITLE = 10001;
+
+// Help panels.
+constexpr USHORT HLP_MAIN = 10000;
+constexpr USHORT HLP_CONFIGURE = 20000;
+constexpr USHORT HLP_DEVICE = 20001;
+constexpr USHORT HLP_ABOUT = 20002;
+constexpr const char* HELP_LIBRARY = "BURNDECK.HLP";
+
+constexpr const char* ABOUT_TITLE_TEXT = "BURNDECK, v1.04";
+
+// Registers the resources for the program module (0). Safe to call more than once.
+void RegisterResources();
+
+}  // namespace bdres
