@@ -2,6 +2,7 @@
 // past the last increment refused, the owner's drawing on the rendered control, and spin limits.
 #include <string>
 
+#include "pm/pmtestctl.h"
 #include "winlib/application.h"
 #include "winlib/controls.h"
 #include "winlib_fixture.h"
@@ -116,7 +117,7 @@ TEST_F(WinlibGauges, TheOwnerDrawsTheBarsStripAndShaftAndTheSliderTheRest)
     ASSERT_TRUE(gauges->Bar.SetProgress(50));
     ASSERT_TRUE(gauges->PlainBar.SetProgress(50));
     const std::string png = ::testing::TempDir() + "winlib_progress_bar.png";
-    EXPECT_TRUE(PmTestRenderPng(gauges->Bar.Handle(), png.c_str()));
+    ASSERT_TRUE(PmTestRenderPng(gauges->Bar.Handle(), png.c_str()));
 
     struct Probe {
         LONG x, y;
@@ -127,7 +128,9 @@ TEST_F(WinlibGauges, TheOwnerDrawsTheBarsStripAndShaftAndTheSliderTheRest)
                             {26, 19, DARK_BLUE}, {250, 11, WHITE}, {320, 11, WHITE}};
     for (const Probe& p : probes) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
-        EXPECT_EQ(Pixel(gauges->Bar, p.x, p.y), p.rgb);
+        ULONG rgb = 0xDEAD;
+        EXPECT_TRUE(PmTestPngPixel(png.c_str(), p.x, p.y, &rgb));
+        EXPECT_EQ(rgb, p.rgb);
     }
     EXPECT_NE(Pixel(gauges->Bar, 10, 11), WHITE);    // background: the slider's own
     EXPECT_NE(Pixel(gauges->Bar, 175, 11), DARK_BLUE);   // the arm: the slider's own

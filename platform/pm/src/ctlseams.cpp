@@ -1,6 +1,7 @@
 // Test seams for the notebook, slider and spin button: the user's clicks on their parts.
 #include "core.h"
 
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolButton>
@@ -40,4 +41,18 @@ BOOL PmTestClickSpinArrow(HWND spinButton, BOOL up)
         }
     }
     return FALSE;
+}
+
+BOOL PmTestPngPixel(const char* path, LONG x, LONG y, ULONG* rgb)
+{
+    if (!path || !rgb)
+        return FALSE;
+    QImage image;
+    if (!image.load(QString::fromUtf8(path), "PNG"))
+        return FALSE;
+    LONG qy = image.height() - 1 - y;
+    if (x < 0 || x >= image.width() || qy < 0 || qy >= image.height())
+        return FALSE;
+    *rgb = image.pixel(x, qy) & 0xFFFFFFu;
+    return TRUE;
 }

@@ -1,7 +1,6 @@
 // Slider (scale, arm by increment, shaft, owner drawing checked on rendered pixels) and the
 // numeric spin button (limits, typed values, arrows).
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -142,12 +141,11 @@ TEST_F(PmSlider, OwnerDrawnStripAndShaftShowTheOwnersColours)
     ASSERT_TRUE(Arm(slider, 50));   // the strip runs from x 25 to 175, rows 1 to 18
     const std::string png = ::testing::TempDir() + "pm_slider_owner.png";
     ASSERT_TRUE(PmTestRenderPng(slider, png.c_str()));
-    std::FILE* f = std::fopen(png.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    unsigned char magic[4] = {};
-    EXPECT_EQ(std::fread(magic, 1, 4, f), 4u);
-    std::fclose(f);
-    EXPECT_EQ(magic[1], 'P');
+    auto pngPixel = [&](LONG x, LONG y) {
+        ULONG rgb = 0xDEAD;
+        EXPECT_TRUE(PmTestPngPixel(png.c_str(), x, y, &rgb)) << x << "," << y;
+        return rgb;
+    };
 
     struct Probe {
         LONG x, y;
@@ -163,11 +161,11 @@ TEST_F(PmSlider, OwnerDrawnStripAndShaftShowTheOwnersColours)
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
-        EXPECT_EQ(Pixel(slider, p.x, p.y), p.rgb);
+        EXPECT_EQ(pngPixel(p.x, p.y), p.rgb);
     }
     // The arm and the background are the slider's: it drew them after the owner declined.
-    EXPECT_NE(Pixel(slider, 175, 10), DARK_BLUE);
-    EXPECT_NE(Pixel(slider, 10, 10), WHITE);
+    EXPECT_NE(pngPixel(175, 10), DARK_BLUE);
+    EXPECT_NE(pngPixel(10, 10), WHITE);
     for (LONG part : {SDA_BACKGROUND, SDA_SLIDERSHAFT, SDA_RIBBONSTRIP, SDA_SLIDERARM})
         EXPECT_NE(std::find(g_partsOffered.begin(), g_partsOffered.end(), part), g_partsOffered.end()) << part;
 }

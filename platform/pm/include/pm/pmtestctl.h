@@ -9,3 +9,6 @@
 BOOL PmTestClickTab(HWND notebook, ULONG pageId);
 // Clicks the up (TRUE) or down arrow of a spin button.
 BOOL PmTestClickSpinArrow(HWND spinButton, BOOL up);
+// Colour (0xRRGGBB) of the pixel at (x, y) of a PNG file, origin bottom left, as
+// PmTestRenderPng wrote it. FALSE when the file cannot be read or the point lies outside.
+BOOL PmTestPngPixel(const char* path, LONG x, LONG y, ULONG* rgb);
