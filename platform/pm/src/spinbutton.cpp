@@ -80,7 +80,7 @@ void Spin(HWND hwnd, LONG by, USHORT code)
         return;
     LONG from = s->value;
     s->Typed(&from);
-    LONG next = (by > 0 && from >= s->upper) || (by < 0 && from <= s->lower) ? s->Clamped(from) : from + by;
+    LONG next = (by > 0 && from >= s->upper) || (by < 0 && from <= s->lower) ? from : from + by;
     SetValue(w, s, next);
     NotifyControl(w, code);
     if (Wnd* again = Find(hwnd))
@@ -161,8 +161,9 @@ MRESULT SpinButtonProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2)
         return QueryValue(w, s, mp1, mp2);
     case SPBM_SPINUP:
     case SPBM_SPINDOWN: {
-        LONG steps = std::max<LONG>(1, LONGFROMMP(mp1));
-        SetValue(w, s, s->value + (msg == SPBM_SPINUP ? steps : -steps));
+        long long steps = std::max<LONG>(1, LONGFROMMP(mp1));
+        long long next = static_cast<long long>(s->value) + (msg == SPBM_SPINUP ? steps : -steps);
+        SetValue(w, s, static_cast<LONG>(std::clamp<long long>(next, s->lower, s->upper)));
         return MRFROMLONG(TRUE);
     }
     default:
