@@ -256,4 +256,23 @@ TEST_F(PmNotebook, AnUnknownPageCannotBeTurnedTo)
     EXPECT_EQ(Top(), a);
 }
 
+TEST_F(PmNotebook, ThePageBackgroundTakesTheColourSetForIt)
+{
+    Insert(BKA_MAJOR | BKA_STATUSTEXTON);
+    RECTL area{};
+    WinQueryWindowRect(book, &area);
+    WinSendMsg(book, BKM_CALCPAGERECT, &area, MPFROMLONG(TRUE));
+    const LONG x = (area.xLeft + area.xRight) / 2, y = (area.yBottom + area.yTop) / 2;
+    ULONG before = 0, after = 0;
+    ASSERT_TRUE(PmTestPixel(book, x, y, &before));
+    ASSERT_NE(before, 0xFFFF00u);
+    EXPECT_TRUE(WinSendMsg(book, BKM_SETNOTEBOOKCOLORS, MPFROMLONG(CLR_YELLOW),
+                           MPFROMULONG(BKA_BACKGROUNDPAGECOLORINDEX)));
+    ASSERT_TRUE(PmTestPixel(book, x, y, &after));
+    EXPECT_EQ(after, 0xFFFF00u);
+    EXPECT_FALSE(WinSendMsg(book, BKM_SETNOTEBOOKCOLORS, MPFROMLONG(CLR_YELLOW), MPFROMULONG(99)));
+    EXPECT_TRUE(WinSendMsg(book, BKM_SETNOTEBOOKCOLORS, MPFROMLONG(CLR_WHITE),
+                           MPFROMULONG(BKA_BACKGROUNDMAJORCOLORINDEX)));
+}
+
 }  // namespace
