@@ -16,10 +16,13 @@ constexpr ULONG DARK_BLUE = 0x000080;
 
 std::vector<LONG> g_partsOffered;
 bool g_ownerDraws = true;
+std::vector<LONG> g_armReports;   // SLN_CHANGE: the arm's new increment
 
 // Draws the strip dark blue edged in white and the shaft white; leaves the rest to the slider.
 MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
+    if (msg == WM_CONTROL && SHORT1FROMMP(mp1) == ID_SLIDER && SHORT2FROMMP(mp1) == SLN_CHANGE)
+        g_armReports.push_back(LONGFROMMP(mp2));
     if (msg != WM_DRAWITEM || SHORT1FROMMP(mp1) != ID_SLIDER)
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     auto* item = static_cast<OWNERITEM*>(mp2);
@@ -193,6 +196,27 @@ TEST_F(PmSlider, PartsTheOwnerDeclinesOrThatAreNotOwnerDrawnAreTheSlidersOwn)
         EXPECT_NE(strip, DARK_BLUE);
         EXPECT_NE(strip, Pixel(slider, 250, 10));   // the slider's own strip differs from its shaft
         EXPECT_EQ(!g_partsOffered.empty(), c.offered);
+        WinDestroyWindow(slider);
+    }
+}
+
+TEST_F(PmSlider, AClickMovesTheArmOfASliderThatIsNotReadOnly)
+{
+    const SLDCDATA scale{sizeof(SLDCDATA), 10, 30, 10, 30};   // a 300-pixel shaft, centred from x 25
+    struct Case {
+        ULONG style;
+        LONG arm;
+        std::vector<LONG> reports;
+    };
+    const Case cases[] = {{SLS_RIBBONSTRIP, 5, {5}}, {SLS_RIBBONSTRIP | SLS_READONLY, 0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        g_armReports.clear();
+        HWND slider = Slider(c.style, &scale);
+        ASSERT_NE(slider, 0u);
+        ASSERT_TRUE(PmTestClick(slider));   // the middle, x 175: increment 5
+        EXPECT_EQ(ArmNow(slider), c.arm);
+        EXPECT_EQ(g_armReports, c.reports);
         WinDestroyWindow(slider);
     }
 }
