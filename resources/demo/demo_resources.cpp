@@ -61,6 +61,24 @@ const DlgItem kMain[] = {
     DlgDefPushButton(CMD_START, "~Start", 6, 3, 40, 12),
 };
 
+// File dialog templates: a file picker, and a directory picker whose file list lies outside
+// its frame.
+const DlgItem kFilePicker[] = {
+    DlgStatic(257, "~Open filename:", 7, 116, 132, 8),
+    DlgEntryField(258, "", 8, 108, 132, 7),
+    DlgStatic(265, "~File:", 7, 97, 132, 8),
+    DlgListBox(266, 6, 19, 135, 78),
+    DlgDefPushButton(DID_OK, "O~K", 6, 3, 40, 12),
+    DlgPushButton(DID_CANCEL, "~Cancel", 49, 3, 40, 12),
+};
+const DlgItem kDirectoryPicker[] = {
+    DlgStatic(263, "~Directory:", 7, 57, 66, 8),
+    DlgListBox(264, 6, 4, 92, 53),
+    DlgDefPushButton(DID_OK, "O~K", 104, 65, 40, 12),
+    DlgPushButton(DID_CANCEL, "~Cancel", 104, 50, 40, 12),
+    DlgListBox(266, 168, -42, 92, 53).hidden(),
+};
+
 const DlgTemplate kDialogs[] = {
     DlgFrame(DLG_ALLCONTROLS, "Every control", 40, 40, 240, 162, FS_DLGBORDER,
              FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, kFont, kAllControls),
@@ -68,6 +86,10 @@ const DlgTemplate kDialogs[] = {
     DlgFrame(DLG_LAYOUT, "Layout", 20, 20, 160, 80, FS_DLGBORDER, FCF_TITLEBAR | FCF_DLGBORDER, kFont, kLayout),
     DlgFrame(DLG_MAIN, "PM demo", 30, 200, 200, 110, FS_DLGBORDER,
              FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_DLGBORDER, kFont, kMain),
+    DlgFrame(DLG_FILEPICKER, "Select a file", 0, 0, 240, 130, FS_DLGBORDER,
+             FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, kFont, kFilePicker),
+    DlgFrame(DLG_DIRPICKER, "Choose a directory", 0, 0, 150, 81, FS_DLGBORDER,
+             FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, kFont, kDirectoryPicker),
 };
 
 const MenuItem kMenuItems[] = {
@@ -103,11 +125,17 @@ const StringEntry kStrings[] = {
 const USHORT kHelpSubtableEmpty[] = {2, 0};
 const USHORT kHelpSubtablePages[] = {2, DLG_CHILD, 20010, DLG_ALLCONTROLS, 20011, 0};
 
+// Help table: entries {window id, help subtable id, extended help panel id}, then a window id 0.
+// The child dialog has no entry of its own: its help is its parent's.
+const USHORT kHelpTable[] = {DLG_MAIN, 1, HLP_MAIN, DLG_ALLCONTROLS, 2, HLP_ALLCONTROLS, DLG_LAYOUT, 1, HLP_LAYOUT, 0};
+
 const ResourceEntry kResources[] = {
     {RT_DIALOG, DLG_ALLCONTROLS, &kDialogs[0], sizeof(DlgTemplate)},
     {RT_DIALOG, DLG_CHILD, &kDialogs[1], sizeof(DlgTemplate)},
     {RT_DIALOG, DLG_LAYOUT, &kDialogs[2], sizeof(DlgTemplate)},
     {RT_DIALOG, DLG_MAIN, &kDialogs[3], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_FILEPICKER, &kDialogs[4], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_DIRPICKER, &kDialogs[5], sizeof(DlgTemplate)},
     {RT_MENU, MENU_MAIN, &kMenu, sizeof kMenu},
     {RT_ACCELTABLE, ACCEL_MAIN, &kAccel, sizeof kAccel},
     {RT_STRING, 1, kStrings, sizeof kStrings / sizeof kStrings[0]},
@@ -115,6 +143,7 @@ const ResourceEntry kResources[] = {
     {RT_BITMAP, BMP_ABOUT, res_about_bitmap_png, 0},
     {RT_HELPSUBTABLE, 1, kHelpSubtableEmpty, sizeof kHelpSubtableEmpty},
     {RT_HELPSUBTABLE, 2, kHelpSubtablePages, sizeof kHelpSubtablePages},
+    {RT_HELPTABLE, HELP_MAIN, kHelpTable, sizeof kHelpTable},
 };
 
 }  // namespace

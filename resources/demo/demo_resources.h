@@ -12,6 +12,8 @@ constexpr USHORT DLG_ALLCONTROLS = 100;   // top-level, every control kind
 constexpr USHORT DLG_CHILD = 101;         // modeless child dialog without frame controls
 constexpr USHORT DLG_LAYOUT = 102;        // controls at known places, for geometry checks
 constexpr USHORT DLG_MAIN = 103;          // main frame of the demo: title bar, system menu, minimize
+constexpr USHORT DLG_FILEPICKER = 110;    // standard file dialog template: pick a file
+constexpr USHORT DLG_DIRPICKER = 111;     // standard file dialog template: pick a directory
 
 // Menu and accelerator table of the main frame.
 constexpr USHORT MENU_MAIN = 1;
@@ -59,6 +61,13 @@ constexpr USHORT STR_GREETING = 100;
 constexpr USHORT STR_HELP_MISSING = 10000;
 constexpr USHORT STR_HELP_TITLE = 10001;
 constexpr USHORT STR_EMPTY = 10002;
+
+// Help: the table, its panels in the help library pmdemo.hlp (copied next to the programs).
+constexpr USHORT HELP_MAIN = 1;
+constexpr USHORT HLP_MAIN = 10000;
+constexpr USHORT HLP_ALLCONTROLS = 20000;
+constexpr USHORT HLP_LAYOUT = 20001;
+constexpr const char* HELP_LIBRARY = "pmdemo.hlp";
 
 // Registers the resources for the program module (0). Safe to call more than once.
 void RegisterResources();

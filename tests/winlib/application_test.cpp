@@ -1,9 +1,14 @@
 // Application object: message boxes, strings, dialog creation, the start-up sequence and loop,
 // and a secondary thread with its own queue.
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
+
+#include "pm/pmtestsys.h"
 
 #include "winlib/application.h"
 #include "winlib_fixture.h"
@@ -237,6 +242,40 @@ TEST_F(WinlibApp, HelpWithoutAnInstanceIsReportedAndHelpCommandsSendNothing)
     for (LONG code : {-5, -4, -3, -2, -1, 20000})
         app.HelpCommand(code);   // no instance: nothing to send to
     EXPECT_EQ(boxes.Count(), 1u);
+}
+
+TEST_F(WinlibApp, HelpWithALibraryShowsWhatTheHelpCommandsAskFor)
+{
+    char path[] = "/tmp/winlibhelpXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path) << ".panel 30000 Controls\nThe controls dialog.\n.panel 30001 Other\nAnother panel.\n";
+    app.InitHelp(path, wltest::HELP_TABLE);
+    std::remove(path);
+    ASSERT_TRUE(app.HelpAvailable);
+    ASSERT_NE(app.HelpInstance, 0u);
+    EXPECT_EQ(boxes.Count(), 0u);   // nothing to report
+
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, nullptr, 0, wltest::DLG_CONTROLS, nullptr);
+    ASSERT_NE(dlg, 0u);
+    ASSERT_TRUE(WinAssociateHelpInstance(app.HelpInstance, dlg));
+    struct Case {
+        LONG code;
+        const char* title;
+    };
+    const Case cases[] = {
+        {30001, "Other"}, {-5, "Controls"}, {-2, "Using help"}, {-3, "Keys help"}, {-4, "Contents"}, {-1, "Contents"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        app.HelpCommand(c.code);
+        ULONG panel = 0;
+        char title[64] = "", text[256] = "";
+        ASSERT_TRUE(PmTestHelpShown(app.HelpInstance, &panel, sizeof title, title, sizeof text, text));
+        EXPECT_STREQ(title, c.title);
+    }
+    WinDestroyWindow(dlg);
 }
 
 // ---- the start-up sequence and the message loop -------------------------------------------

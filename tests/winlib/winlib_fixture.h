@@ -52,6 +52,8 @@ constexpr USHORT CMD_EXIT = 13;
 // Strings.
 constexpr USHORT STR_VALUE = 500;      // "Value %d of %s"
 constexpr USHORT STR_HELP_MISSING = 10000;
+constexpr USHORT HELP_TABLE = 1;
+constexpr USHORT HLP_CONTROLS = 30000;   // extended help of DLG_CONTROLS
 
 constexpr const char* TEMPLATE_FONT = "9.WarpSans";
 

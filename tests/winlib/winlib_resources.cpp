@@ -47,6 +47,9 @@ const USHORT kHelpOther[] = {2, 650, 20012, 0};
 const USHORT kHelpUnended[] = {2, 650, 20013, 651, 20014};      // no end mark
 const USHORT kHelpWide[] = {3, 650, DLG_PAGE, 7, DLG_PAGE, 20015, 8, 0};   // 3-word entries
 
+// Help table: {window id, help subtable id, extended help panel id}, then a window id 0.
+const USHORT kHelpTable[] = {DLG_CONTROLS, DLG_BOOK_HELP_MATCH, HLP_CONTROLS, 0};
+
 const MenuItem kMenuItems[] = {
     MenuSubmenu(CMD_FILE, "~File"),
         MenuCommand(CMD_START, "~Start ..."),
@@ -74,6 +77,7 @@ const ResourceEntry kResources[] = {
     {RT_HELPSUBTABLE, DLG_BOOK_HELP_OTHER, kHelpOther, sizeof kHelpOther},
     {RT_HELPSUBTABLE, DLG_BOOK_HELP_UNENDED, kHelpUnended, sizeof kHelpUnended},
     {RT_HELPSUBTABLE, DLG_BOOK_HELP_WIDE, kHelpWide, sizeof kHelpWide},
+    {RT_HELPTABLE, HELP_TABLE, kHelpTable, sizeof kHelpTable},
     {RT_MENU, MENU_TEST, &kMenu, sizeof kMenu},
     {RT_STRING, 1, kStrings, sizeof kStrings / sizeof kStrings[0]},
 };

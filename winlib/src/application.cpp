@@ -5,8 +5,6 @@
 #include <mutex>
 #include <vector>
 
-#include "pmbridge.h"
-#include "winlib/pmpending.h"
 
 namespace {
 
@@ -162,7 +160,7 @@ BOOL CApplication::Run(ULONG showFlags)
             HWND frame = MainWindowObject->Frame;
             HWND mainWindow = MainWindowObject->Window;
             if (HelpInstance)
-                pmbridge::AssociateHelpInstance(HelpInstance, frame);
+                WinAssociateHelpInstance(HelpInstance, frame);
             WinSetWindowPos(frame, 0, 0, 0, 0, 0, showFlags);
             QMSG qmsg{};
             while (WinGetMsg(Hab, &qmsg, 0, 0, 0))
@@ -196,8 +194,14 @@ void CApplication::InitHelp(const char* helpFile, ULONG helpTableId)
         CopyText(format, sizeof format, "Help for %s");
     if (std::snprintf(title, sizeof title, format, Name) < 0)
         title[0] = '\0';
-    pmbridge::HelpSetup setup{helpTableId, ResourceModule, title, CMIC_HIDE_PANEL_ID, HelpFile};
-    HelpInstance = pmbridge::CreateHelpInstance(Hab, setup);
+    HELPINIT init{};
+    init.cb = sizeof init;
+    init.phtHelpTable = MAKELONG(static_cast<USHORT>(helpTableId), 0xFFFF);   // the table is a resource
+    init.hmodHelpTableModule = ResourceModule;
+    init.pszHelpWindowTitle = title;
+    init.fShowPanelId = CMIC_HIDE_PANEL_ID;
+    init.pszHelpLibraryName = HelpFile;
+    HelpInstance = WinCreateHelpInstance(Hab, &init);
     HelpAvailable = HelpInstance ? TRUE : FALSE;
     if (HelpInstance)
         return;

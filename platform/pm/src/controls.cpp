@@ -2,6 +2,8 @@
 // combination boxes, each a Qt widget driven by its class procedure. Notifications reach the
 // owner synchronously as WM_CONTROL (WM_COMMAND / WM_HELP for push buttons).
 #include "core.h"
+#include "container.h"
+#include "pm/pmcnr.h"
 
 #include <QtCore/QSignalBlocker>
 #include <QtCore/QCoreApplication>
@@ -581,6 +583,8 @@ Kind KindOfClass(const char* className, ULONG style)
         return Kind::Slider;
     if (!std::strcmp(className, WC_SPINBUTTON))
         return Kind::SpinButton;
+    if (!std::strcmp(className, WC_CONTAINER))
+        return Kind::Container;
     return Kind::Custom;
 }
 
@@ -620,6 +624,9 @@ bool CreateControlWidget(Wnd* w, const char* text, const void* ctlData)
         break;
     case Kind::SpinButton:
         widget = CreateSpinButton(w, parent);
+        break;
+    case Kind::Container:
+        widget = CreateContainer(w, parent);
         break;
     default:
         return false;
@@ -789,6 +796,8 @@ MRESULT ControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return SliderProc(w, msg, mp1, mp2);
     case Kind::SpinButton:
         return SpinButtonProc(w, msg, mp1, mp2);
+    case Kind::Container:
+        return ContainerProc(w, msg, mp1, mp2);
     default:
         return nullptr;
     }

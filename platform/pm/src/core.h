@@ -29,7 +29,7 @@ class QMenu;
 namespace pmq {
 
 enum class Kind { Desktop, Frame, Static, GroupBox, Button, Entry, Mle, ListBox, ComboBox, TitleBar, SysMenu, MinMax,
-                  Menu, Notebook, Slider, SpinButton, Custom };
+                  Menu, Notebook, Slider, SpinButton, Container, Custom };
 
 constexpr LONG NoColor = DlgItem::NoColor;
 

@@ -2,6 +2,8 @@
 // default dialog procedure and the keyboard rules (Enter presses the default push button,
 // Escape is command DID_CANCEL, accelerators of the frame).
 #include "core.h"
+#include "container.h"
+#include "help.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QFontMetrics>
@@ -136,7 +138,9 @@ public:
             return true;
         USHORT vk = VkFromQtKey(ke->key());
         if (vk == VK_F1 && ke->modifiers() == Qt::NoModifier) {
-            // F1 asks the dialog that holds the focus for help.
+            // F1 asks the dialog that holds the focus for help; a container tells its owner.
+            if (ContainerHelp(target))
+                return true;
             if (Wnd* dialog = NearestDialog(target)) {
                 Notify(dialog->hwnd, WM_HELP, MPFROMSHORT(0), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
                 return true;
@@ -389,6 +393,9 @@ MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return nullptr;
         case WM_CLOSE:
             WinDismissDlg(hwnd, DID_CANCEL);
+            return nullptr;
+        case WM_HELP:
+            HelpForWindow(hwnd);
             return nullptr;
         case WM_CHAR: {
             USHORT fs = SHORT1FROMMP(mp1);

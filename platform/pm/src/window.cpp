@@ -1,6 +1,7 @@
 // Window handles and the operations every window shares: hierarchy, words, text, styles,
 // position, focus, capture and destruction.
 #include "core.h"
+#include "help.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
@@ -488,6 +489,10 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         Wnd* w = Find(hwnd);
         if (!w)
             return nullptr;
+        if (msg == WM_HELP) {
+            HelpForWindow(hwnd);
+            return nullptr;
+        }
         if (w->kind == Kind::Frame) {
             bool handled = false;
             MRESULT r = FrameDefault(w, msg, mp1, mp2, &handled);
@@ -850,7 +855,8 @@ BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect)
 BOOL WinLockWindowUpdate(HWND, HWND lock)
 {
     return OnGui<BOOL>(FALSE, [&]() -> BOOL {
-        if (Wnd* old = Find(LockedRef()); old && old->widget)
+        // A container paints its changes together once a frame already: locking it changes nothing.
+        if (Wnd* old = Find(LockedRef()); old && old->widget && old->kind != Kind::Container)
             old->widget->setUpdatesEnabled(true);
         LockedRef() = 0;
         if (!lock)
@@ -858,7 +864,7 @@ BOOL WinLockWindowUpdate(HWND, HWND lock)
         Wnd* w = Find(lock);
         if (!w)
             return FALSE;
-        if (w->widget)
+        if (w->widget && w->kind != Kind::Container)
             w->widget->setUpdatesEnabled(false);
         LockedRef() = lock;
         return TRUE;

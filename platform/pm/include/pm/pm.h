@@ -5,3 +5,6 @@
 #include "pm/pmres.h"
 #include "pm/pmwin.h"
 #include "pm/pmctl.h"
+#include "pm/pmhelp.h"
+#include "pm/pmcnr.h"
+#include "pm/pmstddlg.h"

@@ -1,0 +1,679 @@
+// The container control in details view: a tree view without branches over a table model that
+// reads its cells straight from the records the container allocated.
+#include "container.h"
+
+#include "pm/pmcnr.h"
+
+#include <QtCore/QAbstractTableModel>
+#include <QtCore/QEvent>
+#include <QtCore/QLocale>
+#include <QtCore/QTime>
+#include <QtCore/QTimer>
+#include <QtGui/QPainter>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QTreeView>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pmq {
+namespace {
+
+constexpr ULONG RecordHeader = sizeof(MINIRECORDCORE);
+constexpr int FieldRole = Qt::UserRole + 1;   // the column's FIELDINFO flags
+
+QColor SeparatorColor() { return QColor(128, 128, 128); }
+
+class CnrModel : public QAbstractTableModel {
+public:
+    explicit CnrModel(QObject* parent) : QAbstractTableModel(parent) {}
+    ~CnrModel() override { Release(); }   // no signals: the view may be gone already
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(records_.size());
+    }
+    int columnCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount({}) || index.column() >= columnCount({}))
+            return {};
+        const FIELDINFO* fi = columns_[static_cast<size_t>(index.column())];
+        if (role == Qt::DisplayRole)
+            return CellText(records_[static_cast<size_t>(index.row())], fi);
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Alignment(fi->flData));
+        if (role == FieldRole)
+            return QVariant::fromValue<qulonglong>(fi->flData);
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= columnCount({}))
+            return {};
+        const FIELDINFO* fi = columns_[static_cast<size_t>(section)];
+        if (role == Qt::DisplayRole)
+            return QString::fromUtf8(fi->pTitleData ? fi->pTitleData : "");
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Alignment(fi->flTitle) | Qt::AlignVCenter);
+        if (role == FieldRole)
+            return QVariant::fromValue<qulonglong>(fi->flData);
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        // Cells are read-only: nothing is ever edited in place.
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    // ---- records ----
+    MINIRECORDCORE* Alloc(ULONG extra, ULONG count)
+    {
+        if (count == 0 || extra > 0x10000000u)
+            return nullptr;
+        MINIRECORDCORE* first = nullptr;
+        MINIRECORDCORE* prev = nullptr;
+        for (ULONG i = 0; i < count; ++i) {
+            auto* r = static_cast<MINIRECORDCORE*>(std::calloc(1, RecordHeader + extra));
+            if (!r) {
+                FreeChain(first);
+                return nullptr;
+            }
+            r->cb = RecordHeader;
+            sizes_[r] = RecordHeader + extra;
+            if (prev)
+                prev->preccNextRecord = r;
+            else
+                first = r;
+            prev = r;
+        }
+        return first;
+    }
+    bool Known(MINIRECORDCORE* r) const { return r && sizes_.count(r); }
+    bool Inserted(MINIRECORDCORE* r) const { return inserted_.count(r) != 0; }
+    int RowOf(MINIRECORDCORE* r) const
+    {
+        if (!Inserted(r))
+            return -1;
+        for (size_t i = 0; i < records_.size(); ++i)
+            if (records_[i] == r)
+                return static_cast<int>(i);
+        return -1;
+    }
+    LONG Insert(MINIRECORDCORE* first, const RECORDINSERT* ri)
+    {
+        if (!ri || ri->cRecordsInsert == 0)
+            return 0;
+        std::vector<MINIRECORDCORE*> batch;
+        MINIRECORDCORE* r = first;
+        for (ULONG i = 0; i < ri->cRecordsInsert; ++i, r = r->preccNextRecord) {
+            if (!Known(r) || Inserted(r) || std::find(batch.begin(), batch.end(), r) != batch.end())
+                return 0;
+            batch.push_back(r);
+        }
+        int at = static_cast<int>(records_.size());
+        if (ri->pRecordOrder == CMA_TOP) {
+            at = 0;
+        } else if (ri->pRecordOrder != CMA_END) {
+            int after = RowOf(static_cast<MINIRECORDCORE*>(ri->pRecordOrder));
+            if (after < 0)
+                return 0;
+            at = after + 1;
+        }
+        beginInsertRows({}, at, at + static_cast<int>(batch.size()) - 1);
+        records_.insert(records_.begin() + at, batch.begin(), batch.end());
+        for (MINIRECORDCORE* b : batch)
+            inserted_.insert(b);
+        endInsertRows();
+        return static_cast<LONG>(records_.size());
+    }
+    LONG Remove(MINIRECORDCORE* const* list, USHORT count, USHORT options)
+    {
+        std::vector<MINIRECORDCORE*> victims;
+        if (count == 0)
+            victims.assign(records_.begin(), records_.end());
+        else if (!list)
+            return -1;
+        for (USHORT i = 0; i < count; ++i) {
+            if (!Inserted(list[i]))
+                return -1;
+            victims.push_back(list[i]);
+        }
+        for (MINIRECORDCORE* r : victims) {
+            int row = RowOf(r);
+            if (row < 0)
+                continue;   // named twice
+            beginRemoveRows({}, row, row);
+            records_.erase(records_.begin() + row);
+            inserted_.erase(r);
+            r->flRecordAttr &= ~static_cast<ULONG>(CRA_SELECTED | CRA_CURSORED);
+            endRemoveRows();
+            if (options & CMA_FREE)
+                FreeOne(r);
+        }
+        return static_cast<LONG>(records_.size());
+    }
+    bool Free(MINIRECORDCORE* const* list, USHORT count)
+    {
+        if (!list)
+            return false;
+        for (USHORT i = 0; i < count; ++i)
+            if (!Known(list[i]) || Inserted(list[i]))
+                return false;
+        for (USHORT i = 0; i < count; ++i)
+            FreeOne(list[i]);
+        return true;
+    }
+    bool Invalidate(MINIRECORDCORE* const* list, USHORT count)
+    {
+        if (records_.empty() || columns_.empty())
+            return true;
+        if (count == 0) {
+            emit dataChanged(index(0, 0), index(rowCount({}) - 1, columnCount({}) - 1));
+            return true;
+        }
+        if (!list)
+            return false;
+        for (USHORT i = 0; i < count; ++i) {
+            int row = RowOf(list[i]);
+            if (row < 0)
+                return false;
+            emit dataChanged(index(row, 0), index(row, columnCount({}) - 1));
+        }
+        return true;
+    }
+    MINIRECORDCORE* At(int row) const
+    {
+        return row >= 0 && row < rowCount({}) ? records_[static_cast<size_t>(row)] : nullptr;
+    }
+    size_t Count() const { return records_.size(); }
+
+    // ---- columns ----
+    FIELDINFO* AllocFields(ULONG count)
+    {
+        if (count == 0 || count > 1000)
+            return nullptr;
+        FIELDINFO* first = nullptr;
+        FIELDINFO* prev = nullptr;
+        for (ULONG i = 0; i < count; ++i) {
+            auto* fi = static_cast<FIELDINFO*>(std::calloc(1, sizeof(FIELDINFO)));
+            fi->cb = sizeof(FIELDINFO);
+            fields_.insert(fi);
+            if (prev)
+                prev->pNextFieldInfo = fi;
+            else
+                first = fi;
+            prev = fi;
+        }
+        return first;
+    }
+    LONG InsertFields(FIELDINFO* first, const FIELDINFOINSERT* fii)
+    {
+        if (!fii || fii->cFieldInfoInsert == 0)
+            return 0;
+        std::vector<FIELDINFO*> batch;
+        FIELDINFO* fi = first;
+        for (ULONG i = 0; i < fii->cFieldInfoInsert; ++i, fi = fi->pNextFieldInfo) {
+            if (!fi || !fields_.count(fi) || std::find(columns_.begin(), columns_.end(), fi) != columns_.end())
+                return 0;
+            batch.push_back(fi);
+        }
+        size_t at = columns_.size();
+        if (fii->pFieldInfoOrder == reinterpret_cast<FIELDINFO*>(static_cast<std::uintptr_t>(CMA_FIRST)))
+            at = 0;
+        beginResetModel();
+        columns_.insert(columns_.begin() + static_cast<long>(at), batch.begin(), batch.end());
+        endResetModel();
+        return static_cast<LONG>(columns_.size());
+    }
+    bool FreeFields(FIELDINFO* const* list, USHORT count)
+    {
+        if (!list)
+            return false;
+        for (USHORT i = 0; i < count; ++i)
+            if (!fields_.count(list[i]) || std::find(columns_.begin(), columns_.end(), list[i]) != columns_.end())
+                return false;
+        for (USHORT i = 0; i < count; ++i) {
+            fields_.erase(list[i]);
+            std::free(list[i]);
+        }
+        return true;
+    }
+    size_t FieldCount() const { return columns_.size(); }
+
+    void FreeAll()
+    {
+        beginResetModel();
+        records_.clear();
+        inserted_.clear();
+        columns_.clear();
+        endResetModel();
+        Release();
+    }
+
+private:
+    void Release()
+    {
+        records_.clear();
+        inserted_.clear();
+        columns_.clear();
+        for (auto& [r, size] : sizes_)
+            std::free(r);
+        sizes_.clear();
+        for (FIELDINFO* fi : fields_)
+            std::free(fi);
+        fields_.clear();
+    }
+    static Qt::Alignment Alignment(ULONG fl)
+    {
+        if (fl & CFA_CENTER)
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        if (fl & CFA_RIGHT)
+            return Qt::AlignRight | Qt::AlignVCenter;
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+    // Reads a field only when it lies wholly inside the record.
+    bool ReadField(const MINIRECORDCORE* r, ULONG offset, void* out, size_t size) const
+    {
+        auto it = sizes_.find(const_cast<MINIRECORDCORE*>(r));
+        if (it == sizes_.end() || offset > it->second || size > it->second - offset)
+            return false;
+        std::memcpy(out, reinterpret_cast<const char*>(r) + offset, size);
+        return true;
+    }
+    QString CellText(const MINIRECORDCORE* r, const FIELDINFO* fi) const
+    {
+        if (fi->flData & CFA_STRING) {
+            const char* s = nullptr;
+            return ReadField(r, fi->offStruct, &s, sizeof s) && s ? QString::fromUtf8(s) : QString();
+        }
+        if (fi->flData & CFA_ULONG) {
+            ULONG v = 0;
+            return ReadField(r, fi->offStruct, &v, sizeof v) ? QString::number(v) : QString();
+        }
+        if (fi->flData & CFA_TIME) {
+            CTIME t{};
+            if (!ReadField(r, fi->offStruct, &t, sizeof t))
+                return {};
+            return QLocale::system().toString(QTime(t.hours, t.minutes, t.seconds), TimeFormat());
+        }
+        return {};
+    }
+    static QString TimeFormat()
+    {
+        // The system's long time format without its time zone.
+        static const QString format = [] {
+            QString f = QLocale::system().timeFormat(QLocale::LongFormat);
+            f.remove(QLatin1Char('t'));
+            return f.trimmed();
+        }();
+        return format;
+    }
+    void FreeOne(MINIRECORDCORE* r)
+    {
+        sizes_.erase(r);
+        std::free(r);
+    }
+    void FreeChain(MINIRECORDCORE* first)
+    {
+        while (first) {
+            MINIRECORDCORE* next = first->preccNextRecord;
+            FreeOne(first);
+            first = next;
+        }
+    }
+
+    std::deque<MINIRECORDCORE*> records_;   // in item order
+    std::unordered_set<MINIRECORDCORE*> inserted_;
+    std::unordered_map<MINIRECORDCORE*, ULONG> sizes_;   // every allocated record, with its size
+    std::vector<FIELDINFO*> columns_;
+    std::unordered_set<FIELDINFO*> fields_;
+};
+
+// Vertical separators after the columns that ask for one.
+class SeparatorDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.data(FieldRole).toULongLong() & CFA_SEPARATOR) {
+            painter->save();
+            painter->setPen(SeparatorColor());
+            painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+            painter->restore();
+        }
+    }
+    // Rows are all as tall as the first; widths are the container's business (FitColumns), so
+    // laying out the rows measures no text.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (rowHeight_ <= 0)
+            rowHeight_ = QStyledItemDelegate::sizeHint(option, index).height();
+        return QSize(1, rowHeight_);
+    }
+
+private:
+    mutable int rowHeight_ = 0;
+};
+
+// Horizontal separators under the titles that ask for one.
+class TitleHeader : public QHeaderView {
+public:
+    explicit TitleHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    // The tree view asks for it at every layout of its rows; it changes only with the titles.
+    QSize sizeHint() const override
+    {
+        if (!hint_.isValid() || hintSections_ != count())
+        {
+            hint_ = QHeaderView::sizeHint();
+            hintSections_ = count();
+        }
+        return hint_;
+    }
+
+protected:
+    void changeEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            hint_ = QSize();
+        QHeaderView::changeEvent(e);
+    }
+    void paintSection(QPainter* painter, const QRect& rect, int section) const override
+    {
+        QHeaderView::paintSection(painter, rect, section);
+        ULONG fl = static_cast<ULONG>(model()->headerData(section, Qt::Horizontal, FieldRole).toULongLong());
+        painter->save();
+        painter->setPen(SeparatorColor());
+        if (fl & CFA_HORZSEPARATOR)
+            painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        if (fl & CFA_SEPARATOR)
+            painter->drawLine(rect.topRight(), rect.bottomRight());
+        painter->restore();
+    }
+
+private:
+    mutable QSize hint_;
+    mutable int hintSections_ = -1;
+};
+
+// Changes to the records are painted together, at most once a frame: a list that gains a line
+// for every message a tool prints stays smooth, however fast the lines come.
+constexpr int PaintIntervalMs = 16;
+
+class CnrView : public QTreeView {
+public:
+    explicit CnrView(QWidget* parent) : QTreeView(parent)
+    {
+        paintTimer_.setSingleShot(true);
+        paintTimer_.setInterval(PaintIntervalMs);
+        QObject::connect(&paintTimer_, &QTimer::timeout, this, [this] { Repaint(); });
+    }
+    CnrModel* Model() const { return static_cast<CnrModel*>(model()); }
+    // The records changed: paint them with whatever else changes within the interval.
+    void Changed()
+    {
+        if (paintTimer_.isActive())
+            return;
+        setUpdatesEnabled(false);
+        paintTimer_.start();
+    }
+    bool removing = false;   // the view's own moves of the selection are not the user's
+
+protected:
+    // End goes to the last record even before any record was current (the tree view would
+    // take the first).
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        int rows = model()->rowCount();
+        if (action == MoveEnd && rows > 0)
+            return model()->index(rows - 1, 0);
+        return QTreeView::moveCursor(action, modifiers);
+    }
+
+private:
+    // Column widths follow their contents (titles and the rows in view); the last one fills the rest.
+    void FitColumns()
+    {
+        int last = header()->count() - 1;
+        if (last <= 0)
+            return;
+        QFontMetrics fm(font());
+        int first = std::max(0, indexAt(QPoint(0, 0)).row());
+        int rows = std::min(model()->rowCount(), first + viewport()->height() / std::max(1, fm.height()) + 2);
+        const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+        for (int c = 0; c < last; ++c) {
+            int width = header()->sectionSizeHint(c);
+            for (int row = first; row < rows; ++row)
+                width = std::max(width, fm.horizontalAdvance(model()->index(row, c).data().toString()) + margin);
+            if (width > header()->sectionSize(c))
+                header()->resizeSection(c, width);
+        }
+    }
+    void Repaint()
+    {
+        FitColumns();
+        setUpdatesEnabled(true);
+    }
+
+    QTimer paintTimer_;
+};
+
+CnrView* ViewOf(Wnd* w) { return w && w->kind == Kind::Container ? static_cast<CnrView*>(w->widget.data()) : nullptr; }
+
+void SyncEmphasis(HWND hwnd)
+{
+    Wnd* w = Find(hwnd);
+    CnrView* view = ViewOf(w);
+    if (!view || view->removing)
+        return;
+    CnrModel* m = view->Model();
+    QModelIndexList selected = view->selectionModel()->selectedRows();
+    for (int row = 0; row < m->rowCount({}); ++row)
+        m->At(row)->flRecordAttr &= ~static_cast<ULONG>(CRA_SELECTED);
+    for (const QModelIndex& i : selected)
+        if (MINIRECORDCORE* r = m->At(i.row()))
+            r->flRecordAttr |= CRA_SELECTED;
+    NotifyControl(w, CN_EMPHASIS);
+}
+
+// True when a record still carries the selection emphasis it had before the last change.
+bool QueryEmphasisBefore(CnrView* view)
+{
+    CnrModel* m = view->Model();
+    for (int row = 0; row < static_cast<int>(m->Count()); ++row)
+        if (m->At(row)->flRecordAttr & CRA_SELECTED)
+            return true;
+    return false;
+}
+
+MRESULT QueryRecord(CnrModel* m, MPARAM mp1, MPARAM mp2)
+{
+    USHORT cmd = SHORT1FROMMP(mp2);
+    auto* r = static_cast<MINIRECORDCORE*>(mp1);
+    switch (cmd) {
+    case CMA_FIRST:
+        return m->At(0);
+    case CMA_LAST:
+        return m->At(static_cast<int>(m->Count()) - 1);
+    case CMA_NEXT:
+    case CMA_PREV: {
+        int row = m->RowOf(r);
+        if (row < 0)
+            return nullptr;
+        return m->At(cmd == CMA_NEXT ? row + 1 : row - 1);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+MRESULT QueryEmphasis(CnrModel* m, MPARAM mp1, MPARAM mp2)
+{
+    USHORT emphasis = SHORT1FROMMP(mp2);
+    int start = 0;
+    if (ULONGFROMMP(mp1) != CMA_FIRST) {
+        start = m->RowOf(static_cast<MINIRECORDCORE*>(mp1));
+        if (start < 0)
+            return nullptr;
+        ++start;
+    }
+    for (int row = start; row < static_cast<int>(m->Count()); ++row)
+        if (m->At(row)->flRecordAttr & emphasis)
+            return m->At(row);
+    return nullptr;
+}
+
+MRESULT SetEmphasis(CnrView* view, MPARAM mp1, MPARAM mp2)
+{
+    CnrModel* m = view->Model();
+    int row = m->RowOf(static_cast<MINIRECORDCORE*>(mp1));
+    if (row < 0 || !(SHORT2FROMMP(mp2) & CRA_SELECTED))
+        return MRFROMLONG(FALSE);
+    QModelIndex index = m->index(row, 0);
+    auto flags = QItemSelectionModel::Rows |
+                 (SHORT1FROMMP(mp2) ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Deselect);
+    view->selectionModel()->select(index, flags);
+    if (SHORT1FROMMP(mp2))
+        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT SetInfo(CnrView* view, MPARAM mp1, MPARAM mp2)
+{
+    auto* info = static_cast<const CNRINFO*>(mp1);
+    if (!info)
+        return MRFROMLONG(FALSE);
+    if (ULONGFROMMP(mp2) & CMA_FLWINDOWATTR) {
+        // Only the details view exists; its titles show when asked for.
+        view->header()->setVisible((info->flWindowAttr & CA_DETAILSVIEWTITLES) != 0);
+        view->setProperty("pmcnrattr", QVariant::fromValue<qulonglong>(info->flWindowAttr));
+    }
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT QueryInfo(CnrView* view, MPARAM mp1, MPARAM mp2)
+{
+    auto* info = static_cast<CNRINFO*>(mp1);
+    ULONG size = ULONGFROMMP(mp2);
+    if (!info || size == 0)
+        return MRFROMLONG(0);
+    CNRINFO full{};
+    full.cb = sizeof full;
+    full.flWindowAttr = static_cast<ULONG>(view->property("pmcnrattr").toULongLong());
+    full.cRecords = static_cast<ULONG>(view->Model()->Count());
+    full.cFields = static_cast<ULONG>(view->Model()->FieldCount());
+    size = std::min<ULONG>(size, sizeof full);
+    std::memcpy(info, &full, size);
+    return MRFROMLONG(static_cast<LONG>(size));
+}
+
+}  // namespace
+
+QWidget* CreateContainer(Wnd* w, QWidget* parent)
+{
+    auto* view = new CnrView(parent);
+    auto* model = new CnrModel(view);
+    view->setHeader(new TitleHeader(view));
+    view->setModel(model);
+    view->setItemDelegate(new SeparatorDelegate(view));
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode((w->style & CCS_SINGLESEL) || !(w->style & WS_MULTISELECT)
+                               ? QAbstractItemView::SingleSelection
+                               : QAbstractItemView::ExtendedSelection);
+    view->header()->setSectionsMovable(false);
+    view->header()->setStretchLastSection(true);
+    view->header()->setSectionResizeMode(QHeaderView::Interactive);
+    view->header()->setVisible(false);
+    auto changed = [view] { view->Changed(); };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, changed);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, view, changed);
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, changed);
+    HWND hwnd = w->hwnd;
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+                     [hwnd](const QItemSelection&, const QItemSelection&) { SyncEmphasis(hwnd); });
+    QObject::connect(view, &QAbstractItemView::activated, view, [hwnd](const QModelIndex&) {
+        if (Wnd* c = Find(hwnd))
+            NotifyControl(c, CN_ENTER);
+    });
+    return view;
+}
+
+MRESULT ContainerProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    CnrView* view = ViewOf(w);
+    if (!view)
+        return nullptr;
+    CnrModel* m = view->Model();
+    auto* list = static_cast<MINIRECORDCORE* const*>(mp1);
+    switch (msg) {
+    case CM_ALLOCRECORD:
+        return m->Alloc(ULONGFROMMP(mp1), SHORT1FROMMP(mp2));
+    case CM_FREERECORD:
+        return MRFROMLONG(m->Free(list, SHORT1FROMMP(mp2)) ? TRUE : FALSE);
+    case CM_INSERTRECORD:
+        return MRFROMLONG(m->Insert(static_cast<MINIRECORDCORE*>(mp1), static_cast<const RECORDINSERT*>(mp2)));
+    case CM_REMOVERECORD: {
+        // A removed selected record takes the selection with it; the view would pass it on.
+        view->removing = true;
+        LONG left = m->Remove(list, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
+        if (!QueryEmphasisBefore(view))
+            view->selectionModel()->clearSelection();
+        view->removing = false;
+        return MRFROMLONG(left);
+    }
+    case CM_INVALIDATERECORD:
+        return MRFROMLONG(m->Invalidate(list, SHORT1FROMMP(mp2)) ? TRUE : FALSE);
+    case CM_QUERYRECORD:
+        return QueryRecord(m, mp1, mp2);
+    case CM_QUERYRECORDEMPHASIS:
+        return QueryEmphasis(m, mp1, mp2);
+    case CM_SETRECORDEMPHASIS:
+        return SetEmphasis(view, mp1, mp2);
+    case CM_ALLOCDETAILFIELDINFO:
+        return m->AllocFields(SHORT1FROMMP(mp1));
+    case CM_INSERTDETAILFIELDINFO:
+        return MRFROMLONG(m->InsertFields(static_cast<FIELDINFO*>(mp1), static_cast<const FIELDINFOINSERT*>(mp2)));
+    case CM_FREEDETAILFIELDINFO:
+        return MRFROMLONG(m->FreeFields(static_cast<FIELDINFO* const*>(mp1), SHORT1FROMMP(mp2)) ? TRUE : FALSE);
+    case CM_SETCNRINFO:
+        return SetInfo(view, mp1, mp2);
+    case CM_QUERYCNRINFO:
+        return QueryInfo(view, mp1, mp2);
+    case WM_DESTROY:
+        m->FreeAll();   // records and field infos go with the container
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+bool ContainerHelp(QWidget* focus)
+{
+    for (QWidget* p = focus; p; p = p->parentWidget()) {
+        Wnd* w = WndOfWidget(p);
+        if (!w)
+            continue;
+        if (w->kind != Kind::Container)
+            return false;
+        NotifyControl(w, CN_HELP);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace pmq

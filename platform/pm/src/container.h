@@ -1,0 +1,14 @@
+// The container control's entry points for the class procedure and the keyboard filter.
+#pragma once
+
+#include "core.h"
+
+namespace pmq {
+
+QWidget* CreateContainer(Wnd* w, QWidget* parent);
+MRESULT ContainerProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2);
+// F1 on a container tells its owner (CN_HELP) instead of asking the dialog for help. True when
+// the focus widget belongs to a container.
+bool ContainerHelp(QWidget* focus);
+
+}  // namespace pmq

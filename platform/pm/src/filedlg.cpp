@@ -1,0 +1,243 @@
+// The standard file dialog on Qt's own (non-native) file dialog, run modally as a window of
+// ours so that its hook procedure sees its messages.
+#include "filedlg.h"
+
+#include "help.h"
+#include "pm/pmstddlg.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+
+#include <cstring>
+
+namespace pmq {
+namespace {
+
+FileDlgObserver& Observer()
+{
+    static FileDlgObserver* observer = new FileDlgObserver;
+    return *observer;
+}
+
+// OK and Cancel of the toolkit's dialog become WM_COMMAND for the window procedure, which
+// decides whether and how the dialog ends.
+class PickerDialog : public QFileDialog {
+public:
+    explicit PickerDialog(QWidget* parent) : QFileDialog(parent) {}
+    HWND hwnd = 0;
+    void done(int result) override
+    {
+        if (closing_ || !Find(hwnd))
+            return QFileDialog::done(result);
+        USHORT id = static_cast<USHORT>(result == QDialog::Accepted ? DID_OK : DID_CANCEL);
+        CallProc(hwnd, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    }
+    // What the Enter key does: the toolkit checks the typed name, then done(Accepted).
+    void Accept() { QFileDialog::accept(); }
+    void Close()
+    {
+        closing_ = true;
+        QFileDialog::done(QDialog::Rejected);
+    }
+
+private:
+    bool closing_ = false;
+};
+
+bool Inside(const DlgItem& item, const DlgTemplate& t)
+{
+    return item.x < t.cx && item.y < t.cy && item.x + item.cx > 0 && item.y + item.cy > 0;
+}
+
+// A template without a visible file list inside its frame picks directories.
+bool PicksDirectories(const DlgTemplate& t)
+{
+    for (ULONG i = 0; i < t.itemCount; ++i) {
+        const DlgItem& item = t.items[i];
+        if (item.id == DID_FILES_LB && (item.style & WS_VISIBLE) && Inside(item, t))
+            return false;
+    }
+    return true;
+}
+
+// "dir/pattern": the directory (the current one when none is given) and the pattern ("*" when none).
+void SplitStart(const char* fullFile, QString* dir, QString* pattern)
+{
+    QString s = QString::fromUtf8(fullFile);
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!s.isEmpty() && QFileInfo(s).isDir()) {
+        *dir = s;
+        *pattern = QStringLiteral("*");
+        return;
+    }
+    qsizetype slash = s.lastIndexOf(QLatin1Char('/'));
+    *dir = slash < 0 ? QDir::currentPath() : (slash == 0 ? QStringLiteral("/") : s.left(slash));
+    *pattern = slash < 0 ? s : s.mid(slash + 1);
+    if (pattern->isEmpty())
+        *pattern = QStringLiteral("*");
+}
+
+MRESULT FileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    Wnd* w = Find(hwnd);
+    auto* fd = w ? static_cast<FILEDLG*>(w->user) : nullptr;
+    if (fd && fd->pfnDlgProc)
+        return fd->pfnDlgProc(hwnd, msg, mp1, mp2);
+    return WinDefFileDlgProc(hwnd, msg, mp1, mp2);
+}
+
+PickerDialog* PickerOf(Wnd* w) { return w ? dynamic_cast<PickerDialog*>(w->widget.data()) : nullptr; }
+
+void StoreChoice(PickerDialog* picker, FILEDLG* fd)
+{
+    QStringList chosen = picker->selectedFiles();
+    std::string path = chosen.isEmpty() ? std::string() : QDir::cleanPath(chosen.first()).toUtf8().toStdString();
+    LONG copied = 0;
+    CopyOut(path, static_cast<LONG>(sizeof fd->szFullFile), fd->szFullFile, &copied);
+}
+
+ULONG RunPicker(HWND parent, HWND owner, FILEDLG* fd)
+{
+    const DlgTemplate* t = nullptr;
+    if (fd->fl & FDS_CUSTOM) {
+        const ResourceEntry* r = PmFindResource(fd->hMod, RT_DIALOG, fd->usDlgId);
+        if (!r || !r->data) {
+            fd->lSRC = FDS_ERR_NO_TEMPLATE;
+            return 0;
+        }
+        t = static_cast<const DlgTemplate*>(r->data);
+    }
+    FileDlgShown shown;
+    shown.directoryPicker = t && PicksDirectories(*t);
+    shown.title = t && t->title ? t->title : fd->pszTitle ? fd->pszTitle : shown.directoryPicker ? "Directory" : "Open";
+    QString dir, pattern;
+    SplitStart(fd->szFullFile, &dir, &pattern);
+    shown.directory = dir.toUtf8().toStdString();
+    shown.pattern = shown.directoryPicker ? std::string() : pattern.toUtf8().toStdString();
+
+    Wnd* o = Find(owner);
+    auto* picker = new PickerDialog(o && o->widget ? o->widget->window() : nullptr);
+    picker->setOption(QFileDialog::DontUseNativeDialog);
+    picker->setWindowTitle(QString::fromUtf8(shown.title.c_str()));
+    picker->setWindowModality(Qt::ApplicationModal);
+    picker->setDirectory(dir);
+    if (shown.directoryPicker) {
+        picker->setFileMode(QFileDialog::Directory);
+        picker->setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        picker->setFileMode((fd->fl & FDS_SAVEAS_DIALOG) ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        picker->setAcceptMode((fd->fl & FDS_SAVEAS_DIALOG) ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        picker->setNameFilter(pattern);
+        if (!pattern.contains(QLatin1Char('*')) && !pattern.contains(QLatin1Char('?')))
+            picker->selectFile(pattern);
+    }
+    if (fd->pszOKButton)
+        picker->setLabelText(QFileDialog::Accept, QString::fromUtf8(fd->pszOKButton));
+
+    Wnd* w = NewWnd(Kind::Frame, WC_FRAME, parent == HWND_DESKTOP ? HWND_DESKTOP : parent,
+                    owner == HWND_DESKTOP ? 0 : owner, t ? t->id : 0, WS_VISIBLE);
+    HWND hwnd = w->hwnd;
+    w->isDialog = true;
+    w->modal = true;
+    w->proc = FileDlgProc;
+    w->user = fd;
+    w->text = shown.title;
+    picker->hwnd = hwnd;
+    AttachWidget(w, picker);
+    fd->lReturn = 0;
+    CallProc(hwnd, WM_INITDLG, nullptr, fd);
+    if (Wnd* again = Find(hwnd); again && !again->dismissed) {
+        picker->show();
+        picker->raise();
+        picker->activateWindow();
+        if (const FileDlgObserver& observer = Observer()) {
+            QPointer<PickerDialog> guarded = picker;
+            QTimer::singleShot(0, picker, [guarded, observer, shown] {
+                if (guarded)
+                    observer(guarded, shown);
+            });
+        }
+        ModalLoop([hwnd] {
+            Wnd* d = Find(hwnd);
+            return !d || d->dismissed;
+        });
+    }
+    if (Find(hwnd)) {
+        picker->Close();
+        DestroyWindowTree(hwnd);
+    } else {
+        delete picker;
+    }
+    return hwnd;
+}
+
+}  // namespace
+
+void SetFileDlgObserver(FileDlgObserver observer) { Observer() = std::move(observer); }
+
+}  // namespace pmq
+
+using namespace pmq;
+
+HWND WinFileDlg(HWND parent, HWND owner, FILEDLG* fileDlg)
+{
+    if (!fileDlg || fileDlg->cbSize == 0)
+        return 0;
+    fileDlg->lSRC = FDS_SUCCESSFUL;
+    if (!IsGuiThread() && !ThreadHasQueue()) {
+        fileDlg->lSRC = FDS_ERR_BAD_PARAMETER;
+        return 0;
+    }
+    return OnGui<HWND>(0, [&]() -> HWND { return RunPicker(parent, owner, fileDlg); });
+}
+
+MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    return OnGui<MRESULT>(nullptr, [&]() -> MRESULT {
+        Wnd* w = Find(hwnd);
+        PickerDialog* picker = PickerOf(w);
+        if (!picker)
+            return nullptr;
+        auto* fd = static_cast<FILEDLG*>(w->user);
+        switch (msg) {
+        case WM_INITDLG:
+            return MRFROMLONG(FALSE);
+        case WM_COMMAND:
+            if (SHORT1FROMMP(mp1) == DID_OK) {
+                StoreChoice(picker, fd);
+                fd->lReturn = DID_OK;
+                WinDismissDlg(hwnd, DID_OK);
+            } else if (SHORT1FROMMP(mp1) == DID_CANCEL) {
+                fd->lReturn = DID_CANCEL;
+                WinDismissDlg(hwnd, DID_CANCEL);
+            }
+            return nullptr;
+        case WM_CLOSE:
+            CallProc(hwnd, WM_COMMAND, MPFROMSHORT(static_cast<USHORT>(DID_CANCEL)), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+            return nullptr;
+        case WM_CHAR: {
+            USHORT fs = SHORT1FROMMP(mp1);
+            USHORT vk = SHORT2FROMMP(mp2);
+            if ((fs & KC_KEYUP) || !(fs & KC_VIRTUALKEY))
+                return MRFROMLONG(FALSE);
+            if (vk == VK_ESC) {
+                CallProc(hwnd, WM_COMMAND, MPFROMSHORT(static_cast<USHORT>(DID_CANCEL)),
+                         MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+                return MRFROMLONG(TRUE);
+            }
+            if (vk == VK_ENTER || vk == VK_NEWLINE) {
+                picker->Accept();
+                return MRFROMLONG(TRUE);
+            }
+            return MRFROMLONG(FALSE);
+        }
+        case WM_HELP:
+            HelpForWindow(hwnd);
+            return nullptr;
+        default:
+            (void)mp2;
+            return nullptr;
+        }
+    });
+}

@@ -1,0 +1,233 @@
+// Container in details view: records and columns, removal, selection, End key, help.
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "pm/pmtestsys.h"
+#include "pm_fixture.h"
+
+namespace {
+
+Recorder g_rec;
+
+MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    g_rec.Add(hwnd, msg, mp1, mp2);
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+// A record like the title set list's: a number, a name pointing at its own buffer, a size, a time.
+struct Row {
+    MINIRECORDCORE core;
+    ULONG number;
+    const char* name;
+    ULONG size;
+    CTIME time;
+    char buffer[32];
+};
+
+constexpr USHORT ID_CNR = 1111;
+
+class PmContainer : public PmTest {
+protected:
+    void SetUp() override
+    {
+        PmTest::SetUp();
+        g_rec.Clear();
+        dlg = WinLoadDlg(HWND_DESKTOP, 0, OwnerProc, 0, demo::DLG_ALLCONTROLS, nullptr);
+        ASSERT_NE(dlg, 0u);
+        cnr = WinCreateWindow(dlg, WC_CONTAINER, "", WS_VISIBLE | CCS_SINGLESEL | CCS_MINIRECORDCORE, 10, 10, 400,
+                              150, dlg, HWND_TOP, ID_CNR, nullptr, nullptr);
+        ASSERT_NE(cnr, 0u);
+        WinShowWindow(dlg, TRUE);
+        AddColumns();
+    }
+    void TearDown() override
+    {
+        WinDestroyWindow(dlg);
+        PmTest::TearDown();
+    }
+    void AddColumns()
+    {
+        struct Col {
+            const char* title;
+            ULONG data;
+            ULONG offset;
+        };
+        const Col cols[] = {
+            {"VTS", CFA_ULONG | CFA_CENTER | CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(Row, number)},
+            {"Name", CFA_STRING | CFA_LEFT | CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(Row, name)},
+            {"Size (MB)", CFA_ULONG | CFA_HORZSEPARATOR, offsetof(Row, size)},
+            {"Time", CFA_TIME | CFA_CENTER, offsetof(Row, time)},
+            {"Outside", CFA_ULONG, sizeof(Row) + 64},   // beyond the record: shown empty
+        };
+        auto* first = static_cast<FIELDINFO*>(
+            WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(std::size(cols)), nullptr));
+        ASSERT_NE(first, nullptr);
+        FIELDINFO* fi = first;
+        for (const Col& c : cols) {
+            fi->pTitleData = c.title;
+            fi->flData = c.data | CFA_FIREADONLY;
+            fi->flTitle = CFA_FITITLEREADONLY;
+            fi->offStruct = c.offset;
+            fi = fi->pNextFieldInfo;
+        }
+        FIELDINFOINSERT fii{sizeof fii, nullptr, TRUE, static_cast<ULONG>(std::size(cols))};
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_INSERTDETAILFIELDINFO, first, &fii)), 5);
+        CNRINFO info{sizeof info, CV_DETAIL | CA_DETAILSVIEWTITLES, nullptr, 0, 0};
+        EXPECT_TRUE(LONGFROMMR(WinSendMsg(cnr, CM_SETCNRINFO, &info, MPFROMLONG(CMA_FLWINDOWATTR))));
+    }
+    Row* Append(ULONG number, const char* name, ULONG size)
+    {
+        auto* r = static_cast<Row*>(
+            WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(sizeof(Row) - sizeof(MINIRECORDCORE)), MPFROMSHORT(1)));
+        if (!r)
+            return nullptr;
+        r->number = number;
+        std::snprintf(r->buffer, sizeof r->buffer, "%s", name);
+        r->name = r->buffer;
+        r->size = size;
+        r->time = CTIME{9, 5, 7, 0};
+        RECORDINSERT ri{sizeof ri, CMA_END, nullptr, TRUE, 0, 1};
+        if (LONGFROMMR(WinSendMsg(cnr, CM_INSERTRECORD, r, &ri)) <= 0)
+            return nullptr;
+        return r;
+    }
+    std::string Cell(LONG row, LONG column)
+    {
+        char text[128] = "?";
+        EXPECT_TRUE(PmTestContainerCell(cnr, row, column, sizeof text, text));
+        return text;
+    }
+    Row* Query(void* from, USHORT cmd)
+    {
+        return static_cast<Row*>(WinSendMsg(cnr, CM_QUERYRECORD, from, MPFROM2SHORT(cmd, CMA_ITEMORDER)));
+    }
+    LONG Remove(Row* r, USHORT flags = CMA_FREE | CMA_INVALIDATE)
+    {
+        MINIRECORDCORE* list[] = {&r->core};
+        return LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, list, MPFROM2SHORT(1, flags)));
+    }
+    Row* Selected()
+    {
+        return static_cast<Row*>(
+            WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST), MPFROMSHORT(CRA_SELECTED)));
+    }
+    HWND dlg = 0;
+    HWND cnr = 0;
+};
+
+TEST_F(PmContainer, RecordsAppearInOrderWithTheirColumns)
+{
+    Row* a = Append(1, "/video/a01.mpg", 700);
+    Row* b = Append(2, "/video/b01.mpg", 1500);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const char* titles[] = {"VTS", "Name", "Size (MB)", "Time", "Outside"};
+    for (LONG col = 0; col < 5; ++col)
+        EXPECT_EQ(Cell(-1, col), titles[col]);
+    EXPECT_EQ(Cell(0, 0), "1");
+    EXPECT_EQ(Cell(0, 1), "/video/a01.mpg");
+    EXPECT_EQ(Cell(1, 2), "1500");
+    EXPECT_NE(Cell(0, 3).find("05"), std::string::npos);   // 9:05:07 in the system's format
+    EXPECT_NE(Cell(0, 3).find("07"), std::string::npos);
+    EXPECT_EQ(Cell(0, 4), "");
+    EXPECT_EQ(Query(nullptr, CMA_FIRST), a);
+    EXPECT_EQ(Query(a, CMA_NEXT), b);
+    EXPECT_EQ(Query(b, CMA_NEXT), nullptr);
+    EXPECT_EQ(Query(b, CMA_PREV), a);
+    EXPECT_EQ(Query(nullptr, CMA_LAST), b);
+
+    // A changed text shows after CM_INVALIDATERECORD.
+    std::snprintf(a->buffer, sizeof a->buffer, "%s", "/video/c01.mpg");
+    a->size = 3;
+    MINIRECORDCORE* list[] = {&a->core};
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(cnr, CM_INVALIDATERECORD, list, MPFROM2SHORT(1, CMA_TEXTCHANGED))));
+    EXPECT_EQ(Cell(0, 1), "/video/c01.mpg");
+    EXPECT_EQ(Cell(0, 2), "3");
+
+    // A record that is not in the container cannot be removed, nor one inserted twice.
+    auto* loose = static_cast<Row*>(WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(sizeof(Row)), MPFROMSHORT(1)));
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(Remove(loose), -1);
+    RECORDINSERT ri{sizeof ri, CMA_END, nullptr, TRUE, 0, 1};
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_INSERTRECORD, a, &ri)), 0);
+    MINIRECORDCORE* free[] = {&loose->core};
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(cnr, CM_FREERECORD, free, MPFROMSHORT(1))));
+}
+
+TEST_F(PmContainer, ListCappedAt512SurvivesRemovingTheFirstOf513)
+{
+    char name[32];
+    for (ULONG i = 1; i <= 513; ++i) {
+        if (i == 513) {
+            Row* first = Query(nullptr, CMA_FIRST);
+            ASSERT_NE(first, nullptr);
+            WinLockWindowUpdate(HWND_DESKTOP, cnr);
+            EXPECT_EQ(Remove(first), 511);
+        }
+        std::snprintf(name, sizeof name, "line %u", i);
+        ASSERT_NE(Append(i, name, i), nullptr);
+    }
+    WinLockWindowUpdate(HWND_DESKTOP, 0);
+    CNRINFO info{};
+    WinSendMsg(cnr, CM_QUERYCNRINFO, &info, MPFROMLONG(sizeof info));
+    EXPECT_EQ(info.cRecords, 512u);
+    EXPECT_EQ(Query(nullptr, CMA_FIRST)->number, 2u);
+    EXPECT_EQ(Query(nullptr, CMA_LAST)->number, 513u);
+    EXPECT_EQ(Cell(0, 1), "line 2");
+    EXPECT_EQ(Cell(511, 1), "line 513");
+    PmTestPump(20);   // paints the list after the removal
+
+    // Removing all with count 0 frees every record.
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE | CMA_INVALIDATE))), 0);
+    EXPECT_EQ(Query(nullptr, CMA_FIRST), nullptr);
+}
+
+TEST_F(PmContainer, SelectionIsFoundByItsEmphasisAndStaysSingle)
+{
+    Row* rows[3] = {Append(1, "a", 1), Append(2, "b", 2), Append(3, "c", 3)};
+    EXPECT_EQ(Selected(), nullptr);
+    ASSERT_TRUE(PmTestClickRecord(cnr, 1));
+    EXPECT_EQ(Selected(), rows[1]);
+    EXPECT_FALSE(g_rec.Of(WM_CONTROL).empty());
+    EXPECT_EQ(SHORT2FROMMP(g_rec.Of(WM_CONTROL).back().mp1), CN_EMPHASIS);
+
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(cnr, CM_SETRECORDEMPHASIS, rows[2], MPFROM2SHORT(TRUE, CRA_SELECTED))));
+    EXPECT_EQ(Selected(), rows[2]);
+    EXPECT_EQ(WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, rows[2], MPFROMSHORT(CRA_SELECTED)), nullptr);
+    EXPECT_FALSE(rows[1]->core.flRecordAttr & CRA_SELECTED);
+
+    // The selected record removed: nothing is selected any more.
+    Remove(rows[2]);
+    EXPECT_EQ(Selected(), nullptr);
+}
+
+TEST_F(PmContainer, EndKeyScrollsToTheLastRecord)
+{
+    char name[16];
+    for (ULONG i = 0; i < 100; ++i) {
+        std::snprintf(name, sizeof name, "%u", i);
+        Append(i, name, i);
+    }
+    PmTestPump(20);
+    ASSERT_FALSE(PmTestContainerRowShown(cnr, 99));
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(cnr, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, VK_END))));
+    PmTestPump(20);
+    EXPECT_TRUE(PmTestContainerRowShown(cnr, 99));
+}
+
+TEST_F(PmContainer, F1OnTheContainerTellsItsOwner)
+{
+    Append(1, "a", 1);
+    WinSetFocus(HWND_DESKTOP, cnr);
+    g_rec.Clear();
+    ASSERT_TRUE(PmTestKey(cnr, VK_F1));
+    std::vector<Seen> controls = g_rec.Of(WM_CONTROL);
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_EQ(SHORT1FROMMP(controls[0].mp1), ID_CNR);
+    EXPECT_EQ(SHORT2FROMMP(controls[0].mp1), CN_HELP);
+    EXPECT_TRUE(g_rec.Of(WM_HELP).empty());
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Standard file dialog: where it starts, what it filters, what it returns, its hook procedure.
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pm/pmtestsys.h"
+#include "pm_fixture.h"
+
+namespace {
+
+struct Seen {
+    int calls = 0;
+    std::string title, directory, pattern;
+    bool directoryPicker = false;
+    const char* answer = nullptr;
+};
+
+const char* Answer(const PmFileDlgInfo& info, void* user)
+{
+    auto* seen = static_cast<Seen*>(user);
+    ++seen->calls;
+    seen->title = info.title;
+    seen->directory = info.directory;
+    seen->pattern = info.pattern;
+    seen->directoryPicker = info.directoryPicker;
+    return seen->answer;
+}
+
+std::vector<ULONG> g_hookMessages;
+bool g_hookSawItsRecord = false;
+bool g_hookTakesOk = false;
+
+MRESULT Hook(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    g_hookMessages.push_back(msg);
+    auto* fd = static_cast<FILEDLG*>(WinQueryWindowPtr(hwnd, QWL_USER));
+    if (msg == WM_INITDLG)
+        g_hookSawItsRecord = fd && mp2 == fd && fd->ulUser == 0x1234u;
+    if (g_hookTakesOk && msg == WM_COMMAND && SHORT1FROMMP(mp1) == DID_OK) {
+        std::strcpy(fd->szFullFile, "chosen by the hook");
+        fd->lReturn = DID_OK;
+        WinDismissDlg(hwnd, DID_OK);
+        return nullptr;
+    }
+    return WinDefFileDlgProc(hwnd, msg, mp1, mp2);
+}
+
+class PmFileDlg : public PmTest {
+protected:
+    void SetUp() override
+    {
+        PmTest::SetUp();
+        char pattern[] = "/tmp/pmfiledlgXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        std::ofstream(dir + "/a01.mpg") << "x";
+        std::ofstream(dir + "/notes.txt") << "x";
+        ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+        PmTestSetFileDlgHook(Answer, &seen);
+        g_hookMessages.clear();
+        g_hookTakesOk = false;
+        g_hookSawItsRecord = false;
+    }
+    void TearDown() override
+    {
+        PmTestSetFileDlgHook(nullptr, nullptr);
+        std::string command = "rm -rf '" + dir + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        PmTest::TearDown();
+    }
+    FILEDLG Dialog(USHORT templateId, const std::string& start)
+    {
+        FILEDLG fd{};
+        fd.cbSize = sizeof fd;
+        fd.fl = FDS_CENTER | FDS_OPEN_DIALOG | (templateId ? FDS_CUSTOM : 0);
+        fd.usDlgId = templateId;
+        std::snprintf(fd.szFullFile, sizeof fd.szFullFile, "%s", start.c_str());
+        return fd;
+    }
+    static std::string Backslashed(std::string s)
+    {
+        for (char& c : s)
+            if (c == '/')
+                c = '\\';
+        return s;
+    }
+    std::string dir;
+    Seen seen;
+};
+
+TEST_F(PmFileDlg, PickersStartWhereToldAndReturnAFullPath)
+{
+    struct Case {
+        const char* what;
+        USHORT templateId;
+        std::string start;
+        const char* answer;
+        const char* title;
+        const char* pattern;
+        bool directoryPicker;
+        LONG result;
+        std::string chosen;
+    };
+    const std::string sub = dir + "/sub";
+    const std::string notes = dir + "/notes.txt";
+    const Case cases[] = {
+        {"file, start written with backslashes", demo::DLG_FILEPICKER, Backslashed(dir + "/*01.mpg"), "a01.mpg",
+         "Select a file", "*01.mpg", false, DID_OK, dir + "/a01.mpg"},
+        {"file given as a full path", demo::DLG_FILEPICKER, dir + "/*.txt", notes.c_str(),
+         "Select a file", "*.txt", false, DID_OK, dir + "/notes.txt"},
+        {"directory", demo::DLG_DIRPICKER, dir + "/*", sub.c_str(), "Choose a directory", "", true, DID_OK, sub},
+        {"cancel", demo::DLG_FILEPICKER, dir + "/*01.mpg", nullptr, "Select a file", "*01.mpg", false, DID_CANCEL,
+         dir + "/*01.mpg"},
+        {"a file that does not exist cannot be chosen", demo::DLG_FILEPICKER, dir + "/*.mpg", "b01.mpg",
+         "Select a file", "*.mpg", false, DID_CANCEL, dir + "/*.mpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.answer = c.answer;
+        FILEDLG fd = Dialog(c.templateId, c.start);
+        EXPECT_NE(WinFileDlg(HWND_DESKTOP, 0, &fd), 0u);
+        EXPECT_EQ(seen.title, c.title);
+        EXPECT_EQ(seen.directory, dir);
+        EXPECT_EQ(seen.pattern, c.pattern);
+        EXPECT_EQ(seen.directoryPicker, c.directoryPicker);
+        EXPECT_EQ(fd.lReturn, c.result);
+        EXPECT_EQ(std::string(fd.szFullFile), c.result == DID_OK ? c.chosen : c.start);
+    }
+}
+
+TEST_F(PmFileDlg, MissingTemplateShowsNothing)
+{
+    FILEDLG fd = Dialog(4242, dir + "/*");
+    EXPECT_EQ(WinFileDlg(HWND_DESKTOP, 0, &fd), 0u);
+    EXPECT_EQ(fd.lSRC, FDS_ERR_NO_TEMPLATE);
+    EXPECT_EQ(seen.calls, 0);
+}
+
+TEST_F(PmFileDlg, HookSeesTheDialogFirstAndMayTakeOverOk)
+{
+    for (bool takesOk : {false, true}) {
+        SCOPED_TRACE(takesOk);
+        g_hookMessages.clear();
+        g_hookTakesOk = takesOk;
+        seen.answer = "a01.mpg";
+        FILEDLG fd = Dialog(demo::DLG_FILEPICKER, dir + "/*.mpg");
+        fd.pfnDlgProc = Hook;
+        fd.ulUser = 0x1234u;
+        EXPECT_NE(WinFileDlg(HWND_DESKTOP, 0, &fd), 0u);
+        ASSERT_FALSE(g_hookMessages.empty());
+        EXPECT_EQ(g_hookMessages.front(), static_cast<ULONG>(WM_INITDLG));
+        EXPECT_TRUE(g_hookSawItsRecord);
+        EXPECT_NE(std::find(g_hookMessages.begin(), g_hookMessages.end(), static_cast<ULONG>(WM_COMMAND)),
+                  g_hookMessages.end());
+        EXPECT_EQ(fd.lReturn, static_cast<LONG>(DID_OK));
+        EXPECT_EQ(std::string(fd.szFullFile), takesOk ? std::string("chosen by the hook") : dir + "/a01.mpg");
+    }
+}
+
+}  // namespace
