@@ -96,6 +96,7 @@ const MenuItem kMenuItems[] = {
     MenuSubmenu(CMD_FILE, "~File"),
         MenuCommand(CMD_START, "~Start ..."),
         MenuCommand(CMD_CONFIGURE, "~Configure ..."),
+        MenuCommand(CMD_OPEN_FILE, "~Open file ..."),
         MenuSeparator(),
         MenuCommand(CMD_EXIT, "E~xit"),
     MenuEnd(),

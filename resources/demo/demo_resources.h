@@ -51,6 +51,7 @@ constexpr USHORT CMD_FILE = 10;
 constexpr USHORT CMD_START = 20;
 constexpr USHORT CMD_CONFIGURE = 22;
 constexpr USHORT CMD_EXIT = 13;
+constexpr USHORT CMD_OPEN_FILE = 14;
 constexpr USHORT CMD_HELPMENU = 50;
 constexpr USHORT CMD_GENERAL_HELP = 52;
 constexpr USHORT CMD_KEYS_HELP = 54;

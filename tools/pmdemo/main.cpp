@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "book.h"
+#include "helpdemo.h"
 #include "demo/demo_resources.h"
 #include "pm/pm.h"
 #include "pm/pmtest.h"
@@ -154,9 +155,6 @@ MRESULT ControlsProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         // A modeless dialog stays; its buttons only report.
         WinSetDlgItemText(g_main, ID_STATUS, SHORT1FROMMP(mp1) == DID_OK ? "OK pressed." : "Cancel pressed.");
         return nullptr;
-    case WM_HELP:
-        WinMessageBox(HWND_DESKTOP, hwnd, "No help in the demo.", "PM demo", 0, MB_OK | MB_INFORMATION);
-        return nullptr;
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
@@ -180,6 +178,12 @@ MRESULT MainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             break;
         case CMD_EXIT:
             WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
+            break;
+        case CMD_OPEN_FILE:
+            demohelp::ChooseFile(hwnd, demohelp::StartDir());
+            break;
+        case CMD_GENERAL_HELP:
+            demohelp::ExtendedHelp();
             break;
         case CMD_ABOUT:
             WinMessageBox(HWND_DESKTOP, hwnd, "PM demo of BurnDeck's window system.", "About", 0, MB_OK);
@@ -246,6 +250,7 @@ void SelfTest()
     Check(std::strncmp(text, "Worker stopped", 14) == 0, "status tells the worker stopped");
     Shot(g_main, "pmdemo-after.png");
     g_failures += demobook::SelfTest(g_updates.load(), g_shotDir.c_str());
+    g_failures += demohelp::SelfTest(g_main, g_controls, g_shotDir.c_str());
     PmTestSetMessageBoxHook(nullptr, nullptr);
     // Alt+X is the accelerator of Exit.
     PmTestCharKey(g_main, 'x', KC_ALT);
@@ -277,6 +282,7 @@ int main(int argc, char** argv)
         WinTerminate(g_hab);
         return 2;
     }
+    demohelp::Init(g_hab, g_main);
     if (g_selftest)
         SelfTest();
     QMSG qmsg;

@@ -131,13 +131,38 @@ bool ParsePanelLine(const std::string& line, ULONG* id, std::string* title)
     return true;
 }
 
+// The lines of a paragraph flow together (the help window wraps them); a blank line ends a
+// paragraph and a line that begins with a blank or a tab stands on a line of its own.
+std::string Flow(const std::vector<std::string>& lines)
+{
+    std::string out;
+    bool paragraph = false;
+    for (const std::string& line : lines) {
+        if (line.empty()) {
+            paragraph = !out.empty();
+            continue;
+        }
+        if (out.empty())
+            out = line;
+        else if (paragraph)
+            out += "\n\n" + line;
+        else if (line[0] == ' ' || line[0] == '\t')
+            out += "\n" + line;
+        else
+            out += " " + line;
+        paragraph = false;
+    }
+    return out;
+}
+
 ULONG LoadLibrary(const std::string& path, std::map<ULONG, Panel>* panels)
 {
     std::ifstream in(path);
     if (!in)
         return HMERR_NO_LIBRARY;
     std::string line;
-    Panel* current = nullptr;
+    std::map<ULONG, std::vector<std::string>> texts;
+    std::vector<std::string>* current = nullptr;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -146,10 +171,10 @@ ULONG LoadLibrary(const std::string& path, std::map<ULONG, Panel>* panels)
             std::string title;
             if (!ParsePanelLine(line, &id, &title) || panels->count(id))
                 return HMERR_BAD_LIBRARY;
-            current = &(*panels)[id];
-            current->title = title;
+            (*panels)[id].title = title;
+            current = &texts[id];
         } else if (current) {
-            current->text += line + "\n";
+            current->push_back(line);
         } else if (!line.empty() && line[0] != '#') {
             return HMERR_BAD_LIBRARY;   // text before the first panel
         }
@@ -157,7 +182,7 @@ ULONG LoadLibrary(const std::string& path, std::map<ULONG, Panel>* panels)
     if (in.bad())
         return HMERR_NO_LIBRARY;
     for (auto& [id, panel] : *panels)
-        TrimBlankLines(&panel.text);
+        panel.text = Flow(texts[id]);
     return panels->empty() ? HMERR_BAD_LIBRARY : 0;
 }
 
@@ -340,6 +365,12 @@ bool ShownHelp(HWND helpInstance, ULONG* panelId, std::string* title, std::strin
     *title = inst->heading->text().toUtf8().toStdString();
     *text = inst->body->toPlainText().toUtf8().toStdString();
     return true;
+}
+
+QWidget* HelpWindow(HWND helpInstance)
+{
+    Instance* inst = InstanceOf(helpInstance);
+    return inst ? inst->window.data() : nullptr;
 }
 
 }  // namespace pmq

@@ -11,5 +11,6 @@ bool HelpForWindow(HWND hwnd);
 
 // What the help window of an instance shows; false when it is not on screen.
 bool ShownHelp(HWND helpInstance, ULONG* panelId, std::string* title, std::string* text);
+QWidget* HelpWindow(HWND helpInstance);
 
 }  // namespace pmq

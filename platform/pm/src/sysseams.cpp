@@ -24,6 +24,14 @@ BOOL PmTestHelpShown(HWND helpInstance, ULONG* panelId, LONG titleSize, char* ti
     return TRUE;
 }
 
+BOOL PmTestRenderHelpPng(HWND helpInstance, const char* path)
+{
+    QWidget* window = HelpWindow(helpInstance);
+    if (!window || !window->isVisible() || !path)
+        return FALSE;
+    return window->grab().save(QString::fromUtf8(path), "PNG") ? TRUE : FALSE;
+}
+
 namespace {
 
 QTreeView* ContainerView(HWND hwnd)
@@ -91,7 +99,7 @@ void PmTestSetFileDlgHook(PmFileDlgHook hook, void* user)
         std::string title = dialog->windowTitle().toUtf8().toStdString();
         std::string directory = dialog->directory().absolutePath().toUtf8().toStdString();
         std::string pattern = directories ? std::string() : dialog->nameFilters().join(';').toUtf8().toStdString();
-        PmFileDlgInfo info{title.c_str(), directory.c_str(), pattern.c_str(), directories};
+        PmFileDlgInfo info{title.c_str(), directory.c_str(), pattern.c_str(), directories, HwndOfWidget(dialog)};
         const char* answer = hook(info, user);
         QDialogButtonBox* buttons = dialog->findChild<QDialogButtonBox*>();
         QPushButton* ok = nullptr;

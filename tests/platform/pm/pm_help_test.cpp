@@ -123,7 +123,7 @@ TEST_F(PmHelp, LibraryIsFoundNextToTheProgramAlsoUnderItsLowerCaseName)
 
 TEST_F(PmHelp, DisplayHelpShowsPanelsByIdAndRefusesUnknownOnes)
 {
-    instance = Create(Write("lib.hlp", ".panel 7 Seven\n\nfirst line\nsecond line\n\n.panel 8 Eight\neight\n").c_str());
+    instance = Create(Write("lib.hlp", ".panel 7 Seven\n\nfirst line\nflows on\n\tset apart\n\nnext paragraph\n\n.panel 8 Eight\neight\n").c_str());
     ASSERT_NE(instance, 0u);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(instance, HM_DISPLAY_HELP, MPFROMSHORT(9), MPFROMSHORT(HM_RESOURCEID))),
               static_cast<LONG>(HMERR_NO_PANEL));
@@ -132,7 +132,7 @@ TEST_F(PmHelp, DisplayHelpShowsPanelsByIdAndRefusesUnknownOnes)
     std::string title, text;
     EXPECT_EQ(Shown(&title, &text), 7u);
     EXPECT_EQ(title, "Seven");
-    EXPECT_EQ(text, "first line\nsecond line");
+    EXPECT_EQ(text, "first line flows on\n\tset apart\n\nnext paragraph");
     WinSendMsg(instance, HM_DISPLAY_HELP, nullptr, MPFROMSHORT(HM_RESOURCEID));   // help on help
     EXPECT_NE(Shown(&title), 7u);
     EXPECT_EQ(title, "Using help");

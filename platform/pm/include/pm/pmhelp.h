@@ -2,7 +2,8 @@
 //
 // A help library is a text file of our own format. Lines beginning with '#' are comments; a
 // line ".panel <id> <title>" starts a panel, and the lines that follow, up to the next panel
-// line, are its text (blank lines at its start and end are dropped):
+// line, are its text. The lines of a paragraph flow together, a blank line ends a paragraph,
+// and a line that begins with a blank or a tab stands on a line of its own:
 //
 //     # help for the demo
 //     .panel 10000 General help

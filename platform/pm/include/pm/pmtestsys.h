@@ -7,6 +7,8 @@
 // What the help window of the instance shows: the panel id, its heading and its text as the
 // window displays them. FALSE when the help window is not on screen.
 BOOL PmTestHelpShown(HWND helpInstance, ULONG* panelId, LONG titleSize, char* title, LONG textSize, char* text);
+// Renders the help window of the instance into a PNG file; FALSE when it is not on screen.
+BOOL PmTestRenderHelpPng(HWND helpInstance, const char* path);
 
 // Containers: the text of a cell as the container shows it (row -1: the column's title); a
 // mouse click on a record's row; whether a row lies in the visible part of the container.
@@ -22,6 +24,7 @@ struct PmFileDlgInfo {
     const char* directory;   // where the dialog started
     const char* pattern;     // the name filter; empty for a directory picker
     bool directoryPicker;
+    HWND hwnd;               // the dialog window (PmTestRenderPng draws it)
 };
 using PmFileDlgHook = const char* (*)(const PmFileDlgInfo& info, void* user);
 void PmTestSetFileDlgHook(PmFileDlgHook hook, void* user);
