@@ -1,4 +1,4 @@
-// The container control in details view: a tree view without branches over a table model that
+// The container control in details view: a table view without grid over a table model that
 // reads its cells straight from the records the container allocated.
 #include "container.h"
 
@@ -13,7 +13,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyledItemDelegate>
-#include <QtWidgets/QTreeView>
+#include <QtWidgets/QTableView>
 
 #include <cstdlib>
 #include <cstring>
@@ -409,9 +409,9 @@ private:
 // for every message a tool prints stays smooth, however fast the lines come.
 constexpr int PaintIntervalMs = 16;
 
-class CnrView : public QTreeView {
+class CnrView : public QTableView {
 public:
-    explicit CnrView(QWidget* parent) : QTreeView(parent)
+    explicit CnrView(QWidget* parent) : QTableView(parent)
     {
         paintTimer_.setSingleShot(true);
         paintTimer_.setInterval(PaintIntervalMs);
@@ -436,14 +436,14 @@ protected:
         int rows = model()->rowCount();
         if (action == MoveEnd && rows > 0)
             return model()->index(rows - 1, 0);
-        return QTreeView::moveCursor(action, modifiers);
+        return QTableView::moveCursor(action, modifiers);
     }
 
 private:
     // Column widths follow their contents (titles and the rows in view); the last one fills the rest.
     void FitColumns()
     {
-        int last = header()->count() - 1;
+        int last = horizontalHeader()->count() - 1;
         if (last <= 0)
             return;
         QFontMetrics fm(font());
@@ -451,11 +451,11 @@ private:
         int rows = std::min(model()->rowCount(), first + viewport()->height() / std::max(1, fm.height()) + 2);
         const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
         for (int c = 0; c < last; ++c) {
-            int width = header()->sectionSizeHint(c);
+            int width = horizontalHeader()->sectionSizeHint(c);
             for (int row = first; row < rows; ++row)
                 width = std::max(width, fm.horizontalAdvance(model()->index(row, c).data().toString()) + margin);
-            if (width > header()->sectionSize(c))
-                header()->resizeSection(c, width);
+            if (width > horizontalHeader()->sectionSize(c))
+                horizontalHeader()->resizeSection(c, width);
         }
     }
     void Repaint()
@@ -554,7 +554,7 @@ MRESULT SetInfo(CnrView* view, MPARAM mp1, MPARAM mp2)
         return MRFROMLONG(FALSE);
     if (ULONGFROMMP(mp2) & CMA_FLWINDOWATTR) {
         // Only the details view exists; its titles show when asked for.
-        view->header()->setVisible((info->flWindowAttr & CA_DETAILSVIEWTITLES) != 0);
+        view->horizontalHeader()->setVisible((info->flWindowAttr & CA_DETAILSVIEWTITLES) != 0);
         view->setProperty("pmcnrattr", QVariant::fromValue<qulonglong>(info->flWindowAttr));
     }
     return MRFROMLONG(TRUE);
@@ -582,22 +582,24 @@ QWidget* CreateContainer(Wnd* w, QWidget* parent)
 {
     auto* view = new CnrView(parent);
     auto* model = new CnrModel(view);
-    view->setHeader(new TitleHeader(view));
+    view->setHorizontalHeader(new TitleHeader(view));
     view->setModel(model);
     view->setItemDelegate(new SeparatorDelegate(view));
-    view->setRootIsDecorated(false);
-    view->setItemsExpandable(false);
-    view->setUniformRowHeights(true);
-    view->setAllColumnsShowFocus(true);
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+    view->horizontalHeader()->setHighlightSections(false);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode((w->style & CCS_SINGLESEL) || !(w->style & WS_MULTISELECT)
                                ? QAbstractItemView::SingleSelection
                                : QAbstractItemView::ExtendedSelection);
-    view->header()->setSectionsMovable(false);
-    view->header()->setStretchLastSection(true);
-    view->header()->setSectionResizeMode(QHeaderView::Interactive);
-    view->header()->setVisible(false);
+    view->horizontalHeader()->setSectionsMovable(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->horizontalHeader()->setVisible(false);
     auto changed = [view] { view->Changed(); };
     QObject::connect(model, &QAbstractItemModel::rowsInserted, view, changed);
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, changed);

@@ -6,7 +6,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QTreeView>
+#include <QtWidgets/QAbstractItemView>
 
 using namespace pmq;
 
@@ -34,17 +34,17 @@ BOOL PmTestRenderHelpPng(HWND helpInstance, const char* path)
 
 namespace {
 
-QTreeView* ContainerView(HWND hwnd)
+QAbstractItemView* ContainerView(HWND hwnd)
 {
     Wnd* w = Find(hwnd);
-    return w && w->kind == Kind::Container ? qobject_cast<QTreeView*>(w->widget.data()) : nullptr;
+    return w && w->kind == Kind::Container ? qobject_cast<QAbstractItemView*>(w->widget.data()) : nullptr;
 }
 
 }  // namespace
 
 BOOL PmTestContainerCell(HWND container, LONG row, LONG column, LONG size, char* text)
 {
-    QTreeView* view = ContainerView(container);
+    QAbstractItemView* view = ContainerView(container);
     if (!view || column < 0 || column >= view->model()->columnCount())
         return FALSE;
     QString s;
@@ -63,7 +63,7 @@ BOOL PmTestContainerCell(HWND container, LONG row, LONG column, LONG size, char*
 
 BOOL PmTestClickRecord(HWND container, LONG row)
 {
-    QTreeView* view = ContainerView(container);
+    QAbstractItemView* view = ContainerView(container);
     if (!view || !view->isVisible())
         return FALSE;
     QModelIndex index = view->model()->index(static_cast<int>(row), 0);
@@ -77,7 +77,7 @@ BOOL PmTestClickRecord(HWND container, LONG row)
 
 BOOL PmTestContainerRowShown(HWND container, LONG row)
 {
-    QTreeView* view = ContainerView(container);
+    QAbstractItemView* view = ContainerView(container);
     if (!view)
         return FALSE;
     QModelIndex index = view->model()->index(static_cast<int>(row), 0);
