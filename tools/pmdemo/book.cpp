@@ -3,11 +3,13 @@
 #include "book.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "pm/pmcnr.h"
 #include "pm/pmtest.h"
 
 namespace demobook {
@@ -18,7 +20,7 @@ constexpr USHORT DLG_TITLES = 7501;
 constexpr USHORT DLG_PROGRESS = 7502;
 constexpr USHORT DLG_LOG = 7503;
 constexpr USHORT ID_BOOK = 7510;
-constexpr USHORT ID_TITLES_AREA = 7520;   // the container of titles takes this place
+constexpr USHORT ID_TITLES = 7520;
 constexpr USHORT ID_ADD = 7521;
 constexpr USHORT ID_DELETE = 7522;
 constexpr USHORT ID_CREATE_TEXT = 7530;
@@ -38,8 +40,8 @@ const DlgItem kBookItems[] = {
 };
 const DlgItem kTitlesItems[] = {
     DlgGroupBox(0, " Title set list ", 6, 3, 228, 59),
-    // Placeholder: the title list is a container in details view.
-    DlgStatic(ID_TITLES_AREA, "(title list)", 11, 7, 186, 47, DT_CENTER | DT_VCENTER),
+    DlgControl(WC_CONTAINER, ID_TITLES, "", 11, 7, 186, 47,
+               WS_VISIBLE | WS_TABSTOP | CCS_SINGLESEL | CCS_MINIRECORDCORE | CCS_AUTOPOSITION | CCS_READONLY),
     DlgPushButton(ID_ADD, "Add", 201, 43, 28, 11),
     DlgPushButton(ID_DELETE, "Delete", 201, 31, 28, 11),
 };
@@ -82,6 +84,77 @@ HWND g_pages[3] = {};
 ULONG g_pageIds[3] = {};
 
 HWND Notebook() { return WinWindowFromID(g_book, ID_BOOK); }
+
+// A row of the title list: the container's header, then the demo's own fields.
+struct TitleRecord {
+    MINIRECORDCORE core;
+    ULONG vts;
+    const char* name;
+    ULONG sizeMB;
+    char nameText[32];
+};
+int g_titlesAdded = 0;
+
+void SetUpTitleList(HWND page)
+{
+    HWND cnr = WinWindowFromID(page, ID_TITLES);
+    struct Column {
+        const char* title;
+        ULONG data;
+        ULONG offset;
+    };
+    const Column columns[] = {
+        {"VTS", CFA_ULONG | CFA_RIGHT | CFA_SEPARATOR, offsetof(TitleRecord, vts)},
+        {"Title set", CFA_STRING | CFA_LEFT | CFA_SEPARATOR, offsetof(TitleRecord, name)},
+        {"Size (MB)", CFA_ULONG | CFA_RIGHT, offsetof(TitleRecord, sizeMB)},
+    };
+    auto* first = static_cast<FIELDINFO*>(WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(3), nullptr));
+    FIELDINFO* f = first;
+    for (const Column& c : columns) {
+        if (!f)
+            return;
+        f->flData = c.data | CFA_HORZSEPARATOR | CFA_FIREADONLY;
+        f->flTitle = CFA_CENTER | CFA_FITITLEREADONLY;
+        f->pTitleData = c.title;
+        f->offStruct = c.offset;
+        f = f->pNextFieldInfo;
+    }
+    FIELDINFOINSERT insert{sizeof(FIELDINFOINSERT), nullptr, TRUE, 3};
+    WinSendMsg(cnr, CM_INSERTDETAILFIELDINFO, first, &insert);
+    CNRINFO info{};
+    info.cb = sizeof info;
+    info.flWindowAttr = CV_DETAIL | CA_DETAILSVIEWTITLES;
+    WinSendMsg(cnr, CM_SETCNRINFO, &info, MPFROMLONG(CMA_FLWINDOWATTR));
+}
+
+void AddTitle(HWND page)
+{
+    HWND cnr = WinWindowFromID(page, ID_TITLES);
+    auto* rec = static_cast<TitleRecord*>(WinSendMsg(
+        cnr, CM_ALLOCRECORD, MPFROMLONG(sizeof(TitleRecord) - sizeof(MINIRECORDCORE)), MPFROMLONG(1)));
+    if (!rec)
+        return;
+    ++g_titlesAdded;
+    CNRINFO info{};
+    info.cb = sizeof info;
+    WinSendMsg(cnr, CM_QUERYCNRINFO, &info, MPFROMLONG(sizeof info));
+    rec->vts = info.cRecords + 1;
+    std::snprintf(rec->nameText, sizeof rec->nameText, "/video/title%02d.mpg", g_titlesAdded);
+    rec->name = rec->nameText;
+    rec->sizeMB = static_cast<ULONG>(700 + 37 * g_titlesAdded);
+    RECORDINSERT insert{sizeof(RECORDINSERT), CMA_END, nullptr, TRUE, 0, 1};
+    WinSendMsg(cnr, CM_INSERTRECORD, rec, &insert);
+}
+
+void DeleteSelectedTitle(HWND page)
+{
+    HWND cnr = WinWindowFromID(page, ID_TITLES);
+    MRESULT found = WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST), MPFROMSHORT(CRA_SELECTED));
+    auto* rec = static_cast<MINIRECORDCORE*>(PVOIDFROMMR(found));
+    if (!rec || found == MRFROMLONG(-1))
+        return;
+    WinSendMsg(cnr, CM_REMOVERECORD, &rec, MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));
+}
 
 void Log(const char* text)
 {
@@ -132,11 +205,21 @@ MRESULT DrawBar(const OWNERITEM* item)
 
 MRESULT TitlesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    if (msg == WM_COMMAND) {
-        Log(SHORT1FROMMP(mp1) == ID_ADD ? "Add pressed." : "Delete pressed.");
+    switch (msg) {
+    case WM_INITDLG:
+        SetUpTitleList(hwnd);
+        for (int i = 0; i < 3; ++i)
+            AddTitle(hwnd);
+        return MRFROMLONG(FALSE);
+    case WM_COMMAND:
+        if (SHORT1FROMMP(mp1) == ID_ADD)
+            AddTitle(hwnd);
+        else if (SHORT1FROMMP(mp1) == ID_DELETE)
+            DeleteSelectedTitle(hwnd);
         return nullptr;
+    default:
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
 MRESULT ProgressProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -233,6 +316,14 @@ void Check(bool ok, const char* what)
     }
 }
 
+ULONG TitleCount()
+{
+    CNRINFO info{};
+    info.cb = sizeof info;
+    WinSendDlgItemMsg(g_pages[0], ID_TITLES, CM_QUERYCNRINFO, &info, MPFROMLONG(sizeof info));
+    return info.cRecords;
+}
+
 LONG ArmOf(USHORT bar)
 {
     return LONGFROMMR(WinSendDlgItemMsg(g_pages[1], bar, SLM_QUERYSLIDERINFO,
@@ -302,11 +393,24 @@ int SelfTest(int steps, const char* dir)
     WinSendMsg(speed, SPBM_QUERYVALUE, &value, MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE));
     Check(value == 16, "typed speed held to the upper limit");
 
+    // The title list: Add appends a record, Delete removes the selected one.
+    Check(TitleCount() == 3, "three titles listed");
+    HWND add = WinWindowFromID(g_pages[0], ID_ADD);
+    WinSendMsg(Notebook(), BKM_TURNTOPAGE, MPFROMULONG(g_pageIds[0]), nullptr);
+    PmTestClick(add);
+    Check(TitleCount() == 4, "Add appends a title");
+    HWND cnr = WinWindowFromID(g_pages[0], ID_TITLES);
+    MRESULT first = WinSendMsg(cnr, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER));
+    WinSendMsg(cnr, CM_SETRECORDEMPHASIS, first, MPFROM2SHORT(TRUE, CRA_SELECTED));
+    PmTestClick(WinWindowFromID(g_pages[0], ID_DELETE));
+    Check(TitleCount() == 3, "Delete removes the selected title");
+
     static const char* const shots[] = {"pmdemo-book-titles.png", "pmdemo-book-progress.png", "pmdemo-book-log.png"};
     for (int i : {1, 2, 0}) {
         WinSendMsg(book, BKM_TURNTOPAGE, MPFROMULONG(g_pageIds[i]), nullptr);
         ULONG top = ULONGFROMMR(WinSendMsg(book, BKM_QUERYPAGEID, nullptr, MPFROM2SHORT(BKA_TOP, 0)));
         Check(top == g_pageIds[i], "page turned");
+        PmTestPump(50);   // views lay out their rows after they are shown
         if (dir && *dir) {
             std::string path = std::string(dir) + "/" + shots[i];
             Check(PmTestRenderPng(g_book, path.c_str()), "notebook screenshot written");
