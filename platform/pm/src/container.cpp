@@ -5,6 +5,7 @@
 #include "pm/pmcnr.h"
 
 #include <QtCore/QAbstractTableModel>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QLocale>
 #include <QtCore/QTime>
@@ -417,13 +418,26 @@ public:
         paintTimer_.setInterval(PaintIntervalMs);
         QObject::connect(&paintTimer_, &QTimer::timeout, this, [this] { Repaint(); });
     }
+    ~CnrView() override
+    {
+        // A request held back must not be lost with the container: the window would never paint.
+        if (requestHeld_ && held_)
+            QCoreApplication::postEvent(held_, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
     CnrModel* Model() const { return static_cast<CnrModel*>(model()); }
-    // The records changed: paint them with whatever else changes within the interval.
+    // The records changed: paint them with whatever else changes within the interval. The
+    // window's repaint requests wait meanwhile; drawing it on demand (grab, render) still works.
     void Changed()
     {
         if (paintTimer_.isActive())
             return;
-        setUpdatesEnabled(false);
+        QWidget* top = window();
+        if (top != held_) {
+            if (held_)
+                held_->removeEventFilter(this);
+            top->installEventFilter(this);
+            held_ = top;
+        }
         paintTimer_.start();
     }
     bool removing = false;   // the view's own moves of the selection are not the user's
@@ -437,6 +451,14 @@ protected:
         if (action == MoveEnd && rows > 0)
             return model()->index(rows - 1, 0);
         return QTableView::moveCursor(action, modifiers);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == held_ && e->type() == QEvent::UpdateRequest && paintTimer_.isActive()) {
+            requestHeld_ = true;
+            return true;
+        }
+        return QTableView::eventFilter(watched, e);
     }
 
 private:
@@ -461,10 +483,14 @@ private:
     void Repaint()
     {
         FitColumns();
-        setUpdatesEnabled(true);
+        if (requestHeld_ && held_)
+            QCoreApplication::postEvent(held_, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        requestHeld_ = false;
     }
 
     QTimer paintTimer_;
+    QPointer<QWidget> held_;     // the window whose repaint requests wait
+    bool requestHeld_ = false;
 };
 
 CnrView* ViewOf(Wnd* w) { return w && w->kind == Kind::Container ? static_cast<CnrView*>(w->widget.data()) : nullptr; }

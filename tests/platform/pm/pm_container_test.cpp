@@ -203,6 +203,29 @@ TEST_F(PmContainer, SelectionIsFoundByItsEmphasisAndStaysSingle)
     EXPECT_EQ(Selected(), nullptr);
 }
 
+// Changes are painted together once a frame; a window drawn on demand in between still shows them.
+TEST_F(PmContainer, RecordsShowInARenderingRightAfterTheirInsertion)
+{
+    CNRINFO info{sizeof info, CV_DETAIL, nullptr, 0, 0};   // no titles: the first record is on top
+    WinSendMsg(cnr, CM_SETCNRINFO, &info, MPFROMLONG(CMA_FLWINDOWATTR));
+    PmTestPump(50);
+    RECTL r{};
+    ASSERT_TRUE(WinQueryWindowRect(cnr, &r));
+    auto darkPixels = [&] {
+        int dark = 0;
+        for (LONG y = r.yTop - 4; y > r.yTop - 16; y -= 2)
+            for (LONG x = 4; x < 60; x += 2) {
+                ULONG rgb = 0xFFFFFF;
+                if (PmTestPixel(cnr, x, y, &rgb) && (rgb & 0xFF) < 0x80 && ((rgb >> 8) & 0xFF) < 0x80)
+                    ++dark;
+            }
+        return dark;
+    };
+    ASSERT_EQ(darkPixels(), 0);   // empty
+    Append(88888888, "name", 1);
+    EXPECT_GT(darkPixels(), 0);
+}
+
 TEST_F(PmContainer, EndKeyScrollsToTheLastRecord)
 {
     char name[16];
