@@ -1,0 +1,106 @@
+#include "ui/burndeck_app.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "burndeck/burndeck_resources.h"
+#include "ui/main_window.h"
+
+void QuerySystemVersion(ULONG* major, ULONG* minor)
+{
+    // The window system reports itself as version 20.45.
+    *major = 20;
+    *minor = 45;
+}
+
+bool KeepsTemplateFont(ULONG major, ULONG minor) { return major * 65536 + minor > 20 * 65536 + 30; }
+
+BurnDeckApp::BurnDeckApp(const char* programDir) : CApplication("BURNDECK")
+{
+    std::snprintf(ProgramDirectory, sizeof ProgramDirectory, "%s", programDir ? programDir : ".");
+    HelpTitleId = bdres::STR_HELP_TITLE;
+    HelpMissingId = bdres::STR_HELP_MISSING;
+}
+
+BurnDeckApp::~BurnDeckApp() = default;
+
+MainWindow* BurnDeckApp::Main() const { return static_cast<MainWindow*>(MainWindowObject); }
+
+// Counting the installed fonts needs the window system running, so the choice is made once the
+// application's queue exists rather than in the constructor.
+void BurnDeckApp::ChooseFonts()
+{
+    ULONG major = 0;
+    ULONG minor = 0;
+    QuerySystemVersion(&major, &minor);
+    LONG count = 0;
+    if (HPS hps = WinGetPS(HWND_DESKTOP)) {
+        LONG wanted = 0;
+        count = GpiQueryFonts(hps, QF_PUBLIC, "WarpSans", &wanted, 0, nullptr);
+        WinReleasePS(hps);
+    }
+    if (count > 0)
+        SetDialogFonts(KeepsTemplateFont(major, minor), "9.WarpSans", "9.WarpSans Bold");
+    else
+        SetDialogFonts(KeepsTemplateFont(major, minor), "8.Helv", "8.Helv");
+}
+
+BOOL BurnDeckApp::InitApplication()
+{
+    bdres::RegisterResources();
+    ChooseFonts();
+    return TRUE;
+}
+
+BOOL BurnDeckApp::InitInstance()
+{
+    InitHelp(bdres::HELP_LIBRARY, bdres::HELP_TABLE);
+    return TRUE;
+}
+
+HWND BurnDeckApp::CreateModeless(HWND parent, HWND owner, CDialog* dialog)
+{
+    HWND hwnd = CApplication::CreateModeless(parent, owner, dialog);
+    if (hwnd)
+        ApplyDialogFonts(hwnd);
+    return hwnd;
+}
+
+MainWindow* BurnDeckApp::MakeMainWindow() { return new MainWindow(ProgramDirectory); }
+
+HWND BurnDeckApp::CreateMainWindow()
+{
+    MainWindow* main = MakeMainWindow();
+    HWND hwnd = CreateModeless(HWND_DESKTOP, HWND_DESKTOP, main);
+    if (!hwnd)
+        return 0;
+    HWND frame = main->Frame ? main->Frame : hwnd;
+
+    SWCNTRL entry{};
+    entry.hwnd = frame;
+    WinQueryWindowProcess(frame, &entry.idProcess, nullptr);
+    entry.uchVisibility = SWL_VISIBLE;
+    entry.fbJump = SWL_JUMPABLE;
+    char title[64] = {};
+    WinQueryWindowText(frame, sizeof title, title);
+    std::snprintf(entry.szSwtitle, sizeof entry.szSwtitle, "%.63s", title);
+    WinAddSwitchEntry(&entry);
+
+    if (HWND menu = WinLoadMenu(frame, ResourceModule, bdres::MENU_MAIN)) {
+        const char* bold = DialogFonts().BoldFont;
+        WinSetPresParam(menu, PP_FONTNAMESIZE, static_cast<ULONG>(std::strlen(bold) + 1), bold);
+        WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(bdres::CMD_KEYS_HELP, TRUE),
+                   MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
+        WinSendMsg(frame, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
+    }
+    if (HPOINTER icon = LoadPointer(bdres::PTR_ICON))
+        WinSendMsg(frame, WM_SETICON, MPFROMLONG(static_cast<LONG>(icon)), nullptr);
+    if (HACCEL accel = WinLoadAccelTable(Hab, ResourceModule, bdres::ACCEL_MAIN))
+        WinSetAccelTable(Hab, accel, frame);
+    SWP place{};
+    if (WinQueryTaskSizePos(Hab, 0, &place) == 0)
+        WinSetWindowPos(frame, 0, place.x, place.y, 0, 0, SWP_MOVE);
+
+    MainWindowObject = main;
+    return hwnd;
+}

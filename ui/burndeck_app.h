@@ -1,0 +1,34 @@
+// The program's application object: its name, the dialog fonts, the help library and the main
+// window with its menu, icon, accelerator and place.
+#pragma once
+
+#include "winlib/application.h"
+
+class MainWindow;
+
+// Version of the window system as major and minor number.
+void QuerySystemVersion(ULONG* major, ULONG* minor);
+// Newer systems than 20.30 keep the template font in dialog bodies.
+bool KeepsTemplateFont(ULONG major, ULONG minor);
+
+class BurnDeckApp : public CApplication {
+public:
+    explicit BurnDeckApp(const char* programDir);
+    ~BurnDeckApp() override;
+
+    HWND CreateModeless(HWND parent, HWND owner, CDialog* dialog) override;
+    BOOL InitApplication() override;
+    BOOL InitInstance() override;
+    HWND CreateMainWindow() override;
+
+    // The main window object CreateMainWindow builds on.
+    virtual MainWindow* MakeMainWindow();
+
+    const char* ProgramDir() const { return ProgramDirectory; }
+    MainWindow* Main() const;
+
+private:
+    void ChooseFonts();
+
+    char ProgramDirectory[256];
+};

@@ -1,0 +1,215 @@
+#include "ui/configure_dialog.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "burndeck/burndeck_resources.h"
+#include "jobs/settings.h"
+#include "ui/choosers.h"
+#include "ui/device_dialog.h"
+#include "winlib/application.h"
+
+namespace {
+
+template <size_t N>
+void ReadField(CEntryField& field, char (&out)[N])
+{
+    std::memset(out, 0, N);
+    field.GetText(out, static_cast<LONG>(N));
+}
+
+// The directory a chooser starts in when a field names none: the current one.
+void CurrentDirectory(char* out, size_t size)
+{
+    if (!getcwd(out, size))
+        std::snprintf(out, size, ".");
+}
+
+}  // namespace
+
+ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const char* programDir)
+    : CDialog(dialogId, record, 0),
+      Target(record),
+      WorkPath(this, bdres::ID_WORK_PATH),
+      Prepare(this, bdres::ID_PREPARE),
+      Author(this, bdres::ID_AUTHOR),
+      Image(this, bdres::ID_IMAGE),
+      Record(this, bdres::ID_RECORD),
+      Record2(this, bdres::ID_RECORD2),
+      DevAddr(this, bdres::ID_DEV_ADDR),
+      DrvLetter(this, bdres::ID_DRV_LETTER),
+      Recorder(this, bdres::ID_USE_CDRECORD),
+      BurnSpeed(this, bdres::ID_BURN_SPEED),
+      BufferSize(this, bdres::ID_BUFFER_SIZE),
+      DummyMode(this, bdres::ID_DUMMY_MODE),
+      Eject(this, bdres::ID_EJECT)
+{
+    CopyField(ProgramDir, programDir);
+    CopyField(Copy.WorkPath, record->WorkPath);
+    CopyField(Copy.Prepare, record->Prepare);
+    CopyField(Copy.Author, record->Author);
+    CopyField(Copy.Image, record->Image);
+    CopyField(Copy.Record, record->Record);
+    CopyField(Copy.Record2, record->Record2);
+    CopyField(Copy.DevAddr, record->DevAddr);
+    CopyField(Copy.DrvLetter, record->DrvLetter);
+    Copy.DummyMode = record->DummyMode;
+    Copy.UseDVDDAO = record->UseDVDDAO;
+    Copy.EjectDisc = record->EjectDisc;
+    Copy.BurnSpeed = record->BurnSpeed;
+    Copy.BufferSize = record->BufferSize;
+}
+
+ConfigureDialog::~ConfigureDialog() = default;
+
+void ConfigureDialog::LoadDefaults()
+{
+    const SettingsDefaults& d = kSettingsDefaults;
+    CopyField(Copy.WorkPath, ProgramDir);
+    CopyField(Copy.Prepare, d.Prepare);
+    CopyField(Copy.Author, d.Author);
+    CopyField(Copy.Image, d.Image);
+    CopyField(Copy.Record, d.Record);
+    CopyField(Copy.Record2, d.Record2);
+    CopyField(Copy.DevAddr, d.DevAddr);
+    CopyField(Copy.DrvLetter, d.DrvLetter);
+    Copy.DummyMode = d.DummyMode;
+    Copy.UseDVDDAO = d.UseDVDDAO;
+    Copy.EjectDisc = d.EjectDisc;
+    Copy.BurnSpeed = d.BurnSpeed;
+    Copy.BufferSize = d.BufferSize;
+}
+
+HWND ConfigureDialog::OnInitDialog(HWND focus)
+{
+    if (!focus)
+        LoadDefaults();
+    BurnSpeed.SetLimits(MaxBurnSpeed, MinBurnSpeed);
+    BufferSize.SetLimits(MaxBufferSize, MinBufferSize);
+    WorkPath.SetTextLimit(Copy.WorkPath, sizeof Copy.WorkPath);
+    Prepare.SetTextLimit(Copy.Prepare, sizeof Copy.Prepare);
+    Author.SetTextLimit(Copy.Author, sizeof Copy.Author);
+    Image.SetTextLimit(Copy.Image, sizeof Copy.Image);
+    Record.SetTextLimit(Copy.Record, sizeof Copy.Record);
+    Record2.SetTextLimit(Copy.Record2, sizeof Copy.Record2);
+    DevAddr.SetTextLimit(Copy.DevAddr, sizeof Copy.DevAddr);
+    DrvLetter.SetTextLimit(Copy.DrvLetter, sizeof Copy.DrvLetter);
+    Recorder.CheckIndex(Copy.UseDVDDAO ? 1 : 0);
+    BurnSpeed.SetValue(static_cast<LONG>(Copy.BurnSpeed));
+    BufferSize.SetValue(static_cast<LONG>(Copy.BufferSize));
+    DummyMode.SetCheck(Copy.DummyMode ? 1 : 0);
+    Eject.SetCheck(Copy.EjectDisc ? 1 : 0);
+    return focus ? focus : DEFAULT_FOCUS;
+}
+
+MRESULT ConfigureDialog::OnCommand(Message& m)
+{
+    switch (SHORT1FROMMP(m.mp1)) {
+    case DID_OK:
+        if (ValidateAndStore())
+            WinDismissDlg(Window, DID_OK);
+        return nullptr;
+    case DID_CANCEL:
+        WinDismissDlg(Window, DID_CANCEL);
+        return nullptr;
+    case bdres::ID_SELECT_PREPARE:
+        ChooseTool(bdres::ID_PREPARE);
+        return nullptr;
+    case bdres::ID_SELECT_AUTHOR:
+        ChooseTool(bdres::ID_AUTHOR);
+        return nullptr;
+    case bdres::ID_SELECT_IMAGE:
+        ChooseTool(bdres::ID_IMAGE);
+        return nullptr;
+    case bdres::ID_SELECT_RECORD:
+        ChooseTool(bdres::ID_RECORD);
+        return nullptr;
+    case bdres::ID_SELECT_RECORD2:
+        ChooseTool(bdres::ID_RECORD2);
+        return nullptr;
+    case bdres::ID_SELECT_WORK_PATH:
+        ChooseWorkPath();
+        return nullptr;
+    case bdres::ID_PROPOSE:
+        Propose();
+        return nullptr;
+    case bdres::ID_DEFAULT:
+        OnInitDialog(0);
+        return nullptr;
+    default:
+        return CDialog::OnCommand(m);
+    }
+}
+
+bool ConfigureDialog::ValidateAndStore()
+{
+    ConfigureValues v{};
+    ReadField(WorkPath, v.WorkPath);
+    ReadField(Prepare, v.Prepare);
+    ReadField(Author, v.Author);
+    ReadField(Image, v.Image);
+    ReadField(Record, v.Record);
+    ReadField(Record2, v.Record2);
+    ReadField(DevAddr, v.DevAddr);
+    ReadField(DrvLetter, v.DrvLetter);
+    for (const char* required : {v.WorkPath, v.Prepare, v.Author, v.Image, v.Record, v.Record2, v.DevAddr})
+        if (!required[0])
+            return false;   // the dialog stays, without a message
+    CopyField(Target->WorkPath, v.WorkPath);
+    CopyField(Target->Prepare, v.Prepare);
+    CopyField(Target->Author, v.Author);
+    CopyField(Target->Image, v.Image);
+    CopyField(Target->Record, v.Record);
+    CopyField(Target->Record2, v.Record2);
+    Target->UseDVDDAO = Recorder.QueryCheckIndex() == 1 ? 1 : 0;
+    Target->DummyMode = DummyMode.QueryCheck() ? 1 : 0;
+    Target->EjectDisc = Eject.QueryCheck() ? 1 : 0;
+    Target->BurnSpeed = static_cast<std::uint32_t>(BurnSpeed.QueryValue());
+    Target->BufferSize = static_cast<std::uint32_t>(BufferSize.QueryValue());
+    CopyField(Target->DevAddr, v.DevAddr);
+    CopyField(Target->DrvLetter, v.DrvLetter);
+    return true;
+}
+
+void ConfigureDialog::ChooseTool(ULONG fieldId)
+{
+    char text[kPathSize] = {};
+    GetItemText(fieldId, sizeof text, text);
+    char start[kPathSize];
+    if (const char* slash = std::strrchr(text, '/'))
+        std::snprintf(start, sizeof start, "%.*s", static_cast<int>(slash - text), text);
+    else
+        CurrentDirectory(start, sizeof start);
+    char pattern[kPathSize + 8];
+    std::snprintf(pattern, sizeof pattern, "%s/*", start);
+    char chosen[kPathSize] = {};
+    FileChooser chooser(bdres::DLG_FILE, pattern);
+    if (chooser.Choose(Window, chosen, sizeof chosen))
+        SetItemText(fieldId, chosen);
+}
+
+void ConfigureDialog::ChooseWorkPath()
+{
+    char start[kPathSize] = {};
+    GetItemText(bdres::ID_WORK_PATH, sizeof start, start);
+    if (!start[0] || std::strcmp(start, ".") == 0 || std::strcmp(start, "..") == 0)
+        CurrentDirectory(start, sizeof start);
+    for (size_t n = std::strlen(start); n > 1 && start[n - 1] == '/'; --n)
+        start[n - 1] = '\0';
+    char chosen[kPathSize] = {};
+    DirectoryChooser chooser(bdres::DLG_DIRECTORY, start);
+    if (chooser.Choose(Window, chosen, sizeof chosen))
+        SetItemText(bdres::ID_WORK_PATH, chosen);
+}
+
+void ConfigureDialog::Propose()
+{
+    char address[kDevAddrSize];
+    char letter[kDrvLetterSize];
+    if (ProposeDevice(Window, address, sizeof address, letter, sizeof letter)) {
+        SetItemText(bdres::ID_DEV_ADDR, address);
+        SetItemText(bdres::ID_DRV_LETTER, letter);
+    }
+}

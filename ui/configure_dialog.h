@@ -1,0 +1,55 @@
+// The Configure dialog: work path, tool paths, recorder, device address and drive letter,
+// speed, buffer size, dummy mode and ejecting. It edits a copy and writes the real record only
+// on an OK with every required field filled.
+#pragma once
+
+#include <cstdint>
+
+#include "jobs/project_record.h"
+#include "winlib/controls.h"
+#include "winlib/dialog.h"
+
+// The settings the dialog shows, copied from the record when the dialog is made.
+struct ConfigureValues {
+    char WorkPath[kPathSize];
+    char Prepare[kPathSize];
+    char Author[kPathSize];
+    char Image[kPathSize];
+    char Record[kPathSize];
+    char Record2[kPathSize];
+    char DevAddr[kDevAddrSize];
+    char DrvLetter[kDrvLetterSize];
+    std::uint32_t DummyMode;
+    std::uint32_t UseDVDDAO;
+    std::uint32_t EjectDisc;
+    std::uint32_t BurnSpeed;
+    std::uint32_t BufferSize;
+};
+
+class ConfigureDialog : public CDialog {
+public:
+    ConfigureDialog(ULONG dialogId, ProjectRecord* record, const char* programDir);
+    ~ConfigureDialog() override;
+
+    MRESULT OnCommand(Message& message) override;
+    // No focus window: Default, which first puts the default values into the copy.
+    HWND OnInitDialog(HWND focus) override;
+
+    static constexpr LONG MinBurnSpeed = 0, MaxBurnSpeed = 16;
+    static constexpr LONG MinBufferSize = 4, MaxBufferSize = 64;
+
+private:
+    bool ValidateAndStore();
+    void ChooseTool(ULONG fieldId);
+    void ChooseWorkPath();
+    void Propose();
+    void LoadDefaults();
+
+    ProjectRecord* Target;
+    ConfigureValues Copy{};
+    char ProgramDir[kPathSize];
+    CEntryField WorkPath, Prepare, Author, Image, Record, Record2, DevAddr, DrvLetter;
+    CRadioButton Recorder;
+    CSpinButton BurnSpeed, BufferSize;
+    CCheckBox DummyMode, Eject;
+};

@@ -1,0 +1,184 @@
+#include "ui/main_window.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "burndeck/burndeck_resources.h"
+#include "ui/configure_dialog.h"
+#include "ui/log_page.h"
+#include "ui/progress_page.h"
+#include "ui/tasks_page.h"
+#include "winlib/controls.h"
+
+MainWindow::MainWindow(const char* programDir)
+    : CNotebookDialog(bdres::DLG_MAIN, bdres::ID_NOTEBOOK, 3, nullptr, 0), Project(), Jobs(Project, *this, programDir)
+{
+    ResetProjectRecord(Project);
+}
+
+MainWindow::~MainWindow() = default;
+
+TasksPage* MainWindow::Tasks() { return static_cast<TasksPage*>(GetPage(kTasksPage)); }
+ProgressPage* MainWindow::Progress() { return static_cast<ProgressPage*>(GetPage(kProgressPage)); }
+LogPage* MainWindow::Log() { return static_cast<LogPage*>(GetPage(kLogPage)); }
+
+CNotebookPage* MainWindow::CreatePage(ULONG index)
+{
+    switch (index) {
+    case kTasksPage:
+        Jobs.LoadSettings();
+        return new TasksPage(bdres::DLG_TASKS, &Project);
+    case kProgressPage:
+        return new ProgressPage(bdres::DLG_PROGRESS, &Project);
+    case kLogPage:
+        if (Project.DevAddr[0] == '\0') {
+            // First start: once the loop runs, the help shows, then the Configure dialog.
+            PostMsg(WM_HELP, nullptr, nullptr);
+            PostMsg(WM_COMMAND, MPFROMSHORT(bdres::CMD_CONFIGURE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        }
+        return new LogPage(bdres::DLG_LOG, &Project);
+    default:
+        return nullptr;
+    }
+}
+
+BOOL MainWindow::CanClose() { return Jobs.CanClose() ? TRUE : FALSE; }
+
+MRESULT MainWindow::OnClose(Message&)
+{
+    if (!CanClose())
+        return nullptr;
+    if (WorkerActive()) {
+        // The user chose to quit during a run: the settings are saved and the log is written
+        // line by line, so the program ends here, leaving the running tool alone, before the
+        // worker could reach windows that are being destroyed.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    WinPostMsg(Window, WM_QUIT, nullptr, nullptr);
+    return nullptr;
+}
+
+MRESULT MainWindow::OnInitMenu(Message&)
+{
+    if (CNotebookPage* page = GetPage(-1))
+        page->CanLeave();
+    CMenu menu(WinWindowFromID(Frame ? Frame : Window, FID_MENU));
+    menu.SetItemEnabled(bdres::CMD_START, CanStart(Project) ? TRUE : FALSE);
+    menu.SetItemEnabled(bdres::CMD_CONFIGURE, Project.RunningActions.load() == 0 ? TRUE : FALSE);
+    return nullptr;
+}
+
+MRESULT MainWindow::OnCommand(Message& m)
+{
+    CApplication* app = GetApp();
+    switch (SHORT1FROMMP(m.mp1)) {
+    case bdres::CMD_START:
+        if (Jobs.StartRun() != -1)
+            RunsStarted.fetch_add(1);
+        break;
+    case bdres::CMD_ABORT:
+        Jobs.Abort();
+        break;
+    case bdres::CMD_CONFIGURE:
+        OnConfigure();
+        break;
+    case bdres::CMD_ABOUT:
+        if (app)
+            app->DoModal(HWND_DESKTOP, Window, new CDialog(bdres::DLG_ABOUT, nullptr, 0));
+        break;
+    case bdres::CMD_GENERAL_HELP:
+        if (app)
+            app->HelpCommand(-5);
+        break;
+    case bdres::CMD_KEYS_HELP:
+        if (app)
+            app->HelpCommand(-3);
+        break;
+    case bdres::CMD_USING_HELP:
+        if (app)
+            app->HelpCommand(-2);
+        break;
+    case bdres::CMD_EXIT:
+        WinPostMsg(Window, WM_CLOSE, nullptr, nullptr);
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+void MainWindow::OnConfigure()
+{
+    CApplication* app = GetApp();
+    if (!app)
+        return;
+    if (app->DoModal(HWND_DESKTOP, Window, new ConfigureDialog(bdres::DLG_CONFIGURE, &Project, Jobs.ProgramDir())) != DID_OK)
+        return;
+    Jobs.EnsurePath(Project.WorkPath);
+    if (TasksPage* tasks = Tasks())
+        tasks->OnInitDialog(0);
+}
+
+bool MainWindow::HasLogPage() { return Log() != nullptr; }
+bool MainWindow::HasProgressPage() { return Progress() != nullptr; }
+
+void MainWindow::AddLine(const char* text)
+{
+    if (LogPage* log = Log())
+        log->AddLine(text);
+}
+
+void MainWindow::ClearLines()
+{
+    if (LogPage* log = Log())
+        log->ClearLines();
+}
+
+void MainWindow::SetProgress(int bar, unsigned position)
+{
+    if (ProgressPage* progress = Progress())
+        progress->SetProgress(bar, position);
+}
+
+void MainWindow::SetProgressText(int bar, const char* text)
+{
+    if (ProgressPage* progress = Progress())
+        progress->SetStatusText(bar, text);
+}
+
+void MainWindow::RefreshProgressPage()
+{
+    if (ProgressPage* progress = Progress())
+        progress->Refresh();
+}
+
+void MainWindow::TurnToPage(int page) { CNotebookDialog::TurnToPage(page); }
+
+void MainWindow::SetPageStatus(int page, const char* text) { CNotebookDialog::SetPageStatus(page, text); }
+
+void MainWindow::ErrorBox(const char* caption, const char* text)
+{
+    if (CApplication* app = GetApp())
+        app->ErrorBox(caption, 0, "%s", text);
+}
+
+bool MainWindow::QuestionBox(const char* caption, const char* text)
+{
+    CApplication* app = GetApp();
+    return app && app->QuestionBox(caption, 2, 0, "%s", text) == 2;
+}
+
+void MainWindow::Alarm(int kind)
+{
+    if (CApplication* app = GetApp())
+        app->Alarm(static_cast<ULONG>(kind));
+}
+
+void MainWindow::BeginWorkerThread() { WorkerQueue = std::make_unique<CMsgQueue>(); }
+
+void MainWindow::EndWorkerThread()
+{
+    WorkerQueue.reset();
+    RunsEnded.fetch_add(1);
+}

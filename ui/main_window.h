@@ -1,0 +1,64 @@
+// The main window: a notebook of the Tasks, Progress and Log pages on template 1, with the menu
+// and the accelerator. It owns the ProjectRecord and the job engine, turns menu commands into
+// runs, Configure, help and About, and gives the engine its view of the user interface.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "jobs/deck_ui.h"
+#include "jobs/job_engine.h"
+#include "jobs/project_record.h"
+#include "winlib/application.h"
+#include "winlib/notebook.h"
+
+class TasksPage;
+class ProgressPage;
+class LogPage;
+
+class MainWindow : public CNotebookDialog, public DeckUi {
+public:
+    explicit MainWindow(const char* programDir);
+    ~MainWindow() override;
+
+    BOOL CanClose() override;
+    MRESULT OnCommand(Message& message) override;
+    MRESULT OnInitMenu(Message& message) override;
+    MRESULT OnClose(Message& message) override;
+    CNotebookPage* CreatePage(ULONG index) override;
+
+    // The engine's view of the user interface.
+    bool HasLogPage() override;
+    bool HasProgressPage() override;
+    void AddLine(const char* text) override;
+    void ClearLines() override;
+    void SetProgress(int bar, unsigned position) override;
+    void SetProgressText(int bar, const char* text) override;
+    void RefreshProgressPage() override;
+    void TurnToPage(int page) override;
+    void SetPageStatus(int page, const char* text) override;
+    void ErrorBox(const char* caption, const char* text) override;
+    bool QuestionBox(const char* caption, const char* text) override;
+    void Alarm(int kind) override;
+    void BeginWorkerThread() override;
+    void EndWorkerThread() override;
+
+    // From a confirmed Start until the worker has given up its message queue.
+    bool WorkerActive() const { return RunsStarted.load() != RunsEnded.load(); }
+    unsigned RunsCompleted() const { return RunsEnded.load(); }
+
+    ProjectRecord& Record() { return Project; }
+    JobEngine& Engine() { return Jobs; }
+    TasksPage* Tasks();
+    ProgressPage* Progress();
+    LogPage* Log();
+
+private:
+    void OnConfigure();
+
+    ProjectRecord Project;
+    JobEngine Jobs;
+    std::unique_ptr<CMsgQueue> WorkerQueue;
+    std::atomic<unsigned> RunsStarted{0};
+    std::atomic<unsigned> RunsEnded{0};
+};

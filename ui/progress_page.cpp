@@ -1,0 +1,85 @@
+#include "ui/progress_page.h"
+
+#include "burndeck/burndeck_resources.h"
+#include "jobs/job_engine.h"
+#include "jobs/project_record.h"
+#include "pm/pmctl.h"
+
+const MessageMapEntry ProgressPage::MessageMap[] = {
+    MapEnd(CNotebookPage::MessageMap),
+};
+
+ProgressPage::ProgressPage(ULONG dialogId, ProjectRecord* record)
+    : CNotebookPage(dialogId, record, 0),
+      Record(record),
+      CreateBar(this, bdres::ID_CREATE_BAR),
+      BurnBar(this, bdres::ID_BURN_BAR)
+{
+}
+
+ProgressPage::~ProgressPage() = default;
+
+const MessageMapEntry* ProgressPage::GetMessageMap() const { return MessageMap; }
+
+HWND ProgressPage::OnInitDialog(HWND)
+{
+    CreateBar.SetTicks(Steps);
+    BurnBar.SetTicks(Steps);
+    Refresh();
+    return DEFAULT_FOCUS;
+}
+
+MRESULT ProgressPage::OnCommand(Message& m)
+{
+    USHORT id = SHORT1FROMMP(m.mp1);
+    if ((id == bdres::ID_START || id == bdres::ID_ABORT) && OwnerDialog) {
+        USHORT command = id == bdres::ID_START ? bdres::CMD_START : bdres::CMD_ABORT;
+        OwnerDialog->SendMsg(WM_COMMAND, MPFROMSHORT(command), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        Refresh();
+        return nullptr;
+    }
+    return CNotebookPage::OnCommand(m);
+}
+
+MRESULT ProgressPage::OnDrawItem(Message& m)
+{
+    auto* item = static_cast<OWNERITEM*>(m.mp2);
+    switch (SHORT1FROMMP(m.mp1)) {
+    case bdres::ID_CREATE_BAR:
+        return MRFROMLONG(CreateBar.DrawItem(item));
+    case bdres::ID_BURN_BAR:
+        return MRFROMLONG(BurnBar.DrawItem(item));
+    default:
+        return CNotebookPage::OnDrawItem(m);
+    }
+}
+
+void ProgressPage::Refresh()
+{
+    EnableItem(bdres::ID_START, CanStart(*Record) ? TRUE : FALSE);
+    EnableItem(bdres::ID_ABORT, Record->RunningActions.load() != 0 ? TRUE : FALSE);
+}
+
+USHORT ProgressPage::GetTabStyle() { return BKA_MAJOR | BKA_STATUSTEXTON; }
+
+void ProgressPage::GetTabText(char* buffer, LONG size) { GetItemText(bdres::ID_TAB_TEXT, size, buffer); }
+
+void ProgressPage::SetProgress(int bar, unsigned position)
+{
+    if (position >= static_cast<unsigned>(Steps))
+        return;
+    if (bar == kCreateBar)
+        CreateBar.SetProgress(static_cast<LONG>(position));
+    else if (bar == kBurnBar)
+        BurnBar.SetProgress(static_cast<LONG>(position));
+}
+
+void ProgressPage::SetStatusText(int bar, const char* text)
+{
+    if (!text)
+        return;   // a missing text leaves the old one
+    if (bar == kCreateBar)
+        SetItemText(bdres::ID_CREATE_TEXT, text);
+    else if (bar == kBurnBar)
+        SetItemText(bdres::ID_BURN_TEXT, text);
+}

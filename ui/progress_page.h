@@ -1,0 +1,33 @@
+// Page 1 of the main window: two read-only bars, creation and burning, each with a status text,
+// and the Start and Abort buttons, which hand their commands to the main window.
+#pragma once
+
+#include "winlib/notebook.h"
+
+struct ProjectRecord;
+
+class ProgressPage : public CNotebookPage {
+public:
+    ProgressPage(ULONG dialogId, ProjectRecord* record);
+    ~ProgressPage() override;
+
+    const MessageMapEntry* GetMessageMap() const override;
+    MRESULT OnCommand(Message& message) override;
+    MRESULT OnDrawItem(Message& message) override;
+    HWND OnInitDialog(HWND focus) override;
+    void Refresh() override;
+    USHORT GetTabStyle() override;
+    void GetTabText(char* buffer, LONG size) override;
+
+    // bar 0 creation, 1 burning; positions above 99 leave the bar where it was.
+    void SetProgress(int bar, unsigned position);
+    void SetStatusText(int bar, const char* text);
+
+    static constexpr LONG Steps = 100;
+    static const MessageMapEntry MessageMap[];
+
+private:
+    ProjectRecord* Record;
+    CProgressSlider CreateBar;
+    CProgressSlider BurnBar;
+};

@@ -1,0 +1,373 @@
+#include "ui/tasks_page.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "burndeck/burndeck_resources.h"
+#include "devices/disk_helpers.h"
+#include "jobs/job_engine.h"
+#include "jobs/project_record.h"
+#include "pm/pmcnr.h"
+#include "ui/choosers.h"
+#include "ui/details_view.h"
+#include "winlib/application.h"
+
+namespace {
+
+struct TitleSetRecord {
+    MINIRECORDCORE core;
+    ULONG vts;
+    const char* name;
+    ULONG sizeMB;
+    char path[kPathSize];
+};
+
+constexpr DetailColumn kTitleColumns[] = {
+    {"VTS", CFA_ULONG, CFA_CENTER, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, vts)},
+    {"Name", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, name)},
+    {"Size (MB)", CFA_ULONG, CFA_LEFT, CFA_HORZSEPARATOR, offsetof(TitleSetRecord, sizeMB)},
+};
+
+struct ActionEntry {
+    const char* text;
+    std::uint32_t mask;
+};
+constexpr ActionEntry kActions[] = {
+    {"Create file structure", kActionCreate},
+    {"Burn folder to DVD", kActionBurn},
+    {"Create and burn DVD", kActionCreateAndBurn},
+    {"Blank DVD-RW media", kActionBlank},
+    {"Format DVD+RW media", kActionFormat},
+};
+constexpr LONG kActionCount = sizeof kActions / sizeof kActions[0];
+constexpr LONG kIndexCreate = 0;
+constexpr LONG kIndexCreateAndBurn = 2;
+constexpr LONG kIndexBlank = 3;
+
+constexpr std::uint64_t kMiB = 1u << 20;
+
+TitleSetRecord* QueryTitle(CControl& list, TitleSetRecord* from, USHORT which)
+{
+    return static_cast<TitleSetRecord*>(list.SendMsg(CM_QUERYRECORD, MPFROMP(from), MPFROM2SHORT(which, CMA_ITEMORDER)));
+}
+
+TitleSetRecord* SelectedTitle(CControl& list)
+{
+    return static_cast<TitleSetRecord*>(
+        list.SendMsg(CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST), MPFROMSHORT(CRA_SELECTED)));
+}
+
+LONG ActionIndexOfText(const char* text)
+{
+    if (!text[0])
+        return -1;
+    for (LONG i = 0; i < kActionCount; ++i)
+        if (strcasecmp(text, kActions[i].text) == 0)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+std::uint32_t SequenceSizeMiB(const std::uint64_t* sizes, int count)
+{
+    std::uint64_t mb = 0;
+    std::uint64_t frac = kMiB / 2;
+    for (int i = 0; i < count; ++i) {
+        mb += sizes[i] >> 20;
+        frac += sizes[i] & (kMiB - 1);
+        if (frac >= kMiB) {
+            frac -= kMiB;
+            mb += 1;
+        }
+    }
+    return mb > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(mb);
+}
+
+std::uint32_t ActionMaskOfIndex(LONG index)
+{
+    return index >= 0 && index < kActionCount ? kActions[index].mask : 0;
+}
+
+const MessageMapEntry TasksPage::MessageMap[] = {
+    MapEnd(CNotebookPage::MessageMap),
+};
+
+TasksPage::TasksPage(ULONG dialogId, ProjectRecord* record)
+    : CNotebookPage(dialogId, record, 0),
+      Record(record),
+      Actions(this, bdres::ID_ACTION),
+      Projects(this, bdres::ID_PROJECT),
+      DiskSpace(this, bdres::ID_DISK_SPACE),
+      TitleList(this, bdres::ID_TITLE_LIST)
+{
+}
+
+TasksPage::~TasksPage() = default;
+
+const MessageMapEntry* TasksPage::GetMessageMap() const { return MessageMap; }
+
+HWND TasksPage::OnInitDialog(HWND focus)
+{
+    Filling = true;
+    if (focus) {
+        SetupDetailsView(TitleList.Handle(), kTitleColumns, 3);
+        for (const ActionEntry& action : kActions)
+            Actions.Insert(action.text, LIT_END);
+        Actions.Select(0);
+    }
+    FillProjectNames();
+    Projects.SetText(Record->FolderName);
+    Filling = false;
+    Refresh();
+    return DEFAULT_FOCUS;
+}
+
+// The folders below the work path, in the order the directory lists them.
+void TasksPage::FillProjectNames()
+{
+    Projects.DeleteAll();
+    DIR* dir = opendir(Record->WorkPath);
+    if (!dir)
+        return;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;   // ".", ".." and hidden entries
+        char path[kPathSize * 2];
+        std::snprintf(path, sizeof path, "%s/%s", Record->WorkPath, entry->d_name);
+        struct stat info {};
+        if (lstat(path, &info) == 0 && S_ISDIR(info.st_mode))
+            Projects.Insert(entry->d_name, LIT_END);
+    }
+    closedir(dir);
+}
+
+// The typed project name, or nothing when the engine could not use it as a folder name.
+void TasksPage::ReadProjectName(char* name, LONG size)
+{
+    std::memset(name, 0, static_cast<size_t>(size));
+    Projects.GetText(name, size);
+    if (!ValidProjectName(name))
+        name[0] = '\0';
+}
+
+void TasksPage::Refresh()
+{
+    char text[kActionTextSize] = {};
+    Actions.GetText(text, sizeof text);
+    LONG sel = ActionIndexOfText(text);
+    BOOL idle = Record->RunningActions.load() == 0 ? TRUE : FALSE;
+
+    BOOL listButtons = idle && (sel == kIndexCreate || sel == kIndexCreateAndBurn);
+    for (ULONG id : {bdres::ID_ADD, bdres::ID_DELETE, bdres::ID_UP, bdres::ID_DOWN})
+        EnableItem(id, listButtons);
+    Projects.Enable(idle && sel != kIndexBlank);
+    Actions.Enable(idle);
+
+    char name[kFolderNameSize];
+    ReadProjectName(name, sizeof name);
+    if (FolderSizeMB == -1 || std::strcmp(name, Record->FolderName) != 0) {
+        CApplication* app = GetApp();
+        if (app)
+            app->SetBusyPointer(TRUE);
+        FolderSizeMB = 0;
+        if (name[0]) {
+            char folder[kPathSize + kFolderNameSize];
+            std::snprintf(folder, sizeof folder, "%s/%s", Record->WorkPath, name);
+            FolderSizeMB = static_cast<std::int32_t>(DirectoryTreeSize(folder));
+        }
+        if (app)
+            app->SetBusyPointer(FALSE);
+        CopyField(Record->FolderName, name);
+    }
+
+    std::uint32_t freeMiB = 0;
+    if (!QueryFreeSpace(Record->WorkPath, &freeMiB))
+        freeMiB = 0;
+    std::uint32_t available = freeMiB + static_cast<std::uint32_t>(FolderSizeMB);
+    char space[32];
+    std::snprintf(space, sizeof space, "%u/%u", ListSizeMB, available);
+    DiskSpace.SetText(space);
+    LONG colour = ListSizeMB < available ? CLR_PALEGRAY : CLR_YELLOW;
+    WinSetPresParam(DiskSpace.Handle(), PP_BACKGROUNDCOLORINDEX, sizeof colour, &colour);
+}
+
+BOOL TasksPage::CanLeave()
+{
+    Record->TitleCount = 0;
+    Record->TotalSizeMB = 0;
+    for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r && Record->TitleCount < kMaxTitleSets;
+         r = QueryTitle(TitleList, r, CMA_NEXT)) {
+        CopyField(Record->TitlePath[Record->TitleCount], r->path);
+        Record->TitleSizeMB[Record->TitleCount] = r->sizeMB;
+        Record->TotalSizeMB += r->sizeMB;
+        Record->TitleCount += 1;
+    }
+
+    char name[kFolderNameSize];
+    ReadProjectName(name, sizeof name);
+    CopyField(Record->FolderName, name);
+    if (name[0] && Projects.Search(name, LIT_FIRST, TRUE) < 0)
+        Projects.Insert(name, LIT_END);
+
+    std::memset(Record->ActionText, 0, sizeof Record->ActionText);
+    Actions.GetText(Record->ActionText, sizeof Record->ActionText);
+    Record->SelectedActions.store(ActionMaskOfIndex(ActionIndexOfText(Record->ActionText)));
+    return TRUE;
+}
+
+USHORT TasksPage::GetTabStyle() { return BKA_MAJOR | BKA_STATUSTEXTON; }
+
+void TasksPage::GetTabText(char* buffer, LONG size) { GetItemText(bdres::ID_TAB_TEXT, size, buffer); }
+
+MRESULT TasksPage::OnCommand(Message& m)
+{
+    switch (SHORT1FROMMP(m.mp1)) {
+    case bdres::ID_ADD:
+        OnAdd();
+        return nullptr;
+    case bdres::ID_DELETE:
+        DeleteSelected();
+        return nullptr;
+    case bdres::ID_UP:
+        MoveSelected(-1);
+        return nullptr;
+    case bdres::ID_DOWN:
+        MoveSelected(1);
+        return nullptr;
+    default:
+        return CNotebookPage::OnCommand(m);
+    }
+}
+
+MRESULT TasksPage::OnControl(Message& m)
+{
+    USHORT id = SHORT1FROMMP(m.mp1);
+    if (id == bdres::ID_ACTION || id == bdres::ID_PROJECT) {
+        if (!Filling)
+            Refresh();
+        return nullptr;
+    }
+    if (id == bdres::ID_TITLE_LIST && SHORT2FROMMP(m.mp1) == CN_HELP) {
+        PostMsg(WM_HELP, nullptr, nullptr);
+        return nullptr;
+    }
+    return CNotebookPage::OnControl(m);
+}
+
+void TasksPage::OnAdd()
+{
+    if (TitleSetCount() >= kMaxTitleSets) {
+        WinAlarm(HWND_DESKTOP, WA_WARNING);
+        return;
+    }
+    char pattern[kPathSize + 16];
+    std::snprintf(pattern, sizeof pattern, "%s/*01.mpg", Record->LastOpenPath);
+    char chosen[kPathSize] = {};
+    FileChooser chooser(bdres::DLG_FILE, pattern);
+    if (!chooser.Choose(Window, chosen, sizeof chosen))
+        return;
+    const char* slash = std::strrchr(chosen, '/');
+    if (slash)
+        std::snprintf(Record->LastOpenPath, kPathSize, "%.*s", static_cast<int>(slash - chosen), chosen);
+    AddTitleSet(chosen);
+}
+
+bool TasksPage::AddTitleSet(const char* path)
+{
+    ULONG count = TitleSetCount();
+    if (count >= kMaxTitleSets) {
+        WinAlarm(HWND_DESKTOP, WA_WARNING);
+        return false;
+    }
+    std::uint64_t sizes[kMaxTitleSets] = {};
+    int files = SequenceSizes(path, static_cast<int>(kMaxTitleSets), sizes);
+    std::uint32_t mb = SequenceSizeMiB(sizes, files);
+
+    ULONG own = static_cast<ULONG>(sizeof(TitleSetRecord) - sizeof(MINIRECORDCORE));
+    auto* record = static_cast<TitleSetRecord*>(TitleList.SendMsg(CM_ALLOCRECORD, MPFROMLONG(static_cast<LONG>(own)),
+                                                                  MPFROMSHORT(1)));
+    if (!record)
+        return false;
+    record->vts = count + 1;
+    CopyField(record->path, path);
+    record->name = record->path;
+    record->sizeMB = mb;
+    RECORDINSERT insert{};
+    insert.cb = sizeof insert;
+    insert.pRecordOrder = CMA_END;
+    insert.cRecordsInsert = 1;
+    insert.fInvalidateRecord = TRUE;
+    TitleList.SendMsg(CM_INSERTRECORD, MPFROMP(record), MPFROMP(&insert));
+    ListSizeMB += mb;
+    Refresh();
+    return true;
+}
+
+void TasksPage::DeleteSelected()
+{
+    TitleSetRecord* victim = SelectedTitle(TitleList);
+    if (!victim)
+        return;
+    for (TitleSetRecord* r = QueryTitle(TitleList, victim, CMA_NEXT); r; r = QueryTitle(TitleList, r, CMA_NEXT))
+        r->vts -= 1;
+    ListSizeMB -= victim->sizeMB;
+    MINIRECORDCORE* list[1] = {&victim->core};
+    TitleList.SendMsg(CM_REMOVERECORD, MPFROMP(list), MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));
+    TitleList.SendMsg(CM_INVALIDATERECORD, nullptr, MPFROM2SHORT(0, CMA_TEXTCHANGED));
+    Refresh();
+}
+
+void TasksPage::MoveSelected(int direction)
+{
+    TitleSetRecord* selected = SelectedTitle(TitleList);
+    if (!selected)
+        return;
+    TitleSetRecord* neighbour = QueryTitle(TitleList, selected, direction < 0 ? CMA_PREV : CMA_NEXT);
+    if (!neighbour)
+        return;
+    char path[kPathSize];
+    std::memcpy(path, selected->path, sizeof path);
+    std::memcpy(selected->path, neighbour->path, sizeof path);
+    std::memcpy(neighbour->path, path, sizeof path);
+    ULONG size = selected->sizeMB;
+    selected->sizeMB = neighbour->sizeMB;
+    neighbour->sizeMB = size;
+    MINIRECORDCORE* both[2] = {&selected->core, &neighbour->core};
+    TitleList.SendMsg(CM_INVALIDATERECORD, MPFROMP(both), MPFROM2SHORT(2, CMA_TEXTCHANGED));
+    TitleList.SendMsg(CM_SETRECORDEMPHASIS, MPFROMP(neighbour), MPFROM2SHORT(TRUE, CRA_SELECTED));
+}
+
+ULONG TasksPage::TitleSetCount()
+{
+    ULONG n = 0;
+    for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r; r = QueryTitle(TitleList, r, CMA_NEXT))
+        ++n;
+    return n;
+}
+
+bool TasksPage::QueryTitleSet(ULONG index, ULONG* vts, char* path, LONG pathSize, ULONG* sizeMB)
+{
+    TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST);
+    for (ULONG i = 0; r && i < index; ++i)
+        r = QueryTitle(TitleList, r, CMA_NEXT);
+    if (!r)
+        return false;
+    *vts = r->vts;
+    *sizeMB = r->sizeMB;
+    std::snprintf(path, static_cast<size_t>(pathSize), "%s", r->path);
+    return true;
+}
+
+bool TasksPage::SelectTitleSet(ULONG index)
+{
+    TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST);
+    for (ULONG i = 0; r && i < index; ++i)
+        r = QueryTitle(TitleList, r, CMA_NEXT);
+    return r && TitleList.SendMsg(CM_SETRECORDEMPHASIS, MPFROMP(r), MPFROM2SHORT(TRUE, CRA_SELECTED)) != nullptr;
+}

@@ -1,0 +1,57 @@
+// Page 0 of the main window: the action, the project name, the disk space needed and available,
+// and the ordered list of title sets. Leaving the page (or opening a menu while it is shown)
+// writes the project into the ProjectRecord.
+#pragma once
+
+#include <cstdint>
+
+#include "winlib/notebook.h"
+
+struct ProjectRecord;
+
+// Whole MiB of a file sequence, halves rounded up, without overflow for any total.
+std::uint32_t SequenceSizeMiB(const std::uint64_t* sizes, int count);
+// SelectedActions mask of an action list index; 0 for none.
+std::uint32_t ActionMaskOfIndex(LONG index);
+
+class TasksPage : public CNotebookPage {
+public:
+    TasksPage(ULONG dialogId, ProjectRecord* record);
+    ~TasksPage() override;
+
+    const MessageMapEntry* GetMessageMap() const override;
+    MRESULT OnCommand(Message& message) override;
+    MRESULT OnControl(Message& message) override;
+    HWND OnInitDialog(HWND focus) override;
+    void Refresh() override;
+    BOOL CanLeave() override;
+    USHORT GetTabStyle() override;
+    void GetTabText(char* buffer, LONG size) override;
+
+    // Appends the title set whose first file is path; false (and the warning alarm) when the
+    // list already holds the most title sets a project can have.
+    bool AddTitleSet(const char* path);
+    void DeleteSelected();
+    // direction -1 Up, +1 Down.
+    void MoveSelected(int direction);
+    // Records in list order: VTS number, path and size of entry index; false past the end.
+    bool QueryTitleSet(ULONG index, ULONG* vts, char* path, LONG pathSize, ULONG* sizeMB);
+    ULONG TitleSetCount();
+    bool SelectTitleSet(ULONG index);
+
+    static const MessageMapEntry MessageMap[];
+
+private:
+    void OnAdd();
+    void FillProjectNames();
+    void ReadProjectName(char* name, LONG size);
+
+    ProjectRecord* Record;
+    CComboBox Actions;
+    CComboBox Projects;
+    CEntryField DiskSpace;
+    CControl TitleList;
+    std::uint32_t ListSizeMB = 0;
+    std::int32_t FolderSizeMB = -1;
+    bool Filling = false;
+};
