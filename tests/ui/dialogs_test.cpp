@@ -1,0 +1,218 @@
+// The Configure dialog's choosers and Propose, and the Tasks page's Add, on the real dialogs with
+// the file dialog answered through its test seam and a scripted device scan.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "burndeck/burndeck_resources.h"
+#include "devices/aspi_scan.h"
+#include "devices/aspi_scripted.h"
+#include "devices/cdrom_drive.h"
+#include "pm/pmtestsys.h"
+#include "ui/tasks_page.h"
+#include "ui_fixture.h"
+
+namespace {
+
+// Answers every file dialog with `answer` (nullptr: Cancel) and keeps what it was shown.
+struct FileDlgAnswers {
+    std::mutex mu;
+    std::vector<PmFileDlgInfo> seen;
+    std::vector<std::string> directories, patterns;
+    std::string answer;
+    bool cancel = false;
+    static const char* Hook(const PmFileDlgInfo& info, void* user)
+    {
+        auto* self = static_cast<FileDlgAnswers*>(user);
+        std::lock_guard<std::mutex> lock(self->mu);
+        self->directories.push_back(info.directory ? info.directory : "");
+        self->patterns.push_back(info.pattern ? info.pattern : "");
+        return self->cancel ? nullptr : self->answer.c_str();
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        return directories.size();
+    }
+};
+
+std::string Cwd()
+{
+    char buffer[512];
+    return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+std::string FieldText(HWND dlg, ULONG id)
+{
+    char text[300] = {};
+    WinQueryDlgItemText(dlg, id, sizeof text, text);
+    return text;
+}
+
+class UiDialogs : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        PmTestSetFileDlgHook(&FileDlgAnswers::Hook, &files);
+    }
+    void TearDown() override
+    {
+        PmTestSetFileDlgHook(nullptr, nullptr);
+        SetScanDriver(nullptr);
+        UiTest::TearDown();
+    }
+    // Opens Configure from the menu command and runs fn on it from the driver thread; Cancel ends it.
+    void WithConfigure(const std::function<void(HWND)>& fn)
+    {
+        WinPostMsg(Main()->Window, WM_COMMAND, MPFROMSHORT(bdres::CMD_CONFIGURE), nullptr);
+        Drive([&] {
+            HWND dlg = WaitForWindow("Configure program");
+            ASSERT_NE(dlg, 0u);
+            fn(dlg);
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+            WaitUntil([&] { return !WinIsWindowVisible(dlg); });
+        });
+    }
+    FileDlgAnswers files;
+};
+
+}  // namespace
+
+TEST_F(UiDialogs, AddStartsInTheLastFolderWithTheTitlePatternAndRemembersTheFolder)
+{
+    std::filesystem::create_directories(dir + "/video");
+    std::ofstream(dir + "/video/holiday01.mpg") << "x";
+    WriteSettings("LastOpenPath=" + dir + "/video\n");
+    StartApp(true);
+    files.answer = dir + "/video/holiday01.mpg";
+    WinSendDlgItemMsg(Main()->Tasks()->Window, bdres::ID_ADD, BM_CLICK, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Main()->Tasks()->TitleSetCount() == 1; }));
+    ASSERT_EQ(files.Count(), 1u);
+    EXPECT_EQ(files.directories[0], dir + "/video");
+    EXPECT_EQ(files.patterns[0], "*01.mpg");
+    EXPECT_STREQ(Main()->Record().LastOpenPath, (dir + "/video").c_str());
+
+    files.cancel = true;
+    WinSendDlgItemMsg(Main()->Tasks()->Window, bdres::ID_ADD, BM_CLICK, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return files.Count() == 2; }));
+    PmTestPump(100);
+    EXPECT_EQ(Main()->Tasks()->TitleSetCount(), 1u);
+}
+
+TEST_F(UiDialogs, ToolAndWorkPathChoosersStartWhereTheFieldsPoint)
+{
+    StartApp(true);
+    std::filesystem::create_directories(dir + "/tools");
+    std::ofstream(dir + "/tools/mkisofs") << "";
+    const std::string tool = dir + "/tools/mkisofs";
+    const std::string folder = dir + "/tools";
+    struct Case {
+        ULONG field;
+        ULONG button;
+        std::string text;
+        std::string startDirectory;
+        std::string answer;
+    } cases[] = {
+        {bdres::ID_AUTHOR, bdres::ID_SELECT_AUTHOR, "dvdauthor", Cwd(), tool},
+        {bdres::ID_IMAGE, bdres::ID_SELECT_IMAGE, tool, folder, tool},
+        {bdres::ID_WORK_PATH, bdres::ID_SELECT_WORK_PATH, folder + "//", folder, folder},
+        {bdres::ID_WORK_PATH, bdres::ID_SELECT_WORK_PATH, "", Cwd(), folder},
+        {bdres::ID_WORK_PATH, bdres::ID_SELECT_WORK_PATH, "..", Cwd(), folder},
+    };
+    std::vector<std::string> results;
+    WithConfigure([&](HWND dlg) {
+        for (const Case& c : cases) {
+            size_t before = files.Count();
+            {
+                std::lock_guard<std::mutex> lock(files.mu);
+                files.answer = c.answer;
+            }
+            WinSetDlgItemText(dlg, c.field, c.text.c_str());
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(static_cast<USHORT>(c.button)), nullptr);
+            WaitUntil([&] { return files.Count() == before + 1; });
+            WaitUntil([&] { return FieldText(dlg, c.field) == c.answer; });
+            results.push_back(FieldText(dlg, c.field));
+        }
+    });
+    ASSERT_EQ(files.Count(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(files.directories[i], cases[i].startDirectory) << cases[i].text;
+        EXPECT_EQ(results[i], cases[i].answer) << cases[i].text;
+    }
+}
+
+TEST_F(UiDialogs, ProposeFillsTheAddressAndTheLetterOnlyForOneDeviceAndOneDrive)
+{
+    StartApp(true);
+    struct Case {
+        int devices;
+        int drives;
+        std::string letterAfter;
+    } cases[] = {{1, 1, "D"}, {2, 1, ""}, {1, 2, ""}};
+    for (const Case& c : cases) {
+        CScriptedAspiDriver driver;
+        for (int i = 0; i < c.devices; ++i) {
+            ScriptedDevice device;
+            device.target = static_cast<unsigned>(i + 1);
+            device.vendor = "VENDOR";
+            device.product = "DVD WRITER";
+            device.revision = "1.0";
+            driver.AddDevice(device);
+        }
+        SetScanDriver(&driver);
+        std::string root = dir + "/dev" + std::to_string(c.devices) + std::to_string(c.drives);
+        std::filesystem::create_directories(root);
+        for (int i = 0; i < c.drives; ++i)
+            std::ofstream(root + "/sr" + std::to_string(i)) << "";
+        ASSERT_TRUE(SetCdDeviceRoot(root.c_str()));
+        std::string address, letter;
+        WithConfigure([&](HWND dlg) {
+            WinSetDlgItemText(dlg, bdres::ID_DEV_ADDR, "9,9,9");
+            WinSetDlgItemText(dlg, bdres::ID_DRV_LETTER, "X");
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_PROPOSE), nullptr);
+            HWND select = WaitForWindow("Select recording device");
+            ASSERT_NE(select, 0u);
+            WinPostMsg(select, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+            // Propose sets both fields once the selection dialog has gone.
+            WaitUntil([&] { return FieldText(dlg, bdres::ID_DEV_ADDR) != "9,9,9" && FieldText(dlg, bdres::ID_DRV_LETTER) != "X"; });
+            address = FieldText(dlg, bdres::ID_DEV_ADDR);
+            letter = FieldText(dlg, bdres::ID_DRV_LETTER);
+        });
+        EXPECT_EQ(address, "0,1,0") << c.devices << " devices";
+        EXPECT_EQ(letter, c.letterAfter) << c.devices << " devices, " << c.drives << " drives";
+        SetScanDriver(nullptr);
+    }
+    SetCdDeviceRoot("/dev");
+}
+
+TEST_F(UiDialogs, ProposeWithoutDevicesSaysSoAndChangesNothing)
+{
+    StartApp(true);
+    CScriptedAspiDriver driver;
+    SetScanDriver(&driver);
+    std::string address;
+    WithConfigure([&](HWND dlg) {
+        WinSetDlgItemText(dlg, bdres::ID_DEV_ADDR, "9,9,9");
+        WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_PROPOSE), nullptr);
+        WaitUntil([&] { return boxes.Saw("No device found !"); });
+        address = FieldText(dlg, bdres::ID_DEV_ADDR);
+    });
+    EXPECT_TRUE(boxes.Saw("No device found !"));
+    EXPECT_EQ(address, "9,9,9");
+}
+
+TEST_F(UiDialogs, DefaultThenCancelKeepsEverySetting)
+{
+    WriteSettings("Prepare=/opt/vobmend\n");
+    StartApp(true);
+    std::string prepare;
+    WithConfigure([&](HWND dlg) {
+        WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_DEFAULT), nullptr);
+        prepare = FieldText(dlg, bdres::ID_PREPARE);
+    });
+    EXPECT_EQ(prepare, "vobmend");
+    EXPECT_STREQ(Main()->Record().Prepare, "/opt/vobmend");
+    EXPECT_STREQ(Main()->Record().DevAddr, "0,1,0");
+}

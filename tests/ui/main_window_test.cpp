@@ -1,0 +1,140 @@
+// The real main window: first start, the Configure dialog's OK, quitting idle and during a run.
+#include <cstring>
+
+#include "burndeck/burndeck_resources.h"
+#include "jobs/settings.h"
+#include "pm/pmhelp.h"
+#include "pm/pmtestsys.h"
+#include "ui/log_page.h"
+#include "ui/progress_page.h"
+#include "ui/tasks_page.h"
+#include "ui_fixture.h"
+
+TEST_F(UiTest, OpensWithThreePagesAndTheirTabs)
+{
+    StartApp(true);
+    ASSERT_NE(Main()->Tasks(), nullptr);
+    ASSERT_NE(Main()->Progress(), nullptr);
+    ASSERT_NE(Main()->Log(), nullptr);
+    const char* expected[] = {"Tasks", "Progress", "Log"};
+    for (LONG i = 0; i < 3; ++i) {
+        char text[32] = {};
+        Main()->GetPage(i)->GetTabText(text, sizeof text);
+        EXPECT_STREQ(text, expected[i]);
+    }
+    char title[64] = {};
+    WinQueryWindowText(Main()->Window, sizeof title, title);
+    EXPECT_STREQ(title, "BurnDeck");
+    EXPECT_TRUE(Main()->Log()->HasLogFile());
+}
+
+TEST_F(UiTest, FirstStartShowsHelpThenConfigure)
+{
+    StartApp(false);
+    bool configureSeen = false;
+    Drive([&] {
+        HWND dlg = WaitForWindow("Configure program");
+        configureSeen = dlg != 0;
+        if (dlg)
+            WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+    });
+    EXPECT_TRUE(configureSeen);
+    ULONG panel = 0;
+    char heading[128] = {};
+    char text[64] = {};
+    ASSERT_TRUE(PmTestHelpShown(app->HelpInstance, &panel, sizeof heading, heading, sizeof text, text));
+    EXPECT_EQ(panel, bdres::HLP_MAIN);
+    EXPECT_EQ(Main()->Record().DevAddr[0], '\0');
+}
+
+TEST_F(UiTest, ConfigureRefusesOkWhileARequiredFieldIsEmpty)
+{
+    StartApp(false);
+    const ULONG required[] = {bdres::ID_WORK_PATH, bdres::ID_PREPARE, bdres::ID_AUTHOR, bdres::ID_IMAGE,
+                              bdres::ID_RECORD, bdres::ID_RECORD2, bdres::ID_DEV_ADDR};
+    std::vector<ULONG> accepted;
+    bool closedAtLast = false;
+    const std::string workPath = dir;
+    Drive([&] {
+        HWND dlg = WaitForWindow("Configure program");
+        if (!dlg)
+            return;
+        for (ULONG id : required) {
+            for (ULONG other : required)
+                WinSetDlgItemText(dlg, other, other == bdres::ID_DEV_ADDR ? "0,1,0" : "tool");
+            WinSetDlgItemText(dlg, bdres::ID_WORK_PATH, workPath.c_str());
+            WinSetDlgItemText(dlg, id, "");
+            WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+            if (!WinIsWindowVisible(dlg))
+                accepted.push_back(id);
+        }
+        WinSetDlgItemText(dlg, bdres::ID_DEV_ADDR, "0,1,0");
+        WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+        closedAtLast = WaitUntil([&] { return !WinIsWindowVisible(dlg); });
+    });
+    EXPECT_TRUE(accepted.empty()) << "first field accepted empty: " << (accepted.empty() ? 0 : accepted[0]);
+    EXPECT_TRUE(closedAtLast);
+    EXPECT_STREQ(Main()->Record().DevAddr, "0,1,0");
+}
+
+TEST_F(UiTest, QuittingWhileIdleSavesTheSettings)
+{
+    StartApp(true);
+    Main()->Record().BurnSpeed = 7;
+    WinPostMsg(Main()->Window, WM_CLOSE, nullptr, nullptr);
+    PmTestPump(300);
+    EXPECT_TRUE(boxes.texts.empty());
+    ProjectRecord saved;
+    ResetProjectRecord(saved);
+    LoadSettings(saved, dir.c_str());
+    EXPECT_EQ(saved.BurnSpeed, 7u);
+    EXPECT_STREQ(saved.DevAddr, "0,1,0");
+}
+
+TEST_F(UiTest, QuittingDuringARunAsksAndNoKeepsTheProgram)
+{
+    StartApp(true);
+    std::string before = ReadFile(dir + "/BURNDECK.INI");
+    Main()->Record().RunningActions = kActionCreate;
+    boxes.answer = MBID_NO;
+    WinPostMsg(Main()->Window, WM_CLOSE, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty(); }));
+    EXPECT_TRUE(boxes.Saw("There are action in progress.\nDo you really want to quit ?"));
+    PmTestPump(200);
+    EXPECT_TRUE(WinIsWindow(app->Anchor(), Main()->Window));
+    EXPECT_EQ(ReadFile(dir + "/BURNDECK.INI"), before);   // nothing saved on No
+    Main()->Record().RunningActions = 0;
+}
+
+TEST_F(UiTest, KeysHelpIsDisabledAndStartFollowsCanStart)
+{
+    StartApp(true);
+    HWND menu = WinWindowFromID(Main()->Window, FID_MENU);
+    ASSERT_NE(menu, 0u);
+    WinSendMsg(Main()->Window, WM_INITMENU, MPFROMSHORT(bdres::CMD_FILE), MPFROMHWND(menu));
+    auto disabled = [&](USHORT id) {
+        return (SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE), MPFROMSHORT(MIA_DISABLED))) &
+                MIA_DISABLED) != 0;
+    };
+    EXPECT_TRUE(disabled(bdres::CMD_KEYS_HELP));
+    EXPECT_TRUE(disabled(bdres::CMD_START));   // no title set yet
+    EXPECT_FALSE(disabled(bdres::CMD_CONFIGURE));
+}
+
+TEST_F(UiTest, OpeningAMenuCommitsTheTasksPage)
+{
+    StartApp(true);
+    TasksPage* tasks = Main()->Tasks();
+    WinSetDlgItemText(tasks->Window, bdres::ID_PROJECT, "Trip");
+    WinSendDlgItemMsg(tasks->Window, bdres::ID_ACTION, LM_SELECTITEM, MPFROMLONG(3), MPFROMLONG(TRUE));
+    HWND menu = WinWindowFromID(Main()->Window, FID_MENU);
+    WinSendMsg(Main()->Window, WM_INITMENU, MPFROMSHORT(bdres::CMD_FILE), MPFROMHWND(menu));
+    EXPECT_STREQ(Main()->Record().FolderName, "Trip");
+    EXPECT_STREQ(Main()->Record().ActionText, "Blank DVD-RW media");
+    EXPECT_EQ(Main()->Record().SelectedActions.load(), static_cast<unsigned>(kActionBlank));
+    EXPECT_GE(LONGFROMMR(WinSendDlgItemMsg(tasks->Window, bdres::ID_PROJECT, LM_SEARCHSTRING,
+                                           MPFROM2SHORT(0, static_cast<USHORT>(LIT_FIRST)), MPFROMP("trip"))),
+              0);
+    // Blanking needs no project name, so the name field is disabled.
+    EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(tasks->Window, bdres::ID_PROJECT)));
+}

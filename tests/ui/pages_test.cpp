@@ -1,0 +1,172 @@
+// The pages of the real main window: the title set list, the project name, the log list and file.
+#include <fstream>
+#include <regex>
+
+#include "burndeck/burndeck_resources.h"
+#include "pm/pmctl.h"
+#include "pm/pmtestsys.h"
+#include "jobs/job_engine.h"
+#include "ui/log_page.h"
+#include "ui/progress_page.h"
+#include "ui/tasks_page.h"
+#include "ui_fixture.h"
+
+namespace {
+
+void WriteBytes(const std::string& path, size_t bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    std::string block(bytes, '\0');
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+}
+
+struct Entry {
+    ULONG vts;
+    std::string path;
+    ULONG sizeMB;
+};
+
+std::vector<Entry> ListOf(TasksPage* page)
+{
+    std::vector<Entry> list;
+    for (ULONG i = 0;; ++i) {
+        ULONG vts = 0, size = 0;
+        char path[256] = {};
+        if (!page->QueryTitleSet(i, &vts, path, sizeof path, &size))
+            return list;
+        list.push_back({vts, path, size});
+    }
+}
+
+}  // namespace
+
+TEST(TitleSetSize, RoundsToTheNearestMiBWithHalvesUp)
+{
+    constexpr std::uint64_t MiB = 1u << 20;
+    struct Case {
+        std::vector<std::uint64_t> sizes;
+        std::uint32_t expected;
+    } cases[] = {
+        {{MiB, MiB / 2}, 2},                         // exactly 1.5 MiB
+        {{MiB, MiB / 2 - 1}, 1},                     // just under
+        {{MiB / 4, MiB / 4}, 1},                     // halves from several files
+        {{3ull << 31, 3ull << 31}, 12288},           // beyond 4 GiB
+        {{}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SequenceSizeMiB(c.sizes.data(), static_cast<int>(c.sizes.size())), c.expected);
+}
+
+TEST_F(UiTest, DeleteUpAndDownRenumberTheTitleSets)
+{
+    StartApp(true);
+    TasksPage* tasks = Main()->Tasks();
+    for (const char* name : {"a01.mpg", "b01.mpg", "c01.mpg"}) {
+        WriteBytes(dir + "/" + name, 1u << 20);
+        ASSERT_TRUE(tasks->AddTitleSet((dir + "/" + name).c_str()));
+    }
+    // Up on the first and Down on the last change nothing.
+    ASSERT_TRUE(tasks->SelectTitleSet(0));
+    tasks->MoveSelected(-1);
+    ASSERT_TRUE(tasks->SelectTitleSet(2));
+    tasks->MoveSelected(1);
+    std::vector<Entry> list = ListOf(tasks);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].path, dir + "/a01.mpg");
+    EXPECT_EQ(list[2].path, dir + "/c01.mpg");
+
+    // Down on the first: the entries swap, the numbers stay with the places, the selection follows.
+    ASSERT_TRUE(tasks->SelectTitleSet(0));
+    tasks->MoveSelected(1);
+    tasks->MoveSelected(1);
+    list = ListOf(tasks);
+    EXPECT_EQ(list[0].path, dir + "/b01.mpg");
+    EXPECT_EQ(list[1].path, dir + "/c01.mpg");
+    EXPECT_EQ(list[2].path, dir + "/a01.mpg");
+
+    ASSERT_TRUE(tasks->SelectTitleSet(0));
+    tasks->DeleteSelected();
+    list = ListOf(tasks);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].vts, 1u);
+    EXPECT_EQ(list[1].vts, 2u);
+    EXPECT_EQ(list[0].path, dir + "/c01.mpg");
+
+    tasks->CanLeave();
+    EXPECT_EQ(Main()->Record().TitleCount, 2u);
+    EXPECT_EQ(Main()->Record().TotalSizeMB, 2u);
+    EXPECT_STREQ(Main()->Record().TitlePath[1], (dir + "/a01.mpg").c_str());
+}
+
+TEST_F(UiTest, TheListHoldsAtMostOneHundredTitleSets)
+{
+    StartApp(true);
+    TasksPage* tasks = Main()->Tasks();
+    WriteBytes(dir + "/t01.mpg", 10);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(tasks->AddTitleSet((dir + "/t01.mpg").c_str()));
+    EXPECT_FALSE(tasks->AddTitleSet((dir + "/t01.mpg").c_str()));
+    EXPECT_EQ(tasks->TitleSetCount(), 100u);
+}
+
+TEST_F(UiTest, ARefusedProjectNameIsNeverCommitted)
+{
+    StartApp(true);
+    TasksPage* tasks = Main()->Tasks();
+    WriteBytes(dir + "/t01.mpg", 10);
+    ASSERT_TRUE(tasks->AddTitleSet((dir + "/t01.mpg").c_str()));
+    for (const char* name : {"", ".", "..", "a/b"}) {
+        WinSetDlgItemText(tasks->Window, bdres::ID_PROJECT, name);
+        tasks->CanLeave();
+        EXPECT_STREQ(Main()->Record().FolderName, "") << name;
+        EXPECT_FALSE(CanStart(Main()->Record())) << name;
+    }
+    WinSetDlgItemText(tasks->Window, bdres::ID_PROJECT, "Holiday");
+    tasks->CanLeave();
+    EXPECT_STREQ(Main()->Record().FolderName, "Holiday");
+    EXPECT_TRUE(CanStart(Main()->Record()));
+}
+
+TEST_F(UiTest, TheLogListKeeps512LinesAndTheFileKeepsThemAll)
+{
+    StartApp(true);
+    LogPage* log = Main()->Log();
+    for (int i = 1; i <= 513; ++i)
+        log->AddLine(("line " + std::to_string(i)).c_str());
+    EXPECT_EQ(log->LineCount(), 512u);
+    HWND list = WinWindowFromID(log->Window, bdres::ID_LOG_LIST);
+    char cell[64] = {};
+    ASSERT_TRUE(PmTestContainerCell(list, 0, 1, sizeof cell, cell));
+    EXPECT_STREQ(cell, "line 2");
+    ASSERT_TRUE(PmTestContainerCell(list, 511, 1, sizeof cell, cell));
+    EXPECT_STREQ(cell, "line 513");
+    std::string text = ReadFile(dir + "/BURNDECK.LOG");
+    EXPECT_NE(text.find("  line 1\n"), std::string::npos);
+    EXPECT_NE(text.find("  line 513\n"), std::string::npos);
+    log->ClearLines();
+    EXPECT_EQ(log->LineCount(), 0u);
+    log->AddLine("after\tclear\r\n");
+    EXPECT_EQ(log->LineCount(), 1u);
+    text = ReadFile(dir + "/BURNDECK.LOG");
+    EXPECT_TRUE(std::regex_search(text, std::regex("\n[ 12][0-9]\\.[0-5][0-9]\\.[0-5][0-9]  after clear  \n$")))
+        << text.substr(text.size() - 40);
+}
+
+TEST_F(UiTest, ProgressRefusesPositionsPastTheEnd)
+{
+    StartApp(true);
+    ProgressPage* progress = Main()->Progress();
+    HWND bar = WinWindowFromID(progress->Window, bdres::ID_CREATE_BAR);
+    auto position = [&] {
+        return LONGFROMMR(WinSendMsg(bar, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE),
+                                     nullptr));
+    };
+    progress->SetProgress(kCreateBar, 99);
+    EXPECT_EQ(position(), 99);
+    progress->SetProgress(kCreateBar, 100);
+    EXPECT_EQ(position(), 99);
+    progress->SetStatusText(kCreateBar, "Done.");
+    char text[16] = {};
+    WinQueryDlgItemText(progress->Window, bdres::ID_CREATE_TEXT, sizeof text, text);
+    EXPECT_STREQ(text, "Done.");
+}

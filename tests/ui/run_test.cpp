@@ -1,0 +1,177 @@
+// Runs started from the real main window's menu with the real repair tool, authoring tool and
+// image builder; only the recorder is a fake, since there is no burner here.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "burndeck/burndeck_resources.h"
+#include "ui/log_page.h"
+#include "ui/progress_page.h"
+#include "ui/tasks_page.h"
+#include "ui_fixture.h"
+
+namespace {
+
+bool OnPath(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// The main window with every bar position and status text the jobs set kept for the test.
+class WatchedMainWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    void SetProgress(int bar, unsigned position) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            if (position < 100 && position > highest[bar & 1])
+                highest[bar & 1] = position;
+        }
+        MainWindow::SetProgress(bar, position);
+    }
+    void SetProgressText(int bar, const char* text) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            texts[bar & 1].push_back(text);
+        }
+        MainWindow::SetProgressText(bar, text);
+    }
+    bool SawText(int bar, const std::string& prefix)
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        for (const std::string& t : texts[bar])
+            if (t.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+    std::mutex mu;
+    unsigned highest[2] = {0, 0};
+    std::vector<std::string> texts[2];
+};
+
+class WatchedApp : public TestApp {
+public:
+    using TestApp::TestApp;
+    MainWindow* MakeMainWindow() override { return new WatchedMainWindow(ProgramDir()); }
+};
+
+class UiRun : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        for (const char* tool : {"ffmpeg", "dvdauthor", "mkisofs"})
+            if (!OnPath(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        unsetenv("VIDEO_FORMAT");
+        setenv("FAKE_TOOL_DIR", (dir + "/fakes").c_str(), 1);
+        std::filesystem::create_directories(dir + "/fakes");
+        std::filesystem::create_directories(dir + "/in");
+        sample = dir + "/sample.mpg";
+        ASSERT_TRUE(Shell("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
+                          "sine=frequency=440:sample_rate=48000 -t 2 -target pal-dvd -y " + sample));
+        ASSERT_TRUE(Shell(std::string(VOBFIXTURE_PATH) + " " + sample + " " + dir + "/in/first01.mpg >/dev/null"));
+        ASSERT_TRUE(Shell(std::string(VOBFIXTURE_PATH) + " " + sample + " " + dir + "/in/second01.mpg >/dev/null"));
+    }
+
+    void Start(const std::string& prepare, const std::string& project)
+    {
+        WriteSettings("Prepare=" + prepare + "\nAuthor=dvdauthor\nImage=mkisofs\nRecord=" FAKE_CDRECORD_PATH
+                      "\nFolderName=" + project + "\n");
+        app = std::make_unique<WatchedApp>(dir.c_str());
+        ASSERT_TRUE(app->Start());
+        Main()->Record().UseDVDDAO = 0;
+    }
+    WatchedMainWindow* Watched() { return static_cast<WatchedMainWindow*>(Main()); }
+
+    // As a user would: back on the Tasks page, pick the action there.
+    void ChooseAction(LONG index)
+    {
+        Main()->TurnToPage(kTasksPage);
+        PmTestPump(20);
+        WinSendDlgItemMsg(Main()->Tasks()->Window, bdres::ID_ACTION, LM_SELECTITEM, MPFROMLONG(index),
+                          MPFROMLONG(TRUE));
+    }
+    // Chooses File - Start, answers Yes, and waits until the run has begun and ended.
+    bool RunFromMenu()
+    {
+        boxes.answer = MBID_YES;
+        unsigned before = Main()->RunsCompleted();
+        HWND frame = Main()->Frame ? Main()->Frame : Main()->Window;
+        if (!PmTestChooseMenuItem(frame, bdres::CMD_START))
+            return false;
+        if (!PumpUntil([&] { return boxes.Saw("Start selected action now ?"); }))
+            return false;
+        return PumpUntil([&] {
+            return Main()->RunsCompleted() > before && !Main()->WorkerActive() &&
+                   Main()->GetPage(-1) == Main()->Log() && Main()->Log()->LineCount() > 0;
+        }, 180000);
+    }
+    std::string BarText(ULONG id)
+    {
+        char text[64] = {};
+        WinQueryDlgItemText(Main()->Progress()->Window, id, sizeof text, text);
+        return text;
+    }
+    std::string sample;
+};
+
+}  // namespace
+
+TEST_F(UiRun, CreateFileStructureFromTheMenuWithTwoTitleSets)
+{
+    Start(VOBMEND_PATH, "Holiday");
+    ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/first01.mpg").c_str()));
+    ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/second01.mpg").c_str()));
+    ChooseAction(0);
+    ASSERT_TRUE(RunFromMenu());
+    EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Done.");
+    EXPECT_GT(Watched()->highest[kCreateBar], 0u);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/Holiday/VIDEO_TS/VIDEO_TS.IFO"));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/Holiday/VIDEO_TS/VTS_02_1.VOB"));
+    std::string log = ReadFile(dir + "/BURNDECK.LOG");
+    EXPECT_NE(log.find("VOBMEND: "), std::string::npos);
+}
+
+TEST_F(UiRun, BurnFolderShowsTheImageProgressAndEndsDone)
+{
+    Start(VOBMEND_PATH, "Holiday");
+    ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/first01.mpg").c_str()));
+    ChooseAction(0);
+    ASSERT_TRUE(RunFromMenu());
+    ASSERT_EQ(BarText(bdres::ID_CREATE_TEXT), "Done.");
+    // Enough data for the image builder to report its progress.
+    std::ofstream(dir + "/Holiday/padding.bin").close();
+    ASSERT_EQ(truncate((dir + "/Holiday/padding.bin").c_str(), 24 << 20), 0);
+    std::ofstream(dir + "/fakes/fake_cdrecord.1.script") << "err identify_dvd: is_dvd: 1\\n\n";
+    std::ofstream(dir + "/fakes/fake_cdrecord.2.script") << "drain-stdin\nerr Fixating...\\n\n";
+    ChooseAction(1);
+    boxes.texts.clear();
+    ASSERT_TRUE(RunFromMenu());
+    EXPECT_TRUE(Watched()->SawText(kBurnBar, "ETA  ")) << ReadFile(dir + "/BURNDECK.LOG");
+    EXPECT_EQ(BarText(bdres::ID_BURN_TEXT), "Done.");
+}
+
+TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)
+{
+    std::ofstream(dir + "/fakes/fake_repair.script") << "hang\n";
+    Start(FAKE_REPAIR_PATH, "Holiday");
+    ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/first01.mpg").c_str()));
+    ChooseAction(2);
+    boxes.answer = MBID_YES;
+    HWND frame = Main()->Frame ? Main()->Frame : Main()->Window;
+    ASSERT_TRUE(PmTestChooseMenuItem(frame, bdres::CMD_START));
+    ASSERT_TRUE(PumpUntil([&] { return Main()->Record().ChildPid.load() != kNoPid; }));
+    WinSendDlgItemMsg(Main()->Progress()->Window, bdres::ID_ABORT, BM_CLICK, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Main()->RunsCompleted() == 1 && !Main()->WorkerActive(); }, 120000));
+    EXPECT_TRUE(boxes.Saw("Abort current action now ?"));
+    EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Aborted.");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/fakes/fake_cdrecord.1.args"));
+}

@@ -1,0 +1,103 @@
+// Fixture of the program's window tests: a BurnDeck started step by step on the test's thread
+// (the GUI thread) with its program directory in a fresh temporary folder, and a driver thread
+// that acts on modal dialogs while the GUI thread keeps pumping.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pm/pm.h"
+#include "pm/pmtest.h"
+#include "ui/burndeck_app.h"
+#include "ui/main_window.h"
+
+// The application object with the start-up steps of Run made callable one by one.
+class TestApp : public BurnDeckApp {
+public:
+    using BurnDeckApp::BurnDeckApp;
+    bool Start()
+    {
+        Hab = WinInitialize(0);
+        Hmq = WinCreateMsgQueue(Hab, 0);
+        InitApplication();
+        InitInstance();
+        if (!CreateMainWindow() || !MainWindowObject)
+            return false;
+        if (HelpInstance)
+            WinAssociateHelpInstance(HelpInstance, MainWindowObject->Frame);
+        WinSetWindowPos(MainWindowObject->Frame, 0, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE);
+        return true;
+    }
+    void Stop()
+    {
+        if (MainWindowObject && WinIsWindow(Hab, MainWindowObject->Window))
+            MainWindowObject->Destroy();
+        MainWindowObject = nullptr;
+        if (HelpInstance)
+            WinDestroyHelpInstance(HelpInstance);
+        HelpInstance = 0;
+        WinDestroyMsgQueue(Hmq);
+        WinTerminate(Hab);
+        Hmq = 0;
+        Hab = 0;
+    }
+    HAB Anchor() const { return Hab; }
+};
+
+// Answers every message box with `answer` and keeps their texts.
+struct BoxAnswers {
+    std::mutex mu;
+    std::vector<std::string> texts;
+    std::atomic<ULONG> answer{MBID_OK};
+    static ULONG Hook(const PmMessageBoxInfo& info, void* user)
+    {
+        auto* self = static_cast<BoxAnswers*>(user);
+        std::lock_guard<std::mutex> lock(self->mu);
+        self->texts.push_back(info.text ? info.text : "");
+        return self->answer.load();
+    }
+    bool Saw(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        for (const std::string& t : texts)
+            if (t == text)
+                return true;
+        return false;
+    }
+};
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts BurnDeck; with a device address the settings file is written first, so no
+    // first-start help and Configure appear.
+    void StartApp(bool configured);
+    void WriteSettings(const std::string& extraLines);
+    std::string ReadFile(const std::string& path);
+
+    // Runs fn on a driver thread that owns a message queue, pumping the GUI thread until it ends.
+    bool Drive(const std::function<void()>& fn, ULONG timeoutMs = 60000);
+    template <class Pred>
+    bool PumpUntil(Pred pred, ULONG timeoutMs = 60000)
+    {
+        return PmTestPumpUntil([](void* p) { return (*static_cast<Pred*>(p))(); }, &pred, timeoutMs);
+    }
+
+    // From the driver thread: the active window once its title is `title`, 0 after the timeout.
+    static HWND WaitForWindow(const char* title, ULONG timeoutMs = 30000);
+    static bool WaitUntil(const std::function<bool()>& pred, ULONG timeoutMs = 30000);
+
+    MainWindow* Main() { return app ? app->Main() : nullptr; }
+
+    std::string dir;
+    std::unique_ptr<TestApp> app;
+    BoxAnswers boxes;
+};
