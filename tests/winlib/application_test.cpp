@@ -374,4 +374,47 @@ TEST(WinlibRun, StartUpFailuresAndANormalRun)
     EXPECT_EQ(CApplication::GetApp(), nullptr);
 }
 
+// Run associates the help instance with the main window: F1 there shows its panel.
+class HelpApp : public TestApp {
+public:
+    explicit HelpApp(const char* library) : TestApp(Mode::Normal), Library(library) {}
+    BOOL InitInstance() override
+    {
+        TestApp::InitInstance();
+        InitHelp(Library, wltest::HELP_TABLE);
+        return TRUE;
+    }
+    BOOL PreTranslateMessage(QMSG*) override
+    {
+        if (!Pressed) {
+            Pressed = true;
+            PmTestKey(MainWindow, VK_F1);
+            char title[64], text[128];
+            PmTestHelpShown(HelpInstance, &Shown, sizeof title, title, sizeof text, text);
+        }
+        return FALSE;
+    }
+    const char* Library;
+    bool Pressed = false;
+    ULONG Shown = 0;
+};
+
+TEST(WinlibRun, HelpInstanceServesTheMainWindow)
+{
+    char path[] = "/tmp/winlibrunhelpXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path) << ".panel 30000 Controls\nThe main window.\n";
+    BoxLog boxes;
+    boxes.Install();
+    HelpApp app(path);
+    EXPECT_TRUE(app.Run(SWP_SHOW | SWP_ACTIVATE));
+    PmTestSetMessageBoxHook(nullptr, nullptr);
+    std::remove(path);
+    EXPECT_TRUE(app.Pressed);
+    EXPECT_EQ(app.Shown, wltest::HLP_CONTROLS);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 }  // namespace
