@@ -216,3 +216,25 @@ TEST_F(UiDialogs, DefaultThenCancelKeepsEverySetting)
     EXPECT_STREQ(Main()->Record().Prepare, "/opt/vobmend");
     EXPECT_STREQ(Main()->Record().DevAddr, "0,1,0");
 }
+
+TEST_F(UiDialogs, TheCheckedRecorderIsStoredOnOk)
+{
+    StartApp(true);
+    struct Case {
+        ULONG button;
+        std::uint32_t useDvddao;
+    } cases[] = {{bdres::ID_USE_DVDDAO, 1}, {bdres::ID_USE_CDRECORD, 0}};
+    for (const Case& c : cases) {
+        WinPostMsg(Main()->Window, WM_COMMAND, MPFROMSHORT(bdres::CMD_CONFIGURE), nullptr);
+        bool closed = false;
+        Drive([&] {
+            HWND dlg = WaitForWindow("Configure program");
+            ASSERT_NE(dlg, 0u);
+            WinSendDlgItemMsg(dlg, c.button, BM_CLICK, nullptr, nullptr);
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+            closed = WaitUntil([&] { return !WinIsWindowVisible(dlg); });
+        });
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(Main()->Record().UseDVDDAO, c.useDvddao);
+    }
+}

@@ -1,10 +1,13 @@
 // The pages of the real main window: the title set list, the project name, the log list and file.
+#include <unistd.h>
+
 #include <fstream>
 #include <regex>
 
 #include "burndeck/burndeck_resources.h"
 #include "pm/pmctl.h"
 #include "pm/pmtestsys.h"
+#include "devices/disk_helpers.h"
 #include "jobs/job_engine.h"
 #include "ui/log_page.h"
 #include "ui/progress_page.h"
@@ -40,7 +43,7 @@ std::vector<Entry> ListOf(TasksPage* page)
 
 }  // namespace
 
-TEST(TitleSetSize, RoundsToTheNearestMiBWithHalvesUp)
+TEST(UiTitleSetSize, RoundsToTheNearestMiBWithHalvesUp)
 {
     constexpr std::uint64_t MiB = 1u << 20;
     struct Case {
@@ -169,4 +172,32 @@ TEST_F(UiTest, ProgressRefusesPositionsPastTheEnd)
     char text[16] = {};
     WinQueryDlgItemText(progress->Window, bdres::ID_CREATE_TEXT, sizeof text, text);
     EXPECT_STREQ(text, "Done.");
+}
+
+TEST_F(UiTest, DiskSpaceTurnsYellowWhenTheTitleSetsNeedMoreThanIsAvailable)
+{
+    StartApp(true);
+    TasksPage* tasks = Main()->Tasks();
+    HWND field = WinWindowFromID(tasks->Window, bdres::ID_DISK_SPACE);
+    auto colour = [&] {
+        LONG index = -100;
+        ULONG found = 0;
+        WinQueryPresParam(field, PP_BACKGROUNDCOLORINDEX, 0, &found, sizeof index, &index, 0);
+        return index;
+    };
+    std::uint32_t freeMiB = 0;
+    ASSERT_TRUE(QueryFreeSpace(dir.c_str(), &freeMiB));
+    char text[32] = {};
+    WinQueryWindowText(field, sizeof text, text);
+    EXPECT_EQ(std::string(text).rfind("0/", 0), 0u) << text;
+    EXPECT_EQ(colour(), CLR_PALEGRAY);
+
+    // A sparse title file larger than the free space (with room for other writers meanwhile).
+    const std::uint32_t needed = freeMiB + 1024;
+    std::ofstream(dir + "/big01.mpg").close();
+    ASSERT_EQ(truncate((dir + "/big01.mpg").c_str(), static_cast<off_t>(needed) << 20), 0);
+    ASSERT_TRUE(tasks->AddTitleSet((dir + "/big01.mpg").c_str()));
+    WinQueryWindowText(field, sizeof text, text);
+    EXPECT_EQ(std::string(text).rfind(std::to_string(needed) + "/", 0), 0u) << text;
+    EXPECT_EQ(colour(), CLR_YELLOW);
 }
