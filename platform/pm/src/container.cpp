@@ -227,9 +227,13 @@ public:
                 return 0;
             batch.push_back(fi);
         }
+        // At the start (CMA_FIRST), after a given column, or at the end (nullptr, CMA_END).
         size_t at = columns_.size();
-        if (fii->pFieldInfoOrder == reinterpret_cast<FIELDINFO*>(static_cast<std::uintptr_t>(CMA_FIRST)))
+        if (fii->pFieldInfoOrder == reinterpret_cast<FIELDINFO*>(static_cast<std::uintptr_t>(CMA_FIRST))) {
             at = 0;
+        } else if (auto it = std::find(columns_.begin(), columns_.end(), fii->pFieldInfoOrder); it != columns_.end()) {
+            at = static_cast<size_t>(it - columns_.begin()) + 1;
+        }
         beginResetModel();
         columns_.insert(columns_.begin() + static_cast<long>(at), batch.begin(), batch.end());
         endResetModel();

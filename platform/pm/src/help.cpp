@@ -223,7 +223,7 @@ Panel SystemPanel(Instance* inst, ULONG id)
         return {"Using help",
                 "The help window shows one panel of the program's help.\n\n"
                 "Press F1 in a window to see the help for that window. Close the help window "
-                "with Escape or with its close button."};
+                "with its close button."};
     if (id == KeysHelpPanel)
         return {"Keys help",
                 "F1\tHelp for the window that has the focus\n"

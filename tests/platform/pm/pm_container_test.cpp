@@ -64,6 +64,7 @@ protected:
         auto* first = static_cast<FIELDINFO*>(
             WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(std::size(cols)), nullptr));
         ASSERT_NE(first, nullptr);
+        firstField = first;
         FIELDINFO* fi = first;
         for (const Col& c : cols) {
             fi->pTitleData = c.title;
@@ -115,6 +116,7 @@ protected:
     }
     HWND dlg = 0;
     HWND cnr = 0;
+    FIELDINFO* firstField = nullptr;
 };
 
 TEST_F(PmContainer, RecordsAppearInOrderWithTheirColumns)
@@ -201,6 +203,29 @@ TEST_F(PmContainer, SelectionIsFoundByItsEmphasisAndStaysSingle)
     // The selected record removed: nothing is selected any more.
     Remove(rows[2]);
     EXPECT_EQ(Selected(), nullptr);
+}
+
+TEST_F(PmContainer, ColumnsGoWhereTheirInsertionSays)
+{
+    struct Case {
+        const char* title;
+        FIELDINFO* after;   // CMA_FIRST as a pointer, a column, or nullptr for the end
+        LONG expectedIndex;
+    };
+    auto* atStart = reinterpret_cast<FIELDINFO*>(static_cast<std::uintptr_t>(CMA_FIRST));
+    const Case cases[] = {{"after VTS", firstField, 1}, {"first", atStart, 0}, {"last", nullptr, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto* fi = static_cast<FIELDINFO*>(WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(1), nullptr));
+        ASSERT_NE(fi, nullptr);
+        fi->pTitleData = c.title;
+        fi->flData = CFA_ULONG;
+        FIELDINFOINSERT fii{sizeof fii, c.after, TRUE, 1};
+        ASSERT_GT(LONGFROMMR(WinSendMsg(cnr, CM_INSERTDETAILFIELDINFO, fi, &fii)), 0);
+        EXPECT_EQ(Cell(-1, c.expectedIndex), c.title);
+    }
+    EXPECT_EQ(Cell(-1, 1), "VTS");   // pushed on by the column put first
+    EXPECT_EQ(Cell(-1, 2), "after VTS");
 }
 
 // Changes are painted together once a frame; a window drawn on demand in between still shows them.

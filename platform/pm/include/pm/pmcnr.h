@@ -103,7 +103,7 @@ struct FIELDINFO {
 
 struct FIELDINFOINSERT {
     ULONG cb;
-    FIELDINFO* pFieldInfoOrder;   // CMA_END-like: nullptr appends
+    FIELDINFO* pFieldInfoOrder;   // the column to insert after; CMA_FIRST (as a pointer) at the start, nullptr at the end
     ULONG fInvalidateFieldInfo;
     ULONG cFieldInfoInsert;
 };
