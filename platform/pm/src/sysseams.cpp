@@ -5,6 +5,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QAbstractItemView>
 
@@ -107,7 +108,11 @@ void PmTestSetFileDlgHook(PmFileDlgHook hook, void* user)
             for (QAbstractButton* b : buttons->buttons())
                 if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
                     ok = qobject_cast<QPushButton*>(b);
-        if (answer && *answer)
+        // Typed into the name field, as a user would (selectFile leaves a focused field alone).
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (answer && *answer && name)
+            name->setText(QString::fromUtf8(answer));
+        else if (answer && *answer)
             dialog->selectFile(QString::fromUtf8(answer));
         // A refused name (OK disabled) cancels, so that a test sees it instead of waiting.
         if (answer && *answer && ok && ok->isEnabled())

@@ -16,6 +16,7 @@ struct Seen {
     std::string title, directory, pattern;
     bool directoryPicker = false;
     const char* answer = nullptr;
+    bool pressF1 = false;   // asks the open dialog for help before answering
 };
 
 const char* Answer(const PmFileDlgInfo& info, void* user)
@@ -26,6 +27,8 @@ const char* Answer(const PmFileDlgInfo& info, void* user)
     seen->directory = info.directory;
     seen->pattern = info.pattern;
     seen->directoryPicker = info.directoryPicker;
+    if (seen->pressF1)
+        PmTestKey(info.hwnd, VK_F1);
     return seen->answer;
 }
 
@@ -146,6 +149,7 @@ TEST_F(PmFileDlg, HookSeesTheDialogFirstAndMayTakeOverOk)
         g_hookMessages.clear();
         g_hookTakesOk = takesOk;
         seen.answer = "a01.mpg";
+        seen.pressF1 = true;
         FILEDLG fd = Dialog(demo::DLG_FILEPICKER, dir + "/*.mpg");
         fd.pfnDlgProc = Hook;
         fd.ulUser = 0x1234u;
@@ -155,6 +159,8 @@ TEST_F(PmFileDlg, HookSeesTheDialogFirstAndMayTakeOverOk)
         EXPECT_TRUE(g_hookSawItsRecord);
         EXPECT_NE(std::find(g_hookMessages.begin(), g_hookMessages.end(), static_cast<ULONG>(WM_COMMAND)),
                   g_hookMessages.end());
+        EXPECT_NE(std::find(g_hookMessages.begin(), g_hookMessages.end(), static_cast<ULONG>(WM_HELP)),
+                  g_hookMessages.end());   // F1 in the dialog
         EXPECT_EQ(fd.lReturn, static_cast<LONG>(DID_OK));
         EXPECT_EQ(std::string(fd.szFullFile), takesOk ? std::string("chosen by the hook") : dir + "/a01.mpg");
     }
