@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "burndeck/burndeck_resources.h"
+#include "jobs/job_engine.h"
 #include "jobs/settings.h"
 #include "pm/pmhelp.h"
 #include "pm/pmtestsys.h"
@@ -137,4 +138,69 @@ TEST_F(UiTest, OpeningAMenuCommitsTheTasksPage)
               0);
     // Blanking needs no project name, so the name field is disabled.
     EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(tasks->Window, bdres::ID_PROJECT)));
+}
+
+TEST(UiFonts, OnlySystemsNewerThan2030KeepTheTemplateFont)
+{
+    struct Case {
+        ULONG major, minor;
+        bool keeps;
+    } cases[] = {{20, 30, false}, {20, 31, true}, {20, 45, true}, {21, 0, true}, {4, 99, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(KeepsTemplateFont(c.major, c.minor), c.keeps) << c.major << "." << c.minor;
+}
+
+TEST_F(UiTest, TitleBarAndMenuTakeTheBoldFont)
+{
+    StartApp(true);
+    auto font = [](HWND hwnd) {
+        char name[64] = {};
+        ULONG found = 0;
+        WinQueryPresParam(hwnd, PP_FONTNAMESIZE, 0, &found, sizeof name, name, 0);
+        return std::string(name);
+    };
+    const std::string bold = DialogFonts().BoldFont;
+    EXPECT_TRUE(bold == "9.WarpSans Bold" || bold == "8.Helv") << bold;
+    EXPECT_EQ(font(WinWindowFromID(Main()->Window, FID_TITLEBAR)), bold);
+    EXPECT_EQ(font(WinWindowFromID(Main()->Window, FID_MENU)), bold);
+}
+
+TEST_F(UiTest, ProgressButtonsFollowCanStartAndTheRun)
+{
+    StartApp(true);
+    ProgressPage* progress = Main()->Progress();
+    ProjectRecord& record = Main()->Record();
+    auto enabled = [&](ULONG id) { return WinIsWindowEnabled(WinWindowFromID(progress->Window, id)) != FALSE; };
+    struct Case {
+        const char* devAddr;
+        std::uint32_t selected;
+        std::uint32_t running;
+        bool start, abort;
+    } cases[] = {
+        {"0,1,0", kActionBlank, 0, true, false},
+        {"", kActionBlank, 0, false, false},
+        {"0,1,0", kActionBurn, 0, false, false},   // no VIDEO_TS.IFO in the project folder
+        {"0,1,0", kActionBlank, kActionBlank, false, true},
+    };
+    for (const Case& c : cases) {
+        CopyField(record.DevAddr, c.devAddr);
+        CopyField(record.FolderName, "Holiday");
+        record.SelectedActions = c.selected;
+        record.RunningActions = c.running;
+        progress->Refresh();
+        EXPECT_EQ(enabled(bdres::ID_START), c.start) << c.devAddr << " " << c.selected << " " << c.running;
+        EXPECT_EQ(enabled(bdres::ID_ABORT), c.abort) << c.devAddr << " " << c.selected << " " << c.running;
+    }
+    record.RunningActions = 0;
+}
+
+TEST_F(UiTest, AbortWithoutARunningToolAsksNothing)
+{
+    StartApp(true);
+    Main()->Record().RunningActions = kActionCreate;
+    Main()->Progress()->Refresh();
+    WinSendDlgItemMsg(Main()->Progress()->Window, bdres::ID_ABORT, BM_CLICK, nullptr, nullptr);
+    PmTestPump(100);
+    EXPECT_TRUE(boxes.texts.empty());
+    Main()->Record().RunningActions = 0;
 }
