@@ -238,3 +238,16 @@ TEST_F(UiDialogs, TheCheckedRecorderIsStoredOnOk)
         EXPECT_EQ(Main()->Record().UseDVDDAO, c.useDvddao);
     }
 }
+
+TEST_F(UiDialogs, HelpInConfigureShowsItsOwnPanel)
+{
+    StartApp(true);
+    WithConfigure([&](HWND dlg) {
+        WinPostMsg(dlg, WM_HELP, nullptr, nullptr);   // handled before the Cancel posted after it
+    });
+    ULONG panel = 0;
+    char heading[128] = {};
+    char text[64] = {};
+    ASSERT_TRUE(PmTestHelpShown(app->HelpInstance, &panel, sizeof heading, heading, sizeof text, text));
+    EXPECT_EQ(panel, bdres::HLP_CONFIGURE);
+}

@@ -1,5 +1,6 @@
 // The real main window: first start, the Configure dialog's OK, quitting idle and during a run.
 #include <cstring>
+#include <strings.h>
 
 #include "burndeck/burndeck_resources.h"
 #include "jobs/job_engine.h"
@@ -136,6 +137,18 @@ TEST_F(UiTest, OpeningAMenuCommitsTheTasksPage)
     EXPECT_GE(LONGFROMMR(WinSendDlgItemMsg(tasks->Window, bdres::ID_PROJECT, LM_SEARCHSTRING,
                                            MPFROM2SHORT(0, static_cast<USHORT>(LIT_FIRST)), MPFROMP("trip"))),
               0);
+    // The same name in other letters is not listed twice.
+    WinSetDlgItemText(tasks->Window, bdres::ID_PROJECT, "TRIP");
+    WinSendMsg(Main()->Window, WM_INITMENU, MPFROMSHORT(bdres::CMD_FILE), MPFROMHWND(menu));
+    LONG listed = 0;
+    LONG count = LONGFROMMR(WinSendDlgItemMsg(tasks->Window, bdres::ID_PROJECT, LM_QUERYITEMCOUNT, nullptr, nullptr));
+    for (LONG i = 0; i < count; ++i) {
+        char item[64] = {};
+        WinSendDlgItemMsg(tasks->Window, bdres::ID_PROJECT, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), 64),
+                          MPFROMP(item));
+        listed += strcasecmp(item, "trip") == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(listed, 1);
     // Blanking needs no project name, so the name field is disabled.
     EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(tasks->Window, bdres::ID_PROJECT)));
 }
