@@ -36,9 +36,7 @@ MRESULT DeviceDialog::OnCommand(Message& m)
     switch (SHORT1FROMMP(m.mp1)) {
     case DID_OK: {
         // Item handles hold the entry's offset in the buffer plus one, so 0 stays "none".
-        // Asked from the start of the list, so that item 0 counts as well.
-        auto selected = static_cast<SHORT>(SHORT1FROMMR(
-            List.SendMsg(LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr)));
+        LONG selected = List.Selection();
         ULONG handle = selected >= 0 ? List.GetItemHandle(selected) : 0;
         *Choice = handle ? Entries + (handle - 1) : nullptr;
         WinDismissDlg(Window, DID_OK);

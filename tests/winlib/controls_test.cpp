@@ -101,6 +101,19 @@ TEST_F(WinlibControls, ListBoxResultsAndTexts)
     EXPECT_EQ(list.GetSelectedText(buffer, sizeof buffer), 5);
     EXPECT_STREQ(buffer, "delta");
 
+    // Every position counts as selected, the first and the last included.
+    const struct {
+        LONG index;
+        const char* text;
+    } picks[] = {{0, "alpha"}, {1, "beta"}, {2, "delta"}};
+    for (const auto& pick : picks) {
+        SCOPED_TRACE(pick.text);
+        list.Select(pick.index);
+        EXPECT_EQ(list.Selection(), pick.index);
+        EXPECT_EQ(list.GetSelectedText(buffer, sizeof buffer), static_cast<LONG>(std::strlen(pick.text)));
+        EXPECT_STREQ(buffer, pick.text);
+    }
+
     // A short buffer gets what fits, terminated.
     char small[4];
     EXPECT_EQ(list.QueryItemText(2, small, sizeof small), 3);

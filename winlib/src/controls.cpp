@@ -98,7 +98,12 @@ LONG CListBox::Select(LONG index)
     return ShortResult(SendMsg(LM_SELECTITEM, MPFROMSHORT(AsUShort(index)), MPFROMLONG(TRUE)));
 }
 
-LONG CListBox::Selection() { return ShortResult(SendMsg(LM_QUERYSELECTION, nullptr, nullptr)); }
+// The list box answers the first selection after the given start; LIT_FIRST asks from the
+// top, so that item 0 is found as well.
+LONG CListBox::Selection()
+{
+    return ShortResult(SendMsg(LM_QUERYSELECTION, MPFROMSHORT(AsUShort(LIT_FIRST)), nullptr));
+}
 
 LONG CListBox::QueryItemText(LONG index, char* buffer, LONG size)
 {
