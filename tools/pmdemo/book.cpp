@@ -1,5 +1,6 @@
-// The demo's notebook window. Its pages are modeless dialogs that the notebook holds; the
-// progress page draws its two bars itself (dark blue strip edged in white on a white shaft).
+// The demo's notebook window, built on the window class library: a notebook dialog whose
+// pages are page objects; the progress page's two bars draw themselves (dark blue strip edged
+// in white on a white shaft).
 #include "book.h"
 
 #include <algorithm>
@@ -11,6 +12,9 @@
 
 #include "pm/pmcnr.h"
 #include "pm/pmtest.h"
+#include "winlib/application.h"
+#include "winlib/controls.h"
+#include "winlib/notebook.h"
 
 namespace demobook {
 namespace {
@@ -72,18 +76,17 @@ const ResourceEntry kResources[] = {
     {RT_DIALOG, DLG_LOG, &kTemplates[3], sizeof(DlgTemplate)},
 };
 
-struct PageInfo {
-    USHORT dialog;
-    const char* tab;
-    const char* status;
-    PFNWP proc;
-};
+constexpr USHORT PageTabStyle = BKA_MAJOR | BKA_STATUSTEXTON;
+constexpr LONG TitlesPageIndex = 0;
+constexpr LONG ProgressPageIndex = 1;
+constexpr LONG LogPageIndex = 2;
+const char* const kTabs[] = {"Titles", "Progress", "Log"};
 
-HWND g_book = 0;
-HWND g_pages[3] = {};
-ULONG g_pageIds[3] = {};
-
-HWND Notebook() { return WinWindowFromID(g_book, ID_BOOK); }
+void CopyInto(char* buffer, LONG size, const char* text)
+{
+    if (buffer && size > 0)
+        std::snprintf(buffer, static_cast<size_t>(size), "%s", text);
+}
 
 // A row of the title list: the container's header, then the demo's own fields.
 struct TitleRecord {
@@ -93,11 +96,53 @@ struct TitleRecord {
     ULONG sizeMB;
     char nameText[32];
 };
-int g_titlesAdded = 0;
 
-void SetUpTitleList(HWND page)
+class TitlesPage : public CNotebookPage {
+public:
+    TitlesPage() : CNotebookPage(DLG_TITLES, nullptr, 0), Titles(this, ID_TITLES) {}
+
+    USHORT GetTabStyle() override { return PageTabStyle; }
+    void GetTabText(char* buffer, LONG size) override { CopyInto(buffer, size, kTabs[TitlesPageIndex]); }
+    void GetStatusText(char* buffer, LONG size) override { CopyInto(buffer, size, "Title sets of the project"); }
+
+    HWND OnInitDialog(HWND) override
+    {
+        SetUpColumns();
+        for (int i = 0; i < 3; ++i)
+            AddTitle();
+        return DEFAULT_FOCUS;
+    }
+    MRESULT OnCommand(Message& m) override
+    {
+        if (SHORT1FROMMP(m.mp1) == ID_ADD)
+            AddTitle();
+        else if (SHORT1FROMMP(m.mp1) == ID_DELETE)
+            DeleteSelectedTitle();
+        else
+            return CNotebookPage::OnCommand(m);
+        return nullptr;
+    }
+
+    ULONG Count()
+    {
+        CNRINFO info{};
+        info.cb = sizeof info;
+        Titles.SendMsg(CM_QUERYCNRINFO, &info, MPFROMLONG(sizeof info));
+        return info.cRecords;
+    }
+
+    CControl Titles;
+
+private:
+    void SetUpColumns();
+    void AddTitle();
+    void DeleteSelectedTitle();
+
+    int Added = 0;   // numbers the generated names, so a deleted one is never reused
+};
+
+void TitlesPage::SetUpColumns()
 {
-    HWND cnr = WinWindowFromID(page, ID_TITLES);
     struct Column {
         const char* title;
         ULONG data;
@@ -108,7 +153,7 @@ void SetUpTitleList(HWND page)
         {"Title set", CFA_STRING | CFA_LEFT | CFA_SEPARATOR, offsetof(TitleRecord, name)},
         {"Size (MB)", CFA_ULONG | CFA_RIGHT, offsetof(TitleRecord, sizeMB)},
     };
-    auto* first = static_cast<FIELDINFO*>(WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(3), nullptr));
+    auto* first = static_cast<FIELDINFO*>(Titles.SendMsg(CM_ALLOCDETAILFIELDINFO, MPFROMLONG(3), nullptr));
     FIELDINFO* f = first;
     for (const Column& c : columns) {
         if (!f)
@@ -120,191 +165,175 @@ void SetUpTitleList(HWND page)
         f = f->pNextFieldInfo;
     }
     FIELDINFOINSERT insert{sizeof(FIELDINFOINSERT), nullptr, TRUE, 3};
-    WinSendMsg(cnr, CM_INSERTDETAILFIELDINFO, first, &insert);
+    Titles.SendMsg(CM_INSERTDETAILFIELDINFO, first, &insert);
     CNRINFO info{};
     info.cb = sizeof info;
     info.flWindowAttr = CV_DETAIL | CA_DETAILSVIEWTITLES;
-    WinSendMsg(cnr, CM_SETCNRINFO, &info, MPFROMLONG(CMA_FLWINDOWATTR));
+    Titles.SendMsg(CM_SETCNRINFO, &info, MPFROMLONG(CMA_FLWINDOWATTR));
 }
 
-void AddTitle(HWND page)
+void TitlesPage::AddTitle()
 {
-    HWND cnr = WinWindowFromID(page, ID_TITLES);
-    auto* rec = static_cast<TitleRecord*>(WinSendMsg(
-        cnr, CM_ALLOCRECORD, MPFROMLONG(sizeof(TitleRecord) - sizeof(MINIRECORDCORE)), MPFROMLONG(1)));
+    auto* rec = static_cast<TitleRecord*>(
+        Titles.SendMsg(CM_ALLOCRECORD, MPFROMLONG(sizeof(TitleRecord) - sizeof(MINIRECORDCORE)), MPFROMLONG(1)));
     if (!rec)
         return;
-    ++g_titlesAdded;
-    CNRINFO info{};
-    info.cb = sizeof info;
-    WinSendMsg(cnr, CM_QUERYCNRINFO, &info, MPFROMLONG(sizeof info));
-    rec->vts = info.cRecords + 1;
-    std::snprintf(rec->nameText, sizeof rec->nameText, "/video/title%02d.mpg", g_titlesAdded);
+    ++Added;
+    rec->vts = Count() + 1;
+    std::snprintf(rec->nameText, sizeof rec->nameText, "/video/title%02d.mpg", Added);
     rec->name = rec->nameText;
-    rec->sizeMB = static_cast<ULONG>(700 + 37 * g_titlesAdded);
+    rec->sizeMB = static_cast<ULONG>(700 + 37 * Added);
     RECORDINSERT insert{sizeof(RECORDINSERT), CMA_END, nullptr, TRUE, 0, 1};
-    WinSendMsg(cnr, CM_INSERTRECORD, rec, &insert);
+    Titles.SendMsg(CM_INSERTRECORD, rec, &insert);
 }
 
-void DeleteSelectedTitle(HWND page)
+void TitlesPage::DeleteSelectedTitle()
 {
-    HWND cnr = WinWindowFromID(page, ID_TITLES);
-    MRESULT found = WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST), MPFROMSHORT(CRA_SELECTED));
+    MRESULT found = Titles.SendMsg(CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST), MPFROMSHORT(CRA_SELECTED));
     auto* rec = static_cast<MINIRECORDCORE*>(PVOIDFROMMR(found));
     if (!rec || found == MRFROMLONG(-1))
         return;
-    WinSendMsg(cnr, CM_REMOVERECORD, &rec, MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));
+    Titles.SendMsg(CM_REMOVERECORD, &rec, MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));
 }
 
-void Log(const char* text)
-{
-    char line[128];
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::snprintf(line, sizeof line, "%02d:%02d:%02d %s", local.tm_hour, local.tm_min, local.tm_sec, text);
-    WinSendDlgItemMsg(g_pages[2], ID_LOGLIST, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), line);
-}
-
-// n steps over the bar's width, the shaft centred and one pixel above the bottom.
-void LayOutBar(HWND bar)
-{
-    RECTL r{};
-    WinQueryWindowRect(bar, &r);
-    const LONG width = r.xRight - r.xLeft;
-    const LONG spacing = width / Steps;
-    SLDCDATA data{sizeof(SLDCDATA), static_cast<USHORT>(Steps), static_cast<USHORT>(spacing),
-                  static_cast<USHORT>(Steps), static_cast<USHORT>(spacing)};
-    WNDPARAMS params{};
-    params.fsStatus = WPM_CTLDATA;
-    params.cbCtlData = sizeof data;
-    params.pCtlData = &data;
-    WinSendMsg(bar, WM_SETWINDOWPARAMS, &params, nullptr);
-    const LONG margin = (width - Steps * spacing) / 2;
-    WinSendMsg(bar, SLM_SETSLIDERINFO, MPFROMSHORT(SMA_SHAFTPOSITION), MPFROM2SHORT(static_cast<USHORT>(margin), 1));
-    WinSendMsg(bar, SLM_SETSLIDERINFO, MPFROMSHORT(SMA_SHAFTDIMENSIONS), MPFROMLONG(r.yTop - r.yBottom - 2));
-}
-
-MRESULT DrawBar(const OWNERITEM* item)
-{
-    const RECTL& r = item->rclItem;
-    if (item->idItem == SDA_RIBBONSTRIP) {
-        POINTL edges[4] = {{r.xLeft, r.yTop - 1}, {r.xRight, r.yTop - 1}, {r.xLeft, r.yBottom}, {r.xRight, r.yBottom}};
-        GpiSetColor(item->hps, CLR_WHITE);
-        GpiPolyLineDisjoint(item->hps, 4, edges);
-        RECTL band{r.xLeft, r.yBottom + 1, r.xRight, r.yTop - 1};
-        WinFillRect(item->hps, &band, CLR_DARKBLUE);
-        return MRFROMLONG(TRUE);
+class ProgressPage : public CNotebookPage {
+public:
+    ProgressPage()
+        : CNotebookPage(DLG_PROGRESS, nullptr, 0),
+          CreateText(this, ID_CREATE_TEXT),
+          CreateBar(this, ID_CREATE_BAR),
+          BurnText(this, ID_BURN_TEXT),
+          BurnBar(this, ID_BURN_BAR),
+          Speed(this, ID_SPEED)
+    {
     }
-    if (item->idItem == SDA_SLIDERSHAFT) {
-        WinFillRect(item->hps, &r, CLR_WHITE);
-        return MRFROMLONG(TRUE);
+
+    USHORT GetTabStyle() override { return PageTabStyle; }
+    void GetTabText(char* buffer, LONG size) override { CopyInto(buffer, size, kTabs[ProgressPageIndex]); }
+
+    HWND OnInitDialog(HWND) override
+    {
+        CreateBar.SetTicks(Steps);
+        BurnBar.SetTicks(Steps);
+        Speed.SetLimits(16, 0);
+        Speed.SetValue(4);
+        return DEFAULT_FOCUS;
     }
-    return MRFROMLONG(FALSE);
-}
-
-MRESULT TitlesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    switch (msg) {
-    case WM_INITDLG:
-        SetUpTitleList(hwnd);
-        for (int i = 0; i < 3; ++i)
-            AddTitle(hwnd);
-        return MRFROMLONG(FALSE);
-    case WM_COMMAND:
-        if (SHORT1FROMMP(mp1) == ID_ADD)
-            AddTitle(hwnd);
-        else if (SHORT1FROMMP(mp1) == ID_DELETE)
-            DeleteSelectedTitle(hwnd);
-        return nullptr;
-    default:
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    MRESULT OnDrawItem(Message& m) override
+    {
+        auto* item = static_cast<OWNERITEM*>(m.mp2);
+        switch (SHORT1FROMMP(m.mp1)) {
+        case ID_CREATE_BAR:
+            return MRFROMLONG(CreateBar.DrawItem(item));
+        case ID_BURN_BAR:
+            return MRFROMLONG(BurnBar.DrawItem(item));
+        default:
+            return MRFROMLONG(FALSE);
+        }
     }
-}
 
-MRESULT ProgressProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    switch (msg) {
-    case WM_INITDLG:
-        LayOutBar(WinWindowFromID(hwnd, ID_CREATE_BAR));
-        LayOutBar(WinWindowFromID(hwnd, ID_BURN_BAR));
-        WinSendDlgItemMsg(hwnd, ID_SPEED, SPBM_SETLIMITS, MPFROMLONG(16), MPFROMLONG(0));
-        WinSendDlgItemMsg(hwnd, ID_SPEED, SPBM_SETCURRENTVALUE, MPFROMLONG(4), nullptr);
-        return MRFROMLONG(FALSE);
-    case WM_DRAWITEM:
-        if (SHORT1FROMMP(mp1) == ID_CREATE_BAR || SHORT1FROMMP(mp1) == ID_BURN_BAR)
-            return DrawBar(static_cast<const OWNERITEM*>(mp2));
-        return MRFROMLONG(FALSE);
-    case WM_COMMAND:
-        return nullptr;   // a page stays when Enter or Escape is pressed on it
-    default:
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    // Any thread with a queue: the controls are changed through sent messages.
+    void Show(LONG create, LONG burn)
+    {
+        CreateBar.SetProgress(create);
+        BurnBar.SetProgress(burn);
+        char text[16];
+        std::snprintf(text, sizeof text, "%ld%%", static_cast<long>(create));
+        CreateText.SetText(text);
+        std::snprintf(text, sizeof text, "%ld%%", static_cast<long>(burn));
+        BurnText.SetText(text);
     }
-}
 
-MRESULT LogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    if (msg == WM_COMMAND)
-        return nullptr;
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
-}
+    LONG ArmOf(CProgressSlider& bar)
+    {
+        return LONGFROMMR(bar.SendMsg(SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE),
+                                      nullptr));
+    }
 
-const PageInfo kPages[] = {
-    {DLG_TITLES, "Titles", "Title sets of the project", TitlesProc},
-    {DLG_PROGRESS, "Progress", "", ProgressProc},
-    {DLG_LOG, "Log", "Messages of the run", LogProc},
+    CControl CreateText;
+    CProgressSlider CreateBar;
+    CControl BurnText;
+    CProgressSlider BurnBar;
+    CSpinButton Speed;
 };
 
-void InsertPages(HWND dialog)
-{
-    HWND book = WinWindowFromID(dialog, ID_BOOK);
-    LONG tabWidth = 0, tabHeight = 0;
-    HPS hps = WinGetPS(dialog);
-    for (int i = 0; i < 3; ++i) {
-        const PageInfo& p = kPages[i];
-        ULONG id = ULONGFROMMR(WinSendMsg(book, BKM_INSERTPAGE, nullptr,
-                                          MPFROM2SHORT(BKA_MAJOR | BKA_STATUSTEXTON | BKA_AUTOPAGESIZE, BKA_LAST)));
-        g_pageIds[i] = id;
-        WinSendMsg(book, BKM_SETTABTEXT, MPFROMULONG(id), MPFROMP(p.tab));
-        WinSendMsg(book, BKM_SETSTATUSLINETEXT, MPFROMULONG(id), MPFROMP(p.status));
-        g_pages[i] = WinLoadDlg(dialog, book, p.proc, 0, p.dialog, nullptr);
-        WinSendMsg(book, BKM_SETPAGEWINDOWHWND, MPFROMULONG(id), MPFROMHWND(g_pages[i]));
-        POINTL box[TXTBOX_COUNT] = {};
-        if (GpiQueryTextBox(hps, static_cast<LONG>(std::strlen(p.tab)), p.tab, TXTBOX_COUNT, box)) {
-            tabWidth = std::max(tabWidth, box[TXTBOX_TOPRIGHT].x - box[TXTBOX_BOTTOMLEFT].x + 16);
-            tabHeight = std::max(tabHeight, box[TXTBOX_TOPRIGHT].y - box[TXTBOX_BOTTOMLEFT].y + 8);
-        }
-    }
-    WinReleasePS(hps);
-    WinSendMsg(book, BKM_SETDIMENSIONS,
-               MPFROM2SHORT(static_cast<USHORT>(tabWidth), static_cast<USHORT>(tabHeight)),
-               MPFROMSHORT(BKA_MAJORTAB));
-    WinSendMsg(book, BKM_SETNOTEBOOKCOLORS, MPFROMLONG(CLR_WHITE), MPFROMULONG(BKA_BACKGROUNDMAJORCOLORINDEX));
-    WinSendMsg(book, BKM_SETNOTEBOOKCOLORS, MPFROMLONG(SYSCLR_DIALOGBACKGROUND),
-               MPFROMULONG(BKA_BACKGROUNDPAGECOLORINDEX));
-}
+class LogPage : public CNotebookPage {
+public:
+    LogPage() : CNotebookPage(DLG_LOG, nullptr, 0), Lines(this, ID_LOGLIST) {}
 
-MRESULT BookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    switch (msg) {
-    case WM_INITDLG:
-        InsertPages(hwnd);
-        return MRFROMLONG(FALSE);
-    case WM_CONTROL:
-        if (SHORT1FROMMP(mp1) == ID_BOOK && SHORT2FROMMP(mp1) == BKN_PAGESELECTED) {
-            const auto* n = static_cast<const PAGESELECTNOTIFY*>(mp2);
-            for (int i = 0; i < 3; ++i)
-                if (g_pageIds[i] == n->ulPageIdNew) {
-                    std::string line = std::string("Turned to ") + kPages[i].tab + ".";
-                    Log(line.c_str());
-                }
-        }
-        return nullptr;
-    case WM_COMMAND:
-        return nullptr;
-    default:
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    USHORT GetTabStyle() override { return PageTabStyle; }
+    void GetTabText(char* buffer, LONG size) override { CopyInto(buffer, size, kTabs[LogPageIndex]); }
+    void GetStatusText(char* buffer, LONG size) override { CopyInto(buffer, size, "Messages of the run"); }
+
+    // Prefixed with the time of day.
+    void Add(const char* text)
+    {
+        char line[128];
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        std::snprintf(line, sizeof line, "%02d:%02d:%02d %s", local.tm_hour, local.tm_min, local.tm_sec, text);
+        Lines.Insert(line, LIT_END);
     }
+    LONG Count() { return LONGFROMMR(Lines.SendMsg(LM_QUERYITEMCOUNT, nullptr, nullptr)); }
+
+    CListBox Lines;
+};
+
+class BookDialog : public CNotebookDialog {
+public:
+    BookDialog() : CNotebookDialog(DLG_BOOKWIN, ID_BOOK, 3, nullptr, 0) {}
+    ~BookDialog() override;
+
+    CNotebookPage* CreatePage(ULONG index) override
+    {
+        switch (index) {
+        case TitlesPageIndex:
+            return new TitlesPage;
+        case ProgressPageIndex:
+            return new ProgressPage;
+        case LogPageIndex:
+            return new LogPage;
+        default:
+            return nullptr;
+        }
+    }
+    MRESULT OnControl(Message& m) override
+    {
+        MRESULT result = CNotebookDialog::OnControl(m);
+        if (SHORT1FROMMP(m.mp1) == Notebook.Id() && SHORT2FROMMP(m.mp1) == BKN_PAGESELECTED && m.mp2) {
+            LONG index = IndexOfPage(static_cast<const PAGESELECTNOTIFY*>(m.mp2)->ulPageIdNew);
+            if (index >= 0) {
+                std::string line = std::string("Turned to ") + kTabs[index] + ".";
+                Log(line.c_str());
+            }
+        }
+        return result;
+    }
+    // Buttons of the pages only act on their own page; the notebook stays.
+    MRESULT OnCommand(Message&) override { return nullptr; }
+
+    TitlesPage* Titles() { return static_cast<TitlesPage*>(GetPage(TitlesPageIndex)); }
+    ProgressPage* Progress() { return static_cast<ProgressPage*>(GetPage(ProgressPageIndex)); }
+    LogPage* LogLines() { return static_cast<LogPage*>(GetPage(LogPageIndex)); }
+
+    void Log(const char* text)
+    {
+        if (LogPage* page = LogLines())
+            page->Add(text);
+    }
+    ULONG TopPageId()
+    {
+        return ULONGFROMMR(Notebook.SendMsg(BKM_QUERYPAGEID, nullptr, MPFROM2SHORT(BKA_TOP, 0)));
+    }
+};
+
+BookDialog* g_book = nullptr;
+
+BookDialog::~BookDialog()
+{
+    if (g_book == this)
+        g_book = nullptr;
 }
 
 int g_failures = 0;
@@ -316,77 +345,78 @@ void Check(bool ok, const char* what)
     }
 }
 
-ULONG TitleCount()
-{
-    CNRINFO info{};
-    info.cb = sizeof info;
-    WinSendDlgItemMsg(g_pages[0], ID_TITLES, CM_QUERYCNRINFO, &info, MPFROMLONG(sizeof info));
-    return info.cRecords;
-}
-
-LONG ArmOf(USHORT bar)
-{
-    return LONGFROMMR(WinSendDlgItemMsg(g_pages[1], bar, SLM_QUERYSLIDERINFO,
-                                        MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), nullptr));
-}
-
 }  // namespace
 
 bool Build(HWND owner)
 {
     static bool registered = PmRegisterResources(0, kResources, 4) != FALSE;
-    if (!registered)
+    CApplication* app = GetApp();
+    if (!registered || !app)
         return false;
-    g_book = WinLoadDlg(HWND_DESKTOP, owner, BookProc, 0, DLG_BOOKWIN, nullptr);
-    if (!g_book)
+    auto* book = new BookDialog;
+    g_book = book;
+    HWND window = app->CreateModeless(HWND_DESKTOP, owner, book);
+    if (!window) {
+        g_book = nullptr;   // the application has reported it and deleted the object
         return false;
+    }
+    if (!book->Titles() || !book->Progress() || !book->LogLines()) {
+        WinDestroyWindow(window);
+        return false;
+    }
     SWP ownerPos{}, bookPos{};
     WinQueryWindowPos(owner, &ownerPos);
-    WinQueryWindowPos(g_book, &bookPos);
-    WinSetWindowPos(g_book, 0, ownerPos.x, std::max<LONG>(0, ownerPos.y - bookPos.cy - 8), 0, 0, SWP_MOVE);
-    WinShowWindow(g_book, TRUE);
+    WinQueryWindowPos(window, &bookPos);
+    WinSetWindowPos(window, 0, ownerPos.x, std::max<LONG>(0, ownerPos.y - bookPos.cy - 8), 0, 0, SWP_MOVE);
+    WinShowWindow(window, TRUE);
     return true;
 }
 
-HWND Window() { return g_book; }
+HWND Window() { return g_book ? g_book->Window : 0; }
 
 void Destroy()
 {
     if (g_book)
-        WinDestroyWindow(g_book);
-    g_book = 0;
+        WinDestroyWindow(g_book->Window);   // deletes the object and its pages
 }
 
 void WorkerStep(int n)
 {
     if (!g_book)
         return;
-    const LONG create = n % Steps, burn = (n * 3) % Steps;
-    WinSendDlgItemMsg(g_pages[1], ID_CREATE_BAR, SLM_SETSLIDERINFO,
-                      MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPFROMLONG(create));
-    WinSendDlgItemMsg(g_pages[1], ID_BURN_BAR, SLM_SETSLIDERINFO,
-                      MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPFROMLONG(burn));
+    ProgressPage* progress = g_book->Progress();
+    if (!progress)
+        return;
+    progress->Show(n % Steps, (n * 3) % Steps);
     char text[64];
-    std::snprintf(text, sizeof text, "%ld%%", static_cast<long>(create));
-    WinSetDlgItemText(g_pages[1], ID_CREATE_TEXT, text);
-    std::snprintf(text, sizeof text, "%ld%%", static_cast<long>(burn));
-    WinSetDlgItemText(g_pages[1], ID_BURN_TEXT, text);
     std::snprintf(text, sizeof text, "Step %d", n);
-    WinSendMsg(Notebook(), BKM_SETSTATUSLINETEXT, MPFROMULONG(g_pageIds[1]), text);
-    Log(text);
+    g_book->SetPageStatus(ProgressPageIndex, text);
+    g_book->Log(text);
 }
 
 int SelfTest(int steps, const char* dir)
 {
     g_failures = 0;
-    HWND book = Notebook();
-    Check(LONGFROMMR(WinSendMsg(book, BKM_QUERYPAGECOUNT, nullptr, nullptr)) == 3, "notebook has three pages");
-    Check(ArmOf(ID_CREATE_BAR) == steps % Steps, "creation bar shows the last step");
-    Check(ArmOf(ID_BURN_BAR) == (steps * 3) % Steps, "burning bar shows the last step");
-    LONG lines = LONGFROMMR(WinSendDlgItemMsg(g_pages[2], ID_LOGLIST, LM_QUERYITEMCOUNT, nullptr, nullptr));
+    BookDialog* book = g_book;
+    Check(book != nullptr, "notebook window exists");
+    if (!book)
+        return g_failures;
+    TitlesPage* titles = book->Titles();
+    ProgressPage* progress = book->Progress();
+    LogPage* log = book->LogLines();
+    Check(LONGFROMMR(book->Notebook.SendMsg(BKM_QUERYPAGECOUNT, nullptr, nullptr)) == 3, "notebook has three pages");
+    Check(progress->ArmOf(progress->CreateBar) == steps % Steps, "creation bar shows the last step");
+    Check(progress->ArmOf(progress->BurnBar) == (steps * 3) % Steps, "burning bar shows the last step");
+    LONG lines = log->Count();
     Check(lines == steps, "one log line per step");
+    char status[64];
+    std::snprintf(status, sizeof status, "Step %d", steps);
+    char shown[64] = {};
+    BOOKTEXT query{shown, sizeof shown};
+    book->Notebook.SendMsg(BKM_QUERYSTATUSLINETEXT, MPFROMULONG(progress->PageId), MPFROMP(&query));
+    Check(std::strcmp(shown, status) == 0, "progress page's status line shows the last step");
 
-    HWND speed = WinWindowFromID(g_pages[1], ID_SPEED);
+    HWND speed = progress->Speed.Handle();
     WinSetWindowText(speed, "");
     PmTestType(speed, "40");
     LONG value = 0;
@@ -394,30 +424,27 @@ int SelfTest(int steps, const char* dir)
     Check(value == 16, "typed speed held to the upper limit");
 
     // The title list: Add appends a record, Delete removes the selected one.
-    Check(TitleCount() == 3, "three titles listed");
-    HWND add = WinWindowFromID(g_pages[0], ID_ADD);
-    WinSendMsg(Notebook(), BKM_TURNTOPAGE, MPFROMULONG(g_pageIds[0]), nullptr);
-    PmTestClick(add);
-    Check(TitleCount() == 4, "Add appends a title");
-    HWND cnr = WinWindowFromID(g_pages[0], ID_TITLES);
-    MRESULT first = WinSendMsg(cnr, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER));
-    WinSendMsg(cnr, CM_SETRECORDEMPHASIS, first, MPFROM2SHORT(TRUE, CRA_SELECTED));
-    PmTestClick(WinWindowFromID(g_pages[0], ID_DELETE));
-    Check(TitleCount() == 3, "Delete removes the selected title");
+    Check(titles->Count() == 3, "three titles listed");
+    book->TurnToPage(TitlesPageIndex);
+    PmTestClick(WinWindowFromID(titles->Window, ID_ADD));
+    Check(titles->Count() == 4, "Add appends a title");
+    MRESULT first = titles->Titles.SendMsg(CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER));
+    titles->Titles.SendMsg(CM_SETRECORDEMPHASIS, first, MPFROM2SHORT(TRUE, CRA_SELECTED));
+    PmTestClick(WinWindowFromID(titles->Window, ID_DELETE));
+    Check(titles->Count() == 3, "Delete removes the selected title");
 
     static const char* const shots[] = {"pmdemo-book-titles.png", "pmdemo-book-progress.png", "pmdemo-book-log.png"};
-    for (int i : {1, 2, 0}) {
-        WinSendMsg(book, BKM_TURNTOPAGE, MPFROMULONG(g_pageIds[i]), nullptr);
-        ULONG top = ULONGFROMMR(WinSendMsg(book, BKM_QUERYPAGEID, nullptr, MPFROM2SHORT(BKA_TOP, 0)));
-        Check(top == g_pageIds[i], "page turned");
+    for (LONG i : {ProgressPageIndex, LogPageIndex, TitlesPageIndex}) {
+        book->TurnToPage(i);
+        Check(book->TopPageId() == book->GetPage(i)->PageId, "page turned");
+        Check(book->GetPage(-1) == book->GetPage(i), "page on top known to the notebook dialog");
         PmTestPump(50);   // views lay out their rows after they are shown
         if (dir && *dir) {
             std::string path = std::string(dir) + "/" + shots[i];
-            Check(PmTestRenderPng(g_book, path.c_str()), "notebook screenshot written");
+            Check(PmTestRenderPng(book->Window, path.c_str()), "notebook screenshot written");
         }
     }
-    LONG after = LONGFROMMR(WinSendDlgItemMsg(g_pages[2], ID_LOGLIST, LM_QUERYITEMCOUNT, nullptr, nullptr));
-    Check(after == lines + 3, "each turn logged");
+    Check(log->Count() == lines + 3, "each turn logged");
     return g_failures;
 }
 

@@ -18,6 +18,7 @@
 #include "demo/demo_resources.h"
 #include "pm/pm.h"
 #include "pm/pmtest.h"
+#include "winlib/application.h"
 
 namespace {
 
@@ -46,9 +47,7 @@ void Check(bool ok, const char* what)
 // dialog only through the window system, which runs each change on the GUI thread.
 void Worker()
 {
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 64);
-    WinCancelShutdown(hmq, TRUE);
+    CMsgQueue queue;
     static const USHORT radios[] = {ID_RADIO_A1, ID_RADIO_A2, ID_RADIO_A3};
     char text[64];
     int n = 0;
@@ -70,8 +69,6 @@ void Worker()
         g_updates = n;
         std::this_thread::sleep_for(std::chrono::milliseconds(g_selftest ? 2 : 100));
     }
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
 }
 
 void Shot(HWND hwnd, const char* name)
@@ -270,6 +267,7 @@ int main(int argc, char** argv)
         }
     }
     RegisterResources();
+    CApplication app("PM demo");
     g_hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(g_hab, 0);
     if (!hmq) {
