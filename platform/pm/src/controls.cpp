@@ -7,7 +7,9 @@
 
 #include <QtCore/QSignalBlocker>
 #include <QtCore/QCoreApplication>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QButtonGroup>
@@ -408,6 +410,34 @@ void EnforceMleLimit(HWND hwnd, int position, int added)
 
 // ---- creation ----
 
+// A group box as the templates expect it: the title sits at the top edge of the rectangle and
+// the frame's top line runs through the middle of it, so controls placed a line below the top
+// stay clear of both (the style's own box puts its frame below the title).
+class FrameGroupBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QFontMetrics metrics(font());
+        int lineY = metrics.height() / 2;
+        QRect frame(0, lineY, width() - 2, height() - 2 - lineY);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(frame);
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawRect(frame.translated(1, 1));
+        QString text = title();
+        if (text.isEmpty())
+            return;
+        QRect textRect(metrics.averageCharWidth(), 0, metrics.horizontalAdvance(text), metrics.height());
+        painter.fillRect(textRect, palette().color(backgroundRole()));
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    }
+};
+
 QWidget* CreateStatic(Wnd* w, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -598,7 +628,7 @@ bool CreateControlWidget(Wnd* w, const char* text, const void* ctlData)
         widget = CreateStatic(w, parent);
         break;
     case Kind::GroupBox:
-        widget = new QGroupBox(parent);
+        widget = new FrameGroupBox(parent);
         widget->setAttribute(Qt::WA_TransparentForMouseEvents);
         break;
     case Kind::Button:

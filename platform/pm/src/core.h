@@ -153,6 +153,8 @@ bool ParseFontSpec(const char* spec, QFont* font);
 QString MappedFamily(const QString& pmFace);
 QColor ColorFromIndex(LONG index);
 void ApplyFont(Wnd* w, const char* spec);
+// The dialog unit base of a font: four units across make cxChar pixels, eight down cyChar.
+void DialogUnitBase(const QFont& font, LONG* cxChar, LONG* cyChar);
 void ApplyBackground(Wnd* w, LONG index);
 
 // ---- painting ----

@@ -6,7 +6,6 @@
 #include "help.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtGui/QKeyEvent>
@@ -277,9 +276,7 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE module, ULONG dl
         d->text = t->title ? t->title : "";
         QWidget* surface = NewSurface(d, topLevel, t->frameFlags);
         ApplyFont(d, t->font ? t->font : "9.WarpSans");
-        QFontMetrics metrics(surface->font());
-        d->cxChar = metrics.averageCharWidth();
-        d->cyChar = metrics.height();
+        DialogUnitBase(surface->font(), &d->cxChar, &d->cyChar);
         d->x = DuToPx(t->x, d->cxChar, 4);
         d->y = DuToPx(t->y, d->cyChar, 8);
         d->cx = DuToPx(t->cx, d->cxChar, 4);

@@ -9,6 +9,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace pmq {
@@ -188,6 +190,20 @@ void ApplyFont(Wnd* w, const char* spec)
         return;
     w->fontSpec = spec;
     ApplyFontToWidget(w, font);
+}
+
+// Templates are laid out for a narrow face whose average character width is well above the
+// advance of its ordinary letters: a text field holds about 2.6 dialog units a character. A
+// font's own average width (xAvgCharWidth) averages every glyph of a large Unicode font and falls
+// below even its letters, so the base is taken from the letters themselves, scaled by 5/4 so that
+// a text that filled its field in the template's face fits in the face that stands in for it.
+void DialogUnitBase(const QFont& font, LONG* cxChar, LONG* cyChar)
+{
+    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    QFontMetricsF metrics(font);
+    double letterAdvance = metrics.horizontalAdvance(letters) / static_cast<double>(letters.size());
+    *cxChar = std::max<LONG>(1, static_cast<LONG>(std::lround(letterAdvance * 5.0 / 4.0)));
+    *cyChar = std::max<LONG>(1, static_cast<LONG>(std::lround(metrics.height())));
 }
 
 void ApplyBackground(Wnd* w, LONG index)

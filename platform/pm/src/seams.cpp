@@ -257,11 +257,10 @@ BOOL PmTestWidgetVisible(HWND hwnd)
 BOOL PmTestDialogCharSize(HWND hwndDlg, LONG* cxChar, LONG* cyChar)
 {
     Wnd* d = Find(hwndDlg);
-    if (!d || !d->widget)
+    if (!d || !d->widget || d->cxChar <= 0)
         return FALSE;
-    QFontMetrics m(d->widget->font());
-    *cxChar = m.averageCharWidth();
-    *cyChar = m.height();
+    *cxChar = d->cxChar;
+    *cyChar = d->cyChar;
     return TRUE;
 }
 

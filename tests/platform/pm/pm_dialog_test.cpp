@@ -1,5 +1,6 @@
 // Dialogs from templates: geometry, WM_INITDLG, dismissal, child dialogs, destruction.
 #include <cmath>
+#include <cstring>
 
 #include "pm_fixture.h"
 
@@ -342,6 +343,45 @@ TEST_F(PmDialog, DialogOfAMissingTemplateOrClassFails)
     EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, BrokenModule, 1, nullptr), 0u);
     EXPECT_TRUE(g_rec.Of(WM_INITDLG).empty());
     EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, 0, 1, nullptr), 0u);   // not in the program
+}
+
+// Labels laid out as the program's templates lay them out, about 2.6 dialog units a character:
+// in whatever face stands in for the template font, each text must fit its rectangle.
+const DlgItem kLabelItems[] = {
+    DlgStatic(1, "Stream preparation:", 4, 60, 62, 8),
+    DlgStatic(2, "File structure creation:", 4, 50, 62, 8),
+    DlgStatic(3, "Device address:", 4, 40, 45, 8),
+    DlgStatic(4, "Burning speed (0=default):", 4, 30, 80, 8),
+    DlgStatic(5, "Working directory", 4, 20, 50, 8),
+};
+const DlgTemplate kLabelsWarp = DlgFrame(1, "Labels", 10, 10, 100, 80, 0, FCF_TITLEBAR, "9.WarpSans", kLabelItems);
+const DlgTemplate kLabelsHelv = DlgFrame(2, "Labels", 10, 10, 100, 80, 0, FCF_TITLEBAR, "8.Helv", kLabelItems);
+const ResourceEntry kLabelsModule[] = {{RT_DIALOG, 1, &kLabelsWarp, sizeof kLabelsWarp},
+                                       {RT_DIALOG, 2, &kLabelsHelv, sizeof kLabelsHelv}};
+constexpr HMODULE LabelsModule = 78;
+
+TEST_F(PmDialog, TemplateTextsFitTheirRectanglesInTheStandInFace)
+{
+    static bool registered = PmRegisterResources(LabelsModule, kLabelsModule, 2) != FALSE;
+    ASSERT_TRUE(registered);
+    for (ULONG dialogId : {1u, 2u}) {
+        SCOPED_TRACE(dialogId);
+        HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, WinDefDlgProc, LabelsModule, dialogId, nullptr);
+        ASSERT_NE(dlg, 0u);
+        for (const DlgItem& item : kLabelItems) {
+            SCOPED_TRACE(item.text);
+            HWND label = WinWindowFromID(dlg, item.id);
+            LONG x, y, cx, cy;
+            ASSERT_TRUE(PmTestWidgetRect(label, &x, &y, &cx, &cy));
+            HPS hps = WinGetPS(label);
+            POINTL box[TXTBOX_COUNT];
+            ASSERT_TRUE(GpiQueryTextBox(hps, static_cast<LONG>(std::strlen(item.text)), item.text, TXTBOX_COUNT, box));
+            WinReleasePS(hps);
+            EXPECT_LE(box[TXTBOX_CONCAT].x, cx);
+            EXPECT_GE(cy, box[TXTBOX_TOPLEFT].y - box[TXTBOX_BOTTOMLEFT].y);
+        }
+        WinDestroyWindow(dlg);
+    }
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ HWND PmTestFindControl(HWND hwndDlg, ULONG id);
 BOOL PmTestWidgetRect(HWND hwnd, LONG* x, LONG* y, LONG* cx, LONG* cy);
 // TRUE when the real widget is shown on screen (it and all its parents are visible).
 BOOL PmTestWidgetVisible(HWND hwnd);
-// Average character width and character height of the dialog's font (the dialog unit base).
+// The dialog unit base: the character width and height four and eight units across and down make.
 BOOL PmTestDialogCharSize(HWND hwndDlg, LONG* cxChar, LONG* cyChar);
 // Family name of the installed font the window draws with.
 LONG PmTestFontFamily(HWND hwnd, LONG size, char* buffer);
