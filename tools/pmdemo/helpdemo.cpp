@@ -1,4 +1,4 @@
-// Help and the file chooser of the demo.
+// The file chooser of the demo and the self-test of help.
 #include "helpdemo.h"
 
 #include <cstdio>
@@ -11,11 +11,11 @@
 #include "demo/demo_resources.h"
 #include "pm/pmtest.h"
 #include "pm/pmtestsys.h"
+#include "winlib/application.h"
 
 namespace demohelp {
 namespace {
 
-HWND g_help = 0;
 std::string g_startDir;   // the self-test's directory for the chooser
 
 int Check(bool ok, const char* what)
@@ -44,30 +44,6 @@ const char* AnswerChooser(const PmFileDlgInfo& info, void* user)
 
 }  // namespace
 
-void Init(HAB hab, HWND mainWindow)
-{
-    HELPINIT init{};
-    init.cb = sizeof init;
-    init.phtHelpTable = MAKELONG(demo::HELP_MAIN, 0xFFFF);
-    init.pszHelpWindowTitle = "Help for PM demo";
-    init.pszHelpLibraryName = demo::HELP_LIBRARY;
-    g_help = WinCreateHelpInstance(hab, &init);
-    if (!g_help) {
-        char format[128], text[256];
-        WinLoadString(hab, 0, demo::STR_HELP_MISSING, sizeof format, format);
-        std::snprintf(text, sizeof text, format, demo::HELP_LIBRARY);
-        WinMessageBox(HWND_DESKTOP, mainWindow, text, "PM demo", 0, MB_OK | MB_ERROR);
-        return;
-    }
-    WinAssociateHelpInstance(g_help, mainWindow);
-}
-
-void ExtendedHelp()
-{
-    if (g_help)
-        WinSendMsg(g_help, HM_EXT_HELP, nullptr, nullptr);
-}
-
 void ChooseFile(HWND mainWindow, const char* startDir)
 {
     FILEDLG fd{};
@@ -89,19 +65,21 @@ const char* StartDir() { return g_startDir.c_str(); }
 
 int SelfTest(HWND mainWindow, HWND controls, const char* dir)
 {
-    int failures = Check(g_help != 0, "help instance created");
+    CApplication* app = GetApp();
+    HWND help = app ? app->HelpInstance : 0;
+    int failures = Check(help != 0, "help instance created");
     ULONG panel = 0;
     char title[64], text[512];
     WinSetFocus(HWND_DESKTOP, WinWindowFromID(mainWindow, demo::ID_OPEN_DIALOG));
     PmTestKey(mainWindow, VK_F1);
-    failures += Check(PmTestHelpShown(g_help, &panel, sizeof title, title, sizeof text, text) &&
+    failures += Check(PmTestHelpShown(help, &panel, sizeof title, title, sizeof text, text) &&
                           panel == demo::HLP_MAIN,
                       "F1 in the main window shows its panel");
     if (dir && *dir)
-        failures += Check(PmTestRenderHelpPng(g_help, ShotPath(dir, "pmdemo-help.png").c_str()), "help screenshot");
+        failures += Check(PmTestRenderHelpPng(help, ShotPath(dir, "pmdemo-help.png").c_str()), "help screenshot");
     WinSetFocus(HWND_DESKTOP, WinWindowFromID(controls, demo::ID_ENTRY));
     PmTestKey(controls, VK_F1);
-    failures += Check(PmTestHelpShown(g_help, &panel, sizeof title, title, sizeof text, text) &&
+    failures += Check(PmTestHelpShown(help, &panel, sizeof title, title, sizeof text, text) &&
                           panel == demo::HLP_ALLCONTROLS,
                       "F1 in the controls dialog shows its panel");
 

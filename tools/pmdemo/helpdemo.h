@@ -1,16 +1,11 @@
-// Help and the file chooser of the demo: a help instance for its windows (F1, "General help")
-// and a file picker whose choice the main window shows.
+// The file chooser of the demo, whose choice the main window shows, and the self-test of help
+// (the application object's help instance) and of the chooser.
 #pragma once
 
 #include "pm/pm.h"
 
 namespace demohelp {
 
-// Creates the help instance and associates it with the main window; a missing help library
-// is reported in a message box and the demo goes on without help.
-void Init(HAB hab, HWND mainWindow);
-// The extended help of the active window ("General help").
-void ExtendedHelp();
 // Lets the user pick a file, starting in startDir (the home directory when empty); the main
 // window's status line shows the choice.
 void ChooseFile(HWND mainWindow, const char* startDir);

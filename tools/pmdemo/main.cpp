@@ -19,17 +19,19 @@
 #include "pm/pm.h"
 #include "pm/pmtest.h"
 #include "winlib/application.h"
+#include "winlib/controls.h"
+#include "winlib/dialog.h"
 
 namespace {
 
 using namespace demo;
 
-HAB g_hab = 0;
 HWND g_main = 0;
 HWND g_controls = 0;
 std::atomic<bool> g_run{false};
 std::atomic<int> g_updates{0};
 bool g_selftest = false;
+bool g_selfTestRan = false;
 std::string g_shotDir;
 int g_failures = 0;
 long g_holdMs = 0;
@@ -44,11 +46,12 @@ void Check(bool ok, const char* what)
 }
 
 // The worker owns a queue, as every thread that addresses windows must, and changes the
-// dialog only through the window system, which runs each change on the GUI thread.
+// dialogs only through the window system, which runs each change on the GUI thread.
 void Worker()
 {
     CMsgQueue queue;
     static const USHORT radios[] = {ID_RADIO_A1, ID_RADIO_A2, ID_RADIO_A3};
+    CListBox list(WinWindowFromID(g_controls, ID_LIST));
     char text[64];
     int n = 0;
     while (g_run) {
@@ -58,11 +61,8 @@ void Worker()
         std::snprintf(text, sizeof text, "%d/%d", n, n * 2);
         WinSetDlgItemText(g_controls, ID_ENTRY_RO, text);
         std::snprintf(text, sizeof text, "Update %d", n);
-        HWND list = WinWindowFromID(g_controls, ID_LIST);
-        SHORT at = static_cast<SHORT>(SHORT1FROMMR(
-            WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), text)));
-        WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(at)), MPFROMLONG(TRUE));
-        WinSendDlgItemMsg(g_controls, radios[n % 3], BM_SETCHECK, MPFROMSHORT(1), nullptr);
+        list.Select(list.Insert(text, LIT_END));
+        CCheckBox(WinWindowFromID(g_controls, radios[n % 3])).SetCheck(1);
         std::snprintf(text, sizeof text, "Worker update %d", n);
         WinSetDlgItemText(g_main, ID_STATUS, text);
         demobook::WorkerStep(n);
@@ -112,14 +112,15 @@ void StartWorker()
         worker.join();
         finished = true;
     });
+    HAB hab = GetApp()->GetHab();
     QMSG qmsg;
     while (!finished) {
-        if (WinPeekMsg(g_hab, &qmsg, 0, 0, 0, PM_REMOVE)) {
+        if (WinPeekMsg(hab, &qmsg, 0, 0, 0, PM_REMOVE)) {
             if (qmsg.msg == WM_QUIT) {
                 WinPostMsg(qmsg.hwnd, WM_QUIT, nullptr, nullptr);
                 break;
             }
-            WinDispatchMsg(g_hab, &qmsg);
+            WinDispatchMsg(hab, &qmsg);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -129,112 +130,199 @@ void StartWorker()
     WinSetDlgItemText(g_main, ID_STATUS, text);
 }
 
-MRESULT ControlsProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    switch (msg) {
-    case WM_INITDLG: {
+// The modeless dialog with every control kind.
+class ControlsDialog : public CDialog {
+public:
+    ControlsDialog()
+        : CDialog(DLG_ALLCONTROLS, nullptr, 0),
+          Actions(this, ID_COMBO_LIST),
+          Projects(this, ID_COMBO_ENTRY),
+          Entry(this, ID_ENTRY),
+          Mle(this, ID_MLE),
+          GroupB(this, ID_RADIO_B1)
+    {
+    }
+    ~ControlsDialog() override
+    {
+        if (g_controls == Window)
+            g_controls = 0;
+    }
+
+    HWND OnInitDialog(HWND) override
+    {
         static const char* const actions[] = {"Create file structure", "Burn folder to DVD", "Create and burn DVD",
                                               "Blank DVD-RW media", "Format DVD+RW media"};
         for (const char* a : actions)
-            WinSendDlgItemMsg(hwnd, ID_COMBO_LIST, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
-                              const_cast<char*>(a));
-        WinSendDlgItemMsg(hwnd, ID_COMBO_LIST, LM_SELECTITEM, MPFROMSHORT(0), MPFROMLONG(TRUE));
+            Actions.Insert(a, LIT_END);
+        Actions.Select(0);
         for (const char* p : {"Holiday", "Wedding", "Archive"})
-            WinSendDlgItemMsg(hwnd, ID_COMBO_ENTRY, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_SORTASCENDING)),
-                              const_cast<char*>(p));
-        WinSendDlgItemMsg(hwnd, ID_ENTRY, EM_SETTEXTLIMIT, MPFROMSHORT(31), nullptr);
-        WinSendDlgItemMsg(hwnd, ID_MLE, MLM_SETTEXTLIMIT, MPFROMLONG(255), nullptr);
-        WinSetDlgItemText(hwnd, ID_MLE, "Multi-line entry field,\nlimited to 255 characters.");
-        WinSendDlgItemMsg(hwnd, ID_RADIO_B1, BM_SETCHECK, MPFROMSHORT(1), nullptr);
-        return MRFROMLONG(FALSE);
+            Projects.Insert(p, LIT_SORTASCENDING);
+        Entry.SetTextLimit(nullptr, 32);
+        Mle.SetTextLimit("Multi-line entry field,\nlimited to 255 characters.", 256);
+        GroupB.SetCheck(1);
+        return DEFAULT_FOCUS;
     }
-    case WM_COMMAND:
-        // A modeless dialog stays; its buttons only report.
-        WinSetDlgItemText(g_main, ID_STATUS, SHORT1FROMMP(mp1) == DID_OK ? "OK pressed." : "Cancel pressed.");
+    // A modeless dialog stays; its buttons only report.
+    MRESULT OnCommand(Message& m) override
+    {
+        WinSetDlgItemText(g_main, ID_STATUS, SHORT1FROMMP(m.mp1) == DID_OK ? "OK pressed." : "Cancel pressed.");
         return nullptr;
-    default:
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
+
+    CComboBox Actions;
+    CComboBox Projects;
+    CEntryField Entry;
+    CEntryField Mle;
+    CCheckBox GroupB;
+};
+
+void SelfTest();
+
+// Posted to the main window once the message loop runs.
+constexpr ULONG WM_RUNSELFTEST = WM_USER + 1;
+
+// The main frame: menu, accelerator, icon, switch list entry.
+class MainDialog : public CDialog {
+public:
+    MainDialog() : CDialog(DLG_MAIN, nullptr, 0) {}
+    ~MainDialog() override
+    {
+        if (g_main == Window)
+            g_main = 0;
+    }
+
+    const MessageMapEntry* GetMessageMap() const override { return MessageMap; }
+    virtual MRESULT OnRunSelfTest(Message&)
+    {
+        SelfTest();
+        return nullptr;
+    }
+    MRESULT OnInitMenu(Message& m) override
+    {
+        if (SHORT1FROMMP(m.mp1) == CMD_FILE)
+            CMenu(WinWindowFromID(Window, FID_MENU)).SetItemEnabled(CMD_START, !g_run);
+        return nullptr;
+    }
+    MRESULT OnCommand(Message& m) override;
+    MRESULT OnClose(Message&) override
+    {
+        WinPostMsg(Window, WM_QUIT, nullptr, nullptr);
+        return nullptr;
+    }
+    // The windows it owns go first.
+    MRESULT OnDestroy(Message&) override
+    {
+        demobook::Destroy();
+        if (g_controls)
+            WinDestroyWindow(g_controls);
+        return nullptr;
+    }
+
+    static const MessageMapEntry MessageMap[];
+};
+
+const MessageMapEntry MainDialog::MessageMap[] = {
+    MapEntry<MainDialog, &MainDialog::OnRunSelfTest>(WM_RUNSELFTEST),
+    MapEnd(CDialog::MessageMap),
+};
+
+MRESULT MainDialog::OnCommand(Message& m)
+{
+    switch (SHORT1FROMMP(m.mp1)) {
+    case CMD_START:
+        StartWorker();
+        break;
+    case ID_OPEN_DIALOG:
+        WinShowWindow(g_controls, TRUE);
+        break;
+    case CMD_EXIT:
+        PostClose();
+        break;
+    case CMD_OPEN_FILE:
+        demohelp::ChooseFile(Window, demohelp::StartDir());
+        break;
+    case CMD_GENERAL_HELP:
+        GetApp()->HelpCommand(-5);
+        break;
+    case CMD_ABOUT:
+        WinMessageBox(HWND_DESKTOP, Window, "PM demo of BurnDeck's window system.", "About", 0, MB_OK);
+        break;
+    default:
+        break;
+    }
+    return nullptr;
 }
 
-MRESULT MainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    switch (msg) {
-    case WM_INITMENU:
-        if (SHORT1FROMMP(mp1) == CMD_FILE)
-            WinSendMsg(WinWindowFromID(hwnd, FID_MENU), MM_SETITEMATTR, MPFROM2SHORT(CMD_START, TRUE),
-                       MPFROM2SHORT(MIA_DISABLED, g_run ? MIA_DISABLED : 0));
-        return nullptr;
-    case WM_COMMAND:
-        switch (SHORT1FROMMP(mp1)) {
-        case CMD_START:
-            StartWorker();
-            break;
-        case ID_OPEN_DIALOG:
-            WinShowWindow(g_controls, TRUE);
-            break;
-        case CMD_EXIT:
-            WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
-            break;
-        case CMD_OPEN_FILE:
-            demohelp::ChooseFile(hwnd, demohelp::StartDir());
-            break;
-        case CMD_GENERAL_HELP:
-            demohelp::ExtendedHelp();
-            break;
-        case CMD_ABOUT:
-            WinMessageBox(HWND_DESKTOP, hwnd, "PM demo of BurnDeck's window system.", "About", 0, MB_OK);
-            break;
-        default:
-            break;
-        }
-        return nullptr;
-    case WM_CLOSE:
-        WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
-        return nullptr;
-    default:
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
-    }
-}
+class DemoApplication : public CApplication {
+public:
+    DemoApplication() : CApplication("PM demo") { HelpMissingId = STR_HELP_MISSING; }
 
-bool BuildWindows()
+    HWND CreateMainWindow() override;
+
+private:
+    void DecorateMainWindow(HWND main);
+    bool CreateControlsDialog(HWND main);
+};
+
+void DemoApplication::DecorateMainWindow(HWND main)
 {
-    g_main = WinLoadDlg(HWND_DESKTOP, 0, MainProc, 0, DLG_MAIN, nullptr);
-    if (!g_main)
-        return false;
     SWCNTRL sw{};
-    sw.hwnd = g_main;
-    WinQueryWindowProcess(g_main, &sw.idProcess, nullptr);
+    sw.hwnd = main;
+    WinQueryWindowProcess(main, &sw.idProcess, nullptr);
     sw.uchVisibility = SWL_VISIBLE;
     sw.fbJump = SWL_JUMPABLE;
-    WinQueryWindowText(g_main, MAXNAMEL, sw.szSwtitle);
+    WinQueryWindowText(main, MAXNAMEL, sw.szSwtitle);
     WinAddSwitchEntry(&sw);
-    HWND menu = WinLoadMenu(g_main, 0, MENU_MAIN);
+    HWND menu = WinLoadMenu(main, ResourceModule, MENU_MAIN);
     const char bold[] = "9.WarpSans Bold";
     WinSetPresParam(menu, PP_FONTNAMESIZE, sizeof bold, bold);
-    WinSetPresParam(WinWindowFromID(g_main, FID_TITLEBAR), PP_FONTNAMESIZE, sizeof bold, bold);
-    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(CMD_KEYS_HELP, TRUE), MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
-    WinSendMsg(g_main, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
-    WinSendMsg(g_main, WM_SETICON, MPFROMULONG(WinLoadPointer(HWND_DESKTOP, 0, PTR_ICON)), nullptr);
-    WinSetAccelTable(g_hab, WinLoadAccelTable(g_hab, 0, ACCEL_MAIN), g_main);
+    WinSetPresParam(WinWindowFromID(main, FID_TITLEBAR), PP_FONTNAMESIZE, sizeof bold, bold);
+    CMenu(menu).SetItemEnabled(CMD_KEYS_HELP, FALSE);
+    WinSendMsg(main, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
+    WinSendMsg(main, WM_SETICON, MPFROMULONG(LoadPointer(PTR_ICON)), nullptr);
+    WinSetAccelTable(Hab, WinLoadAccelTable(Hab, ResourceModule, ACCEL_MAIN), main);
     SWP pos;
-    if (WinQueryTaskSizePos(g_hab, 0, &pos) == NO_ERROR)
-        WinSetWindowPos(g_main, 0, pos.x, pos.y, 0, 0, SWP_MOVE);
-    WinSetWindowPos(g_main, 0, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE);
+    if (WinQueryTaskSizePos(Hab, 0, &pos) == NO_ERROR)
+        WinSetWindowPos(main, 0, pos.x, pos.y, 0, 0, SWP_MOVE);
+    WinSetWindowPos(main, 0, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE);
+}
 
-    g_controls = WinLoadDlg(HWND_DESKTOP, g_main, ControlsProc, 0, DLG_ALLCONTROLS, nullptr);
+bool DemoApplication::CreateControlsDialog(HWND main)
+{
+    g_controls = CreateModeless(HWND_DESKTOP, main, new ControlsDialog);
     if (!g_controls)
         return false;
     SWP mainPos, ctlPos;
-    WinQueryWindowPos(g_main, &mainPos);
+    WinQueryWindowPos(main, &mainPos);
     WinQueryWindowPos(g_controls, &ctlPos);
     WinSetWindowPos(g_controls, 0, mainPos.x + mainPos.cx + 8, mainPos.y + mainPos.cy - ctlPos.cy, 0, 0, SWP_MOVE);
     WinShowWindow(g_controls, TRUE);
-    return demobook::Build(g_main);
+    return true;
+}
+
+// The main window, the controls dialog and the notebook window, then help; the self-test, when
+// asked for, starts once the message loop runs.
+HWND DemoApplication::CreateMainWindow()
+{
+    auto* main = new MainDialog;
+    g_main = CreateModeless(HWND_DESKTOP, HWND_DESKTOP, main);
+    if (!g_main)
+        return 0;
+    DecorateMainWindow(g_main);
+    if (!CreateControlsDialog(g_main) || !demobook::Build(g_main)) {
+        WinDestroyWindow(g_main);
+        return 0;
+    }
+    MainWindowObject = main;
+    InitHelp(HELP_LIBRARY, HELP_MAIN);
+    if (g_selftest)
+        WinPostMsg(g_main, WM_RUNSELFTEST, nullptr, nullptr);
+    return g_main;
 }
 
 void SelfTest()
 {
+    g_selfTestRan = true;
     PmTestSetMessageBoxHook(AnswerWhenUpdated, nullptr);
     Check(PmTestChooseMenuItem(g_main, CMD_START), "File > Start chosen");
     Check(g_updates.load() >= 25, "worker made its updates");
@@ -267,31 +355,12 @@ int main(int argc, char** argv)
         }
     }
     RegisterResources();
-    CApplication app("PM demo");
-    g_hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(g_hab, 0);
-    if (!hmq) {
-        std::fprintf(stderr, "pmdemo: no message queue\n");
+    DemoApplication app;
+    if (!app.Run(SWP_SHOW | SWP_ACTIVATE))
         return 2;
-    }
-    if (!BuildWindows()) {
-        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Could not create main window !", "PM demo", 0, MB_OK | MB_ERROR);
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(g_hab);
-        return 2;
-    }
-    demohelp::Init(g_hab, g_main);
-    if (g_selftest)
-        SelfTest();
-    QMSG qmsg;
-    while (WinGetMsg(g_hab, &qmsg, 0, 0, 0))
-        WinDispatchMsg(g_hab, &qmsg);
-    demobook::Destroy();
-    WinDestroyWindow(g_controls);
-    WinDestroyWindow(g_main);
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(g_hab);
-    if (g_selftest)
+    if (g_selftest) {
+        Check(g_selfTestRan, "self-test ran in the message loop");
         std::printf("pmdemo: self-test %s (%d updates)\n", g_failures ? "FAILED" : "passed", g_updates.load());
+    }
     return g_failures ? 1 : 0;
 }
