@@ -380,6 +380,12 @@ void Destroy()
         WinDestroyWindow(g_book->Window);   // deletes the object and its pages
 }
 
+void WorkerStarted()
+{
+    if (g_book)
+        g_book->TurnToPage(ProgressPageIndex);
+}
+
 void WorkerStep(int n)
 {
     if (!g_book)
@@ -407,8 +413,11 @@ int SelfTest(int steps, const char* dir)
     Check(LONGFROMMR(book->Notebook.SendMsg(BKM_QUERYPAGECOUNT, nullptr, nullptr)) == 3, "notebook has three pages");
     Check(progress->ArmOf(progress->CreateBar) == steps % Steps, "creation bar shows the last step");
     Check(progress->ArmOf(progress->BurnBar) == (steps * 3) % Steps, "burning bar shows the last step");
-    LONG lines = log->Count();
-    Check(lines == steps, "one log line per step");
+    Check(book->GetPage(-1) == progress, "the worker turned to the progress page");
+    char line[128] = {};
+    log->Lines.QueryItemText(0, line, sizeof line);
+    Check(std::strstr(line, " Turned to Progress.") != nullptr, "the worker's turn logged first");
+    Check(log->Count() == steps + 1, "one log line per step after the turn");
     char status[64];
     std::snprintf(status, sizeof status, "Step %d", steps);
     char shown[64] = {};
@@ -433,6 +442,7 @@ int SelfTest(int steps, const char* dir)
     PmTestClick(WinWindowFromID(titles->Window, ID_DELETE));
     Check(titles->Count() == 3, "Delete removes the selected title");
 
+    LONG lines = log->Count();
     static const char* const shots[] = {"pmdemo-book-titles.png", "pmdemo-book-progress.png", "pmdemo-book-log.png"};
     for (LONG i : {ProgressPageIndex, LogPageIndex, TitlesPageIndex}) {
         book->TurnToPage(i);

@@ -52,6 +52,7 @@ void Worker()
     CMsgQueue queue;
     static const USHORT radios[] = {ID_RADIO_A1, ID_RADIO_A2, ID_RADIO_A3};
     CListBox list(WinWindowFromID(g_controls, ID_LIST));
+    demobook::WorkerStarted();
     char text[64];
     int n = 0;
     while (g_run) {
