@@ -1,6 +1,7 @@
-// pmdemo: shows the window system at work. A main frame with menu, accelerator and icon, a
-// modeless dialog with every control kind, and a worker thread that updates that dialog through
-// sent messages while a message box is open on the GUI thread.
+// pmdemo: shows the window system and its class library at work. An application object starts
+// a main frame with menu, accelerator and icon, a modeless dialog with every control kind and a
+// notebook window, and a worker thread that updates them through sent messages while a message
+// box is open on the GUI thread.
 //
 //   pmdemo               run interactively (File > Start, Alt+X to quit)
 //   pmdemo --selftest [DIR]   drive the same run by itself, check it, write PNG screenshots to DIR
