@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Makes the README's screenshots from the real program under Xvfb (the xcb platform): the
+# Tasks, Progress and Log pages after a "Create file structure" run of two small title sets
+# made with ffmpeg, and the Configure dialog.
+#
+#   scripts/screenshots.sh [BUILD_DIR]     (default: build; writes docs/screenshots/*.png)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+out=docs/screenshots
+
+for tool in xvfb-run ffmpeg dvdauthor mkisofs; do
+    command -v "$tool" >/dev/null || { echo "screenshots: $tool is not installed" >&2; exit 1; }
+done
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -G Ninja
+fi
+cmake --build "$build" --target burndeck_screenshots vobmend vobfixture
+bin=$(cd "$build/bin" && pwd)
+
+# A fixed folder, since its paths show in the pictures.
+work=${TMPDIR:-/tmp}/burndeck-shots
+rm -rf "$work"
+[ -n "${KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/program" "$work/config" "$out"
+
+# Two short PAL title sets, a test picture and colour bars with a tone each, in the form a
+# recorder's split streams take (vobfixture), which the stream preparation step repairs.
+make_title() {   # PICTURE FREQUENCY SECONDS NAME
+    ffmpeg -loglevel error -f lavfi -i "$1=size=720x576:rate=25" -f lavfi -i "sine=frequency=$2:sample_rate=48000" \
+           -t "$3" -target pal-dvd -y "$work/$4.source.mpg"
+    "$bin/vobfixture" "$work/$4.source.mpg" "$work/$4.mpg" >/dev/null
+    rm -f "$work/$4.source.mpg"
+}
+make_title testsrc 440 12 holiday01
+make_title smptebars 660 8 garden01
+
+# A configured program: work path, tools and a device address, so Configure does not open by itself.
+cp "$bin/BURNDECK.HLP" "$work/program/"
+ln -s "$bin/vobmend" "$work/program/vobmend"
+cat > "$work/program/BURNDECK.INI" <<INI
+[General]
+WorkPath=$work/dvd
+FolderName=Summer2026
+Prepare=vobmend
+Author=dvdauthor
+Image=mkisofs
+DevAddr=0,1,0
+DrvLetter=D
+INI
+mkdir -p "$work/dvd"
+
+XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$bin/burndeck_screenshots" "$work/program" "$work" "$work/holiday01.mpg" "$work/garden01.mpg"
+
+for name in tasks progress log configure; do
+    cp "$work/$name.png" "$out/$name.png"
+done
+ls -l "$out"
