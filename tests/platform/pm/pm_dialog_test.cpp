@@ -384,4 +384,40 @@ TEST_F(PmDialog, TemplateTextsFitTheirRectanglesInTheStandInFace)
     }
 }
 
+// A group box's frame line runs through the middle of its title, at the top edge of its
+// rectangle: a control placed one line below the top stays clear of it.
+const DlgItem kGroupItems[] = {
+    DlgGroupBox(1, " Options ", 10, 10, 80, 40),
+};
+const DlgTemplate kGroup = DlgFrame(1, "Group", 10, 10, 100, 60, 0, FCF_TITLEBAR, "9.WarpSans", kGroupItems);
+const ResourceEntry kGroupModule[] = {{RT_DIALOG, 1, &kGroup, sizeof kGroup}};
+constexpr HMODULE GroupModule = 79;
+
+TEST_F(PmDialog, GroupBoxFrameRunsThroughTheMiddleOfItsTitle)
+{
+    static bool registered = PmRegisterResources(GroupModule, kGroupModule, 1) != FALSE;
+    ASSERT_TRUE(registered);
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, WinDefDlgProc, GroupModule, 1, nullptr);
+    ASSERT_NE(dlg, 0u);
+    LONG cxChar = 0, cyChar = 0, dx, dy, dcx, dcy, x, y, cx, cy;
+    ASSERT_TRUE(PmTestDialogCharSize(dlg, &cxChar, &cyChar));
+    ASSERT_TRUE(PmTestWidgetRect(dlg, &dx, &dy, &dcx, &dcy));
+    ASSERT_TRUE(PmTestWidgetRect(WinWindowFromID(dlg, 1), &x, &y, &cx, &cy));
+    // Rows counted down from the box's top edge, in a column right of the title; the pixel
+    // call counts up from the bottom.
+    auto pixel = [&](LONG column, LONG row) {
+        ULONG rgb = 0;
+        EXPECT_TRUE(PmTestPixel(dlg, x + column, dcy - 1 - (y + row), &rgb));
+        return rgb;
+    };
+    ULONG background = 0;
+    ASSERT_TRUE(PmTestPixel(dlg, x - 2, dcy - 1 - (y + cyChar), &background));
+    const LONG lineRow = cyChar / 2, column = cx * 3 / 4;
+    EXPECT_EQ(pixel(column, lineRow - 3), background);   // above the line: nothing drawn
+    EXPECT_NE(pixel(column, lineRow), background);       // the top line, level with the title's middle
+    EXPECT_EQ(pixel(column, lineRow + 4), background);   // inside the box
+    EXPECT_NE(pixel(0, cy / 2), background);             // the left side
+    WinDestroyWindow(dlg);
+}
+
 }  // namespace
