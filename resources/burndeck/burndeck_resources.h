@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pm/pmdef.h"
+#include "pm/pmstddlg.h"
 
 namespace bdres {
 
@@ -90,20 +91,7 @@ constexpr USHORT ID_HELP = 998;
 // Device selection dialog.
 constexpr USHORT ID_DEVICE_LIST = 1050;
 
-// Standard file dialog controls of templates 10 and 11.
-constexpr USHORT DID_FILENAME_TXT = 257;
-constexpr USHORT DID_FILENAME_ED = 258;
-constexpr USHORT DID_DRIVE_TXT = 259;
-constexpr USHORT DID_DRIVE_CB = 260;
-constexpr USHORT DID_FILTER_TXT = 261;
-constexpr USHORT DID_FILTER_CB = 262;
-constexpr USHORT DID_DIRECTORY_TXT = 263;
-constexpr USHORT DID_DIRECTORY_LB = 264;
-constexpr USHORT DID_FILES_TXT = 265;
-constexpr USHORT DID_FILES_LB = 266;
-constexpr USHORT DID_HELP_PB = 267;
-constexpr USHORT DID_APPLY_PB = 268;
-constexpr USHORT DID_READ_ONLY = 269;
+// Templates 10 and 11 use the standard file dialog's control ids (pm/pmstddlg.h).
 
 // Strings.
 constexpr USHORT STR_HELP_MISSING = 10000;
