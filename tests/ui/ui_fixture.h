@@ -17,36 +17,12 @@
 #include "ui/burndeck_app.h"
 #include "ui/main_window.h"
 
-// The application object with the start-up steps of Run made callable one by one.
+// The application object started and ended as Run does, without its message loop: the tests drive the windows.
 class TestApp : public BurnDeckApp {
 public:
     using BurnDeckApp::BurnDeckApp;
-    bool Start()
-    {
-        Hab = WinInitialize(0);
-        Hmq = WinCreateMsgQueue(Hab, 0);
-        InitApplication();
-        InitInstance();
-        if (!CreateMainWindow() || !MainWindowObject)
-            return false;
-        if (HelpInstance)
-            WinAssociateHelpInstance(HelpInstance, MainWindowObject->Frame);
-        WinSetWindowPos(MainWindowObject->Frame, 0, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE);
-        return true;
-    }
-    void Stop()
-    {
-        if (MainWindowObject && WinIsWindow(Hab, MainWindowObject->Window))
-            MainWindowObject->Destroy();
-        MainWindowObject = nullptr;
-        if (HelpInstance)
-            WinDestroyHelpInstance(HelpInstance);
-        HelpInstance = 0;
-        WinDestroyMsgQueue(Hmq);
-        WinTerminate(Hab);
-        Hmq = 0;
-        Hab = 0;
-    }
+    bool Start() { return StartUp(SWP_SHOW | SWP_ACTIVATE) != FALSE; }
+    void Stop() { ShutDown(); }
     HAB Anchor() const { return Hab; }
 };
 

@@ -25,30 +25,8 @@ constexpr ULONG kRunTimeoutMs = 180000;
 class ShotApp : public BurnDeckApp {
 public:
     using BurnDeckApp::BurnDeckApp;
-    bool Start()
-    {
-        Hab = WinInitialize(0);
-        Hmq = WinCreateMsgQueue(Hab, 0);
-        InitApplication();
-        InitInstance();
-        if (!CreateMainWindow() || !MainWindowObject)
-            return false;
-        if (HelpInstance)
-            WinAssociateHelpInstance(HelpInstance, MainWindowObject->Frame);
-        WinSetWindowPos(MainWindowObject->Frame, 0, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE);
-        return true;
-    }
-    void Stop()
-    {
-        if (MainWindowObject && WinIsWindow(Hab, MainWindowObject->Window))
-            MainWindowObject->Destroy();
-        MainWindowObject = nullptr;
-        if (HelpInstance)
-            WinDestroyHelpInstance(HelpInstance);
-        HelpInstance = 0;
-        WinDestroyMsgQueue(Hmq);
-        WinTerminate(Hab);
-    }
+    bool Start() { return StartUp(SWP_SHOW | SWP_ACTIVATE) != FALSE; }
+    void Stop() { ShutDown(); }
     HAB Anchor() const { return Hab; }
 };
 

@@ -146,40 +146,57 @@ HWND CApplication::CreateMainWindow() { return 0; }
 
 BOOL CApplication::Run(ULONG showFlags)
 {
-    BOOL result = FALSE;
+    BOOL started = StartUp(showFlags);
+    if (started) {
+        QMSG qmsg{};
+        while (WinGetMsg(Hab, &qmsg, 0, 0, 0))
+            if (!PreTranslateMessage(&qmsg))
+                WinDispatchMsg(Hab, &qmsg);
+    }
+    ShutDown();
+    return started;
+}
+
+BOOL CApplication::StartUp(ULONG showFlags)
+{
     Hab = WinInitialize(0);
     Hmq = WinCreateMsgQueue(Hab, GetQueueSize());
     ResourceModule = 0;
     InitApplication();
-    if (!InitInstance()) {
+    InstanceStarted = InitInstance();
+    if (!InstanceStarted) {
         ErrorBox(Name, 0, "Could not initialize instance !");
-    } else {
-        if (!CreateMainWindow() || !MainWindowObject) {
-            ErrorBox(Name, 0, "Could not create main window !");
-        } else {
-            HWND frame = MainWindowObject->Frame;
-            HWND mainWindow = MainWindowObject->Window;
-            if (HelpInstance)
-                WinAssociateHelpInstance(HelpInstance, frame);
-            WinSetWindowPos(frame, 0, 0, 0, 0, 0, showFlags);
-            QMSG qmsg{};
-            while (WinGetMsg(Hab, &qmsg, 0, 0, 0))
-                if (!PreTranslateMessage(&qmsg))
-                    WinDispatchMsg(Hab, &qmsg);
-            // The object lives exactly as long as its window; one destroyed during the loop is
-            // gone already.
-            if (WinIsWindow(Hab, mainWindow))
-                MainWindowObject->Destroy();
-            MainWindowObject = nullptr;   // message boxes from here on have no owner
-            result = TRUE;
-        }
-        ExitInstance();
+        return FALSE;
     }
+    if (!CreateMainWindow() || !MainWindowObject) {
+        ErrorBox(Name, 0, "Could not create main window !");
+        return FALSE;
+    }
+    MainWindowHandle = MainWindowObject->Window;
+    if (HelpInstance)
+        WinAssociateHelpInstance(HelpInstance, MainWindowObject->Frame);
+    WinSetWindowPos(MainWindowObject->Frame, 0, 0, 0, 0, 0, showFlags);
+    return TRUE;
+}
+
+void CApplication::ShutDown()
+{
+    // The object lives exactly as long as its window; one destroyed during the loop is gone
+    // already.
+    if (MainWindowObject && MainWindowHandle && WinIsWindow(Hab, MainWindowHandle))
+        MainWindowObject->Destroy();
+    MainWindowObject = nullptr;   // message boxes from here on have no owner
+    MainWindowHandle = 0;
+    if (InstanceStarted)
+        ExitInstance();
+    InstanceStarted = FALSE;
+    if (HelpInstance)
+        WinDestroyHelpInstance(HelpInstance);
+    HelpInstance = 0;
     WinDestroyMsgQueue(Hmq);
     WinTerminate(Hab);
     Hmq = 0;
     Hab = 0;
-    return result;
 }
 
 void CApplication::InitHelp(const char* helpFile, ULONG helpTableId)

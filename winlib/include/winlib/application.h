@@ -41,6 +41,11 @@ public:
 
     // Start-up sequence and message loop; TRUE when the loop ran.
     BOOL Run(ULONG showFlags);
+    // Run's start-up without its loop: queue, instance, main window, help association, show.
+    // FALSE (after its error box) when the instance or the main window cannot be made.
+    BOOL StartUp(ULONG showFlags);
+    // Run's end: the main window if it still exists, the instance, help, queue and anchor.
+    void ShutDown();
     void InitHelp(const char* helpFile, ULONG helpTableId);
     // -5 extended help, -4 and -1 contents, -3 keys help, -2 help on help, others a panel id.
     void HelpCommand(LONG code);
@@ -70,6 +75,10 @@ protected:
     HMODULE ResourceModule = 0;
     char Name[NameSize] = {};
     char HelpFile[NameSize] = {};
+
+private:
+    BOOL InstanceStarted = FALSE;
+    HWND MainWindowHandle = 0;   // outlives the object, which dies with its window
 };
 
 inline CApplication* GetApp() { return CApplication::GetApp(); }
