@@ -279,6 +279,13 @@ bool StreamRepair::ProcessCurrent(const Slot& previousSlot, Slot& currentSlot, c
             }
             savedLength_ = headerLength + 20;
             std::memcpy(savedHeader_, current, savedLength_);
+            // A navigation pack that is already complete (system header, then the PCI packet)
+            // marks a VOBU start just like a rebuilt one; without this an authored stream would
+            // be dropped whole in filter mode.
+            if (savedLength_ + 4 <= kPackSize && HasStartCode(current + savedLength_, kPrivateStream2)) {
+                navigationStarted_ = true;
+                return false;
+            }
             if (!FoldSystemHeader(current, savedHeader_, savedLength_, foldCount_ == 0))
                 return false;
             ++foldCount_;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # dvd_roundtrip.sh VOBMEND VOBFIXTURE WORKDIR
-# A short PAL DVD stream from ffmpeg is damaged by the fixture maker in each of its forms,
-# repaired by vobmend and fed to dvdauthor. The authoring tool must accept it, and ffmpeg must
+# A short PAL DVD stream from ffmpeg passes vobmend unchanged. The fixture maker then damages it
+# in each of its forms; each is repaired by vobmend and fed to dvdauthor. The authoring tool must accept it, and ffmpeg must
 # decode the same video frames as from the original. The same title split over a title file
 # sequence must give the same output, and in place the file must keep its length.
 set -euo pipefail
@@ -15,6 +15,16 @@ ffmpeg -hide_banner -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 \
        -f lavfi -i sine=frequency=440:sample_rate=48000 -t 6 -target pal-dvd -y sample.mpg
 frames sample.mpg > sample.frames
 [ -s sample.frames ] || fail "no frames in the sample"
+
+# The stream as the encoder wrote it already has complete navigation packs: it passes
+# unchanged (padding kept) and the authoring tool takes vobmend's output.
+"$vobmend" -p sample.mpg > encoded.kept 2> encoded.log
+cmp -s sample.mpg encoded.kept || fail "an already complete stream was changed: $(cat encoded.log)"
+"$vobmend" sample.mpg > encoded.repaired 2> /dev/null
+dvdauthor -o dvd-encoded -t -f - < encoded.repaired > dvd-encoded.log 2>&1 \
+  || fail "dvdauthor refused the passed-through stream: $(tail -n 5 dvd-encoded.log)"
+[ -s dvd-encoded/VIDEO_TS/VTS_01_1.VOB ] || fail "encoded: no VTS_01_1.VOB"
+echo "ok: complete stream passes"
 
 # The damaged stream on its own is refused by the authoring tool.
 "$fixture" -f ps2 sample.mpg damaged.vob > /dev/null

@@ -129,8 +129,6 @@ TEST(RepairStream, StreamsThatStartNoNavigationGiveNoOutput)
 {
     const QuietCase cases[] = {
         {"no navigation at all", {VideoPack(0), AudioPack(1000), VideoPack(2000)}, Counts(0, 0)},
-        {"complete navigation packs", {CompleteNavPack(0), VideoPack(1000), CompleteNavPack(2000), VideoPack(3000)},
-         Counts(0, 0)},
         {"placeholder before any system header",
          {VideoPack(0), PlaceholderSector(), VideoPack(2000), AudioPack(3000)},
          "VOBMEND: Created padding packet !\n" + Counts(0, 0)},
@@ -142,6 +140,19 @@ TEST(RepairStream, StreamsThatStartNoNavigationGiveNoOutput)
         EXPECT_EQ(run.messages, Processing(path) + c.messagesAfterProcessing) << c.what;
         EXPECT_TRUE(run.output.empty()) << c.what;
     }
+}
+
+TEST(RepairStream, CompleteNavigationPacksPassUnchanged)
+{
+    // What an encoder's DVD target writes: every VOBU already starts with a full navigation pack.
+    TempDir dir;
+    std::vector<Pack> title{VideoPack(0), CompleteNavPack(1000), VideoPack(2000), CompleteNavPack(3000),
+                            AudioPack(4000)};
+    std::string path = dir.Write("t.vob", Join(title));
+    RepairRun run = Repair(dir, path);
+    EXPECT_EQ(run.messages, Processing(path) + Counts(0, 0));
+    std::vector<Pack> fromFirstNav(title.begin() + 1, title.end());
+    EXPECT_EQ(run.output, Join(fromFirstNav)) << "only the pack before the first navigation pack is dropped";
 }
 
 TEST(RepairStream, PlaceholderBecomesNavPackFromSavedHeader)

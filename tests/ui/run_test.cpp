@@ -77,7 +77,8 @@ protected:
         sample = dir + "/sample.mpg";
         ASSERT_TRUE(Shell("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
                           "sine=frequency=440:sample_rate=48000 -t 2 -target pal-dvd -y " + sample));
-        ASSERT_TRUE(Shell(std::string(VOBFIXTURE_PATH) + " " + sample + " " + dir + "/in/first01.mpg >/dev/null"));
+        // One title set as the encoder wrote it, one with its navigation packs left as placeholders.
+        std::filesystem::copy_file(sample, dir + "/in/first01.mpg");
         ASSERT_TRUE(Shell(std::string(VOBFIXTURE_PATH) + " " + sample + " " + dir + "/in/second01.mpg >/dev/null"));
     }
 
@@ -135,7 +136,10 @@ TEST_F(UiRun, CreateFileStructureFromTheMenuWithTwoTitleSets)
     EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Done.");
     EXPECT_GT(Watched()->highest[kCreateBar], 0u);
     EXPECT_TRUE(std::filesystem::exists(dir + "/Holiday/VIDEO_TS/VIDEO_TS.IFO"));
-    EXPECT_TRUE(std::filesystem::exists(dir + "/Holiday/VIDEO_TS/VTS_02_1.VOB"));
+    for (const char* vob : {"/Holiday/VIDEO_TS/VTS_01_1.VOB", "/Holiday/VIDEO_TS/VTS_02_1.VOB"}) {
+        std::error_code error;
+        EXPECT_GT(std::filesystem::file_size(dir + vob, error), 0u) << vob << ": " << error.message();
+    }
     std::string log = ReadFile(dir + "/BURNDECK.LOG");
     EXPECT_NE(log.find("VOBMEND: "), std::string::npos);
 }
