@@ -251,3 +251,53 @@ TEST_F(UiDialogs, HelpInConfigureShowsItsOwnPanel)
     ASSERT_TRUE(PmTestHelpShown(app->HelpInstance, &panel, sizeof heading, heading, sizeof text, text));
     EXPECT_EQ(panel, bdres::HLP_CONFIGURE);
 }
+
+TEST_F(UiDialogs, TheChosenDeviceIsProposedAndCancelOrNoChoiceChangesNothing)
+{
+    StartApp(true);
+    CScriptedAspiDriver driver;
+    for (unsigned target : {1u, 2u}) {
+        ScriptedDevice device;
+        device.target = target;
+        device.vendor = "VENDOR";
+        device.product = "DVD WRITER";
+        device.revision = "1.0";
+        driver.AddDevice(device);
+    }
+    SetScanDriver(&driver);
+    struct Case {
+        const char* what;
+        SHORT select;   // item to choose in the list, LIT_NONE to clear the choice
+        USHORT button;
+        std::string address, letter;
+    } cases[] = {
+        {"second device, OK", 1, DID_OK, "0,2,0", ""},
+        {"second device, Cancel", 1, DID_CANCEL, "9,9,9", "X"},
+        {"no device chosen, OK", LIT_NONE, DID_OK, "9,9,9", "X"},
+    };
+    for (const Case& c : cases) {
+        std::string address, letter, listed;
+        WithConfigure([&](HWND dlg) {
+            WinSetDlgItemText(dlg, bdres::ID_DEV_ADDR, "9,9,9");
+            WinSetDlgItemText(dlg, bdres::ID_DRV_LETTER, "X");
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_PROPOSE), nullptr);
+            HWND select = WaitForWindow("Select recording device");
+            ASSERT_NE(select, 0u);
+            char text[80] = {};
+            WinSendDlgItemMsg(select, bdres::ID_DEVICE_LIST, LM_QUERYITEMTEXT, MPFROM2SHORT(1, sizeof text),
+                              MPFROMP(text));
+            listed = text;
+            WinSendDlgItemMsg(select, bdres::ID_DEVICE_LIST, LM_SELECTITEM, MPFROMSHORT(c.select),
+                              MPFROMLONG(c.select != LIT_NONE));
+            WinPostMsg(select, WM_COMMAND, MPFROMSHORT(c.button), nullptr);
+            // The dialog is destroyed once its modal run is over; the next query to Configure is
+            // answered only after Propose has returned to the message loop.
+            WaitUntil([&] { return !WinIsWindow(0, select); });
+            address = FieldText(dlg, bdres::ID_DEV_ADDR);
+            letter = FieldText(dlg, bdres::ID_DRV_LETTER);
+        });
+        EXPECT_EQ(listed.rfind("0,2,0 ", 0), 0u) << "the list shows the scan's entries in order: " << listed;
+        EXPECT_EQ(address, c.address) << c.what;
+        EXPECT_EQ(letter, c.letter) << c.what;
+    }
+}
