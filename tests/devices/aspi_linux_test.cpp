@@ -8,23 +8,28 @@
 
 #include "aspi_linux.h"
 #include "aspi_scan.h"
-#include "temp_tree.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 
+using testsupport::MakeDirs;
+using testsupport::MakeSizedFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
 // A fixture system: sysfs below <root>/sys, device nodes (regular files) below <root>/dev.
-class LinuxTree : public TempTree {
+class LinuxTree : public TempDir {
  public:
-  std::string Sys() const { return Path("sys"); }
-  std::string Dev() const { return Path("dev"); }
-  void AddHost(const std::string& name) const { ASSERT_TRUE(MakeDir("sys/class/scsi_host/" + name)); }
+  std::string Sys() const { return Path() + "/sys"; }
+  std::string Dev() const { return Path() + "/dev"; }
+  void AddHost(const std::string& name) const { ASSERT_TRUE(MakeDirs(Sys() + "/class/scsi_host/" + name)); }
   void AddDevice(const std::string& address, const std::string& type) const {
-    ASSERT_TRUE(WriteText("sys/bus/scsi/devices/" + address + "/type", type));
+    ASSERT_TRUE(WriteFile(Sys() + "/bus/scsi/devices/" + address + "/type", type));
   }
   // `link` is "block/sr0", "scsi_generic/sg1" or the older "block:sr0"; the node is made too.
   void AddNode(const std::string& address, const std::string& link, const std::string& node) const {
-    ASSERT_TRUE(MakeDir("sys/bus/scsi/devices/" + address + "/" + link));
-    ASSERT_TRUE(MakeFile("dev/" + node, 0));
+    ASSERT_TRUE(MakeDirs(Sys() + "/bus/scsi/devices/" + address + "/" + link));
+    ASSERT_TRUE(MakeSizedFile(Dev() + "/" + node, 0));
   }
 };
 
@@ -101,7 +106,7 @@ TEST(DevicesAspiLinux, HostAdapterCountReachesTheHighestHost) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
     LinuxTree tree;
-    ASSERT_TRUE(tree.MakeDir("sys/class/scsi_host"));
+    ASSERT_TRUE(MakeDirs(tree / "sys/class/scsi_host"));
     for (const std::string& host : c.hosts) tree.AddHost(host);
     CLinuxAspiDriver driver(tree.Sys().c_str(), tree.Dev().c_str());
     CAspiRouter router(driver);
@@ -158,7 +163,7 @@ TEST(DevicesAspiLinux, InquiryGoesToTheNodeTheDeviceEntryNames) {
     tree.AddHost("host0");
     tree.AddDevice("0:0:3:0", "5\n");
     tree.AddNode("0:0:3:0", c.link, c.node);
-    ASSERT_TRUE(tree.MakeFile("dev/sr0", 0));  // a decoy
+    ASSERT_TRUE(MakeSizedFile(tree / "dev/sr0", 0));  // a decoy
     AnsweringDriver driver(tree);
     std::vector<char> buffer;
 
@@ -171,7 +176,7 @@ TEST(DevicesAspiLinux, InquiryGoesToTheNodeTheDeviceEntryNames) {
     EXPECT_EQ(driver.direction, SG_DXFER_FROM_DEV);
     EXPECT_EQ(driver.timeout, 5000u);
     ASSERT_EQ(driver.nodes.size(), 1u);
-    EXPECT_EQ(driver.nodes[0], InodeOf(tree.Path(std::string("dev/") + c.node)));
+    EXPECT_EQ(driver.nodes[0], InodeOf(tree / (std::string("dev/") + c.node)));
     EXPECT_EQ(driver.resets, 0);
   }
 }
@@ -191,7 +196,7 @@ TEST(DevicesAspiLinux, DeviceWithoutNodeIsNotInquired) {
   LinuxTree tree;
   tree.AddHost("host0");
   tree.AddDevice("0:0:3:0", "5\n");
-  ASSERT_TRUE(tree.MakeDir("sys/bus/scsi/devices/0:0:3:0/block"));  // no node named
+  ASSERT_TRUE(MakeDirs(tree / "sys/bus/scsi/devices/0:0:3:0/block"));  // no node named
   AnsweringDriver driver(tree);
   std::vector<char> buffer;
   EXPECT_EQ(Scan(driver, buffer), 0);

@@ -11,19 +11,23 @@
 
 #include "cdrom_drive.h"
 #include "cdrom_requests.h"
-#include "temp_tree.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
+
+using testsupport::MakeDirs;
+using testsupport::MakeSizedFile;
+using testsupport::TempDir;
 
 // Drive nodes are plain files here, which answer no CD-ROM request.
 class DevicesCdrom : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(SetCdDeviceRoot(tree_.Root().c_str())); }
+  void SetUp() override { ASSERT_TRUE(SetCdDeviceRoot(tree_.Path().c_str())); }
   void TearDown() override { SetCdDeviceRoot("/dev"); }
   void AddNodes(const std::vector<std::string>& names) {
-    for (const std::string& name : names) ASSERT_TRUE(tree_.MakeFile(name, 0));
+    for (const std::string& name : names) ASSERT_TRUE(MakeSizedFile(tree_ / name, 0));
   }
-  TempTree tree_;
+  TempDir tree_;
 };
 
 int OpenDescriptors() {
@@ -53,9 +57,9 @@ TEST_F(DevicesCdrom, DriveLettersFollowTheNodes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.letters);
-    TempTree tree;
-    ASSERT_TRUE(SetCdDeviceRoot(tree.Root().c_str()));
-    for (const std::string& name : c.nodes) ASSERT_TRUE(tree.MakeFile(name, 0));
+    TempDir tree;
+    ASSERT_TRUE(SetCdDeviceRoot(tree.Path().c_str()));
+    for (const std::string& name : c.nodes) ASSERT_TRUE(MakeSizedFile(tree / name, 0));
     EXPECT_EQ(CdDriveMask(), c.mask);
     char letters[32];
     EXPECT_EQ(ListCdDriveLetters(sizeof letters, letters), static_cast<int>(std::strlen(c.letters)));
@@ -64,7 +68,7 @@ TEST_F(DevicesCdrom, DriveLettersFollowTheNodes) {
 }
 
 TEST_F(DevicesCdrom, FolderNamedLikeANodeIsNoDrive) {
-  ASSERT_TRUE(tree_.MakeDir("sr0"));
+  ASSERT_TRUE(MakeDirs(tree_ / "sr0"));
   AddNodes({"sr1"});
   EXPECT_EQ(CdDriveMask(), 1u << 4);
 }
@@ -102,8 +106,8 @@ TEST_F(DevicesCdrom, LockNeedsADriveOfTheCdRomDriver) {
 
 TEST_F(DevicesCdrom, UnlockClosesTheHandleEvenWhenTheReleaseFails) {
   EXPECT_FALSE(UnlockDrive(-1));
-  ASSERT_TRUE(tree_.MakeFile("sr0", 0));
-  const int fd = open(tree_.Path("sr0").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_TRUE(MakeSizedFile(tree_ / "sr0", 0));
+  const int fd = open((tree_ / "sr0").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   EXPECT_FALSE(UnlockDrive(fd));
   EXPECT_FALSE(IsOpen(fd));
@@ -111,8 +115,8 @@ TEST_F(DevicesCdrom, UnlockClosesTheHandleEvenWhenTheReleaseFails) {
 
 TEST_F(DevicesCdrom, RedetermineKeepsTheHandleOpen) {
   EXPECT_FALSE(RedetermineMedia(-1));
-  ASSERT_TRUE(tree_.MakeFile("sr0", 0));
-  const int fd = open(tree_.Path("sr0").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_TRUE(MakeSizedFile(tree_ / "sr0", 0));
+  const int fd = open((tree_ / "sr0").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   EXPECT_FALSE(RedetermineMedia(fd));
   EXPECT_TRUE(IsOpen(fd));
@@ -158,7 +162,7 @@ class DevicesCdromPlayed : public DevicesCdrom {
   }
   ino_t Node(const char* name) {
     struct stat info;
-    return stat(tree_.Path(name).c_str(), &info) == 0 ? info.st_ino : 0;
+    return stat((tree_ / name).c_str(), &info) == 0 ? info.st_ino : 0;
   }
 };
 
@@ -219,7 +223,7 @@ TEST_F(DevicesCdrom, RootThatDoesNotFitIsRefused) {
   const std::string longRoot(300, 'r');
   EXPECT_FALSE(SetCdDeviceRoot(longRoot.c_str()));
   EXPECT_FALSE(SetCdDeviceRoot(nullptr));
-  EXPECT_EQ(std::string(CdDeviceRoot()), tree_.Root());
+  EXPECT_EQ(std::string(CdDeviceRoot()), tree_.Path());
 }
 
 }  // namespace

@@ -7,9 +7,14 @@
 
 #include "disk_helpers.h"
 #include "disk_units.h"
-#include "temp_tree.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
+
+using testsupport::MakeDirs;
+using testsupport::MakeLink;
+using testsupport::MakeSizedFile;
+using testsupport::TempDir;
 
 constexpr long long kMiB = 1048576;
 
@@ -43,14 +48,14 @@ TEST(DevicesDiskSpace, UnitsBecomeWholeMiB) {
 }
 
 TEST(DevicesDiskSpace, PathsThatDoNotExistYetBelongToTheirParent) {
-  TempTree tree;
+  TempDir tree;
   struct statvfs info;
-  ASSERT_EQ(statvfs(tree.Root().c_str(), &info), 0);
+  ASSERT_EQ(statvfs(tree.Path().c_str(), &info), 0);
   std::uint32_t expectedTotal = 0;
   ASSERT_TRUE(UnitsToMiB(info.f_frsize, info.f_blocks, &expectedTotal));
-  ASSERT_TRUE(tree.MakeFile("file", 10));
-  const std::string paths[] = {tree.Root(), tree.Path("new/deeper/still"), tree.Path("new/"),
-                               tree.Path("file"), tree.Path("file/below")};
+  ASSERT_TRUE(MakeSizedFile(tree / "file", 10));
+  const std::string paths[] = {tree.Path(), tree / "new/deeper/still", tree / "new/",
+                               tree / "file", tree / "file/below"};
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     std::uint32_t freeMiB = 0xDEAD;
@@ -60,7 +65,7 @@ TEST(DevicesDiskSpace, PathsThatDoNotExistYetBelongToTheirParent) {
     EXPECT_LE(freeMiB, totalMiB);
   }
   std::uint32_t freeMiB = 0;
-  EXPECT_EQ(QueryFreeSpace(tree.Root().c_str(), &freeMiB), 1);  // total is optional
+  EXPECT_EQ(QueryFreeSpace(tree.Path().c_str(), &freeMiB), 1);  // total is optional
 }
 
 TEST(DevicesDiskSpace, EmptyAndRelativePathsUseTheCurrentDirectory) {
@@ -88,39 +93,39 @@ TEST(DevicesDiskSpace, FailureLeavesThePlacesUntouched) {
 }
 
 TEST(DevicesDiskFiles, FileExistsMatchesNormalFilesOnly) {
-  TempTree tree;
-  ASSERT_TRUE(tree.MakeFile("VIDEO_TS/VIDEO_TS.IFO", 100));
-  ASSERT_TRUE(tree.MakeFile("VIDEO_TS/.hidden.BUP", 1));
-  ASSERT_TRUE(tree.MakeDir("VIDEO_TS/FOLDER.VOB"));
-  ASSERT_TRUE(tree.MakeFile("Movie [HD]_1.VOB", 1));
-  ASSERT_TRUE(tree.MakeFile("only/.dotfile", 1));
-  ASSERT_TRUE(tree.MakeLink("link.IFO", tree.Path("VIDEO_TS/VIDEO_TS.IFO")));
-  ASSERT_TRUE(tree.MakeLink("dangling.IFO", tree.Path("nothing")));
+  TempDir tree;
+  ASSERT_TRUE(MakeSizedFile(tree / "VIDEO_TS/VIDEO_TS.IFO", 100));
+  ASSERT_TRUE(MakeSizedFile(tree / "VIDEO_TS/.hidden.BUP", 1));
+  ASSERT_TRUE(MakeDirs(tree / "VIDEO_TS/FOLDER.VOB"));
+  ASSERT_TRUE(MakeSizedFile(tree / "Movie [HD]_1.VOB", 1));
+  ASSERT_TRUE(MakeSizedFile(tree / "only/.dotfile", 1));
+  ASSERT_TRUE(MakeLink(tree / "link.IFO", tree / "VIDEO_TS/VIDEO_TS.IFO"));
+  ASSERT_TRUE(MakeLink(tree / "dangling.IFO", tree / "nothing"));
   const struct {
     std::string path;
     bool exists;
   } cases[] = {
-      {tree.Path("VIDEO_TS/VIDEO_TS.IFO"), true},
-      {tree.Path("VIDEO_TS/VIDEO_TS.BUP"), false},
-      {tree.Path("VIDEO_TS"), false},
-      {tree.Path("VIDEO_TS/"), false},
-      {tree.Path("VIDEO_TS/FOLDER.VOB"), false},
-      {tree.Path("VIDEO_TS/.hidden.BUP"), false},
-      {tree.Path("VIDEO_TS/*.IFO"), true},
-      {tree.Path("VIDEO_TS/VIDEO_TS.?FO"), true},
-      {tree.Path("VIDEO_TS/VIDEO_TS.??FO"), false},
-      {tree.Path("VIDEO_TS/*"), true},
-      {tree.Path("VIDEO_TS/*.VOB"), false},
-      {tree.Path("VIDEO_TS/*.BUP"), false},
-      {tree.Path("VIDEO_TS/V*_*S.IFO"), true},
-      {tree.Path("VIDEO_TS/V*X*"), false},
-      {tree.Path("Movie [HD]_1.VOB"), true},
-      {tree.Path("Movie [HD]_?.VOB"), true},
-      {tree.Path("Movie [H]_?.VOB"), false},
-      {tree.Path("only/*"), false},
-      {tree.Path("link.IFO"), true},
-      {tree.Path("dangling.IFO"), false},
-      {tree.Path("missing/*"), false},
+      {tree / "VIDEO_TS/VIDEO_TS.IFO", true},
+      {tree / "VIDEO_TS/VIDEO_TS.BUP", false},
+      {tree / "VIDEO_TS", false},
+      {tree / "VIDEO_TS/", false},
+      {tree / "VIDEO_TS/FOLDER.VOB", false},
+      {tree / "VIDEO_TS/.hidden.BUP", false},
+      {tree / "VIDEO_TS/*.IFO", true},
+      {tree / "VIDEO_TS/VIDEO_TS.?FO", true},
+      {tree / "VIDEO_TS/VIDEO_TS.??FO", false},
+      {tree / "VIDEO_TS/*", true},
+      {tree / "VIDEO_TS/*.VOB", false},
+      {tree / "VIDEO_TS/*.BUP", false},
+      {tree / "VIDEO_TS/V*_*S.IFO", true},
+      {tree / "VIDEO_TS/V*X*", false},
+      {tree / "Movie [HD]_1.VOB", true},
+      {tree / "Movie [HD]_?.VOB", true},
+      {tree / "Movie [H]_?.VOB", false},
+      {tree / "only/*", false},
+      {tree / "link.IFO", true},
+      {tree / "dangling.IFO", false},
+      {tree / "missing/*", false},
       {"", false},
   };
   for (const auto& c : cases) {
@@ -157,10 +162,10 @@ TEST(DevicesDiskFiles, SequenceSizesFollowTheNumberedMembers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempTree tree;
-    for (const auto& [name, size] : c.files) ASSERT_TRUE(tree.MakeFile(name, size));
+    TempDir tree;
+    for (const auto& [name, size] : c.files) ASSERT_TRUE(MakeSizedFile(tree / name, size));
     std::vector<std::uint64_t> sizes(c.maxCount + 1, 0xAAAA);
-    const int count = SequenceSizes(tree.Path(c.first).c_str(), c.maxCount, sizes.data());
+    const int count = SequenceSizes((tree / c.first).c_str(), c.maxCount, sizes.data());
     ASSERT_EQ(count, static_cast<int>(c.sizes.size()));
     EXPECT_EQ(std::vector<std::uint64_t>(sizes.begin(), sizes.begin() + count), c.sizes);
     EXPECT_EQ(sizes[c.maxCount], 0xAAAAu);  // nothing stored beyond the maximum
@@ -191,24 +196,24 @@ TEST(DevicesDiskFiles, TreeSizeRoundsEachLevelOnItsOwn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempTree tree;
-    ASSERT_TRUE(tree.MakeDir("top"));
-    for (const auto& [name, size] : c.files) ASSERT_TRUE(tree.MakeFile("top/" + name, size));
-    for (const auto& [name, target] : c.links) ASSERT_TRUE(tree.MakeLink("top/" + name, target));
+    TempDir tree;
+    ASSERT_TRUE(MakeDirs(tree / "top"));
+    for (const auto& [name, size] : c.files) ASSERT_TRUE(MakeSizedFile(tree / ("top/" + name), size));
+    for (const auto& [name, target] : c.links) ASSERT_TRUE(MakeLink(tree / ("top/" + name), target));
     const bool measuresReal = !c.links.empty();
-    EXPECT_EQ(DirectoryTreeSize(tree.Path(measuresReal ? "top/real" : "top").c_str()), c.mib);
+    EXPECT_EQ(DirectoryTreeSize((tree / (measuresReal ? "top/real" : "top")).c_str()), c.mib);
   }
 }
 
 TEST(DevicesDiskFiles, TreeSizeOfWhatIsNoFolderIsZero) {
-  TempTree tree;
-  ASSERT_TRUE(tree.MakeFile("dir/a", 3 * kMiB));
-  ASSERT_TRUE(tree.MakeFile("file", 3 * kMiB));
-  ASSERT_TRUE(tree.MakeLink("link", tree.Path("dir")));
-  EXPECT_EQ(DirectoryTreeSize(tree.Path("dir").c_str()), 3u);
-  EXPECT_EQ(DirectoryTreeSize(tree.Path("link").c_str()), 0u);
-  EXPECT_EQ(DirectoryTreeSize(tree.Path("file").c_str()), 0u);
-  EXPECT_EQ(DirectoryTreeSize(tree.Path("missing").c_str()), 0u);
+  TempDir tree;
+  ASSERT_TRUE(MakeSizedFile(tree / "dir/a", 3 * kMiB));
+  ASSERT_TRUE(MakeSizedFile(tree / "file", 3 * kMiB));
+  ASSERT_TRUE(MakeLink(tree / "link", tree / "dir"));
+  EXPECT_EQ(DirectoryTreeSize((tree / "dir").c_str()), 3u);
+  EXPECT_EQ(DirectoryTreeSize((tree / "link").c_str()), 0u);
+  EXPECT_EQ(DirectoryTreeSize((tree / "file").c_str()), 0u);
+  EXPECT_EQ(DirectoryTreeSize((tree / "missing").c_str()), 0u);
   EXPECT_EQ(DirectoryTreeSize(""), 0u);
   EXPECT_EQ(DirectoryTreeSize(nullptr), 0u);
 }

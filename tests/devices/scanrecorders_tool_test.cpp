@@ -4,9 +4,14 @@
 #include <cstdio>
 #include <string>
 
-#include "temp_tree.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
+
+using testsupport::MakeDirs;
+using testsupport::MakeSizedFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 struct ToolRun {
   std::string output;
@@ -26,13 +31,13 @@ ToolRun RunTool(const std::string& arguments) {
 }
 
 TEST(DevicesScanTool, ReportsWhatTheFixtureSystemHolds) {
-  TempTree tree;
-  ASSERT_TRUE(tree.MakeDir("sys/class/scsi_host/host0"));
-  ASSERT_TRUE(tree.WriteText("sys/bus/scsi/devices/0:0:1:0/type", "5\n"));
-  ASSERT_TRUE(tree.MakeDir("sys/bus/scsi/devices/0:0:1:0/block/sr0"));
-  ASSERT_TRUE(tree.MakeFile("dev/sr0", 0));
-  ASSERT_TRUE(tree.MakeFile("dev/sr1", 0));
-  const std::string roots = "-sysfs '" + tree.Path("sys") + "' -dev '" + tree.Path("dev") + "'";
+  TempDir tree;
+  ASSERT_TRUE(MakeDirs(tree / "sys/class/scsi_host/host0"));
+  ASSERT_TRUE(WriteFile(tree / "sys/bus/scsi/devices/0:0:1:0/type", "5\n"));
+  ASSERT_TRUE(MakeDirs(tree / "sys/bus/scsi/devices/0:0:1:0/block/sr0"));
+  ASSERT_TRUE(MakeSizedFile(tree / "dev/sr0", 0));
+  ASSERT_TRUE(MakeSizedFile(tree / "dev/sr1", 0));
+  const std::string roots = "-sysfs '" + (tree / "sys") + "' -dev '" + (tree / "dev") + "'";
 
   // A plain file answers no INQUIRY, so the device is left out; its letters remain.
   const ToolRun run = RunTool(roots);

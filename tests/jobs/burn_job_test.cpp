@@ -75,7 +75,7 @@ TEST_F(JobsBurn, RecorderArgumentsFollowTheSettings)
         {1, 0, "-d 0,1,0 -n", "-d 0,1,0 -n -b 64 -S 200000s -"},
     };
     for (const Case& c : cases) {
-        ScratchDir runDir;
+        TempDir runDir;
         FakeTools fakes(runDir.Path());
         record_.UseDVDDAO = c.useDvddao;
         record_.EjectDisc = c.eject;
@@ -107,7 +107,7 @@ TEST_F(JobsBurn, ProgressLineGivesPercentAndFinishingTime)
     record_.UseDVDDAO = 0;
     for (const Case& c : cases) {
         ui_.Clear();
-        ScratchDir runDir;
+        TempDir runDir;
         FakeTools fakes(runDir.Path());
         fakes.Script("fake_cdrecord", "err identify_dvd: is_dvd: 1\\n\n", 1);
         ScriptImage(fakes, "10", std::string("err ") + c.line + "\\r\n");
@@ -136,7 +136,7 @@ TEST_F(JobsBurn, FirstRecorderStopsWithoutDvdOrSize)
     };
     for (const Case& c : cases) {
         ui_.Clear();
-        ScratchDir runDir;
+        TempDir runDir;
         FakeTools fakes(runDir.Path());
         fakes.Script("fake_cdrecord", c.check, 1);
         fakes.Script("fake_image", std::string("out ") + c.size + "\\n\n", 1);
@@ -168,7 +168,7 @@ TEST_F(JobsBurn, SecondRecorderChecksTheMedium)
     };
     for (const Case& c : cases) {
         ui_.Clear();
-        ScratchDir runDir;
+        TempDir runDir;
         FakeTools fakes(runDir.Path());
         fakes.Script("fake_dvddao", std::string(c.check) + "\n", 1);
         ScriptImage(fakes, c.size, "");

@@ -136,7 +136,7 @@ TEST(JobsSplitArguments, EscapedNamesStayOneWord)
 
 class JobsStartChild : public ::testing::Test {
 protected:
-    ScratchDir scratch_;
+    TempDir scratch_;
     FakeTools fakes_{scratch_.Path()};
 };
 
@@ -166,7 +166,7 @@ TEST_F(JobsStartChild, RunsWithArgumentVectorAndRedirectedHandles)
     std::vector<std::string> args = fakes_.Args("fake_author", 1);
     EXPECT_EQ(args, (std::vector<std::string>{program, "-o", "/x y/z", "-f", "-"}));
     // Only the three standard handles reach the child.
-    EXPECT_EQ(ReadTextFile(fakes_.File("fake_author", 1, "fds")), "0\n1\n2\n");
+    EXPECT_EQ(ReadFile(fakes_.File("fake_author", 1, "fds")), "0\n1\n2\n");
 }
 
 TEST_F(JobsStartChild, ExtraEnvironmentEntryIsAddedOrReplaced)

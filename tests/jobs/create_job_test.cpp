@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         unsetenv("VIDEO_FORMAT");
-        MakeDir(Target());
+        MakeDirs(Target());
     }
     // The first-bar events of the run, in order.
     std::vector<std::string> CreateBar()
@@ -97,7 +97,7 @@ TEST_F(JobsCreate, ProgressLinesMoveTheFirstBar)
     };
     for (const Case& c : cases) {
         ui_.Clear();
-        ScratchDir runDir;
+        TempDir runDir;
         FakeTools fakes(runDir.Path());
         fakes.Script("fake_author", std::string("err ") + c.lines + "\n");
         record_.TitleCount = 0;
@@ -116,7 +116,7 @@ TEST_F(JobsCreate, ProgressLinesMoveTheFirstBar)
 TEST_F(JobsCreate, NamesWithQuotesAndBlanksStayOneArgument)
 {
     std::string odd = work_ + "/we\"ird \\ name";
-    MakeDir(odd);
+    MakeDirs(odd);
     AddTitleSet("/v/\" -o /etc \".mpg", 1);
     engine_.CreateDVDFiles(odd.c_str());
     std::vector<std::string> args = fakes_.Args("fake_author", 1);
@@ -141,7 +141,7 @@ TEST_F(JobsCreate, FailingToolIsReportedAndTheJobEndsFailed)
     };
     for (const Case& c : cases) {
         ui_.Clear();
-        ScratchDir runDir;
+        TempDir runDir;
         FakeTools fakes(runDir.Path());
         fakes.Script(c.tool, c.script, 1);
         record_.TitleCount = 0;

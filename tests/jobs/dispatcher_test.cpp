@@ -69,12 +69,12 @@ TEST_F(JobsCanStart, FollowsActionProjectAndDevice)
         {"two media actions", 12, 0, "MyDvd", false, "0,1,0", 0, false},
     };
     for (const Case& c : cases) {
-        ScratchDir work;
+        TempDir work;
         CopyField(record_.WorkPath, work.Path().c_str());
         CopyField(record_.FolderName, c.folder);
         if (c.dvdFolder) {
-            MakeDir(work / "MyDvd/VIDEO_TS");
-            WriteTextFile(work / "MyDvd/VIDEO_TS/VIDEO_TS.IFO", "x");
+            MakeDirs(work / "MyDvd/VIDEO_TS");
+            WriteFile(work / "MyDvd/VIDEO_TS/VIDEO_TS.IFO", "x");
         }
         record_.SelectedActions.store(c.action);
         record_.TitleCount = c.titles;
@@ -129,7 +129,7 @@ TEST_F(JobsRunJob, RunningActionsShowTheActionInProgress)
     std::thread worker([&] { engine_.RunJob(); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:blanking"; }));
     EXPECT_EQ(record_.RunningActions.load(), static_cast<std::uint32_t>(kActionBlank));
-    WriteTextFile(go, "");
+    WriteFile(go, "");
     worker.join();
     EXPECT_EQ(record_.RunningActions.load(), 0u);
 }
@@ -138,7 +138,7 @@ TEST_F(JobsRunJob, TracesParamsLockHandleAndResults)
 {
     // A drive letter whose device node is missing: the job runs without a lock.
     std::string devices = scratch_ / "dev";
-    MakeDir(devices);
+    MakeDirs(devices);
     ASSERT_TRUE(SetCdDeviceRoot(devices.c_str()));
     CopyField(record_.DrvLetter, "D");
     record_.SelectedActions.store(kActionFormat);
@@ -163,13 +163,13 @@ TEST_F(JobsRunJob, CreateAndBurnRunInOrder)
 {
     record_.SelectedActions.store(kActionCreateAndBurn);
     AddTitleSet("/v/a.mpg", 1);
-    MakeDir(Target() + "/stale");
-    WriteTextFile(Target() + "/stale/old.vob", "old");
+    MakeDirs(Target() + "/stale");
+    WriteFile(Target() + "/stale/old.vob", "old");
     MakeDvdFolder();  // a structure from an earlier run, which the erase removes
     fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
     fakes_.Script("fake_image", "out 10\n", 1);
     RunWorker();
-    EXPECT_FALSE(FileIsThere(Target() + "/stale"));
+    EXPECT_FALSE(PathExists(Target() + "/stale"));
     EXPECT_EQ(fakes_.Runs("fake_repair"), 1);
     EXPECT_EQ(fakes_.Runs("fake_author"), 2);
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);  // the erase took VIDEO_TS away: no structure to burn
@@ -192,8 +192,8 @@ TEST_F(JobsRunJob, BurnAfterCreateFindsTheNewStructure)
     std::thread worker([&] { engine_.RunJob(); });
     // Create the structure as soon as the creation job has begun.
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "text0:Starting ..."; }));
-    MakeDir(Target() + "/VIDEO_TS");
-    WriteTextFile(ifo, "ifo");
+    MakeDirs(Target() + "/VIDEO_TS");
+    WriteFile(ifo, "ifo");
     worker.join();
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 2);
     EXPECT_EQ(ui_.LastText(1), "Done.");
@@ -229,7 +229,7 @@ TEST_F(JobsRunJob, ActionWrittenBackAfterAbortStillBurns)
     // The Tasks page, left while the creation job still runs, writes the action back.
     record_.SelectedActions.store(kActionCreateAndBurn);
     MakeDvdFolder();
-    WriteTextFile(go, "");
+    WriteFile(go, "");
     worker.join();
     EXPECT_EQ(ui_.LastText(0), "Aborted.");
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 2);
@@ -239,17 +239,17 @@ TEST_F(JobsRunJob, ActionWrittenBackAfterAbortStillBurns)
 TEST_F(JobsRunJob, UnsafeProjectNameNeverReachesTheErase)
 {
     std::string outside = scratch_ / "outside";
-    MakeDir(outside);
-    WriteTextFile(outside + "/precious", "p");
+    MakeDirs(outside);
+    WriteFile(outside + "/precious", "p");
     for (const char* name : {"..", ".", "", "../outside"}) {
         ui_.Clear();
         CopyField(record_.WorkPath, (work_ + "/inner").c_str());
-        MakeDir(work_ + "/inner");
+        MakeDirs(work_ + "/inner");
         CopyField(record_.FolderName, name);
         record_.SelectedActions.store(kActionCreate);
         AddTitleSet("/v/a.mpg", 1);
         RunWorker();
-        EXPECT_TRUE(FileIsThere(outside + "/precious")) << name;
+        EXPECT_TRUE(PathExists(outside + "/precious")) << name;
         EXPECT_TRUE(ui_.Contains("error:BurnDeck:Failed to cleanup target path:\n" + work_ + "/inner/" + name)) << name;
         EXPECT_EQ(fakes_.Runs("fake_repair"), 0) << name;
     }

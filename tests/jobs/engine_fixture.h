@@ -27,7 +27,7 @@ protected:
         record_.BufferSize = 16;
         record_.EjectDisc = 1;
         record_.UseDVDDAO = 1;
-        MakeDir(work_);
+        MakeDirs(work_);
     }
 
     std::string Target() const { return work_ + "/MyDvd"; }
@@ -40,11 +40,11 @@ protected:
     // A target folder with VIDEO_TS/VIDEO_TS.IFO, as the burn step wants it.
     void MakeDvdFolder()
     {
-        MakeDir(Target() + "/VIDEO_TS");
-        WriteTextFile(Target() + "/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+        MakeDirs(Target() + "/VIDEO_TS");
+        WriteFile(Target() + "/VIDEO_TS/VIDEO_TS.IFO", "ifo");
     }
 
-    ScratchDir scratch_;
+    TempDir scratch_;
     FakeTools fakes_{scratch_.Path()};
     std::string work_ = scratch_ / "work";
     ProjectRecord record_;

@@ -11,7 +11,7 @@ using JobsFolders = EngineTest;
 TEST_F(JobsFolders, EnsurePathCreatesMissingLevelsFromTheTop)
 {
     std::string path = scratch_ / "dvd/new/MYDVD";
-    MakeDir(scratch_ / "dvd");
+    MakeDirs(scratch_ / "dvd");
     ASSERT_TRUE(engine_.EnsurePath(path.c_str()));
     struct stat info;
     EXPECT_EQ(stat(path.c_str(), &info), 0);
@@ -24,7 +24,7 @@ TEST_F(JobsFolders, EnsurePathCreatesMissingLevelsFromTheTop)
 
 TEST_F(JobsFolders, EnsurePathFailsWhereALevelCannotBeAFolder)
 {
-    WriteTextFile(scratch_ / "file", "x");
+    WriteFile(scratch_ / "file", "x");
     EXPECT_FALSE(engine_.EnsurePath((scratch_ / "file/sub").c_str()));
     EXPECT_FALSE(engine_.EnsurePath(""));
     EXPECT_TRUE(engine_.EnsurePath("/"));
@@ -33,19 +33,19 @@ TEST_F(JobsFolders, EnsurePathFailsWhereALevelCannotBeAFolder)
 TEST_F(JobsFolders, EraseTreeKeepsHiddenEntriesAndTheFolder)
 {
     std::string top = scratch_ / "top";
-    MakeDir(top + "/sub/deeper");
-    MakeDir(top + "/keep");
-    WriteTextFile(top + "/a.vob", "a");
-    WriteTextFile(top + "/sub/b", "b");
-    WriteTextFile(top + "/sub/deeper/c", "c");
-    WriteTextFile(top + "/keep/.hidden", "h");
-    WriteTextFile(top + "/.top-hidden", "h");
+    MakeDirs(top + "/sub/deeper");
+    MakeDirs(top + "/keep");
+    WriteFile(top + "/a.vob", "a");
+    WriteFile(top + "/sub/b", "b");
+    WriteFile(top + "/sub/deeper/c", "c");
+    WriteFile(top + "/keep/.hidden", "h");
+    WriteFile(top + "/.top-hidden", "h");
     EXPECT_FALSE(engine_.EraseTree(top.c_str()));  // keep/ is not empty afterwards
-    EXPECT_TRUE(FileIsThere(top));
-    EXPECT_TRUE(FileIsThere(top + "/keep/.hidden"));
-    EXPECT_TRUE(FileIsThere(top + "/.top-hidden"));
-    EXPECT_FALSE(FileIsThere(top + "/a.vob"));
-    EXPECT_FALSE(FileIsThere(top + "/sub"));
+    EXPECT_TRUE(PathExists(top));
+    EXPECT_TRUE(PathExists(top + "/keep/.hidden"));
+    EXPECT_TRUE(PathExists(top + "/.top-hidden"));
+    EXPECT_FALSE(PathExists(top + "/a.vob"));
+    EXPECT_FALSE(PathExists(top + "/sub"));
     std::vector<std::string> logs = ui_.Logs();
     std::sort(logs.begin(), logs.end());
     EXPECT_EQ(logs, (std::vector<std::string>{"DECK: Erasing " + top, "DECK: Erasing " + top + "/keep",
@@ -60,16 +60,16 @@ TEST_F(JobsFolders, EraseTreeNeverFollowsLinks)
 {
     std::string outside = scratch_ / "outside";
     std::string top = scratch_ / "top";
-    MakeDir(outside);
-    MakeDir(top);
-    WriteTextFile(outside + "/precious", "p");
+    MakeDirs(outside);
+    MakeDirs(top);
+    WriteFile(outside + "/precious", "p");
     ASSERT_EQ(symlink(outside.c_str(), (top + "/link").c_str()), 0);
     ASSERT_EQ(symlink(outside.c_str(), (scratch_ / "toplink").c_str()), 0);
     EXPECT_TRUE(engine_.EraseTree(top.c_str()));
-    EXPECT_FALSE(FileIsThere(top + "/link"));  // the link itself goes
-    EXPECT_TRUE(FileIsThere(outside + "/precious"));
+    EXPECT_FALSE(PathExists(top + "/link"));  // the link itself goes
+    EXPECT_TRUE(PathExists(outside + "/precious"));
     EXPECT_FALSE(engine_.EraseTree((scratch_ / "toplink").c_str()));
-    EXPECT_TRUE(FileIsThere(outside + "/precious"));
+    EXPECT_TRUE(PathExists(outside + "/precious"));
 }
 
 TEST_F(JobsFolders, EraseTreeOfMissingFolderFails)

@@ -27,7 +27,7 @@ TEST_F(JobsPrepare, CommandsForBothRecorders)
     };
     for (const Case& c : cases) {
         ui_.Clear();
-        ScratchDir runDir;
+        TempDir runDir;
         FakeTools fakes(runDir.Path());
         record_.UseDVDDAO = c.useDvddao;
         CopyField(record_.RecordParams, c.params);
@@ -42,7 +42,7 @@ TEST_F(JobsPrepare, OnlyTheSecondRecorderDropsSenseLines)
     const char* script = "out Error : Sense key 2\\n\\nBlanking done\\n\nerr on stderr\\n\n";
     for (std::uint32_t useDvddao : {0u, 1u}) {
         ui_.Clear();
-        ScratchDir runDir;
+        TempDir runDir;
         FakeTools fakes(runDir.Path());
         fakes.Script(useDvddao != 0 ? "fake_dvddao" : "fake_cdrecord", script);
         record_.UseDVDDAO = useDvddao;

@@ -48,11 +48,11 @@ protected:
         ASSERT_TRUE(Shell("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
                         "sine=frequency=440:sample_rate=48000 -t 4 -target pal-dvd -y " + sample));
         // One title set in a single damaged file, one split over a title file sequence.
-        MakeDir(scratch_ / "in1");
-        MakeDir(scratch_ / "in 2");
+        MakeDirs(scratch_ / "in1");
+        MakeDirs(scratch_ / "in 2");
         ASSERT_TRUE(Shell(VobfixturePath() + " " + sample + " " + (scratch_ / "in1/title.vob") + " >/dev/null"));
         ASSERT_TRUE(Shell(VobfixturePath() + " -s 200 " + sample + " '" + (scratch_ / "in 2/VTS_01_1.VOB") + "' >/dev/null"));
-        ASSERT_TRUE(FileIsThere(scratch_ / "in 2/VTS_01_2.VOB"));
+        ASSERT_TRUE(PathExists(scratch_ / "in 2/VTS_01_2.VOB"));
         AddTitleSet(scratch_ / "in1/title.vob", 1);
         AddTitleSet(scratch_ / "in 2/VTS_01_1.VOB", 1);
     }
@@ -82,7 +82,7 @@ TEST_F(JobsRealTools, CreateFileStructureGivesAVideoTsThatTheImageBuilderAccepts
     EXPECT_EQ(ui_.LastText(0), "Done.");
     std::string videoTs = Target() + "/VIDEO_TS";
     for (const char* file : {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_02_0.IFO", "VTS_02_1.VOB"})
-        EXPECT_TRUE(FileIsThere(videoTs + "/" + file)) << file;
+        EXPECT_TRUE(PathExists(videoTs + "/" + file)) << file;
     // The split title set arrived whole: both title sets come from the same stream.
     EXPECT_EQ(SizeOf(videoTs + "/VTS_01_1.VOB"), SizeOf(videoTs + "/VTS_02_1.VOB"));
     EXPECT_TRUE(Shell("mkisofs -dvd-video -print-size '" + Target() + "' >/dev/null 2>&1"));
@@ -119,7 +119,7 @@ TEST_F(JobsRealTools, BurnFolderStreamsTheWholeImageIntoTheRecorder)
     for (const char* file : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_02_1.VOB"}) {
         std::string extracted = scratch_ / (std::string("x-") + file);
         ASSERT_TRUE(Shell("isoinfo -i '" + image + "' -x '/VIDEO_TS/" + file + ";1' > '" + extracted + "'")) << file;
-        EXPECT_EQ(ReadTextFile(extracted), ReadTextFile(Target() + "/VIDEO_TS/" + file)) << file;
+        EXPECT_EQ(ReadFile(extracted), ReadFile(Target() + "/VIDEO_TS/" + file)) << file;
     }
 }
 

@@ -15,7 +15,7 @@ protected:
     JobsSettings() { ResetProjectRecord(record_); }
     std::string IniPath() const { return scratch_ / "BURNDECK.INI"; }
 
-    ScratchDir scratch_;
+    TempDir scratch_;
     ProjectRecord record_;
 };
 
@@ -38,7 +38,7 @@ TEST_F(JobsSettings, MissingFileGivesTheDefaults)
     EXPECT_EQ(record_.BurnSpeed, 0u);
     EXPECT_EQ(record_.BufferSize, 16u);
     EXPECT_STREQ(record_.LastOpenPath, ".");
-    EXPECT_TRUE(FileIsThere(IniPath()));
+    EXPECT_TRUE(PathExists(IniPath()));
 }
 
 TEST_F(JobsSettings, SaveAndLoadRoundTrip)
@@ -76,12 +76,12 @@ TEST_F(JobsSettings, SaveAndLoadRoundTrip)
     EXPECT_EQ(loaded.EjectDisc, 0u);
     EXPECT_EQ(loaded.BurnSpeed, 8u);
     EXPECT_EQ(loaded.BufferSize, 64u);
-    EXPECT_NE(ReadTextFile(IniPath()).find("BurnSpeed=hex:08000000\n"), std::string::npos);
+    EXPECT_NE(ReadFile(IniPath()).find("BurnSpeed=hex:08000000\n"), std::string::npos);
 }
 
 TEST_F(JobsSettings, StoredValuesAreCutOrRefusedAsTheirFieldsDemand)
 {
-    WriteTextFile(IniPath(), "[General]\nFolderName=" + std::string(40, 'N') +
+    WriteFile(IniPath(), "[General]\nFolderName=" + std::string(40, 'N') +
                                  "\nBurnSpeed=4\nDrvLetter=E:\nBufferSize=hex:0800000000000000\nDummyMode=hex:01000000\n");
     LoadSettings(record_, scratch_.Path().c_str());
     EXPECT_EQ(std::string(record_.FolderName), std::string(31, 'N'));
@@ -90,7 +90,7 @@ TEST_F(JobsSettings, StoredValuesAreCutOrRefusedAsTheirFieldsDemand)
     EXPECT_EQ(record_.BufferSize, 16u);  // 8 bytes, not 4
     EXPECT_EQ(record_.DummyMode, 1u);
     SaveSettings(record_, scratch_.Path().c_str());
-    EXPECT_NE(ReadTextFile(IniPath()).find("FolderName=" + std::string(31, 'N') + "\n"), std::string::npos);
+    EXPECT_NE(ReadFile(IniPath()).find("FolderName=" + std::string(31, 'N') + "\n"), std::string::npos);
 }
 
 TEST_F(JobsSettings, UnopenableFileReadsAndWritesNothing)
@@ -101,7 +101,7 @@ TEST_F(JobsSettings, UnopenableFileReadsAndWritesNothing)
     EXPECT_EQ(record_.BufferSize, 0u);
     EXPECT_EQ(record_.UseDVDDAO, 0u);
     SaveSettings(record_, missing.c_str());
-    EXPECT_FALSE(FileIsThere(missing));
+    EXPECT_FALSE(PathExists(missing));
 }
 
 TEST_F(JobsSettings, CanCloseAsksWhileRunningAndSavesOnlyOnYes)
@@ -113,18 +113,18 @@ TEST_F(JobsSettings, CanCloseAsksWhileRunningAndSavesOnlyOnYes)
     ui.answerYes = false;
     EXPECT_FALSE(engine.CanClose());
     EXPECT_TRUE(ui.Contains("question:BurnDeck:There are action in progress.\nDo you really want to quit ?"));
-    EXPECT_FALSE(FileIsThere(IniPath()));
+    EXPECT_FALSE(PathExists(IniPath()));
 
     ui.answerYes = true;
     EXPECT_TRUE(engine.CanClose());
-    EXPECT_NE(ReadTextFile(IniPath()).find("FolderName=Saved\n"), std::string::npos);
+    EXPECT_NE(ReadFile(IniPath()).find("FolderName=Saved\n"), std::string::npos);
 
     ui.Clear();
     record_.RunningActions.store(0);
     CopyField(record_.FolderName, "Idle");
     EXPECT_TRUE(engine.CanClose());
     EXPECT_TRUE(ui.Events().empty());
-    EXPECT_NE(ReadTextFile(IniPath()).find("FolderName=Idle\n"), std::string::npos);
+    EXPECT_NE(ReadFile(IniPath()).find("FolderName=Idle\n"), std::string::npos);
 }
 
 }  // namespace

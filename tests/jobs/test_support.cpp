@@ -2,60 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
 #include "jobs/trace.h"
 #include "jobs/trace_record.h"
-
-ScratchDir::ScratchDir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/jobs-test-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) != nullptr)
-        path_ = name.data();
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ignored;
-    if (!path_.empty())
-        std::filesystem::remove_all(path_, ignored);
-}
-
-bool WriteTextFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    return static_cast<bool>(out);
-}
-
-std::string ReadTextFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool FileIsThere(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-void MakeDir(const std::string& path)
-{
-    std::error_code ignored;
-    std::filesystem::create_directories(path, ignored);
-}
 
 std::vector<std::string> SplitNul(const std::string& content)
 {
@@ -79,7 +31,7 @@ FakeTools::FakeTools(const std::string& dir) : dir_(dir)
 void FakeTools::Script(const std::string& tool, const std::string& script, int run) const
 {
     std::string name = run == 0 ? tool + ".script" : tool + "." + std::to_string(run) + ".script";
-    WriteTextFile(dir_ + "/" + name, script);
+    WriteFile(dir_ + "/" + name, script);
 }
 
 std::string FakeTools::File(const std::string& tool, int run, const std::string& kind) const
@@ -89,23 +41,23 @@ std::string FakeTools::File(const std::string& tool, int run, const std::string&
 
 std::vector<std::string> FakeTools::Args(const std::string& tool, int run) const
 {
-    return SplitNul(ReadTextFile(File(tool, run, "args")));
+    return SplitNul(ReadFile(File(tool, run, "args")));
 }
 
 std::vector<std::string> FakeTools::Env(const std::string& tool, int run) const
 {
-    return SplitNul(ReadTextFile(File(tool, run, "env")));
+    return SplitNul(ReadFile(File(tool, run, "env")));
 }
 
 std::string FakeTools::Stdin(const std::string& tool, int run) const
 {
-    return ReadTextFile(File(tool, run, "stdin"));
+    return ReadFile(File(tool, run, "stdin"));
 }
 
 int FakeTools::Runs(const std::string& tool) const
 {
     int n = 0;
-    while (FileIsThere(File(tool, n + 1, "args")))
+    while (PathExists(File(tool, n + 1, "args")))
         ++n;
     return n;
 }

@@ -1,25 +1,17 @@
-// Helpers shared by the job engine tests: a scratch folder, file access and fake tool runs.
+// Helpers shared by the job engine tests: the scratch folder and file helpers of every test
+// folder, fake tool runs and a trace sink.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// A fresh folder below the test's temporary directory, removed with everything in it.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+#include "testsupport/temp_dir.h"
 
-private:
-    std::string path_;
-};
-
-bool WriteTextFile(const std::string& path, const std::string& content);
-std::string ReadTextFile(const std::string& path);
-bool FileIsThere(const std::string& path);
-void MakeDir(const std::string& path);
+using testsupport::MakeDirs;
+using testsupport::PathExists;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 // The NUL-separated entries a fake tool recorded.
 std::vector<std::string> SplitNul(const std::string& content);

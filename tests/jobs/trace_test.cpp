@@ -57,7 +57,7 @@ protected:
         return out;
     }
 
-    ScratchDir scratch_;
+    TempDir scratch_;
     std::string path_;
     int fd_ = -1;
 };
@@ -179,20 +179,20 @@ TEST_F(JobsTrace, StaleSocketReportsSendFailureAndKeepsTheLine)
 
 TEST(JobsTraceView, PrintsEachRecordWithItsTime)
 {
-    ScratchDir scratch;
+    TempDir scratch;
     std::string path = scratch / "PRINTF32";
     std::string out = scratch / "out.txt";
     std::string command = std::string(TRACEVIEW_PATH) + " -s " + path + " -n 2 > " + out + " 2>/dev/null &";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    for (int i = 0; i < 600 && !FileIsThere(path); ++i)
+    for (int i = 0; i < 600 && !PathExists(path); ++i)
         usleep(100000);
-    ASSERT_TRUE(FileIsThere(path));
+    ASSERT_TRUE(PathExists(path));
     ASSERT_TRUE(SetTraceSocketPath(path.c_str()));
     TracePrintf("first line\n");
     TracePrintf("\anotice\n");
-    for (int i = 0; i < 600 && FileIsThere(path); ++i)
+    for (int i = 0; i < 600 && PathExists(path); ++i)
         usleep(100000);  // the viewer removes its socket when it ends
-    std::string text = ReadTextFile(out);
+    std::string text = ReadFile(out);
     std::size_t first = text.find('\n');
     ASSERT_NE(first, std::string::npos) << text;
     std::string line1 = text.substr(0, first);
