@@ -7,55 +7,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 extern char** environ;
 
-ScratchDir::ScratchDir() {
-  char pattern[] = "/tmp/burndeck-bridges-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  path_ = made ? made : "";
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << content;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-bool FileExists(const std::string& path) {
-  struct stat info = {};
-  return stat(path.c_str(), &info) == 0;
-}
-
-void MakeDirs(const std::string& path) {
-  std::filesystem::create_directories(path);
-}
-
-void AddScsiDevice(const ScratchDir& dir, const std::string& hctl, int type,
+void AddScsiDevice(const TempDir& dir, const std::string& hctl, int type,
                    const std::string& node, bool linkForm, bool makeNode) {
   const std::string device = dir / ("sys/bus/scsi/devices/" + hctl);
-  MakeDirs(device);
   WriteFile(device + "/type", std::to_string(type) + "\n");
   if (linkForm) {
     MakeDirs(dir / ("sys/class/block/" + node));
-    std::filesystem::create_directory_symlink(dir / ("sys/class/block/" + node),
-                                              device + "/block:" + node);
+    testsupport::MakeLink(device + "/block:" + node, dir / ("sys/class/block/" + node));
   } else {
     MakeDirs(device + "/block/" + node);
   }
@@ -63,12 +26,43 @@ void AddScsiDevice(const ScratchDir& dir, const std::string& hctl, int type,
   if (makeNode) WriteFile(dir / ("dev/" + node), "");
 }
 
+namespace {
+
+void SetOrUnset(const char* name, const char* value) {
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+}  // namespace
+
+void UseFakeBurners(const TempDir& dir) {
+  AddScsiDevice(dir, "1:0:2:0", 5, "sr0");
+  MakeDirs(dir / "fake");
+  setenv("BURNDECK_SYSFS_ROOT", (dir / "sys").c_str(), 1);
+  setenv("BURNDECK_DEV_ROOT", (dir / "dev").c_str(), 1);
+  setenv("BURNDECK_GROWISOFS", FAKE_GROWISOFS, 1);
+  setenv("BURNDECK_DVDRW_MEDIAINFO", FAKE_MEDIAINFO, 1);
+  setenv("BURNDECK_DVDRW_FORMAT", FAKE_FORMAT, 1);
+  setenv("BURNDECK_CDRSKIN", FAKE_CDRSKIN, 1);
+  setenv("FAKE_BURNER_DIR", (dir / "fake").c_str(), 1);
+  setenv("FAKE_BURNER_MEDIA", "blank-dvdplusr", 1);
+  MakeFakeMisbehave(nullptr, nullptr);
+}
+
+void MakeFakeMisbehave(const char* fail, const char* die) {
+  SetOrUnset("FAKE_BURNER_FAIL", fail);
+  SetOrUnset("FAKE_BURNER_DIE", die);
+}
+
 ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& inputPath) {
   ProgramRun run;
-  char outPath[] = "/tmp/burndeck-bridge-out-XXXXXX";
-  char errPath[] = "/tmp/burndeck-bridge-err-XXXXXX";
-  const int out = mkstemp(outPath);
-  const int err = mkstemp(errPath);
+  const TempDir capture("burndeck-bridge-run");
+  const std::string outPath = capture / "out";
+  const std::string errPath = capture / "err";
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int in = open(inputPath.empty() ? "/dev/null" : inputPath.c_str(), O_RDONLY);
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -94,8 +88,6 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& i
   }
   run.out = ReadFile(outPath);
   run.err = ReadFile(errPath);
-  unlink(outPath);
-  unlink(errPath);
   return run;
 }
 

@@ -5,6 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/temp_dir.h"
+
+using testsupport::MakeDirs;
+using testsupport::PathExists;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
 struct ProgramRun {
   bool exited = false;
   int code = -1;  // exit code, or the signal number
@@ -12,28 +20,15 @@ struct ProgramRun {
   std::string err;
 };
 
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& content);
-std::string ReadFile(const std::string& path);
-bool FileExists(const std::string& path);
-void MakeDirs(const std::string& path);
-
 // sys/bus/scsi/devices/H:0:T:L with its type and block node, and dev/<node>.
-void AddScsiDevice(const ScratchDir& dir, const std::string& hctl, int type,
+void AddScsiDevice(const TempDir& dir, const std::string& hctl, int type,
                    const std::string& node, bool linkForm = false, bool makeNode = true);
+
+// Points the bridges at the fixture tree in `dir`, which gets the recorder 1,2,0 as sr0, and at
+// the fake burning tools, which log into dir/fake. The medium is a blank DVD+R; no tool fails.
+void UseFakeBurners(const TempDir& dir);
+// The named fake tool exits with an error (`fail`) or is killed (`die`); null: it behaves.
+void MakeFakeMisbehave(const char* fail, const char* die);
 
 // Runs `argv` with standard input from `inputPath` (the null device when empty).
 ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& inputPath = "");

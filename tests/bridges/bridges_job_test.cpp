@@ -74,19 +74,8 @@ std::string DirectoryOf(const std::string& path) {
 class BridgeJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AddScsiDevice(dir_, "1:0:2:0", 5, "sr0");
-    MakeDirs(dir_ / "fake");
+    UseFakeBurners(dir_);
     MakeDirs(dir_ / "work");
-    setenv("BURNDECK_SYSFS_ROOT", (dir_ / "sys").c_str(), 1);
-    setenv("BURNDECK_DEV_ROOT", (dir_ / "dev").c_str(), 1);
-    setenv("BURNDECK_GROWISOFS", FAKE_GROWISOFS, 1);
-    setenv("BURNDECK_DVDRW_MEDIAINFO", FAKE_MEDIAINFO, 1);
-    setenv("BURNDECK_DVDRW_FORMAT", FAKE_FORMAT, 1);
-    setenv("BURNDECK_CDRSKIN", FAKE_CDRSKIN, 1);
-    setenv("FAKE_BURNER_DIR", (dir_ / "fake").c_str(), 1);
-    setenv("FAKE_BURNER_MEDIA", "blank-dvdplusr", 1);
-    unsetenv("FAKE_BURNER_FAIL");
-    unsetenv("FAKE_BURNER_DIE");
     // The default recorder names are found on PATH, where an installation puts them.
     const char* path = std::getenv("PATH");
     savedPath_ = path ? path : "";
@@ -126,7 +115,7 @@ class BridgeJobTest : public ::testing::Test {
     const ProgramRun toc = RunProgram({"/usr/bin/dvdauthor", "-o", target, "-T"});
     unsetenv("VIDEO_FORMAT");
     return encode.code == 0 && title.code == 0 && toc.code == 0 &&
-           FileExists(target + "/VIDEO_TS/VIDEO_TS.IFO");
+           PathExists(target + "/VIDEO_TS/VIDEO_TS.IFO");
   }
 
   std::vector<std::string> CallsOf(const std::string& tool) {
@@ -137,7 +126,7 @@ class BridgeJobTest : public ::testing::Test {
     return calls;
   }
 
-  ScratchDir dir_;
+  TempDir dir_;
   std::string savedPath_;
   ProjectRecord record_;
   LogUi ui_;

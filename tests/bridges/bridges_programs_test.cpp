@@ -41,19 +41,8 @@ bool EndsWith(const std::string& text, const std::string& end) {
 class BridgeProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AddScsiDevice(dir_, "1:0:2:0", 5, "sr0");
+    UseFakeBurners(dir_);
     AddScsiDevice(dir_, "0:0:0:0", 0, "sda");
-    MakeDirs(dir_ / "fake");
-    setenv("BURNDECK_SYSFS_ROOT", (dir_ / "sys").c_str(), 1);
-    setenv("BURNDECK_DEV_ROOT", (dir_ / "dev").c_str(), 1);
-    setenv("BURNDECK_GROWISOFS", FAKE_GROWISOFS, 1);
-    setenv("BURNDECK_DVDRW_MEDIAINFO", FAKE_MEDIAINFO, 1);
-    setenv("BURNDECK_DVDRW_FORMAT", FAKE_FORMAT, 1);
-    setenv("BURNDECK_CDRSKIN", FAKE_CDRSKIN, 1);
-    setenv("FAKE_BURNER_DIR", (dir_ / "fake").c_str(), 1);
-    Media("blank-dvdplusr");
-    unsetenv("FAKE_BURNER_FAIL");
-    unsetenv("FAKE_BURNER_DIE");
   }
 
   static void Media(const char* media) { setenv("FAKE_BURNER_MEDIA", media, 1); }
@@ -89,7 +78,7 @@ class BridgeProgramTest : public ::testing::Test {
     return ReadFile(dir_ / ("fake/" + tool + ".data"));
   }
   bool ReceivedAnything(const std::string& tool) const {
-    return FileExists(dir_ / ("fake/" + tool + ".data"));
+    return PathExists(dir_ / ("fake/" + tool + ".data"));
   }
 
   ProgramRun Dvddao(const Args& args, const std::string& input = "") {
@@ -108,7 +97,7 @@ class BridgeProgramTest : public ::testing::Test {
     return path;
   }
 
-  ScratchDir dir_;
+  TempDir dir_;
 };
 
 // Every line of the second recorder's protocol is an Info or an Error line.
@@ -331,14 +320,7 @@ TEST_F(BridgeProgramTest, DvddaoFailsLoudlyWhenAToolFails) {
   };
   const std::string track = TrackFile(700);
   for (const Case& c : cases) {
-    if (c.fail)
-      setenv("FAKE_BURNER_FAIL", c.fail, 1);
-    else
-      unsetenv("FAKE_BURNER_FAIL");
-    if (c.die)
-      setenv("FAKE_BURNER_DIE", c.die, 1);
-    else
-      unsetenv("FAKE_BURNER_DIE");
+    MakeFakeMisbehave(c.fail, c.die);
     Args args = {"-d", "1,2,0", "-n"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ProgramRun run = Dvddao(args, track);
@@ -502,14 +484,7 @@ TEST_F(BridgeProgramTest, CdrecordFailsLoudly) {
       {nullptr, "cdrskin", 700, "burndeck-cdrecord: FATAL : "},
   };
   for (const Case& c : cases) {
-    if (c.fail)
-      setenv("FAKE_BURNER_FAIL", c.fail, 1);
-    else
-      unsetenv("FAKE_BURNER_FAIL");
-    if (c.die)
-      setenv("FAKE_BURNER_DIE", c.die, 1);
-    else
-      unsetenv("FAKE_BURNER_DIE");
+    MakeFakeMisbehave(c.fail, c.die);
     const ProgramRun run =
         Cdrecord({"dev=1,2,0", "fs=4m", "tsize=700s", "-dao", "-"}, TrackFile(c.blocks));
     EXPECT_TRUE(run.exited);

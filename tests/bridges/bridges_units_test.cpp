@@ -47,7 +47,7 @@ TEST(BridgesAddress, ParsesOnlyThreeSmallNumbers) {
 }
 
 TEST(BridgesDriveNode, WalksSysfsToTheDriveNode) {
-  ScratchDir dir;
+  TempDir dir;
   AddScsiDevice(dir, "1:0:2:0", 5, "sr0");
   AddScsiDevice(dir, "2:0:0:0", 5, "sr1", /*linkForm=*/true);
   AddScsiDevice(dir, "0:0:0:0", 0, "sda");
@@ -82,7 +82,7 @@ TEST(BridgesDriveNode, WalksSysfsToTheDriveNode) {
 }
 
 TEST(BridgesDriveNode, ANodeThatDoesNotFitTheBufferIsNotFound) {
-  ScratchDir dir;
+  TempDir dir;
   AddScsiDevice(dir, "1:0:2:0", 5, "sr0");
   char node[8] = {};
   EXPECT_EQ(FindDriveNode("1,2,0", (dir / "sys").c_str(), (dir / "dev").c_str(), node, sizeof node),
