@@ -3,13 +3,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
 #include "pm/pmtestsys.h"
 
+#include "testsupport/temp_dir.h"
 #include "winlib/application.h"
 #include "winlib_fixture.h"
 
@@ -246,13 +246,11 @@ TEST_F(WinlibApp, HelpWithoutAnInstanceIsReportedAndHelpCommandsSendNothing)
 
 TEST_F(WinlibApp, HelpWithALibraryShowsWhatTheHelpCommandsAskFor)
 {
-    char path[] = "/tmp/winlibhelpXXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    std::ofstream(path) << ".panel 30000 Controls\nThe controls dialog.\n.panel 30001 Other\nAnother panel.\n";
-    app.InitHelp(path, wltest::HELP_TABLE);
-    std::remove(path);
+    const testsupport::TempDir dir("winlib-help");
+    const std::string path = dir / "WINLIB.HLP";
+    ASSERT_TRUE(testsupport::WriteFile(path, ".panel 30000 Controls\nThe controls dialog.\n.panel 30001 Other\nAnother panel.\n"));
+    app.InitHelp(path.c_str(), wltest::HELP_TABLE);
+    std::remove(path.c_str());
     ASSERT_TRUE(app.HelpAvailable);
     ASSERT_NE(app.HelpInstance, 0u);
     EXPECT_EQ(boxes.Count(), 0u);   // nothing to report
@@ -401,17 +399,14 @@ public:
 
 TEST(WinlibRun, HelpInstanceServesTheMainWindow)
 {
-    char path[] = "/tmp/winlibrunhelpXXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    std::ofstream(path) << ".panel 30000 Controls\nThe main window.\n";
+    const testsupport::TempDir dir("winlib-run-help");
+    const std::string path = dir / "WINLIB.HLP";
+    ASSERT_TRUE(testsupport::WriteFile(path, ".panel 30000 Controls\nThe main window.\n"));
     BoxLog boxes;
     boxes.Install();
-    HelpApp app(path);
+    HelpApp app(path.c_str());
     EXPECT_TRUE(app.Run(SWP_SHOW | SWP_ACTIVATE));
     PmTestSetMessageBoxHook(nullptr, nullptr);
-    std::remove(path);
     EXPECT_TRUE(app.Pressed);
     EXPECT_EQ(app.Shown, wltest::HLP_CONTROLS);
     EXPECT_EQ(boxes.Count(), 0u);

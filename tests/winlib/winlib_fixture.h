@@ -1,5 +1,5 @@
-// Shared fixture of the window class library tests: the test's thread is the GUI thread and
-// every test gets a fresh message queue (destroying it destroys every window left over).
+// Shared fixture of the window class library tests: the GUI thread fixture with the test
+// resources, and a message box hook that records what it was shown.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "pm/pm.h"
 #include "pm/pmtest.h"
+#include "testsupport/gui_test.h"
 
 namespace wltest {
 
@@ -61,32 +62,9 @@ void RegisterResources();
 
 }  // namespace wltest
 
-class WinlibTest : public ::testing::Test {
+class WinlibTest : public testsupport::GuiTest {
 protected:
-    void SetUp() override
-    {
-        hab = WinInitialize(0);
-        ASSERT_NE(hab, 0u);
-        hmq = WinCreateMsgQueue(hab, 0);
-        ASSERT_NE(hmq, 0u);
-        wltest::RegisterResources();
-    }
-    void TearDown() override
-    {
-        PmTestSetMessageBoxHook(nullptr, nullptr);
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
-    }
-
-    // Keeps the GUI thread working until pred() holds (20 s at most).
-    template <class Pred>
-    bool PumpUntil(Pred pred)
-    {
-        return PmTestPumpUntil([](void* p) { return (*static_cast<Pred*>(p))(); }, &pred, 20000);
-    }
-
-    HAB hab = 0;
-    HMQ hmq = 0;
+    WinlibTest() : GuiTest(&wltest::RegisterResources) {}
 };
 
 // What the message box hook saw, and how it answers.

@@ -8,14 +8,6 @@
 
 namespace {
 
-Recorder g_rec;
-
-MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    g_rec.Add(hwnd, msg, mp1, mp2);
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
-}
-
 // A record like the title set list's: a number, a name pointing at its own buffer, a size, a time.
 struct Row {
     MINIRECORDCORE core;
@@ -34,7 +26,7 @@ protected:
     {
         PmTest::SetUp();
         g_rec.Clear();
-        dlg = WinLoadDlg(HWND_DESKTOP, 0, OwnerProc, 0, demo::DLG_ALLCONTROLS, nullptr);
+        dlg = WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, 0, demo::DLG_ALLCONTROLS, nullptr);
         ASSERT_NE(dlg, 0u);
         cnr = WinCreateWindow(dlg, WC_CONTAINER, "", WS_VISIBLE | CCS_SINGLESEL | CCS_MINIRECORDCORE, 10, 10, 400,
                               150, dlg, HWND_TOP, ID_CNR, nullptr, nullptr);

@@ -5,14 +5,6 @@
 
 namespace {
 
-Recorder g_rec;
-
-MRESULT RecordingDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    g_rec.Add(hwnd, msg, mp1, mp2);
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
-}
-
 class PmControls : public PmTest {
 protected:
     void SetUp() override

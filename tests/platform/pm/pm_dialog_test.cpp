@@ -6,15 +6,7 @@
 
 namespace {
 
-Recorder g_rec;
-
 LONG Px(LONG du, LONG base, LONG div) { return static_cast<LONG>(std::lround(static_cast<double>(du) * base / div)); }
-
-MRESULT RecordingDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    g_rec.Add(hwnd, msg, mp1, mp2);
-    return WinDefDlgProc(hwnd, msg, mp1, mp2);
-}
 
 class PmDialog : public PmTest {
 protected:

@@ -1,13 +1,13 @@
 // Standard file dialog: where it starts, what it filters, what it returns, its hook procedure.
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "pm/pmtestsys.h"
 #include "pm_fixture.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 
@@ -56,11 +56,8 @@ protected:
     void SetUp() override
     {
         PmTest::SetUp();
-        char pattern[] = "/tmp/pmfiledlgXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        std::ofstream(dir + "/a01.mpg") << "x";
-        std::ofstream(dir + "/notes.txt") << "x";
+        ASSERT_TRUE(testsupport::WriteFile(dir + "/a01.mpg", "x"));
+        ASSERT_TRUE(testsupport::WriteFile(dir + "/notes.txt", "x"));
         ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
         PmTestSetFileDlgHook(Answer, &seen);
         g_hookMessages.clear();
@@ -70,8 +67,6 @@ protected:
     void TearDown() override
     {
         PmTestSetFileDlgHook(nullptr, nullptr);
-        std::string command = "rm -rf '" + dir + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
         PmTest::TearDown();
     }
     FILEDLG Dialog(USHORT templateId, const std::string& start)
@@ -90,7 +85,8 @@ protected:
                 c = '\\';
         return s;
     }
-    std::string dir;
+    const testsupport::TempDir scratch{"pm-filedlg"};
+    const std::string dir = scratch.Path();
     Seen seen;
 };
 

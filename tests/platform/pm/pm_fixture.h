@@ -1,4 +1,5 @@
-// Shared fixture: the test's thread is the GUI thread; every test gets a fresh queue.
+// Shared fixture of the window-system tests: the GUI thread fixture with the demo resources,
+// and a recorder of the messages a window procedure saw.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,33 +14,11 @@
 #include "demo/demo_resources.h"
 #include "pm/pm.h"
 #include "pm/pmtest.h"
+#include "testsupport/gui_test.h"
 
-class PmTest : public ::testing::Test {
+class PmTest : public testsupport::GuiTest {
 protected:
-    void SetUp() override
-    {
-        hab = WinInitialize(0);
-        ASSERT_NE(hab, 0u);
-        hmq = WinCreateMsgQueue(hab, 0);
-        ASSERT_NE(hmq, 0u);
-        demo::RegisterResources();
-    }
-    void TearDown() override
-    {
-        PmTestSetMessageBoxHook(nullptr, nullptr);
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
-    }
-
-    // Keeps the GUI thread working until pred() holds (10 s at most).
-    template <class Pred>
-    bool PumpUntil(Pred pred)
-    {
-        return PmTestPumpUntil([](void* p) { return (*static_cast<Pred*>(p))(); }, &pred, 10000);
-    }
-
-    HAB hab = 0;
-    HMQ hmq = 0;
+    PmTest() : GuiTest(&demo::RegisterResources) {}
 };
 
 // Records what a window procedure saw.
@@ -73,3 +52,13 @@ struct Recorder {
         seen.clear();
     }
 };
+
+// What RecordingDlgProc saw; each fixture that uses it clears it in its SetUp.
+inline Recorder g_rec;
+
+// Records every message, then leaves it to the default dialog procedure.
+inline MRESULT RecordingDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    g_rec.Add(hwnd, msg, mp1, mp2);
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}

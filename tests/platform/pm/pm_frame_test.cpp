@@ -1,17 +1,14 @@
 // Frames: menu bar, accelerators, icon, message boxes, resources, fonts, rendering.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <unistd.h>
 
 #include "pm_fixture.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 
-Recorder g_rec;
-
-MRESULT RecordingDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT RecordingFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     g_rec.Add(hwnd, msg, mp1, mp2);
     if (msg == WM_COMMAND)
@@ -25,7 +22,7 @@ protected:
     {
         PmTest::SetUp();
         g_rec.Clear();
-        frame = WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, 0, demo::DLG_MAIN, nullptr);
+        frame = WinLoadDlg(HWND_DESKTOP, 0, RecordingFrameProc, 0, demo::DLG_MAIN, nullptr);
         ASSERT_NE(frame, 0u);
         SWP before;
         WinQueryWindowPos(frame, &before);
@@ -103,7 +100,7 @@ MRESULT DisablingDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     if (msg == WM_INITMENU)
         WinSendMsg(WinWindowFromID(hwnd, FID_MENU), MM_SETITEMATTR, MPFROM2SHORT(demo::CMD_START, TRUE),
                    MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
-    return RecordingDlgProc(hwnd, msg, mp1, mp2);
+    return RecordingFrameProc(hwnd, msg, mp1, mp2);
 }
 
 TEST_F(PmFrame, ItemsDisabledDuringInitMenuCannotBeChosen)
@@ -153,15 +150,10 @@ TEST_F(PmFrame, IconFromAPointerResource)
 
 TEST_F(PmFrame, RendersToAPngFile)
 {
-    std::string path =
-        (std::filesystem::temp_directory_path() / ("pm_frame_render_" + std::to_string(getpid()) + ".png")).string();
-    std::remove(path.c_str());
+    const testsupport::TempDir dir("pm-frame-render");
+    const std::string path = dir / "frame.png";
     ASSERT_TRUE(PmTestRenderPng(frame, path.c_str()));
-    std::ifstream in(path, std::ios::binary);
-    char magic[8] = {};
-    in.read(magic, sizeof magic);
-    EXPECT_EQ(std::string(magic, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    std::remove(path.c_str());
+    EXPECT_EQ(testsupport::ReadFile(path).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
 TEST_F(PmFrame, SwitchEntryTaskPositionAndProcess)

@@ -2,32 +2,23 @@
 // processing.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
 #include "pm/pmtestsys.h"
 #include "pm_fixture.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 
 class PmHelp : public PmTest {
 protected:
-    void SetUp() override
-    {
-        PmTest::SetUp();
-        char pattern[] = "/tmp/pmhelpXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
     void TearDown() override
     {
         if (instance)
             WinDestroyHelpInstance(instance);
         for (HWND w : windows)
             WinDestroyWindow(w);
-        std::string command = "rm -rf '" + dir + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
         PmTest::TearDown();
     }
     HWND Create(const char* library, ULONG* code = nullptr, USHORT table = demo::HELP_MAIN)
@@ -44,8 +35,8 @@ protected:
     }
     std::string Write(const char* name, const char* content)
     {
-        std::string path = dir + "/" + name;
-        std::ofstream(path) << content;
+        const std::string path = scratch / name;
+        EXPECT_TRUE(testsupport::WriteFile(path, content));
         return path;
     }
     HWND Load(HWND parent, HWND owner, USHORT id)
@@ -68,7 +59,8 @@ protected:
             *text = b;
         return id;
     }
-    std::string dir;
+    const testsupport::TempDir scratch{"pm-help"};
+    const std::string dir = scratch.Path();
     HWND instance = 0;
     std::vector<HWND> windows;
 };

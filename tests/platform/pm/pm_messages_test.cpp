@@ -5,7 +5,6 @@ namespace {
 
 std::thread::id g_guiThread;
 std::atomic<int> g_wrongThread{0};
-Recorder g_rec;
 std::atomic<bool> g_ninthSeen{false};
 
 constexpr ULONG WM_ECHO = WM_USER + 1;

@@ -1,13 +1,12 @@
 #include "platform/profile/profile.h"
 #include "platform/profile/program_dir.h"
+#include "testsupport/temp_dir.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,26 +15,12 @@ namespace {
 
 class ProfileFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/profile-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/TEST.INI";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string FileText() { return testsupport::ReadFile(path_); }
+    void WriteFileText(const std::string& text) { ASSERT_TRUE(testsupport::WriteFile(path_, text)); }
 
-    std::string FileText()
-    {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    void WriteFileText(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
-
-    std::string dir_;
-    std::string path_;
+    const testsupport::TempDir scratch_{"profile-test"};
+    const std::string dir_ = scratch_.Path();
+    const std::string path_ = dir_ + "/TEST.INI";
 };
 
 TEST_F(ProfileFileTest, MissingFileIsCreatedEmptyAndReadsDefaults)
@@ -175,7 +160,7 @@ TEST_F(ProfileFileTest, FailedWriteKeepsFileAndMemoryAlike)
     // A non-empty folder in the file's place: the replacing rename must fail.
     std::filesystem::remove(path_);
     std::filesystem::create_directory(path_);
-    std::ofstream(path_ + "/inside") << "x";
+    ASSERT_TRUE(testsupport::WriteFile(path_ + "/inside", "x"));
     EXPECT_FALSE(PrfWriteProfileString(ini, "General", "A", "new"));
     char buffer[8];
     PrfQueryProfileString(ini, "General", "A", "", buffer, sizeof buffer);
