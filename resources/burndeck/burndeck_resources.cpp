@@ -5,6 +5,7 @@
 #include "pm/pmcnr.h"
 #include "pm/pmctl.h"
 #include "pm/pmres.h"
+#include "shared/file_dialog_templates.h"
 
 extern const unsigned char res_burndeck_icon_png[];
 extern const std::size_t res_burndeck_icon_png_size;
@@ -125,43 +126,6 @@ const DlgItem kLog[] = {
     DlgStatic(ID_TAB_TEXT, "Log", 4, 88, 45, 8).hidden(),
 };
 
-const DlgItem kFile[] = {
-    DlgStatic(DID_FILENAME_TXT, "~Open filename:", 7, 116, 132, 8),
-    DlgEntryField(DID_FILENAME_ED, "", 8, 108, 132, 7),
-    DlgStatic(DID_FILES_TXT, "~File:", 7, 97, 132, 8),
-    DlgListBox(DID_FILES_LB, 6, 19, 135, 78),
-    DlgStatic(DID_DRIVE_TXT, "Dri~ve:", 149, 116, 80, 8),
-    DlgComboBox(DID_DRIVE_CB, "", 148, 61, 80, 55, CBS_DROPDOWNLIST),
-    DlgStatic(DID_DIRECTORY_TXT, "~Directory:", 149, 97, 80, 8),
-    DlgListBox(DID_DIRECTORY_LB, 148, 19, 80, 78, LS_OWNERDRAW),
-    DlgStatic(DID_FILTER_TXT, "~Type of file:", 247, 124, 40, 8).hidden(),
-    DlgComboBox(DID_FILTER_CB, "", 246, 68, 93, 56, CBS_DROPDOWNLIST).hidden(),
-    DlgDefPushButton(DID_OK, "O~K", 6, 3, 40, 12),
-    DlgPushButton(DID_CANCEL, "~Cancel", 49, 3, 40, 12),
-    DlgHelpButton(DID_HELP_PB, "~Help", 91, 3, 40, 12),
-    DlgCheckBox(DID_READ_ONLY, "~read only", 140, 4, 45, 10).hidden(),
-    DlgPushButton(DID_APPLY_PB, "~Apply", 189, 3, 40, 12),
-};
-
-const DlgItem kDirectory[] = {
-    DlgStatic(DID_DRIVE_TXT, "Dri~ve:", 7, 67, 20, 8),
-    DlgComboBox(DID_DRIVE_CB, "", 27, 21, 71, 55, CBS_DROPDOWNLIST),
-    DlgStatic(DID_DIRECTORY_TXT, "~Directory:", 7, 57, 66, 8),
-    DlgListBox(DID_DIRECTORY_LB, 6, 4, 92, 53, LS_OWNERDRAW),
-    DlgDefPushButton(DID_OK, "O~K", 104, 65, 40, 12),
-    DlgPushButton(DID_CANCEL, "~Cancel", 104, 50, 40, 12),
-    DlgHelpButton(DID_HELP_PB, "~Help", 104, 35, 40, 12),
-    DlgPushButton(DID_APPLY_PB, "~Apply", 104, 3, 40, 12),
-    // Controls the standard dialog expects; they lie outside the frame and stay hidden.
-    DlgStatic(DID_FILENAME_TXT, "~Open Filename:", 161, 126, 132, 8).hidden(),
-    DlgEntryField(DID_FILENAME_ED, "", 162, 117, 132, 7).hidden(),
-    DlgStatic(DID_FILTER_TXT, "~Type of file:", 290, 126, 40, 8).hidden(),
-    DlgComboBox(DID_FILTER_CB, "", 289, 69, 93, 56, CBS_DROPDOWNLIST).hidden(),
-    DlgStatic(DID_FILES_TXT, "~File:", 168, 33, 132, 8).hidden(),
-    DlgListBox(DID_FILES_LB, 168, -42, 135, 78).hidden(),
-    DlgCheckBox(DID_READ_ONLY, "~read only", 104, 19, 45, 10).hidden(),
-};
-
 const DlgTemplate kDialogs[] = {
     DlgFrame(DLG_MAIN, "BurnDeck", 0, 0, 255, 119, FS_DLGBORDER, kFrameControls | FCF_MINBUTTON, kFont, kMain),
     DlgFrame(DLG_CONFIGURE, "Configure program", 20, 10, 237, 190, FS_DLGBORDER, kFrameControls, kFont, kConfigure),
@@ -171,9 +135,8 @@ const DlgTemplate kDialogs[] = {
     DlgFrame(DLG_TASKS, "", 0, 0, 240, 96, kPageStyle, 0, kFont, kTasks),
     DlgFrame(DLG_PROGRESS, "", 0, 0, 240, 96, kPageStyle, 0, kFont, kProgress),
     DlgFrame(DLG_LOG, "", 0, 0, 240, 96, kPageStyle, 0, kFont, kLog),
-    DlgFrame(DLG_FILE, "Select a file", 20, 20, 235, 128, FS_DLGBORDER, kFrameControls, kFont, kFile),
-    DlgFrame(DLG_DIRECTORY, "Choose recording path", 20, 20, 150, 81, FS_DLGBORDER, kFrameControls, kFont,
-             kDirectory),
+    filedlgres::FilePicker(DLG_FILE, "Select a file"),
+    filedlgres::DirectoryPicker(DLG_DIRECTORY, "Choose recording path"),
 };
 
 const MenuItem kMenuItems[] = {

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "pm/pmres.h"
+#include "shared/file_dialog_templates.h"
 
 extern const unsigned char res_disc_icon_png[];
 extern const std::size_t res_disc_icon_png_size;
@@ -61,24 +62,6 @@ const DlgItem kMain[] = {
     DlgDefPushButton(CMD_START, "~Start", 6, 3, 40, 12),
 };
 
-// File dialog templates: a file picker, and a directory picker whose file list lies outside
-// its frame.
-const DlgItem kFilePicker[] = {
-    DlgStatic(257, "~Open filename:", 7, 116, 132, 8),
-    DlgEntryField(258, "", 8, 108, 132, 7),
-    DlgStatic(265, "~File:", 7, 97, 132, 8),
-    DlgListBox(266, 6, 19, 135, 78),
-    DlgDefPushButton(DID_OK, "O~K", 6, 3, 40, 12),
-    DlgPushButton(DID_CANCEL, "~Cancel", 49, 3, 40, 12),
-};
-const DlgItem kDirectoryPicker[] = {
-    DlgStatic(263, "~Directory:", 7, 57, 66, 8),
-    DlgListBox(264, 6, 4, 92, 53),
-    DlgDefPushButton(DID_OK, "O~K", 104, 65, 40, 12),
-    DlgPushButton(DID_CANCEL, "~Cancel", 104, 50, 40, 12),
-    DlgListBox(266, 168, -42, 92, 53).hidden(),
-};
-
 const DlgTemplate kDialogs[] = {
     DlgFrame(DLG_ALLCONTROLS, "Every control", 40, 40, 240, 162, FS_DLGBORDER,
              FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, kFont, kAllControls),
@@ -86,10 +69,8 @@ const DlgTemplate kDialogs[] = {
     DlgFrame(DLG_LAYOUT, "Layout", 20, 20, 160, 80, FS_DLGBORDER, FCF_TITLEBAR | FCF_DLGBORDER, kFont, kLayout),
     DlgFrame(DLG_MAIN, "PM demo", 30, 200, 200, 110, FS_DLGBORDER,
              FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_DLGBORDER, kFont, kMain),
-    DlgFrame(DLG_FILEPICKER, "Select a file", 0, 0, 240, 130, FS_DLGBORDER,
-             FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, kFont, kFilePicker),
-    DlgFrame(DLG_DIRPICKER, "Choose a directory", 0, 0, 150, 81, FS_DLGBORDER,
-             FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, kFont, kDirectoryPicker),
+    filedlgres::FilePicker(DLG_FILEPICKER, "Select a file"),
+    filedlgres::DirectoryPicker(DLG_DIRPICKER, "Choose a directory"),
 };
 
 const MenuItem kMenuItems[] = {
