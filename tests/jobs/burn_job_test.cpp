@@ -9,14 +9,6 @@ namespace {
 class JobsBurn : public EngineTest {
 protected:
     void SetUp() override { MakeDvdFolder(); }
-    std::vector<std::string> BurnBar()
-    {
-        std::vector<std::string> out;
-        for (const std::string& e : ui_.Events())
-            if (e.compare(0, 5, "bar1:") == 0 || e.compare(0, 6, "text1:") == 0)
-                out.push_back(e);
-        return out;
-    }
     int LogCount(const std::string& text)
     {
         std::vector<std::string> logs = ui_.Logs();
@@ -54,7 +46,7 @@ TEST_F(JobsBurn, FirstRecorderChecksMeasuresAndWrites)
     EXPECT_EQ(LogCount("Track 01: done"), 1);
     EXPECT_EQ(LogCount("Path table size(bytes): 10"), 1);
     EXPECT_EQ(LogCount("ignored"), 0);
-    EXPECT_EQ(BurnBar(), (std::vector<std::string>{
+    EXPECT_EQ(ui_.BarEvents(1), (std::vector<std::string>{
                              "bar1:0", "text1:Checking drive ...", "bar1:0", "text1:", "bar1:0",
                              "text1:Calculating size ...", "bar1:0", "text1:", "bar1:0", "text1:Buffering ...",
                              "bar1:45", "text1:ETA  12:34:56", "bar1:99", "text1:Finalizing...", "bar1:99",
@@ -112,7 +104,7 @@ TEST_F(JobsBurn, ProgressLineGivesPercentAndFinishingTime)
         fakes.Script("fake_cdrecord", "err identify_dvd: is_dvd: 1\\n\n", 1);
         ScriptImage(fakes, "10", std::string("err ") + c.line + "\\r\n");
         engine_.BurnDVDFiles(Target().c_str());
-        std::vector<std::string> bar = BurnBar();
+        std::vector<std::string> bar = ui_.BarEvents(1);
         auto at = std::find(bar.begin(), bar.end(), "text1:Buffering ...");
         ASSERT_LE(at + 3, bar.end()) << c.line;
         EXPECT_EQ(*(at + 1), c.bar) << c.line;

@@ -22,15 +22,6 @@ protected:
         unsetenv("VIDEO_FORMAT");
         MakeDirs(Target());
     }
-    // The first-bar events of the run, in order.
-    std::vector<std::string> CreateBar()
-    {
-        std::vector<std::string> out;
-        for (const std::string& e : ui_.Events())
-            if (e.compare(0, 5, "bar0:") == 0 || e.compare(0, 6, "text0:") == 0)
-                out.push_back(e);
-        return out;
-    }
 };
 
 TEST_F(JobsCreate, TwoTitleSetsRunBothToolsAndTheTableOfContents)
@@ -103,7 +94,7 @@ TEST_F(JobsCreate, ProgressLinesMoveTheFirstBar)
         record_.TitleCount = 0;
         AddTitleSet("/v/a.mpg", c.sizeMB);
         engine_.CreateDVDFiles(Target().c_str());
-        std::vector<std::string> bar = CreateBar();
+        std::vector<std::string> bar = ui_.BarEvents(0);
         std::vector<std::string> expected = c.bar;
         for (const char* tail : {"bar0:99", "bar0:99", "text0:Creating TOC ...", "bar0:99", "text0:Done."})
             expected.push_back(tail);

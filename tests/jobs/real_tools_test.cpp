@@ -64,6 +64,19 @@ protected:
         worker.join();
     }
 
+    // Creates the structure, then readies a burn with the CD/DVD recorder: its first run finds a
+    // DVD, its second, the burn, runs `burnScript`.
+    void CreateThenReadyBurn(const char* burnScript)
+    {
+        CreateStructure();
+        ASSERT_EQ(ui_.LastText(0), "Done.");
+        ui_.Clear();
+        record_.UseDVDDAO = 0;
+        fakes_.Script("fake_cdrecord", "err identify_dvd: is_dvd: 1\\n\n", 1);
+        fakes_.Script("fake_cdrecord", burnScript, 2);
+        record_.SelectedActions.store(kActionBurn);
+    }
+
     std::vector<std::string> Failures()
     {
         std::vector<std::string> out;
@@ -94,13 +107,7 @@ TEST_F(JobsRealTools, CreateFileStructureGivesAVideoTsThatTheImageBuilderAccepts
 
 TEST_F(JobsRealTools, BurnFolderStreamsTheWholeImageIntoTheRecorder)
 {
-    CreateStructure();
-    ASSERT_EQ(ui_.LastText(0), "Done.");
-    ui_.Clear();
-    record_.UseDVDDAO = 0;
-    fakes_.Script("fake_cdrecord", "err identify_dvd: is_dvd: 1\\n\n", 1);
-    fakes_.Script("fake_cdrecord", "save-stdin\nerr Fixating...\\n\n", 2);
-    record_.SelectedActions.store(kActionBurn);
+    ASSERT_NO_FATAL_FAILURE(CreateThenReadyBurn("save-stdin\nerr Fixating...\\n\n"));
     std::thread worker([&] { engine_.RunJob(); });
     worker.join();
     EXPECT_EQ(Failures(), std::vector<std::string>{});
@@ -125,13 +132,7 @@ TEST_F(JobsRealTools, BurnFolderStreamsTheWholeImageIntoTheRecorder)
 
 TEST_F(JobsRealTools, AbortWhileTheImageStreams)
 {
-    CreateStructure();
-    ASSERT_EQ(ui_.LastText(0), "Done.");
-    ui_.Clear();
-    record_.UseDVDDAO = 0;
-    fakes_.Script("fake_cdrecord", "err identify_dvd: is_dvd: 1\\n\n", 1);
-    fakes_.Script("fake_cdrecord", "slow-stdin 4096 20\nerr short input\\n\nexit 1\n", 2);
-    record_.SelectedActions.store(kActionBurn);
+    ASSERT_NO_FATAL_FAILURE(CreateThenReadyBurn("slow-stdin 4096 20\nerr short input\\n\nexit 1\n"));
     std::thread worker([&] { engine_.RunJob(); });
     std::string stdinFile = fakes_.File("fake_cdrecord", 2, "stdin");
     bool streaming = false;

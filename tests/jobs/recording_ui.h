@@ -58,6 +58,17 @@ public:
         return out;
     }
     std::vector<std::string> Logs() { return With("log:"); }
+    // What bar `bar` (0: creation, 1: burning) and its status text were given, in order.
+    std::vector<std::string> BarEvents(int bar)
+    {
+        const std::string value = "bar" + std::to_string(bar) + ":";
+        const std::string text = "text" + std::to_string(bar) + ":";
+        std::vector<std::string> out;
+        for (const std::string& e : Events())
+            if (e.compare(0, value.size(), value) == 0 || e.compare(0, text.size(), text) == 0)
+                out.push_back(e);
+        return out;
+    }
     std::string LastText(int bar)
     {
         std::vector<std::string> texts = With("text" + std::to_string(bar) + ":");

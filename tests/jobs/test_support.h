@@ -7,11 +7,8 @@
 
 #include "testsupport/temp_dir.h"
 
-using testsupport::MakeDirs;
-using testsupport::PathExists;
-using testsupport::ReadFile;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+// TempDir, WriteFile, ReadFile, MakeDirs, PathExists, ...
+using namespace testsupport;
 
 // The NUL-separated entries a fake tool recorded.
 std::vector<std::string> SplitNul(const std::string& content);

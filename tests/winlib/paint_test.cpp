@@ -55,12 +55,6 @@ protected:
         ASSERT_NE(frame, 0u);
         WinSetWindowPos(frame, 0, 0, 0, 0, 0, SWP_SHOW);
     }
-    ULONG Pixel(HWND hwnd, LONG x, LONG y)
-    {
-        ULONG rgb = 0xDEAD;
-        EXPECT_TRUE(PmTestPixel(hwnd, x, y, &rgb)) << x << "," << y;
-        return rgb;
-    }
     HWND frame = 0;
 };
 

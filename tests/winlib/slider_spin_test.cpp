@@ -74,12 +74,6 @@ protected:
     {
         return LONGFROMMR(WinSendMsg(slider.Handle(), SLM_QUERYSLIDERINFO, MPFROM2SHORT(what, how), nullptr));
     }
-    ULONG Pixel(CControl& c, LONG x, LONG y)
-    {
-        ULONG rgb = 0xDEAD;
-        EXPECT_TRUE(PmTestPixel(c.Handle(), x, y, &rgb)) << x << "," << y;
-        return rgb;
-    }
     std::string Field()
     {
         char buffer[32] = "";
@@ -132,11 +126,11 @@ TEST_F(WinlibGauges, TheOwnerDrawsTheBarsStripAndShaftAndTheSliderTheRest)
         EXPECT_TRUE(PmTestPngPixel(png.c_str(), p.x, p.y, &rgb));
         EXPECT_EQ(rgb, p.rgb);
     }
-    EXPECT_NE(Pixel(gauges->Bar, 10, 11), WHITE);    // background: the slider's own
-    EXPECT_NE(Pixel(gauges->Bar, 175, 11), DARK_BLUE);   // the arm: the slider's own
+    EXPECT_NE(Pixel(gauges->Bar.Handle(), 10, 11), WHITE);    // background: the slider's own
+    EXPECT_NE(Pixel(gauges->Bar.Handle(), 175, 11), DARK_BLUE);   // the arm: the slider's own
     // An owner that draws nothing leaves every part to the slider.
-    EXPECT_NE(Pixel(gauges->PlainBar, 100, 11), DARK_BLUE);
-    EXPECT_NE(Pixel(gauges->PlainBar, 250, 11), WHITE);
+    EXPECT_NE(Pixel(gauges->PlainBar.Handle(), 100, 11), DARK_BLUE);
+    EXPECT_NE(Pixel(gauges->PlainBar.Handle(), 250, 11), WHITE);
 }
 
 TEST_F(WinlibGauges, SpinButtonValuesStayWithinTheLimits)

@@ -93,12 +93,6 @@ protected:
         ASSERT_TRUE(WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROMSHORT(SMA_SHAFTPOSITION), MPFROM2SHORT(margin, 1)));
         ASSERT_TRUE(WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROMSHORT(SMA_SHAFTDIMENSIONS), MPFROMLONG(18)));
     }
-    ULONG Pixel(HWND hwnd, LONG x, LONG y)
-    {
-        ULONG rgb = 0xDEAD;
-        EXPECT_TRUE(PmTestPixel(hwnd, x, y, &rgb)) << x << "," << y;
-        return rgb;
-    }
     HWND owner = 0;
 };
 

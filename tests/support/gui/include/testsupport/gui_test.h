@@ -38,6 +38,15 @@ protected:
         return PmTestPumpUntil([](void* p) { return (*static_cast<Pred*>(p))(); }, &pred, 20000);
     }
 
+    // The colour (0xRRGGBB) at x, y of the window as it is drawn now; a failure and 0xDEAD when
+    // it cannot be read.
+    static ULONG Pixel(HWND hwnd, LONG x, LONG y)
+    {
+        ULONG rgb = 0xDEAD;
+        EXPECT_TRUE(PmTestPixel(hwnd, x, y, &rgb)) << x << "," << y;
+        return rgb;
+    }
+
     HAB hab = 0;
     HMQ hmq = 0;
 
