@@ -20,24 +20,16 @@ struct Row {
 
 constexpr USHORT ID_CNR = 1111;
 
-class PmContainer : public PmTest {
+class PmContainer : public PmAllControlsTest {
 protected:
     void SetUp() override
     {
-        PmTest::SetUp();
-        g_rec.Clear();
-        dlg = WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, 0, demo::DLG_ALLCONTROLS, nullptr);
-        ASSERT_NE(dlg, 0u);
+        ASSERT_NO_FATAL_FAILURE(PmAllControlsTest::SetUp());
         cnr = WinCreateWindow(dlg, WC_CONTAINER, "", WS_VISIBLE | CCS_SINGLESEL | CCS_MINIRECORDCORE, 10, 10, 400,
                               150, dlg, HWND_TOP, ID_CNR, nullptr, nullptr);
         ASSERT_NE(cnr, 0u);
         WinShowWindow(dlg, TRUE);
         AddColumns();
-    }
-    void TearDown() override
-    {
-        WinDestroyWindow(dlg);
-        PmTest::TearDown();
     }
     void AddColumns()
     {
@@ -106,7 +98,6 @@ protected:
         return static_cast<Row*>(
             WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST), MPFROMSHORT(CRA_SELECTED)));
     }
-    HWND dlg = 0;
     HWND cnr = 0;
     FIELDINFO* firstField = nullptr;
 };

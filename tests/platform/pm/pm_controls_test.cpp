@@ -5,21 +5,13 @@
 
 namespace {
 
-class PmControls : public PmTest {
+class PmControls : public PmAllControlsTest {
 protected:
     void SetUp() override
     {
-        PmTest::SetUp();
-        g_rec.Clear();
-        dlg = WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, 0, demo::DLG_ALLCONTROLS, nullptr);
-        ASSERT_NE(dlg, 0u);
+        ASSERT_NO_FATAL_FAILURE(PmAllControlsTest::SetUp());
         WinShowWindow(dlg, TRUE);
         g_rec.Clear();
-    }
-    void TearDown() override
-    {
-        WinDestroyWindow(dlg);
-        PmTest::TearDown();
     }
     HWND Item(USHORT id) { return WinWindowFromID(dlg, id); }
     LONG Send(USHORT id, ULONG msg, MPARAM mp1 = nullptr, MPARAM mp2 = nullptr)
@@ -32,7 +24,6 @@ protected:
         WinQueryWindowText(Item(id), sizeof buffer, buffer);
         return buffer;
     }
-    HWND dlg = 0;
 };
 
 struct LimitCase {

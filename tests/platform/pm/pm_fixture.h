@@ -62,3 +62,22 @@ inline MRESULT RecordingDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     g_rec.Add(hwnd, msg, mp1, mp2);
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
+
+// The dialog with every control kind, loaded with RecordingDlgProc and not yet shown; it is
+// destroyed after each test.
+class PmAllControlsTest : public PmTest {
+protected:
+    void SetUp() override
+    {
+        PmTest::SetUp();
+        g_rec.Clear();
+        dlg = WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, 0, demo::DLG_ALLCONTROLS, nullptr);
+        ASSERT_NE(dlg, 0u);
+    }
+    void TearDown() override
+    {
+        WinDestroyWindow(dlg);
+        PmTest::TearDown();
+    }
+    HWND dlg = 0;
+};
