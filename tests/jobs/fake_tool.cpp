@@ -21,9 +21,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "testsupport/temp_dir.h"
+
 extern char** environ;
 
 namespace {
+
+using testsupport::PathExists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 std::string gBase;  // $FAKE_TOOL_DIR/NAME.N
 
@@ -38,28 +44,6 @@ void WriteAll(int fd, const char* data, std::size_t size)
         data += put;
         size -= static_cast<std::size_t>(put);
     }
-}
-
-void WriteFile(const std::string& path, const std::string& content)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return;
-    WriteAll(fd, content.data(), content.size());
-    close(fd);
-}
-
-bool ReadFile(const std::string& path, std::string& content)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        content.append(chunk, got);
-    std::fclose(file);
-    return true;
 }
 
 std::string Unescape(const std::string& text)
@@ -195,10 +179,9 @@ int main(int argc, char** argv)
     if (dir == nullptr || !ClaimRun(dir))
         return 99;
     Record(argc, argv);
-    std::string script;
-    std::string base = std::string(dir) + "/" + FAKE_TOOL_NAME;
-    if (!ReadFile(gBase + ".script", script) && !ReadFile(base + ".script", script))
-        return 0;
+    const std::string runScript = gBase + ".script";
+    const std::string script =
+        ReadFile(PathExists(runScript) ? runScript : std::string(dir) + "/" + FAKE_TOOL_NAME + ".script");
     std::size_t start = 0;
     while (start < script.size()) {
         std::size_t end = script.find('\n', start);
