@@ -7,9 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace repairtest {
 namespace {
@@ -141,34 +138,17 @@ Bytes Join(const std::vector<Pack>& packs)
     return bytes;
 }
 
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "vobmend-test-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    if (made == nullptr)
-        ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::string TempDir::Write(const std::string& name, const Bytes& bytes) const
 {
     std::string path = Path(name);
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_TRUE(out.good()) << path;
+    EXPECT_TRUE(testsupport::WriteFile(path, std::string(bytes.begin(), bytes.end()))) << path;
     return path;
 }
 
 Bytes ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string content = testsupport::ReadFile(path);
+    return Bytes(content.begin(), content.end());
 }
 
 }  // namespace repairtest

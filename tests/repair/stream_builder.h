@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/temp_dir.h"
+
 namespace repairtest {
 
 using Pack = std::array<std::uint8_t, 2048>;
@@ -51,17 +53,14 @@ void Append(Bytes& bytes, const Pack& pack);
 Bytes PackBytes(const Pack& pack);
 
 // Files for a test in a directory of its own, removed at the end of the test.
+// A scratch folder that takes packs as files.
 class TempDir {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string Path(const std::string& name) const { return path_ + "/" + name; }
+    std::string Path(const std::string& name) const { return dir_ / name; }
     std::string Write(const std::string& name, const Bytes& bytes) const;
 
 private:
-    std::string path_;
+    testsupport::TempDir dir_{"vobmend-test"};
 };
 
 Bytes ReadFile(const std::string& path);

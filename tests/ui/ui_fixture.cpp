@@ -4,15 +4,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 void UiTest::SetUp()
 {
-    char pattern[] = "/tmp/burndeck-ui-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    scratch = std::make_unique<testsupport::TempDir>("burndeck-ui");
+    dir = scratch->Path();
     PmTestSetMessageBoxHook(&BoxAnswers::Hook, &boxes);
 }
 
@@ -22,34 +18,24 @@ void UiTest::TearDown()
         app->Stop();
     app.reset();
     PmTestSetMessageBoxHook(nullptr, nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    scratch.reset();
 }
 
 void UiTest::WriteSettings(const std::string& extraLines)
 {
-    std::ofstream ini(dir + "/BURNDECK.INI");
-    ini << "[General]\nWorkPath=" << dir << "\nDevAddr=0,1,0\n" << extraLines;
+    ASSERT_TRUE(testsupport::WriteFile(dir + "/BURNDECK.INI",
+                                       "[General]\nWorkPath=" + dir + "\nDevAddr=0,1,0\n" + extraLines));
 }
 
 void UiTest::StartApp(bool configured)
 {
     if (configured) {
-        std::ifstream existing(dir + "/BURNDECK.INI");
-        if (!existing.good())
+        if (!testsupport::PathExists(dir + "/BURNDECK.INI"))
             WriteSettings("");
     }
     app = std::make_unique<TestApp>(dir.c_str());
     ASSERT_TRUE(app->Start());
     ASSERT_NE(Main(), nullptr);
-}
-
-std::string UiTest::ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 bool UiTest::Drive(const std::function<void()>& fn, ULONG timeoutMs)

@@ -14,6 +14,7 @@
 
 #include "pm/pm.h"
 #include "pm/pmtest.h"
+#include "testsupport/temp_dir.h"
 #include "ui/burndeck_app.h"
 #include "ui/main_window.h"
 
@@ -57,7 +58,7 @@ protected:
     // first-start help and Configure appear.
     void StartApp(bool configured);
     void WriteSettings(const std::string& extraLines);
-    std::string ReadFile(const std::string& path);
+    static std::string ReadFile(const std::string& path) { return testsupport::ReadFile(path); }
 
     // Runs fn on a driver thread that owns a message queue, pumping the GUI thread until it ends.
     bool Drive(const std::function<void()>& fn, ULONG timeoutMs = 60000);
@@ -73,7 +74,8 @@ protected:
 
     MainWindow* Main() { return app ? app->Main() : nullptr; }
 
-    std::string dir;
+    std::unique_ptr<testsupport::TempDir> scratch;
+    std::string dir;   // the scratch folder: BurnDeck's program directory and work path
     std::unique_ptr<TestApp> app;
     BoxAnswers boxes;
 };
