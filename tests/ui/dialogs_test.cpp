@@ -75,6 +75,27 @@ protected:
             WaitUntil([&] { return !WinIsWindowVisible(dlg); });
         });
     }
+    // Scripted recorders at targets 1, 2, ... of host 0, as the device scan will list them.
+    static void AddRecorders(CScriptedAspiDriver& driver, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            ScriptedDevice device;
+            device.target = static_cast<unsigned>(i + 1);
+            device.vendor = "VENDOR";
+            device.product = "DVD WRITER";
+            device.revision = "1.0";
+            driver.AddDevice(device);
+        }
+    }
+    // From the driver thread: puts markers into the address and letter fields, presses Propose
+    // and returns the device selection dialog (0 if it did not open).
+    static HWND OpenDeviceSelection(HWND configure)
+    {
+        WinSetDlgItemText(configure, bdres::ID_DEV_ADDR, "9,9,9");
+        WinSetDlgItemText(configure, bdres::ID_DRV_LETTER, "X");
+        WinPostMsg(configure, WM_COMMAND, MPFROMSHORT(bdres::ID_PROPOSE), nullptr);
+        return WaitForWindow("Select recording device");
+    }
     FileDlgAnswers files;
 };
 
@@ -153,14 +174,7 @@ TEST_F(UiDialogs, ProposeFillsTheAddressAndTheLetterOnlyForOneDeviceAndOneDrive)
     } cases[] = {{1, 1, "D"}, {2, 1, ""}, {1, 2, ""}};
     for (const Case& c : cases) {
         CScriptedAspiDriver driver;
-        for (int i = 0; i < c.devices; ++i) {
-            ScriptedDevice device;
-            device.target = static_cast<unsigned>(i + 1);
-            device.vendor = "VENDOR";
-            device.product = "DVD WRITER";
-            device.revision = "1.0";
-            driver.AddDevice(device);
-        }
+        AddRecorders(driver, c.devices);
         SetScanDriver(&driver);
         std::string root = dir + "/dev" + std::to_string(c.devices) + std::to_string(c.drives);
         std::filesystem::create_directories(root);
@@ -169,10 +183,7 @@ TEST_F(UiDialogs, ProposeFillsTheAddressAndTheLetterOnlyForOneDeviceAndOneDrive)
         ASSERT_TRUE(SetCdDeviceRoot(root.c_str()));
         std::string address, letter;
         WithConfigure([&](HWND dlg) {
-            WinSetDlgItemText(dlg, bdres::ID_DEV_ADDR, "9,9,9");
-            WinSetDlgItemText(dlg, bdres::ID_DRV_LETTER, "X");
-            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_PROPOSE), nullptr);
-            HWND select = WaitForWindow("Select recording device");
+            HWND select = OpenDeviceSelection(dlg);
             ASSERT_NE(select, 0u);
             WinPostMsg(select, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
             // Propose sets both fields once the selection dialog has gone.
@@ -256,14 +267,7 @@ TEST_F(UiDialogs, TheChosenDeviceIsProposedAndCancelOrNoChoiceChangesNothing)
 {
     StartApp(true);
     CScriptedAspiDriver driver;
-    for (unsigned target : {1u, 2u}) {
-        ScriptedDevice device;
-        device.target = target;
-        device.vendor = "VENDOR";
-        device.product = "DVD WRITER";
-        device.revision = "1.0";
-        driver.AddDevice(device);
-    }
+    AddRecorders(driver, 2);
     SetScanDriver(&driver);
     struct Case {
         const char* what;
@@ -278,10 +282,7 @@ TEST_F(UiDialogs, TheChosenDeviceIsProposedAndCancelOrNoChoiceChangesNothing)
     for (const Case& c : cases) {
         std::string address, letter, listed;
         WithConfigure([&](HWND dlg) {
-            WinSetDlgItemText(dlg, bdres::ID_DEV_ADDR, "9,9,9");
-            WinSetDlgItemText(dlg, bdres::ID_DRV_LETTER, "X");
-            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_PROPOSE), nullptr);
-            HWND select = WaitForWindow("Select recording device");
+            HWND select = OpenDeviceSelection(dlg);
             ASSERT_NE(select, 0u);
             char text[80] = {};
             WinSendDlgItemMsg(select, bdres::ID_DEVICE_LIST, LM_QUERYITEMTEXT, MPFROM2SHORT(1, sizeof text),
