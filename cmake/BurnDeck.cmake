@@ -22,12 +22,16 @@ function(burndeck_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# Adds every immediate subfolder of the current folder that has a CMakeLists.txt.
+# Adds every immediate subfolder of the current folder that has a CMakeLists.txt, in name order,
+# except those named after EXCLUDE (added by hand, for instance because others depend on them).
 function(burndeck_add_subdirs)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB entries RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   list(SORT entries)
   foreach(entry ${entries})
     get_filename_component(dir ${entry} DIRECTORY)
-    add_subdirectory(${dir})
+    if(NOT dir IN_LIST ARG_EXCLUDE)
+      add_subdirectory(${dir})
+    endif()
   endforeach()
 endfunction()
