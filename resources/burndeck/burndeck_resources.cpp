@@ -176,6 +176,8 @@ const USHORT kHelpTable[] = {
     DLG_MAIN, 1, HLP_MAIN, DLG_CONFIGURE, 2, HLP_CONFIGURE, DLG_DEVICE, 3, HLP_DEVICE, DLG_ABOUT, 4, HLP_ABOUT, 0,
 };
 
+// The image sizes come from the embedded files; they are constants there, set before any table
+// like this one is filled at start-up.
 const ResourceEntry kResources[] = {
     {RT_DIALOG, DLG_MAIN, &kDialogs[0], sizeof(DlgTemplate)},
     {RT_DIALOG, DLG_CONFIGURE, &kDialogs[1], sizeof(DlgTemplate)},
@@ -189,8 +191,8 @@ const ResourceEntry kResources[] = {
     {RT_MENU, MENU_MAIN, &kMenu, sizeof kMenu},
     {RT_ACCELTABLE, ACCEL_MAIN, &kAccel, sizeof kAccel},
     {RT_STRING, 1, kStrings, sizeof kStrings / sizeof kStrings[0]},
-    {RT_POINTER, PTR_ICON, res_burndeck_icon_png, 0},
-    {RT_BITMAP, BMP_ABOUT, res_burndeck_about_png, 0},
+    {RT_POINTER, PTR_ICON, res_burndeck_icon_png, static_cast<ULONG>(res_burndeck_icon_png_size)},
+    {RT_BITMAP, BMP_ABOUT, res_burndeck_about_png, static_cast<ULONG>(res_burndeck_about_png_size)},
     {RT_HELPSUBTABLE, 1, kHelpSubtable, sizeof kHelpSubtable},
     {RT_HELPSUBTABLE, 2, kHelpSubtable, sizeof kHelpSubtable},
     {RT_HELPSUBTABLE, 3, kHelpSubtable, sizeof kHelpSubtable},
@@ -206,16 +208,7 @@ void RegisterResources()
     if (done)
         return;
     done = true;
-    // The image sizes are only known at link time.
-    static ResourceEntry table[sizeof kResources / sizeof kResources[0]];
-    for (std::size_t i = 0; i < sizeof kResources / sizeof kResources[0]; ++i) {
-        table[i] = kResources[i];
-        if (table[i].data == res_burndeck_icon_png)
-            table[i].size = static_cast<ULONG>(res_burndeck_icon_png_size);
-        if (table[i].data == res_burndeck_about_png)
-            table[i].size = static_cast<ULONG>(res_burndeck_about_png_size);
-    }
-    PmRegisterResources(0, table, sizeof table / sizeof table[0]);
+    PmRegisterResources(0, kResources, sizeof kResources / sizeof kResources[0]);
 }
 
 }  // namespace bdres

@@ -111,6 +111,8 @@ const USHORT kHelpSubtablePages[] = {2, DLG_CHILD, 20010, DLG_ALLCONTROLS, 20011
 // The child dialog has no entry of its own: its help is its parent's.
 const USHORT kHelpTable[] = {DLG_MAIN, 1, HLP_MAIN, DLG_ALLCONTROLS, 2, HLP_ALLCONTROLS, DLG_LAYOUT, 1, HLP_LAYOUT, 0};
 
+// The image sizes come from the embedded files; they are constants there, set before any table
+// like this one is filled at start-up.
 const ResourceEntry kResources[] = {
     {RT_DIALOG, DLG_ALLCONTROLS, &kDialogs[0], sizeof(DlgTemplate)},
     {RT_DIALOG, DLG_CHILD, &kDialogs[1], sizeof(DlgTemplate)},
@@ -121,8 +123,8 @@ const ResourceEntry kResources[] = {
     {RT_MENU, MENU_MAIN, &kMenu, sizeof kMenu},
     {RT_ACCELTABLE, ACCEL_MAIN, &kAccel, sizeof kAccel},
     {RT_STRING, 1, kStrings, sizeof kStrings / sizeof kStrings[0]},
-    {RT_POINTER, PTR_ICON, res_disc_icon_png, 0},
-    {RT_BITMAP, BMP_ABOUT, res_about_bitmap_png, 0},
+    {RT_POINTER, PTR_ICON, res_disc_icon_png, static_cast<ULONG>(res_disc_icon_png_size)},
+    {RT_BITMAP, BMP_ABOUT, res_about_bitmap_png, static_cast<ULONG>(res_about_bitmap_png_size)},
     {RT_HELPSUBTABLE, 1, kHelpSubtableEmpty, sizeof kHelpSubtableEmpty},
     {RT_HELPSUBTABLE, 2, kHelpSubtablePages, sizeof kHelpSubtablePages},
     {RT_HELPTABLE, HELP_MAIN, kHelpTable, sizeof kHelpTable},
@@ -136,16 +138,7 @@ void RegisterResources()
     if (done)
         return;
     done = true;
-    // The image sizes are only known at link time.
-    static ResourceEntry table[sizeof kResources / sizeof kResources[0]];
-    for (std::size_t i = 0; i < sizeof kResources / sizeof kResources[0]; ++i) {
-        table[i] = kResources[i];
-        if (table[i].data == res_disc_icon_png)
-            table[i].size = static_cast<ULONG>(res_disc_icon_png_size);
-        if (table[i].data == res_about_bitmap_png)
-            table[i].size = static_cast<ULONG>(res_about_bitmap_png_size);
-    }
-    PmRegisterResources(0, table, sizeof table / sizeof table[0]);
+    PmRegisterResources(0, kResources, sizeof kResources / sizeof kResources[0]);
 }
 
 }  // namespace demo
