@@ -534,10 +534,12 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd)
             return w->owner;
         case QW_FRAMEOWNER:
             return w->owner;
+        case QW_TOP:   // the window's own first and last child, not its siblings
+            return w->children.empty() ? 0 : w->children.front();
+        case QW_BOTTOM:
+            return w->children.empty() ? 0 : w->children.back();
         case QW_NEXT:
-        case QW_PREV:
-        case QW_TOP:
-        case QW_BOTTOM: {
+        case QW_PREV: {
             Wnd* p = Find(w->parent);
             if (!p)
                 return 0;
@@ -545,10 +547,6 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd)
             auto it = std::find(sib.begin(), sib.end(), hwnd);
             if (it == sib.end())
                 return 0;
-            if (cmd == QW_TOP)
-                return sib.front();
-            if (cmd == QW_BOTTOM)
-                return sib.back();
             if (cmd == QW_NEXT)
                 return (it + 1 == sib.end()) ? 0 : *(it + 1);
             return (it == sib.begin()) ? 0 : *(it - 1);

@@ -1,6 +1,7 @@
 // Dialogs from templates: geometry, WM_INITDLG, dismissal, child dialogs, destruction.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "pm_fixture.h"
 
@@ -61,6 +62,26 @@ TEST_F(PmDialog, TemplateControlsGetTheirPlacesAndSizes)
     PmTestWidgetRect(WinWindowFromID(dlg, 4), &x, &y, &cx, &cy);
     EXPECT_EQ(y, dcy - Px(20, cyChar, 8) - Px(40, cyChar, 8));
     EXPECT_LT(cy, Px(40, cyChar, 8));
+    WinDestroyWindow(dlg);
+}
+
+TEST_F(PmDialog, ChildrenAreWalkedFromTheTopInTemplateOrder)
+{
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, WinDefDlgProc, 0, demo::DLG_LAYOUT, nullptr);
+    ASSERT_NE(dlg, 0u);
+    std::vector<USHORT> ids;   // the template's controls; frame controls have ids from 0x8000 on
+    for (HWND child = WinQueryWindow(dlg, QW_TOP); child; child = WinQueryWindow(child, QW_NEXT)) {
+        USHORT id = WinQueryWindowUShort(child, QWS_ID);
+        if (id < 0x8000)
+            ids.push_back(id);
+    }
+    ASSERT_GE(ids.size(), 4u);
+    EXPECT_EQ(std::vector<USHORT>(ids.begin(), ids.begin() + 4), (std::vector<USHORT>{1, 2, 3, 4}));
+    HWND bottom = WinQueryWindow(dlg, QW_BOTTOM);
+    EXPECT_EQ(WinQueryWindowUShort(bottom, QWS_ID), ids.back());
+    EXPECT_EQ(WinQueryWindow(bottom, QW_NEXT), 0u);
+    EXPECT_EQ(WinQueryWindow(WinWindowFromID(dlg, 2), QW_PREV), WinWindowFromID(dlg, 1));
+    EXPECT_EQ(WinQueryWindow(WinWindowFromID(dlg, 1), QW_TOP), 0u) << "a button has no children";
     WinDestroyWindow(dlg);
 }
 
