@@ -217,3 +217,37 @@ TEST_F(UiTest, AbortWithoutARunningToolAsksNothing)
     EXPECT_TRUE(boxes.texts.empty());
     Main()->Record().RunningActions = 0;
 }
+
+TEST_F(UiTest, AboutShowsTheVersionBesideTheProductPicture)
+{
+    StartApp(true);
+    WinPostMsg(Main()->Window, WM_COMMAND, MPFROMSHORT(bdres::CMD_ABOUT), nullptr);
+    std::string title;
+    ULONG pictureCorner = 0, pictureCentreLeft = 0;
+    bool sawPicture = false;
+    Drive([&] {
+        HWND about = WaitForWindow("Product information");
+        ASSERT_NE(about, 0u);
+        for (HWND child = WinQueryWindow(about, QW_TOP); child; child = WinQueryWindow(child, QW_NEXT)) {
+            char text[64] = {};
+            WinQueryWindowText(child, sizeof text, text);
+            if (std::strncmp(text, "BURNDECK", 8) == 0)
+                title = text;
+            if ((WinQueryWindowULong(child, QWL_STYLE) & SS_BITMAP) == 0)
+                continue;
+            RECTL r;
+            ASSERT_TRUE(WinQueryWindowRect(child, &r));
+            sawPicture = PmTestPixel(child, 2, r.yTop - 3, &pictureCorner) &&
+                         PmTestPixel(child, 2, r.yTop / 2, &pictureCentreLeft);
+        }
+        WinPostMsg(about, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+        WaitUntil([&] { return !WinIsWindow(0, about); });
+    });
+    EXPECT_EQ(title, "BURNDECK, v1.04");
+    ASSERT_TRUE(sawPicture) << "no picture control in the About box";
+    // The picture's edge is deep blue; an empty picture control shows the grey dialog instead.
+    for (ULONG rgb : {pictureCorner, pictureCentreLeft}) {
+        unsigned red = (rgb >> 16) & 0xFF, blue = rgb & 0xFF;
+        EXPECT_GT(blue, red + 60) << std::hex << rgb;
+    }
+}
