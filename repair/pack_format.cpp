@@ -94,12 +94,15 @@ bool FoldSystemHeader(std::uint8_t* pack, const std::uint8_t* savedHeader, std::
 
     const unsigned headerLength = ReadBigEndian16(savedHeader + 18);
     const unsigned S = headerLength + 6;  // the whole system header becomes stuffing
+    const unsigned packetLength = ReadBigEndian16(video + 4) + S;
+    // Both lengths must still fit their fields; a wrapped length would corrupt the packet.
+    if (H + S > 0xFF || packetLength > 0xFFFF)
+        return false;
     video[8] = static_cast<std::uint8_t>(H + S);
-    const unsigned packetLength = (ReadBigEndian16(video + 4) + S) & 0xFFFF;
     video[4] = static_cast<std::uint8_t>(packetLength >> 8);
     video[5] = static_cast<std::uint8_t>(packetLength);
     std::memmove(pack + kPackHeaderSize, video, 9 + H);
-    std::memset(pack + kPackHeaderSize + 9 + H, 0xFF, (headerLength % 256) + 6);
+    std::memset(pack + kPackHeaderSize + 9 + H, 0xFF, S);
 
     // The first GOP of a repaired title follows a cut: an open GOP must say so.
     if (firstFold && HasStartCode(pack + 210, kGroupStart) && (pack[217] & 0x40) == 0)

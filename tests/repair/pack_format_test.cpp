@@ -101,6 +101,32 @@ TEST(FoldSystemHeader, NeverLooksBeyondThePack)
     EXPECT_EQ(pack, before);
 }
 
+TEST(FoldSystemHeader, RefusesAFoldWhoseLengthsWouldWrap)
+{
+    struct WrapCase {
+        const char* what;
+        unsigned headerLength;
+        unsigned packetLength;
+    };
+    const WrapCase cases[] = {
+        {"PES header data length past 255", 250, 0x0700},
+        {"PES packet length past 65535", 18, 0xFFF0},
+    };
+    for (const WrapCase& c : cases) {
+        // A video packet with PTS and DTS and a sequence header right behind the system header.
+        Pack pack = repairtest::SystemHeaderPack(900, c.headerLength);
+        const std::size_t L = c.headerLength + 20;
+        const std::uint8_t video[] = {0x00, 0x00, 0x01, 0xE0, static_cast<std::uint8_t>(c.packetLength >> 8),
+                                      static_cast<std::uint8_t>(c.packetLength), 0x81, 0xC0, 10};
+        std::memcpy(pack.data() + L, video, sizeof video);
+        const std::uint8_t sequenceHeader[] = {0x00, 0x00, 0x01, 0xB3};
+        std::memcpy(pack.data() + L + 9 + 10, sequenceHeader, sizeof sequenceHeader);
+        const Pack before = pack;
+        EXPECT_FALSE(FoldSystemHeader(pack.data(), before.data(), L, true)) << c.what;
+        EXPECT_EQ(pack, before) << c.what;
+    }
+}
+
 TEST(FoldSystemHeader, FirstFoldMarksAnOpenGopBroken)
 {
     struct GopCase {
