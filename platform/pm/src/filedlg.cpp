@@ -10,6 +10,7 @@
 #include <QtCore/QTimer>
 
 #include <cstring>
+#include <string>
 
 namespace pmq {
 namespace {
@@ -89,12 +90,25 @@ MRESULT FileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 PickerDialog* PickerOf(Wnd* w) { return w ? dynamic_cast<PickerDialog*>(w->widget.data()) : nullptr; }
 
-void StoreChoice(PickerDialog* picker, FILEDLG* fd)
+// False, with the record untouched, when the chosen name does not fit szFullFile: a cut name
+// would be another file or folder than the one the user chose.
+bool StoreChoice(PickerDialog* picker, FILEDLG* fd, std::string* path)
 {
     QStringList chosen = picker->selectedFiles();
-    std::string path = chosen.isEmpty() ? std::string() : QDir::cleanPath(chosen.first()).toUtf8().toStdString();
+    *path = chosen.isEmpty() ? std::string() : QDir::cleanPath(chosen.first()).toUtf8().toStdString();
+    if (path->size() >= sizeof fd->szFullFile)
+        return false;
     LONG copied = 0;
-    CopyOut(path, static_cast<LONG>(sizeof fd->szFullFile), fd->szFullFile, &copied);
+    CopyOut(*path, static_cast<LONG>(sizeof fd->szFullFile), fd->szFullFile, &copied);
+    return true;
+}
+
+void RefuseLongName(HWND hwnd, const std::string& path)
+{
+    std::string text = "The name is too long (at most " + std::to_string(CCHMAXPATH - 1) + " characters):\n" + path;
+    char title[128] = {};
+    WinQueryWindowText(hwnd, sizeof title, title);
+    WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), title, 0, MB_OK | MB_ERROR | MB_MOVEABLE);
 }
 
 ULONG RunPicker(HWND parent, HWND owner, FILEDLG* fd)
@@ -205,7 +219,11 @@ MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return MRFROMLONG(FALSE);
         case WM_COMMAND:
             if (SHORT1FROMMP(mp1) == DID_OK) {
-                StoreChoice(picker, fd);
+                std::string path;
+                if (!StoreChoice(picker, fd, &path)) {
+                    RefuseLongName(hwnd, path);   // the picker stays open for another choice
+                    return nullptr;
+                }
                 fd->lReturn = DID_OK;
                 WinDismissDlg(hwnd, DID_OK);
             } else if (SHORT1FROMMP(mp1) == DID_CANCEL) {

@@ -130,6 +130,31 @@ TEST_F(PmFileDlg, PickersStartWhereToldAndReturnAFullPath)
     }
 }
 
+// Records the message box and cancels the picker under it.
+ULONG CancelPickerUnderBox(const PmMessageBoxInfo& info, void* user)
+{
+    *static_cast<std::string*>(user) = info.text ? info.text : "";
+    WinPostMsg(info.owner, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+    return MBID_OK;
+}
+
+TEST_F(PmFileDlg, ANameTooLongForTheRecordIsRefusedAndThePickerStaysOpen)
+{
+    // A real folder whose full path is longer than szFullFile holds.
+    const std::string deep = dir + "/" + std::string(200, 'd') + "/" + std::string(100, 'e');
+    ASSERT_TRUE(testsupport::MakeDirs(deep));
+    ASSERT_GE(deep.size(), sizeof(FILEDLG::szFullFile));
+    std::string boxText;
+    PmTestSetMessageBoxHook(CancelPickerUnderBox, &boxText);
+    seen.answer = deep.c_str();
+    FILEDLG fd = Dialog(demo::DLG_DIRPICKER, dir + "/*");
+    EXPECT_NE(WinFileDlg(HWND_DESKTOP, 0, &fd), 0u);
+    PmTestSetMessageBoxHook(nullptr, nullptr);
+    EXPECT_EQ(boxText, "The name is too long (at most 259 characters):\n" + deep);
+    EXPECT_EQ(fd.lReturn, static_cast<LONG>(DID_CANCEL)) << "ended by the user, not by the refused name";
+    EXPECT_EQ(std::string(fd.szFullFile), dir + "/*") << "the record keeps its start name";
+}
+
 TEST_F(PmFileDlg, MissingTemplateShowsNothing)
 {
     FILEDLG fd = Dialog(4242, dir + "/*");
