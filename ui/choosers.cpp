@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "jobs/deck_ui.h"
+#include "winlib/application.h"
 #include "winlib/dialog.h"
 
 namespace {
@@ -72,9 +74,18 @@ LONG CFileDialog::Choose(HWND owner, char* buffer, LONG size)
 {
     if (!buffer || size <= 0 || !ShowDialog(owner, nullptr))
         return 0;
+    size_t length = std::strlen(Data->szFullFile);
+    if (length >= static_cast<size_t>(size)) {
+        // A cut name would be another file or folder than the chosen one: refuse it, as the
+        // picker refuses names longer than its own record.
+        if (CApplication* app = GetApp())
+            app->ErrorBox(kDeckCaption, 0, "The name is too long (at most %ld characters):\n%s",
+                          static_cast<long>(size - 1), Data->szFullFile);
+        return 0;
+    }
     std::memset(buffer, 0, static_cast<size_t>(size));
-    std::strncpy(buffer, Data->szFullFile, static_cast<size_t>(size - 1));
-    return static_cast<LONG>(std::strlen(buffer));
+    std::memcpy(buffer, Data->szFullFile, length);
+    return static_cast<LONG>(length);
 }
 
 FileChooser::~FileChooser() = default;

@@ -122,12 +122,31 @@ TEST_F(UiDialogs, AddStartsInTheLastFolderWithTheTitlePatternAndRemembersTheFold
     EXPECT_EQ(Main()->Tasks()->TitleSetCount(), 1u);
 }
 
+TEST_F(UiDialogs, AddRefusesAFileWhoseNameDoesNotFitAndSaysSo)
+{
+    // Short enough for the file dialog, one character too long for a title set's path.
+    const std::string folder = dir + "/" + std::string(200, 'v');
+    const std::string file = folder + "/" + std::string(256 - folder.size() - 1 - 6, 'x') + "01.mpg";
+    ASSERT_EQ(file.size(), 256u);
+    ASSERT_TRUE(testsupport::WriteFile(file, "x"));
+    StartApp(true);
+    const std::string lastOpen = Main()->Record().LastOpenPath;
+    files.answer = file;
+    WinSendDlgItemMsg(Main()->Tasks()->Window, bdres::ID_ADD, BM_CLICK, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Saw("The name is too long (at most 255 characters):\n" + file); }));
+    PmTestPump(100);
+    EXPECT_EQ(Main()->Tasks()->TitleSetCount(), 0u);
+    EXPECT_EQ(Main()->Record().LastOpenPath, lastOpen);
+}
+
 TEST_F(UiDialogs, ToolAndWorkPathChoosersStartWhereTheFieldsPoint)
 {
     StartApp(true);
     std::filesystem::create_directories(dir + "/tools");
     std::ofstream(dir + "/tools/mkisofs") << "";
+    std::ofstream(dir + "/tools/genisoimage") << "";
     const std::string tool = dir + "/tools/mkisofs";
+    const std::string otherTool = dir + "/tools/genisoimage";
     const std::string folder = dir + "/tools";
     struct Case {
         ULONG field;
@@ -137,7 +156,7 @@ TEST_F(UiDialogs, ToolAndWorkPathChoosersStartWhereTheFieldsPoint)
         std::string answer;
     } cases[] = {
         {bdres::ID_AUTHOR, bdres::ID_SELECT_AUTHOR, "dvdauthor", Cwd(), tool},
-        {bdres::ID_IMAGE, bdres::ID_SELECT_IMAGE, tool, folder, tool},
+        {bdres::ID_IMAGE, bdres::ID_SELECT_IMAGE, tool, folder, otherTool},
         {bdres::ID_WORK_PATH, bdres::ID_SELECT_WORK_PATH, folder + "//", folder, folder},
         {bdres::ID_WORK_PATH, bdres::ID_SELECT_WORK_PATH, "", Cwd(), folder},
         {bdres::ID_WORK_PATH, bdres::ID_SELECT_WORK_PATH, "..", Cwd(), folder},
