@@ -58,6 +58,8 @@ public:
     // Asks "Start selected action now ?" and starts RunJob on a worker thread. Returns the
     // thread id, or -1 when nothing was started.
     int StartRun();
+    // True from a successful StartRun until the worker has finished the run.
+    bool RunInProgress() const { return workerActive_.load(); }
     // While a child is registered: asks "Abort current action now ?" and on Yes kills it and
     // clears SelectedActions. Returns whether a child was killed.
     bool Abort();

@@ -27,7 +27,7 @@ CNotebookPage* MainWindow::CreatePage(ULONG index)
     switch (index) {
     case kTasksPage:
         Jobs.LoadSettings();
-        return new TasksPage(bdres::DLG_TASKS, &Project);
+        return new TasksPage(bdres::DLG_TASKS, &Project, &Jobs);
     case kProgressPage:
         return new ProgressPage(bdres::DLG_PROGRESS, &Project);
     case kLogPage:

@@ -98,9 +98,10 @@ const MessageMapEntry TasksPage::MessageMap[] = {
     MapEnd(CNotebookPage::MessageMap),
 };
 
-TasksPage::TasksPage(ULONG dialogId, ProjectRecord* record)
+TasksPage::TasksPage(ULONG dialogId, ProjectRecord* record, const JobEngine* jobs)
     : CNotebookPage(dialogId, record, 0),
       Record(record),
+      Jobs(jobs),
       Actions(this, bdres::ID_ACTION),
       Projects(this, bdres::ID_PROJECT),
       DiskSpace(this, bdres::ID_DISK_SPACE),
@@ -124,6 +125,7 @@ HWND TasksPage::OnInitDialog(HWND focus)
     FillProjectNames();
     Projects.SetText(Record->FolderName);
     Filling = false;
+    FolderSizeMB = -1;   // the work path may have changed: measure the project folder again
     Refresh();
     return DEFAULT_FOCUS;
 }
@@ -199,6 +201,10 @@ void TasksPage::Refresh()
 
 BOOL TasksPage::CanLeave()
 {
+    // During a run the worker reads these fields, and Abort has cleared the selected actions:
+    // the page (disabled meanwhile) must not write them back.
+    if (Jobs && Jobs->RunInProgress())
+        return TRUE;
     Record->TitleCount = 0;
     Record->TotalSizeMB = 0;
     for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r && Record->TitleCount < kMaxTitleSets;

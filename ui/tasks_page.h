@@ -8,6 +8,7 @@
 #include "winlib/notebook.h"
 
 struct ProjectRecord;
+class JobEngine;
 
 // Whole MiB of a file sequence, halves rounded up, without overflow for any total.
 std::uint32_t SequenceSizeMiB(const std::uint64_t* sizes, int count);
@@ -16,7 +17,8 @@ std::uint32_t ActionMaskOfIndex(LONG index);
 
 class TasksPage : public CNotebookPage {
 public:
-    TasksPage(ULONG dialogId, ProjectRecord* record);
+    // jobs tells whether a run is in progress; nullptr when the page stands alone.
+    TasksPage(ULONG dialogId, ProjectRecord* record, const JobEngine* jobs);
     ~TasksPage() override;
 
     const MessageMapEntry* GetMessageMap() const override;
@@ -47,6 +49,7 @@ private:
     void ReadProjectName(char* name, LONG size);
 
     ProjectRecord* Record;
+    const JobEngine* Jobs;
     CComboBox Actions;
     CComboBox Projects;
     CEntryField DiskSpace;

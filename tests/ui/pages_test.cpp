@@ -1,6 +1,8 @@
 // The pages of the real main window: the title set list, the project name, the log list and file.
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 
@@ -200,4 +202,26 @@ TEST_F(UiTest, DiskSpaceTurnsYellowWhenTheTitleSetsNeedMoreThanIsAvailable)
     WinQueryWindowText(field, sizeof text, text);
     EXPECT_EQ(std::string(text).rfind(std::to_string(needed) + "/", 0), 0u) << text;
     EXPECT_EQ(colour(), CLR_YELLOW);
+}
+
+TEST_F(UiTest, AnotherWorkPathMeasuresTheProjectFolderAgain)
+{
+    StartApp(true);
+    TasksPage* tasks = Main()->Tasks();
+    auto available = [&] {
+        char text[32] = {};
+        WinQueryDlgItemText(tasks->Window, bdres::ID_DISK_SPACE, sizeof text, text);
+        const char* slash = std::strchr(text, '/');
+        return slash ? std::strtoull(slash + 1, nullptr, 10) : 0ull;
+    };
+    // The project folder in the first work path holds 2 GiB (sparse), which a new run would free.
+    ASSERT_TRUE(testsupport::MakeSizedFile(dir + "/Holiday/VIDEO_TS/VTS_01_1.VOB", 2048ll << 20));
+    WinSetDlgItemText(tasks->Window, bdres::ID_PROJECT, "Holiday");
+    const unsigned long long withFolder = available();
+    // Configure moves the work path to an empty folder on the same disk: the project folder there is empty.
+    ASSERT_TRUE(testsupport::MakeDirs(dir + "/elsewhere"));
+    std::snprintf(Main()->Record().WorkPath, sizeof Main()->Record().WorkPath, "%s/elsewhere", dir.c_str());
+    tasks->OnInitDialog(0);
+    const unsigned long long withoutFolder = available();
+    EXPECT_LT(withoutFolder + 1024, withFolder) << withoutFolder << " vs " << withFolder;
 }

@@ -82,9 +82,9 @@ protected:
         ASSERT_TRUE(Shell(std::string(VOBFIXTURE_PATH) + " " + sample + " " + dir + "/in/second01.mpg >/dev/null"));
     }
 
-    void Start(const std::string& prepare, const std::string& project)
+    void Start(const std::string& prepare, const std::string& project, const std::string& author = "dvdauthor")
     {
-        WriteSettings("Prepare=" + prepare + "\nAuthor=dvdauthor\nImage=mkisofs\nRecord=" FAKE_CDRECORD_PATH
+        WriteSettings("Prepare=" + prepare + "\nAuthor=" + author + "\nImage=mkisofs\nRecord=" FAKE_CDRECORD_PATH
                       "\nFolderName=" + project + "\n");
         app = std::make_unique<WatchedApp>(dir.c_str());
         ASSERT_TRUE(app->Start());
@@ -165,8 +165,11 @@ TEST_F(UiRun, BurnFolderShowsTheImageProgressAndEndsDone)
 
 TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)
 {
+    // The repair tool hangs until Abort kills it; the authoring tool then holds the run until
+    // the test lets it go, so the pages can be turned while the run is still on.
     std::ofstream(dir + "/fakes/fake_repair.script") << "hang\n";
-    Start(FAKE_REPAIR_PATH, "Holiday");
+    std::ofstream(dir + "/fakes/fake_author.script") << "drain-stdin\nwait-file " << dir << "/go\n";
+    Start(FAKE_REPAIR_PATH, "Holiday", FAKE_AUTHOR_PATH);
     ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/first01.mpg").c_str()));
     ChooseAction(2);
     boxes.answer = MBID_YES;
@@ -174,8 +177,21 @@ TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)
     ASSERT_TRUE(PmTestChooseMenuItem(frame, bdres::CMD_START));
     ASSERT_TRUE(PumpUntil([&] { return Main()->Record().ChildPid.load() != kNoPid; }));
     WinSendDlgItemMsg(Main()->Progress()->Window, bdres::ID_ABORT, BM_CLICK, nullptr, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return Main()->RunsCompleted() == 1 && !Main()->WorkerActive(); }, 120000));
     EXPECT_TRUE(boxes.Saw("Abort current action now ?"));
+    EXPECT_EQ(Main()->Record().SelectedActions.load(), 0u);
+    // Turning to the Tasks page and back, or opening a menu, must not bring the actions back.
+    Main()->TurnToPage(kTasksPage);
+    PmTestPump(50);
+    WinSendMsg(Main()->Window, WM_INITMENU, MPFROMSHORT(bdres::CMD_FILE),
+               MPFROMHWND(WinWindowFromID(Main()->Window, FID_MENU)));
+    Main()->TurnToPage(kProgressPage);
+    PmTestPump(50);
+    EXPECT_TRUE(Main()->WorkerActive()) << "the run ended before the pages were turned";
+    EXPECT_EQ(Main()->Record().SelectedActions.load(), 0u);
+
+    ASSERT_TRUE(testsupport::WriteFile(dir + "/go", ""));
+    ASSERT_TRUE(PumpUntil([&] { return Main()->RunsCompleted() == 1 && !Main()->WorkerActive(); }, 120000));
     EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Aborted.");
+    EXPECT_FALSE(boxes.Saw("No DVD file structure on target path:\n" + dir + "/Holiday"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/fakes/fake_cdrecord.1.args"));
 }

@@ -27,7 +27,8 @@ public:
     HAB Anchor() const { return Hab; }
 };
 
-// Answers every message box with `answer` and keeps their texts.
+// Answers every question box with `answer`, and a box with only OK with OK, and keeps their
+// texts: an unexpected error box ends at once instead of leaving the test waiting.
 struct BoxAnswers {
     std::mutex mu;
     std::vector<std::string> texts;
@@ -37,7 +38,7 @@ struct BoxAnswers {
         auto* self = static_cast<BoxAnswers*>(user);
         std::lock_guard<std::mutex> lock(self->mu);
         self->texts.push_back(info.text ? info.text : "");
-        return self->answer.load();
+        return (info.style & 0x000F) == MB_OK ? static_cast<ULONG>(MBID_OK) : self->answer.load();
     }
     bool Saw(const std::string& text)
     {
