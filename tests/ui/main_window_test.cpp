@@ -121,6 +121,14 @@ TEST_F(UiTest, KeysHelpIsDisabledAndStartFollowsCanStart)
     EXPECT_TRUE(disabled(bdres::CMD_KEYS_HELP));
     EXPECT_TRUE(disabled(bdres::CMD_START));   // no title set yet
     EXPECT_FALSE(disabled(bdres::CMD_CONFIGURE));
+
+    // A title set and a project name: opening the menu commits them, and Start can be chosen.
+    ASSERT_TRUE(testsupport::WriteFile(dir + "/trip01.mpg", "x"));
+    ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/trip01.mpg").c_str()));
+    WinSetDlgItemText(Main()->Tasks()->Window, bdres::ID_PROJECT, "Trip");
+    WinSendMsg(Main()->Window, WM_INITMENU, MPFROMSHORT(bdres::CMD_FILE), MPFROMHWND(menu));
+    EXPECT_FALSE(disabled(bdres::CMD_START));
+    EXPECT_TRUE(disabled(bdres::CMD_KEYS_HELP));
 }
 
 TEST_F(UiTest, OpeningAMenuCommitsTheTasksPage)
