@@ -60,11 +60,14 @@ int SenderSocket()
     return fresh;
 }
 
+// Only a socket of our own user counts: another user's socket at the fixed name could read
+// our lines or hold the sender up.
 bool ViewerListens()
 {
     SocketTarget& target = Target();
     struct stat info;
-    return target.ready && stat(target.address.sun_path, &info) == 0 && S_ISSOCK(info.st_mode);
+    return target.ready && stat(target.address.sun_path, &info) == 0 && S_ISSOCK(info.st_mode) &&
+           info.st_uid == getuid();
 }
 
 std::int64_t LocalCalendarSeconds()
@@ -98,7 +101,8 @@ int SendLine(TraceLine& line)
     std::size_t bytes = kTraceHeaderSize + static_cast<std::size_t>(count) + 1;
     ssize_t sent;
     do {
-        sent = sendto(fd, &record, bytes, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&target.address),
+        // Never wait for a viewer that does not read: a full queue is a failed send.
+        sent = sendto(fd, &record, bytes, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&target.address),
                       sizeof target.address);
     } while (sent < 0 && errno == EINTR);
     if (sent != static_cast<ssize_t>(bytes))
@@ -111,6 +115,8 @@ int SendLine(TraceLine& line)
 // beyond the written part become blanks, so no stale text of an earlier line shows.
 void StoreChar(TraceLine& line, char c)
 {
+    if (line.column >= kTraceLineChars)
+        return;   // a full line that could not be sent takes nothing more
     for (int gap = line.last + 1; gap < line.column; ++gap)
         line.text[gap] = ' ';
     line.text[line.column] = c;

@@ -177,6 +177,42 @@ TEST_F(JobsTrace, StaleSocketReportsSendFailureAndKeepsTheLine)
     EXPECT_EQ(got[0].text, "kept more");
 }
 
+TEST_F(JobsTrace, AFullLineThatCannotBeSentTakesNoMoreCharacters)
+{
+    close(fd_);  // the viewer has gone, its socket file stays
+    fd_ = -1;
+    const std::string full(kTraceLineChars, 'x');
+    EXPECT_EQ(TracePrintf("%s", full.c_str()), -4);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(TracePrintf("more"), -4) << i;
+    unlink(path_.c_str());
+    SetUp();
+    TracePrintf("\n");
+    std::vector<Received> got = Drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].text, full);
+}
+
+TEST_F(JobsTrace, AViewerThatDoesNotReadNeverHoldsTheSenderUp)
+{
+    alarm(60);  // a blocked sender ends the test program instead of hanging it
+    int failed = 0;
+    for (int i = 0; i < 1000; ++i)
+        failed += TracePrintf("line %d\n", i) == -4 ? 1 : 0;
+    alarm(0);
+    EXPECT_GT(failed, 0) << "the socket's queue never filled up";
+    EXPECT_FALSE(Drain().empty()) << "what fitted into the queue was sent";
+}
+
+TEST_F(JobsTrace, ASocketOfAnotherUserIsNoViewer)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "only root can hand the socket to another user";
+    ASSERT_EQ(chown(path_.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(TracePrintf("secret\n"), 0);
+    EXPECT_TRUE(Drain().empty());
+}
+
 TEST(JobsTraceView, PrintsEachRecordWithItsTime)
 {
     TempDir scratch;
