@@ -259,6 +259,9 @@ bool JobEngine::Abort()
         return false;
     if (!ui_.QuestionBox(kDeckCaption, "Abort current action now ?"))
         return false;
+    // The answer holds even when the tool ended while the question was open: no further step
+    // of the run begins.
+    record_.SelectedActions.store(0);
     return KillRegisteredChild();
 }
 

@@ -60,8 +60,8 @@ public:
     int StartRun();
     // True from a successful StartRun until the worker has finished the run.
     bool RunInProgress() const { return workerActive_.load(); }
-    // While a child is registered: asks "Abort current action now ?" and on Yes kills it and
-    // clears SelectedActions. Returns whether a child was killed.
+    // While a child is registered: asks "Abort current action now ?"; Yes clears SelectedActions
+    // and kills the child if it is still registered. Returns whether a child was killed.
     bool Abort();
     // Abort without the question.
     bool KillRegisteredChild();

@@ -214,6 +214,31 @@ TEST_F(JobsRunJob, AbortDuringCreationSkipsTheBurn)
     EXPECT_EQ(ui_.LastText(0), "Aborted.");
 }
 
+TEST_F(JobsRunJob, AbortAnsweredAfterTheToolEndedStillSkipsTheBurn)
+{
+    record_.SelectedActions.store(kActionCreateAndBurn);
+    AddTitleSet("/v/a.mpg", 1);
+    std::string repairEnds = scratch_ / "repair-ends", tocEnds = scratch_ / "toc-ends";
+    fakes_.Script("fake_repair", "err VOBMEND: working\\n\nwait-file " + repairEnds + "\n");
+    fakes_.Script("fake_author", "drain-stdin\n", 1);
+    fakes_.Script("fake_author", "wait-file " + tocEnds + "\n", 2);   // the table of contents
+    MakeDvdFolder();
+    std::thread worker([&] { engine_.RunJob(); });
+    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
+    // While the question is open the title set ends and the tool is no longer registered.
+    ui_.whileAsking = [&] {
+        WriteFile(repairEnds, "");
+        for (int i = 0; i < 1200 && fakes_.Runs("fake_author") < 2; ++i)
+            usleep(50000);
+    };
+    engine_.Abort();
+    EXPECT_EQ(fakes_.Runs("fake_author"), 2) << "the title set did not end while the question was open";
+    EXPECT_EQ(record_.SelectedActions.load(), 0u);
+    WriteFile(tocEnds, "");
+    worker.join();
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0) << "the user said Abort before the burn began";
+}
+
 TEST_F(JobsRunJob, ActionWrittenBackAfterAbortStillBurns)
 {
     record_.SelectedActions.store(kActionCreateAndBurn);
@@ -226,7 +251,7 @@ TEST_F(JobsRunJob, ActionWrittenBackAfterAbortStillBurns)
     std::thread worker([&] { engine_.RunJob(); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
     EXPECT_TRUE(engine_.Abort());
-    // The Tasks page, left while the creation job still runs, writes the action back.
+    // The actions are read before each step: one written back after Abort still runs.
     record_.SelectedActions.store(kActionCreateAndBurn);
     MakeDvdFolder();
     WriteFile(go, "");

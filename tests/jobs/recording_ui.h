@@ -37,6 +37,8 @@ public:
     bool QuestionBox(const char* caption, const char* text) override
     {
         Add(std::string("question:") + caption + ":" + text);
+        if (whileAsking)
+            whileAsking();   // what happens while the user reads the question
         return answerYes;
     }
     void Alarm(int kind) override { Add("alarm:" + std::to_string(kind)); }
@@ -101,6 +103,7 @@ public:
     bool logPage = true;
     bool progressPage = true;
     bool answerYes = true;
+    std::function<void()> whileAsking;
 
 private:
     void Add(std::string event)
