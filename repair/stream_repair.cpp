@@ -32,19 +32,6 @@ struct InputFile {
     const char* name = nullptr;
 };
 
-// Reads until `count` bytes arrived or the file ends; a failed read ends the input too.
-std::size_t ReadFully(int handle, std::uint8_t* buffer, std::size_t count)
-{
-    std::size_t total = 0;
-    while (total < count) {
-        long got = FileRead(handle, buffer + total, count - total);
-        if (got <= 0)
-            break;
-        total += static_cast<std::size_t>(got);
-    }
-    return total;
-}
-
 bool WriteFully(int handle, const std::uint8_t* buffer, std::size_t count)
 {
     std::size_t total = 0;
@@ -62,7 +49,12 @@ bool SeekTo(int handle, std::uint64_t offset)
     std::int32_t high = static_cast<std::int32_t>(offset >> 32);
     std::int32_t low = static_cast<std::int32_t>(static_cast<std::uint32_t>(offset));
     std::int32_t result = FileSeek(handle, low, kSeekStart, &high);
-    return !(result == -1 && high == -1);
+    if (result == -1 && high == -1)
+        return false;
+    // Without the large-file calls only the low half moves: such a position is not the one asked for.
+    std::uint64_t reached = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) |
+                            static_cast<std::uint32_t>(result);
+    return reached == offset;
 }
 
 bool StartsPackOrPrivateStream(const std::uint8_t* bytes)
@@ -93,6 +85,7 @@ private:
     int OpenInput(const char* name) const;
     bool FindFirstPack();
     void PackLoop();
+    std::size_t ReadInput(std::uint8_t* buffer, std::size_t count);
     std::size_t ReadPack(Slot& slot);
     bool OpenNextFile();
     std::size_t Resynchronise(Slot& slot, std::size_t valid);
@@ -117,6 +110,7 @@ private:
     bool navigationStarted_ = false;
     bool stop_ = false;
     bool writeFailed_ = false;
+    bool readFailed_ = false;
 
     InputFile input_;
     std::uint64_t readPosition_ = 0;  // offset in input_ of the next byte to read
@@ -144,10 +138,32 @@ RepairOutcome StreamRepair::Run(const char* inputName)
 
     if (FindFirstPack())
         PackLoop();
-    else
+    else if (!readFailed_)
         Message("VOBMEND: Pack header not found !\n");
     EndRun();
-    return writeFailed_ ? RepairOutcome::WriteFailed : RepairOutcome::Completed;
+    if (writeFailed_)
+        return RepairOutcome::WriteFailed;
+    return readFailed_ ? RepairOutcome::ReadFailed : RepairOutcome::Completed;
+}
+
+// Reads from the current input until `count` bytes arrived or the file ends. A failed read
+// ends the input: it is reported once, and no later file of the title is read, since the
+// stream would go on with a gap.
+std::size_t StreamRepair::ReadInput(std::uint8_t* buffer, std::size_t count)
+{
+    std::size_t total = 0;
+    while (total < count && !readFailed_) {
+        long got = FileRead(input_.handle, buffer + total, count - total);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            std::fprintf(channels_.messages, "VOBMEND: Unable to read %s !\n", input_.name);
+            readFailed_ = true;
+            break;
+        }
+        total += static_cast<std::size_t>(got);
+    }
+    return total;
 }
 
 bool StreamRepair::FindFirstPack()
@@ -157,7 +173,7 @@ bool StreamRepair::FindFirstPack()
     std::uint64_t examined = 0;
     for (;;) {
         std::uint64_t blockStart = examined;
-        std::size_t got = ReadFully(input_.handle, block, sizeof block);
+        std::size_t got = ReadInput(block, sizeof block);
         for (std::size_t i = 0; i < got; ++i) {
             window = (window << 8) | block[i];
             ++examined;
@@ -183,7 +199,7 @@ void StreamRepair::PackLoop()
     while (!stop_) {
         Slot& slot = ring_[packs_ % kRingSize];
         std::size_t valid = ReadPack(slot);
-        while (valid == 0 && OpenNextFile())
+        while (valid == 0 && !readFailed_ && OpenNextFile())
             valid = ReadPack(slot);
         valid = Resynchronise(slot, valid);
         if (valid == 0)
@@ -206,7 +222,7 @@ std::size_t StreamRepair::ReadPack(Slot& slot)
 {
     slot.handle = input_.handle;
     slot.offset = readPosition_;
-    slot.fileBytes = ReadFully(input_.handle, slot.bytes, kPackSize);
+    slot.fileBytes = ReadInput(slot.bytes, kPackSize);
     readPosition_ += slot.fileBytes;
     if (slot.fileBytes == 0)
         return 0;
@@ -247,7 +263,7 @@ std::size_t StreamRepair::Resynchronise(Slot& slot, std::size_t valid)
         std::size_t keep = found != 0 ? valid - found : std::min<std::size_t>(valid, 4);
         std::size_t from = valid - keep;
         std::memmove(slot.bytes, slot.bytes + from, keep);
-        std::size_t got = ReadFully(input_.handle, slot.bytes + keep, (found != 0 ? valid : kPackSize) - keep);
+        std::size_t got = ReadInput(slot.bytes + keep, (found != 0 ? valid : kPackSize) - keep);
         readPosition_ += got;
         slot.offset += from;
         if (got == 0)

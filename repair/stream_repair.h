@@ -15,6 +15,7 @@ enum class RepairOutcome {
     Completed,     // the run went through, whatever it found in the stream
     OpenFailed,    // the input file could not be opened
     WriteFailed,   // the output or a write-back in place failed
+    ReadFailed,    // a file of the title could not be read to its end
 };
 
 // Repairs `inputName` and the files that follow it in its title file sequence.

@@ -65,6 +65,10 @@ TEST(FileAccess, WithoutLargeFileEntryPointsSeeksUseTheSmallCall)
     repairtest::TempDir dir;
     std::string path = dir.Write("small.vob", repairtest::Join({repairtest::Ps2Pack(0), repairtest::AudioPack(1)}));
     ResetLargeFileApiForTesting("libburndeck-no-such-module.so");
+    // Whatever fails below, the tests after this one get the large-file calls back.
+    struct RestoreLargeFileApi {
+        ~RestoreLargeFileApi() { ResetLargeFileApiForTesting("libc.so.6"); }
+    } restore;
     int handle = FileOpen(path.c_str(), kOpenReadOnly, kShareDenyNone);
     ASSERT_GE(handle, 0);
     EXPECT_FALSE(LargeFileApiPresent());

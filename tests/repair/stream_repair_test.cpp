@@ -386,6 +386,32 @@ TEST(RepairStream, InPlaceShortPackKeepsTheFileLength)
     EXPECT_EQ(rebuilt[44], 0x81);
 }
 
+TEST(RepairStream, AReadFailureEndsTheTitleAndIsReported)
+{
+    // A folder opens for reading here, but every read of it fails.
+    TempDir dir;
+    std::string folder = dir.Path("folder.vob");
+    ASSERT_TRUE(testsupport::MakeDirs(folder));
+    RepairRun alone = Repair(dir, folder);
+    EXPECT_EQ(alone.outcome, RepairOutcome::ReadFailed);
+    EXPECT_EQ(alone.messages, Processing(folder) + "VOBMEND: Unable to read " + folder + " !\n" + Counts(0, 0));
+    EXPECT_TRUE(alone.output.empty());
+
+    // The second file of a title cannot be read: the title ends there, the third file is not
+    // read, and what came before is still written.
+    SplitTitle title;
+    std::string first = dir.Write("VTS_01_1.VOB", Join(title.first));
+    std::string second = dir.Path("VTS_01_2.VOB");
+    ASSERT_TRUE(testsupport::MakeDirs(second));
+    dir.Write("VTS_01_3.VOB", Join(title.second));
+    RepairRun split = Repair(dir, first);
+    EXPECT_EQ(split.outcome, RepairOutcome::ReadFailed);
+    EXPECT_EQ(split.messages, Processing(first) + Processing(second) + "VOBMEND: Unable to read " + second +
+                                  " !\n" + Counts(1, 0));
+    EXPECT_EQ(split.output, Repair(dir, dir.Write("FIRST.BIN", Join(title.first))).output)
+        << "the first file's packs, as if it were the whole title";
+}
+
 TEST(RepairStream, FailedOutputIsReported)
 {
     TempDir dir;
