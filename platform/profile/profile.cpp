@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -104,18 +105,25 @@ bool ValidName(const char* name)
     return std::strpbrk(name, "=[]\n\r") == nullptr;
 }
 
-void ParseLine(ProfileFile& file, std::string line)
+// `current` is the index of the section the following keys belong to (none before the first).
+// A section named twice in a hand-edited file is one section: reads take the first entry of a
+// key and writes change that entry, so both always meet.
+void ParseLine(ProfileFile& file, std::string line, std::size_t& current)
 {
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-        file.sections.push_back({line.substr(1, line.size() - 2), {}});
+        std::string name = line.substr(1, line.size() - 2);
+        for (current = 0; current < file.sections.size(); ++current)
+            if (file.sections[current].name == name)
+                return;
+        file.sections.push_back({name, {}});
         return;
     }
     std::size_t equals = line.find('=');
-    if (equals == std::string::npos || equals == 0 || file.sections.empty())
+    if (equals == std::string::npos || equals == 0 || current >= file.sections.size())
         return;  // not a key line, or a key outside any section
-    file.sections.back().entries.push_back({line.substr(0, equals), DecodeValue(line.substr(equals + 1))});
+    file.sections[current].entries.push_back({line.substr(0, equals), DecodeValue(line.substr(equals + 1))});
 }
 
 bool ReadWholeFile(int fd, std::string& content)
@@ -148,11 +156,12 @@ ProfileFile* LoadProfile(const char* path)
     auto* file = new ProfileFile;
     file->path = path;
     std::size_t start = 0;
+    std::size_t current = SIZE_MAX;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
         if (end == std::string::npos)
             end = content.size();
-        ParseLine(*file, content.substr(start, end - start));
+        ParseLine(*file, content.substr(start, end - start), current);
         start = end + 1;
     }
     return file;

@@ -3,9 +3,13 @@
 
 #include <cstddef>
 
+// Room a program directory leaves in its buffer for a file name (an 8.3 name such as BURNDECK.INI).
+constexpr std::size_t kFileNameRoom = 12;
+
 // The directory of the running executable when it may be written to (a build tree, a
-// portable copy); otherwise $XDG_DATA_HOME/burndeck (default ~/.local/share/burndeck),
-// created on demand. Returns false when no directory fits into `size` or can be made.
+// portable copy) and leaves kFileNameRoom in `size`; otherwise $XDG_DATA_HOME/burndeck
+// (default ~/.local/share/burndeck), created on demand. Returns false when no directory fits
+// into `size` or can be made.
 bool DetermineProgramDir(char* out, std::size_t size);
 
 // The directory part of `exePath` (cut at its last '/', the separator removed); "." when

@@ -2,6 +2,7 @@
 #include "platform/profile/program_dir.h"
 #include "testsupport/temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -101,6 +102,23 @@ TEST_F(ProfileFileTest, HandWrittenFileIsRead)
     ASSERT_TRUE(PrfQueryProfileData(ini, "General", "Number", &value, &size));
     EXPECT_EQ(value, 42u);
     PrfCloseProfile(ini);
+}
+
+TEST_F(ProfileFileTest, ASectionNamedTwiceIsOneSectionForReadsAndWrites)
+{
+    WriteFileText("[General]\nFolderName=Old\n[Other]\nKey=1\n[General]\nWorkPath=/w\n");
+    HINI ini = PrfOpenProfile(0, path_.c_str());
+    ASSERT_TRUE(PrfWriteProfileString(ini, "General", "FolderName", "New"));
+    PrfCloseProfile(ini);
+    ini = PrfOpenProfile(0, path_.c_str());
+    char folder[32], work[32], other[32];
+    PrfQueryProfileString(ini, "General", "FolderName", "", folder, sizeof folder);
+    PrfQueryProfileString(ini, "General", "WorkPath", "", work, sizeof work);
+    PrfQueryProfileString(ini, "Other", "Key", "", other, sizeof other);
+    PrfCloseProfile(ini);
+    EXPECT_STREQ(folder, "New") << FileText();
+    EXPECT_STREQ(work, "/w") << "keys of the second part are kept";
+    EXPECT_STREQ(other, "1");
 }
 
 TEST_F(ProfileFileTest, QueriesCutStringsAndRefuseDataThatDoesNotFit)
@@ -215,6 +233,31 @@ TEST(ProfileProgramDir, WritableExecutableFolderIsTheProgramDir)
         EXPECT_STREQ(dir, exe);
     else
         EXPECT_NE(std::strstr(dir, "/burndeck"), nullptr);
+}
+
+TEST(ProfileProgramDir, AFolderWithoutRoomForTheSettingsFileFallsBackToTheDataHome)
+{
+    testsupport::TempDir scratch("profile-dir");
+    struct Case {
+        std::size_t folderLength;
+        bool isProgramDir;
+    } cases[] = {{200, true}, {242, true}, {243, false}, {300, false}};
+    for (const Case& c : cases) {
+        // A writable folder of the given length that holds a copy of the probe.
+        std::string folder = scratch.Path() + "/" + std::to_string(c.folderLength);
+        while (folder.size() < c.folderLength) {   // in names of at most 100 characters
+            std::size_t left = c.folderLength - folder.size();
+            folder += left == 1 ? std::string("p") : "/" + std::string(std::min<std::size_t>(100, left - 1), 'p');
+        }
+        ASSERT_EQ(folder.size(), c.folderLength);
+        ASSERT_TRUE(testsupport::MakeDirs(folder));
+        std::string probe = folder + "/probe", out = scratch / "dir.txt";
+        std::filesystem::copy_file(PROGRAM_DIR_PROBE, probe);
+        std::string command = "XDG_DATA_HOME='" + scratch.Path() + "/data' '" + probe + "' > '" + out + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.folderLength;
+        EXPECT_EQ(testsupport::ReadFile(out), c.isProgramDir ? folder : scratch.Path() + "/data/burndeck")
+            << c.folderLength;
+    }
 }
 
 }  // namespace
