@@ -95,17 +95,20 @@ class MediainfoSink : public LineSplitter::Sink {
 };
 
 // Asks dvd+rw-mediainfo about the medium; reports why it cannot be written, if so.
-MediaVerdict QueryMedia(const char* node, MediaInfo* info) {
+// `judged` tells whether the tool described a medium (it ran and ended well).
+MediaVerdict QueryMedia(const char* node, MediaInfo* info, bool* judged) {
   ArgVector args;
   args.Add(MediainfoProgram());
   args.Add(node);
   MediainfoSink sink;
   ToolExit exit;
   MediaVerdict verdict;
+  *judged = false;
   if (!RunToolLines(args, true, sink, &exit)) {
     Say("Error", "Cannot start %s: %s", args.At(0), std::strerror(errno));
   } else if (ReportExit(args.At(0), exit)) {
     verdict = JudgeMedia(sink.info);
+    *judged = true;
   }
   *info = sink.info;
   if (verdict.problem != kMediaWritable) Say("Error", "%s", ProblemText(verdict.problem));
@@ -114,7 +117,8 @@ MediaVerdict QueryMedia(const char* node, MediaInfo* info) {
 
 int RunCheck(const char* node) {
   MediaInfo info;
-  const MediaVerdict verdict = QueryMedia(node, &info);
+  bool judged = false;
+  const MediaVerdict verdict = QueryMedia(node, &info, &judged);
   if (info.mounted) {
     Say("Info", "Drive %s holds %s (%s)", node, info.typeName, info.discStatus);
     Say("Info", "Disk capacity: %" PRIu64, verdict.capacity);
@@ -123,7 +127,8 @@ int RunCheck(const char* node) {
   }
   if (verdict.problem == kMediaWritable) return 0;
   CantWrite(verdict.problem);
-  return kExitFailure;
+  // A medium that cannot be written is an answer of the check, not a failure of the bridge.
+  return judged ? 0 : kExitFailure;
 }
 
 // --- blanking and formatting ---------------------------------------------------------------
@@ -363,7 +368,8 @@ int Burn(const DvddaoRequest& request, const char* node, const MediaInfo& info,
 int RunWrite(const DvddaoRequest& request, const char* node) {
   const std::uint64_t trackBytes = request.trackBlocks * kBlockBytes;
   MediaInfo info;
-  const MediaVerdict verdict = QueryMedia(node, &info);
+  bool judged = false;
+  const MediaVerdict verdict = QueryMedia(node, &info, &judged);
   if (verdict.problem != kMediaWritable) {
     CantWrite(verdict.problem);
     return kExitFailure;

@@ -209,6 +209,7 @@ TEST_F(BridgeJobTest, ANonWritableMediumStopsTheBurnAtTheCheck) {
   setenv("FAKE_BURNER_MEDIA", "full-dvdr", 1);
   Run(kActionBurn);
   EXPECT_TRUE(ui_.Logged("DECK: No writable DVD in drive (3) !")) << ui_.All();
+  EXPECT_FALSE(ui_.Logged("failed with exit code")) << "the bridge itself did not fail";
   EXPECT_TRUE(CallsOf("growisofs").empty());
 }
 

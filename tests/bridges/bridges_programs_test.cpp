@@ -110,24 +110,30 @@ void ExpectProtocolLines(const std::string& out) {
 // --- burndeck-dvddao -----------------------------------------------------------------------
 
 TEST_F(BridgeProgramTest, DvddaoCheckReportsTheMediumInBlocks) {
+  // A medium the drive describes is an answer of the check, which then succeeds; an empty
+  // drive makes the medium tool fail, and the check with it.
   struct Case {
     const char* media;
     int exitCode;
+    bool cantWrite;
     std::vector<std::string> lines;
   } cases[] = {
       {"blank-dvdplusr",
        0,
+       false,
        {"Info : Disk capacity: 0", "Info : Media size 2295104", "Info : Free space 2295104"}},
-      {"blank-dvdr", 0, {"Info : Disk capacity: 0", "Info : Free space 2295104"}},
+      {"blank-dvdr", 0, false, {"Info : Disk capacity: 0", "Info : Free space 2295104"}},
       // Rewritable in place: not blank, but all of it can take the image.
-      {"dvdplusrw", 0, {"Info : Disk capacity: 2295104", "Info : Free space 2295104"}},
+      {"dvdplusrw", 0, false, {"Info : Disk capacity: 2295104", "Info : Free space 2295104"}},
       {"appendable-dvdplusr",
-       1,
+       0,
+       true,
        {"Info : Free space 0", "Error : Cant write to installed media : 3"}},
-      {"full-dvdr", 1, {"Info : Free space 0", "Error : Cant write to installed media : 3"}},
-      {"cdr", 1, {"Error : Cant write to installed media : 2"}},
+      {"full-dvdr", 0, true, {"Info : Free space 0", "Error : Cant write to installed media : 3"}},
+      {"cdr", 0, true, {"Error : Cant write to installed media : 2"}},
       {"none",
        1,
+       true,
        {"Error : no media mounted, exiting...", "Error : Cant write to installed media : 1"}},
   };
   for (const Case& c : cases) {
@@ -137,11 +143,20 @@ TEST_F(BridgeProgramTest, DvddaoCheckReportsTheMediumInBlocks) {
     EXPECT_EQ(run.code, c.exitCode) << c.media << "\n" << run.out;
     for (const std::string& line : c.lines)
       EXPECT_TRUE(HasLine(run.out, line)) << c.media << ": " << line << "\n" << run.out;
-    EXPECT_EQ(Contains(run.out, "Cant write"), c.exitCode != 0) << c.media;
+    EXPECT_EQ(Contains(run.out, "Cant write"), c.cantWrite) << c.media;
     ExpectProtocolLines(run.out);
   }
   for (const Args& call : Calls()) EXPECT_EQ(call, (Args{"dvd+rw-mediainfo", Node()}));
   EXPECT_EQ(Calls().size(), std::size(cases));
+}
+
+TEST_F(BridgeProgramTest, DvddaoCheckFailsWhenTheMediumToolCannotRun) {
+  setenv("BURNDECK_DVDRW_MEDIAINFO", (dir_ / "no-such-mediainfo").c_str(), 1);
+  const ProgramRun run = Dvddao({"-d", "1,2,0", "-n"});
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.code, 1) << run.out;
+  EXPECT_TRUE(Contains(run.out, "Error : Cannot start ")) << run.out;
+  EXPECT_TRUE(HasLine(run.out, "Error : Cant write to installed media : 1")) << run.out;
 }
 
 TEST_F(BridgeProgramTest, DvddaoWithoutADriveAtTheAddressFailsWithAnErrorLine) {
