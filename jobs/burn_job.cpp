@@ -30,13 +30,24 @@ public:
     int isDvd = -1;
 };
 
+// The decimal digits that begin the line (after blanks); 0 when there are none. A sign is not
+// a number of blocks.
+unsigned long long LeadingBlockCount(const char* line)
+{
+    while (*line == ' ' || *line == '\t')
+        ++line;
+    if (*line < '0' || *line > '9')
+        return 0;
+    return std::strtoull(line, nullptr, 10);
+}
+
 class TrackSizeSink : public LineSink {
 public:
     explicit TrackSizeSink(JobEngine& engine) : engine_(engine) {}
     void Line(char* line) override
     {
         if (trackSize == 0)
-            trackSize = std::strtoull(line, nullptr, 10);
+            trackSize = LeadingBlockCount(line);
         if (line[0] != '\0')
             engine_.LogLine("DECK: Track size = %s blocks", line);
     }

@@ -400,8 +400,10 @@ void JobEngine::RunJob()
     SetCreateProgress(0, "");
     SetBurnProgress(0, "");
     ui_.TurnToPage(kProgressPage);
-    char target[kPathSize + kFolderNameSize];  // always room for both fields
-    std::snprintf(target, sizeof target, "%s/%s", record_.WorkPath, record_.FolderName);
+    char target[kPathSize + kFolderNameSize + 2];  // always room for both fields and "./"
+    // A relative work path that begins with "-" would read as an option to the tools.
+    std::snprintf(target, sizeof target, "%s%s/%s", record_.WorkPath[0] == '-' ? "./" : "", record_.WorkPath,
+                  record_.FolderName);
     for (int page = kTasksPage; page <= kLogPage; ++page)
         ui_.SetPageStatus(page, record_.ActionText);
     BuildRecordParams(record_);

@@ -106,7 +106,7 @@ TEST_F(JobsBurn, ProgressLineGivesPercentAndFinishingTime)
         engine_.BurnDVDFiles(Target().c_str());
         std::vector<std::string> bar = ui_.BarEvents(1);
         auto at = std::find(bar.begin(), bar.end(), "text1:Buffering ...");
-        ASSERT_LE(at + 3, bar.end()) << c.line;
+        ASSERT_GE(std::distance(at, bar.end()), 3) << c.line;   // also when "Buffering ..." is missing
         EXPECT_EQ(*(at + 1), c.bar) << c.line;
         EXPECT_EQ(*(at + 2), c.text) << c.line;
         EXPECT_EQ(LogCount(c.line), 0) << c.line;
@@ -125,6 +125,7 @@ TEST_F(JobsBurn, FirstRecorderStopsWithoutDvdOrSize)
         {"err no dvd here\\n\n", "10", "DECK: No writable DVD in drive !", 1},
         {"out identify_dvd: is_dvd: 1\\n\n", "10", "DECK: No writable DVD in drive !", 1},  // wrong handle
         {"err identify_dvd: is_dvd: 1\\n\n", "no number", "DECK: Failed to determine track size !", 1},
+        {"err identify_dvd: is_dvd: 1\\n\n", "-1", "DECK: Failed to determine track size !", 1},
     };
     for (const Case& c : cases) {
         ui_.Clear();

@@ -1,6 +1,7 @@
 #include "jobs/child_process.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <thread>
@@ -281,6 +282,13 @@ TEST(JobsPipes, NonInheritableAndSized)
     ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, kDataPipeSize));
     EXPECT_NE(fcntl(readEnd, F_GETFD) & FD_CLOEXEC, 0);
     EXPECT_GE(fcntl(writeEnd, F_GETPIPE_SZ), static_cast<int>(kDataPipeSize));
+    // The default is 64 KiB: only a pipe asked to be smaller shows that the size is set.
+    int messageRead, messageWrite;
+    ASSERT_TRUE(CreatePipe(&messageRead, &messageWrite, kMessagePipeSize));
+    long page = sysconf(_SC_PAGESIZE);
+    EXPECT_EQ(fcntl(messageWrite, F_GETPIPE_SZ), std::max<int>(static_cast<int>(kMessagePipeSize), static_cast<int>(page)));
+    close(messageRead);
+    close(messageWrite);
     int plain[2];
     ASSERT_EQ(pipe(plain), 0);
     EXPECT_TRUE(MakeNonInheritable(plain[0]));

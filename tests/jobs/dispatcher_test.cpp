@@ -280,6 +280,22 @@ TEST_F(JobsRunJob, UnsafeProjectNameNeverReachesTheErase)
     }
 }
 
+TEST_F(JobsRunJob, AWorkPathThatLooksLikeAnOptionReachesTheToolsAsAPath)
+{
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(scratch_.Path().c_str()), 0);
+    MakeDirs("-dvd");
+    CopyField(record_.WorkPath, "-dvd");
+    record_.SelectedActions.store(kActionCreate);
+    AddTitleSet("/v/a.mpg", 1);
+    RunWorker();
+    ASSERT_EQ(chdir(saved), 0);
+    ASSERT_EQ(fakes_.Runs("fake_author"), 2);
+    EXPECT_EQ(fakes_.Args("fake_author", 1).at(2), "./-dvd/" + std::string(record_.FolderName)) << "behind -o";
+    EXPECT_TRUE(PathExists(scratch_ / ("-dvd/" + std::string(record_.FolderName))));
+}
+
 TEST_F(JobsRunJob, BurnWithoutStructureShowsAnError)
 {
     record_.SelectedActions.store(kActionBurn);
