@@ -213,6 +213,16 @@ TEST_F(JobsTrace, ASocketOfAnotherUserIsNoViewer)
     EXPECT_TRUE(Drain().empty());
 }
 
+TEST(JobsTraceView, NeverRemovesAFileThatIsNoSocket)
+{
+    TempDir scratch;
+    std::string path = scratch / "notes.txt";
+    ASSERT_TRUE(WriteFile(path, "keep"));
+    std::string command = std::string(TRACEVIEW_PATH) + " -s " + path + " -n 1 >/dev/null 2>&1";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadFile(path), "keep");
+}
+
 TEST(JobsTraceView, PrintsEachRecordWithItsTime)
 {
     TempDir scratch;

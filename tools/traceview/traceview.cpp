@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -54,7 +55,11 @@ int OpenSocket(const char* path)
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    unlink(path);  // a socket left by a viewer that did not end cleanly
+    // A socket of ours left by a viewer that did not end cleanly goes; any other file stays,
+    // and then the bind fails.
+    struct stat info;
+    if (lstat(path, &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == getuid())
+        unlink(path);
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
         return -1;
