@@ -225,3 +225,34 @@ TEST_F(UiTest, AnotherWorkPathMeasuresTheProjectFolderAgain)
     const unsigned long long withoutFolder = available();
     EXPECT_LT(withoutFolder + 1024, withFolder) << withoutFolder << " vs " << withFolder;
 }
+
+TEST_F(UiTest, EachActionEnablesTheControlsItNeeds)
+{
+    StartApp(true);
+    TasksPage* tasks = Main()->Tasks();
+    auto enabled = [&](ULONG id) { return WinIsWindowEnabled(WinWindowFromID(tasks->Window, id)) != FALSE; };
+    struct Case {
+        LONG action;
+        bool listButtons, projectName;
+    } cases[] = {
+        {0, true, true},    // Create file structure
+        {1, false, true},   // Burn folder to DVD
+        {2, true, true},    // Create and burn DVD
+        {3, false, false},  // Blank DVD-RW media
+        {4, false, true},   // Format DVD+RW media
+    };
+    for (const Case& c : cases) {
+        WinSendDlgItemMsg(tasks->Window, bdres::ID_ACTION, LM_SELECTITEM, MPFROMLONG(c.action), MPFROMLONG(TRUE));
+        for (ULONG id : {bdres::ID_ADD, bdres::ID_DELETE, bdres::ID_UP, bdres::ID_DOWN})
+            EXPECT_EQ(enabled(id), c.listButtons) << "action " << c.action << ", button " << id;
+        EXPECT_EQ(enabled(bdres::ID_PROJECT), c.projectName) << "action " << c.action;
+        EXPECT_TRUE(enabled(bdres::ID_ACTION));
+    }
+    // During a run only the list itself stays usable.
+    Main()->Record().RunningActions.store(kActionCreate);
+    tasks->Refresh();
+    for (ULONG id : {bdres::ID_ADD, bdres::ID_DELETE, bdres::ID_UP, bdres::ID_DOWN, bdres::ID_PROJECT, bdres::ID_ACTION})
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_TRUE(enabled(bdres::ID_TITLE_LIST));
+    Main()->Record().RunningActions.store(0);
+}
