@@ -233,18 +233,58 @@ TEST_F(UiDialogs, ProposeWithoutDevicesSaysSoAndChangesNothing)
     EXPECT_EQ(address, "9,9,9");
 }
 
-TEST_F(UiDialogs, DefaultThenCancelKeepsEverySetting)
+TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
 {
-    WriteSettings("Prepare=/opt/vobmend\n");
+    WriteSettings("Prepare=/opt/vobmend\nAuthor=/opt/author\nImage=/opt/image\nRecord=/opt/rec\nRecord2=/opt/rec2\n"
+                  "DrvLetter=E\nUseDVDDAO=hex:00000000\nEjectDisc=hex:00000000\nDummyMode=hex:01000000\n"
+                  "BurnSpeed=hex:04000000\nBufferSize=hex:20000000\n");
     StartApp(true);
-    std::string prepare;
+    struct Field {
+        ULONG id;
+        std::string value;   // after Default
+    } fields[] = {
+        {bdres::ID_WORK_PATH, dir},   // the program's folder
+        {bdres::ID_PREPARE, "vobmend"},
+        {bdres::ID_AUTHOR, "dvdauthor"},
+        {bdres::ID_IMAGE, "mkisofs"},
+        {bdres::ID_RECORD, "burndeck-cdrecord"},
+        {bdres::ID_RECORD2, "burndeck-dvddao"},
+        {bdres::ID_DEV_ADDR, ""},
+        {bdres::ID_DRV_LETTER, ""},
+    };
+    std::vector<std::string> texts;
+    LONG speed = -1, buffer = -1;
+    bool dvddao = false, cdrecord = true, eject = false, dummy = true;
     WithConfigure([&](HWND dlg) {
         WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_DEFAULT), nullptr);
-        prepare = FieldText(dlg, bdres::ID_PREPARE);
+        for (const Field& f : fields)
+            texts.push_back(FieldText(dlg, f.id));
+        WinSendDlgItemMsg(dlg, bdres::ID_BURN_SPEED, SPBM_QUERYVALUE, MPFROMP(&speed), MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE));
+        WinSendDlgItemMsg(dlg, bdres::ID_BUFFER_SIZE, SPBM_QUERYVALUE, MPFROMP(&buffer), MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE));
+        auto checked = [&](ULONG id) { return SHORT1FROMMR(WinSendDlgItemMsg(dlg, id, BM_QUERYCHECK, nullptr, nullptr)) != 0; };
+        dvddao = checked(bdres::ID_USE_DVDDAO);
+        cdrecord = checked(bdres::ID_USE_CDRECORD);
+        eject = checked(bdres::ID_EJECT);
+        dummy = checked(bdres::ID_DUMMY_MODE);
     });
-    EXPECT_EQ(prepare, "vobmend");
-    EXPECT_STREQ(Main()->Record().Prepare, "/opt/vobmend");
-    EXPECT_STREQ(Main()->Record().DevAddr, "0,1,0");
+    for (size_t i = 0; i < std::size(fields); ++i)
+        EXPECT_EQ(texts[i], fields[i].value) << "field " << fields[i].id;
+    EXPECT_EQ(speed, 0);
+    EXPECT_EQ(buffer, 16);
+    EXPECT_TRUE(dvddao);
+    EXPECT_FALSE(cdrecord);
+    EXPECT_TRUE(eject);
+    EXPECT_FALSE(dummy);
+    // Cancel: the settings are those of the file.
+    const ProjectRecord& r = Main()->Record();
+    EXPECT_STREQ(r.Prepare, "/opt/vobmend");
+    EXPECT_STREQ(r.Record2, "/opt/rec2");
+    EXPECT_STREQ(r.DevAddr, "0,1,0");
+    EXPECT_STREQ(r.DrvLetter, "E");
+    EXPECT_EQ(r.UseDVDDAO, 0u);
+    EXPECT_EQ(r.BufferSize, 32u);
+    EXPECT_EQ(r.BurnSpeed, 4u);
+    EXPECT_EQ(r.DummyMode, 1u);
 }
 
 TEST_F(UiDialogs, TheCheckedRecorderIsStoredOnOk)
