@@ -1,11 +1,13 @@
 #include "engine_fixture.h"
 #include "devices/cdrom_drive.h"
+#include "devices/cdrom_requests.h"
 #include "jobs/thread_starter.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <linux/cdrom.h>
 #include <sys/resource.h>
 #include <string>
 #include <thread>
@@ -157,6 +159,71 @@ TEST_F(JobsRunJob, TracesParamsLockHandleAndResults)
               std::string::npos);
     EXPECT_TRUE(has("PrepareMedia: 1"));
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 1);
+}
+
+// A drive that answers every request, and what it was asked, with the recorder runs so far.
+struct DriveRequest {
+    unsigned long request;
+    long argument;
+    int recorderRuns;
+};
+std::vector<DriveRequest> g_driveRequests;
+const FakeTools* g_driveFakes = nullptr;
+
+int AnsweringDrive(int, unsigned long request, long argument)
+{
+    g_driveRequests.push_back({request, argument, g_driveFakes->Runs("fake_dvddao")});
+    return 0;
+}
+
+TEST_F(JobsRunJob, TheDriveIsLockedAroundTheRecorderAndMediaAreRedetermined)
+{
+    std::string devices = scratch_ / "dev";
+    WriteFile(devices + "/sr0", "");
+    ASSERT_TRUE(SetCdDeviceRoot(devices.c_str()));
+    SetCdromRequestFunction(AnsweringDrive);
+    CopyField(record_.DrvLetter, "D");
+    struct Case {
+        const char* what;
+        std::uint32_t action;
+        std::uint32_t eject;
+        bool recorderFails;
+        int recorderRuns;
+        bool redetermines;
+    } cases[] = {
+        {"burn, tray stays in", kActionBurn, 0, false, 2, true},
+        {"burn, disc ejected", kActionBurn, 1, false, 2, false},
+        {"burn, the check fails", kActionBurn, 0, true, 1, true},
+        {"blank", kActionBlank, 1, false, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir runDir;
+        FakeTools fakes(runDir.Path());   // the fake tools of this case record here
+        g_driveFakes = &fakes;
+        g_driveRequests.clear();
+        MakeDvdFolder();
+        record_.EjectDisc = c.eject;
+        record_.SelectedActions.store(c.action);
+        fakes.Script("fake_dvddao", c.recorderFails ? "exit 1\n" : "out Info : Free space 100\\n\n", 1);
+        fakes.Script("fake_image", "out 10\n", 1);
+        RunWorker();
+        EXPECT_EQ(fakes.Runs("fake_dvddao"), c.recorderRuns);
+        std::vector<DriveRequest> expected = {
+            {CDROM_GET_CAPABILITY, 0, 0}, {CDROM_LOCKDOOR, 1, 0}};   // before the recorder runs
+        if (c.redetermines)
+            expected.push_back({CDROM_MEDIA_CHANGED, CDSL_CURRENT, c.recorderRuns});
+        expected.push_back({CDROM_LOCKDOOR, 0, c.recorderRuns});    // after it, also after a failure
+        ASSERT_EQ(g_driveRequests.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(g_driveRequests[i].request, expected[i].request) << i;
+            EXPECT_EQ(g_driveRequests[i].argument, expected[i].argument) << i;
+            EXPECT_EQ(g_driveRequests[i].recorderRuns, expected[i].recorderRuns) << i;
+        }
+    }
+    SetCdromRequestFunction(nullptr);
+    SetCdDeviceRoot("/dev");
+    g_driveFakes = nullptr;
 }
 
 TEST_F(JobsRunJob, CreateAndBurnRunInOrder)
