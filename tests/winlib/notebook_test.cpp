@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/temp_dir.h"
+#include "pm/pmtestsys.h"
 #include "winlib/application.h"
 #include "winlib/notebook.h"
 #include "winlib_fixture.h"
@@ -154,16 +156,25 @@ public:
 
 TEST_F(WinlibNotebook, HelpOnAPageUsesTheEntryOfTheHelpSubtableOrDefaultProcessing)
 {
+    // A library with every panel the subtables name, so the panel asked for can be seen.
+    const testsupport::TempDir dir("winlib-book-help");
+    std::string library;
+    for (int panel = 20010; panel <= 20015; ++panel)
+        library += ".panel " + std::to_string(panel) + " Panel " + std::to_string(panel) + "\nText.\n";
+    ASSERT_TRUE(testsupport::WriteFile(dir / "BOOK.HLP", library));
+    app.InitHelp((dir / "BOOK.HLP").c_str(), wltest::HELP_TABLE);
+    ASSERT_NE(app.HelpInstance, 0u);
     struct Case {
         USHORT book;
         int defaults;   // 0: the subtable named a panel for the page
+        ULONG panel;    // the panel shown then
     };
     const Case cases[] = {
-        {wltest::DLG_BOOK_HELP_MATCH, 0},
-        {wltest::DLG_BOOK_HELP_WIDE, 0},      // entries of three words: the page's is the second
-        {wltest::DLG_BOOK_HELP_OTHER, 1},
-        {wltest::DLG_BOOK_HELP_UNENDED, 1},   // the walk ends with the resource
-        {wltest::DLG_BOOK_HELP_NONE, 1},
+        {wltest::DLG_BOOK_HELP_MATCH, 0, 20011},
+        {wltest::DLG_BOOK_HELP_WIDE, 0, 20015},   // entries of three words: the page's is the second
+        {wltest::DLG_BOOK_HELP_OTHER, 1, 0},
+        {wltest::DLG_BOOK_HELP_UNENDED, 1, 0},    // the walk ends with the resource
+        {wltest::DLG_BOOK_HELP_NONE, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.book);
@@ -178,6 +189,12 @@ TEST_F(WinlibNotebook, HelpOnAPageUsesTheEntryOfTheHelpSubtableOrDefaultProcessi
         // F1 on the page goes to the notebook dialog, which looks up the page's panel.
         WinSendMsg(page->Window, WM_HELP, nullptr, nullptr);
         EXPECT_EQ(book->DefaultHelps, c.defaults);
+        if (c.panel != 0) {
+            ULONG shown = 0;
+            char title[64] = "", text[64] = "";
+            ASSERT_TRUE(PmTestHelpShown(app.HelpInstance, &shown, sizeof title, title, sizeof text, text));
+            EXPECT_EQ(shown, c.panel);
+        }
         WinDestroyWindow(bookWindow);
     }
 }
