@@ -70,7 +70,14 @@ public:
     QString text(int i) override { return l_->item(i)->text(); }
     void setText(int i, const QString& s) override { l_->item(i)->setText(s); }
     void insert(int i, const QString& s) override { l_->insertItem(i, s); }
-    void remove(int i) override { delete l_->takeItem(i); }
+    void remove(int i) override
+    {
+        // The selection goes with the item; the toolkit would move it to the next one.
+        bool wasSelected = l_->item(i)->isSelected();
+        delete l_->takeItem(i);
+        if (wasSelected)
+            l_->clearSelection();
+    }
     void clear() override { l_->clear(); }
     std::uintptr_t handle(int i) override
     {
@@ -441,6 +448,7 @@ protected:
 QWidget* CreateStatic(Wnd* w, QWidget* parent)
 {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);   // a file name with "<" or "&lt;" is shown as it is
     Qt::Alignment align = Qt::AlignLeft;
     if (w->style & DT_CENTER)
         align = Qt::AlignHCenter;

@@ -507,6 +507,7 @@ ULONG RunMessageBox(HWND owner, const char* text, const char* caption, ULONG hel
     // box with it and the loop below ends.
     QPointer<QMessageBox> box = new QMessageBox(parent);
     box->setWindowTitle(QString::fromUtf8(caption ? caption : "Error"));
+    box->setTextFormat(Qt::PlainText);   // paths in the text are never read as markup
     box->setText(QString::fromUtf8(text ? text : ""));
     box->setIcon(IconFor(style));
     box->setWindowModality(Qt::ApplicationModal);
@@ -552,7 +553,7 @@ ULONG RunMessageBox(HWND owner, const char* text, const char* caption, ULONG hel
         std::string t = text ? text : "", c = caption ? caption : "";
         QMessageBox* raw = box;
         QTimer::singleShot(0, raw, [raw, observer, t, c, style, helpId, owner, fromGui] {
-            PmMessageBoxInfo info{t.c_str(), c.c_str(), style, helpId, owner, fromGui};
+            PmMessageBoxInfo info{t.c_str(), c.c_str(), style, helpId, owner, fromGui, t.c_str()};
             observer(raw, info);
         });
     }

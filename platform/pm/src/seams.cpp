@@ -5,11 +5,13 @@
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QFontInfo>
 #include <QtGui/QImage>
+#include <QtGui/QTextDocumentFragment>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QListWidget>
@@ -81,6 +83,13 @@ void AnswerBox(QWidget* boxWidget, ULONG answer)
         QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
 }
 
+// What a label-like widget shows for `text` in `format`: markup rendered to its plain text.
+std::string Displayed(const QString& text, Qt::TextFormat format)
+{
+    bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+    return (rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text).toUtf8().toStdString();
+}
+
 }  // namespace
 
 void PmTestSetMessageBoxHook(PmMessageBoxHook hook, void* user)
@@ -89,7 +98,23 @@ void PmTestSetMessageBoxHook(PmMessageBoxHook hook, void* user)
         SetBoxObserver(nullptr);
         return;
     }
-    SetBoxObserver([hook, user](QWidget* box, const PmMessageBoxInfo& info) { AnswerBox(box, hook(info, user)); });
+    SetBoxObserver([hook, user](QWidget* box, const PmMessageBoxInfo& info) {
+        auto* messageBox = qobject_cast<QMessageBox*>(box);
+        std::string shown = messageBox ? Displayed(messageBox->text(), messageBox->textFormat()) : std::string();
+        PmMessageBoxInfo withShown = info;
+        withShown.shown = shown.c_str();
+        AnswerBox(box, hook(withShown, user));
+    });
+}
+
+BOOL PmTestShownText(HWND hwnd, LONG size, char* text)
+{
+    auto* label = qobject_cast<QLabel*>(WidgetOf(hwnd));
+    if (!label || size <= 0)
+        return FALSE;
+    LONG copied = 0;
+    CopyOut(Displayed(label->text(), label->textFormat()), size, text, &copied);
+    return TRUE;
 }
 
 BOOL PmTestClick(HWND hwnd)

@@ -269,3 +269,48 @@ TEST_F(PmControls, StylesAndTextOfStatics)
 }
 
 }  // namespace
+
+namespace {
+
+// Records the text a message box shows.
+ULONG RecordShownText(const PmMessageBoxInfo& info, void* user)
+{
+    *static_cast<std::string*>(user) = info.shown ? info.shown : "";
+    return MBID_OK;
+}
+
+TEST_F(PmControls, TextsWithMarkupCharactersAreShownAsTheyAreWritten)
+{
+    const char* texts[] = {"/media/u/<i>Summer</i>/VIDEO_TS", "Title a&lt;b.mpg: 3 files", "<b>bold</b>"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        HWND label = Item(demo::ID_TEXT_CENTER);
+        WinSetWindowText(label, text);
+        char shown[128] = {};
+        ASSERT_TRUE(PmTestShownText(label, sizeof shown, shown));
+        EXPECT_STREQ(shown, text);
+
+        std::string boxShown;
+        PmTestSetMessageBoxHook(RecordShownText, &boxShown);
+        WinMessageBox(HWND_DESKTOP, dlg, text, "Caption", 0, MB_OK | MB_ERROR);
+        PmTestSetMessageBoxHook(nullptr, nullptr);
+        EXPECT_EQ(boxShown, text);
+    }
+}
+
+TEST_F(PmControls, DeletingTheSelectedItemLeavesNoSelection)
+{
+    HWND list = Item(demo::ID_LIST);
+    for (const char* item : {"first", "second", "third"})
+        WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), const_cast<char*>(item));
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(1), MPFROMLONG(TRUE));
+    ASSERT_EQ(Send(demo::ID_LIST, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST))), 1);
+    WinSendMsg(list, LM_DELETEITEM, MPFROMSHORT(1), nullptr);
+    EXPECT_EQ(Send(demo::ID_LIST, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST))), LIT_NONE);
+    // Deleting another item keeps the selection where it is.
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(1), MPFROMLONG(TRUE));
+    WinSendMsg(list, LM_DELETEITEM, MPFROMSHORT(0), nullptr);
+    EXPECT_EQ(Send(demo::ID_LIST, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST))), 0);
+}
+
+}  // namespace

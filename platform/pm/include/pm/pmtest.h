@@ -13,6 +13,7 @@ struct PmMessageBoxInfo {
     ULONG helpId;
     HWND owner;
     bool onGuiThread;   // the box runs on the GUI thread
+    const char* shown;  // the text as the box displays it (any markup rendered)
 };
 // Answers a hook may give: an MBID_* presses that button with the mouse; PMTEST_KEY_ENTER and
 // PMTEST_KEY_ESCAPE press that key on the box; PMTEST_LEAVE_OPEN leaves it for a person.
@@ -44,6 +45,8 @@ BOOL PmTestPixel(HWND hwnd, LONG x, LONG y, ULONG* rgb);
 
 // Finds a control by id anywhere below a dialog (pages and child dialogs included).
 HWND PmTestFindControl(HWND hwndDlg, ULONG id);
+// The text as the control displays it (any markup rendered), for static texts.
+BOOL PmTestShownText(HWND hwnd, LONG size, char* text);
 // Geometry of the real widget relative to its top-level window, in pixels, origin top left.
 BOOL PmTestWidgetRect(HWND hwnd, LONG* x, LONG* y, LONG* cx, LONG* cy);
 // TRUE when the real widget is shown on screen (it and all its parents are visible).
