@@ -7,6 +7,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
 #include <cstring>
@@ -131,7 +132,8 @@ ULONG RunPicker(HWND parent, HWND owner, FILEDLG* fd)
     shown.pattern = shown.directoryPicker ? std::string() : pattern.toUtf8().toStdString();
 
     Wnd* o = Find(owner);
-    auto* picker = new PickerDialog(o && o->widget ? o->widget->window() : nullptr);
+    // Guarded: should the owner go away while the picker is open, Qt deletes the picker with it.
+    QPointer<PickerDialog> picker = new PickerDialog(o && o->widget ? o->widget->window() : nullptr);
     picker->setOption(QFileDialog::DontUseNativeDialog);
     picker->setWindowTitle(QString::fromUtf8(shown.title.c_str()));
     picker->setWindowModality(Qt::ApplicationModal);
@@ -166,22 +168,22 @@ ULONG RunPicker(HWND parent, HWND owner, FILEDLG* fd)
         picker->raise();
         picker->activateWindow();
         if (const FileDlgObserver& observer = Observer()) {
-            QPointer<PickerDialog> guarded = picker;
-            QTimer::singleShot(0, picker, [guarded, observer, shown] {
-                if (guarded)
-                    observer(guarded, shown);
+            QTimer::singleShot(0, picker, [picker, observer, shown] {
+                if (picker)
+                    observer(picker, shown);
             });
         }
-        ModalLoop([hwnd] {
+        ModalLoop([hwnd, picker] {
             Wnd* d = Find(hwnd);
-            return !d || d->dismissed;
+            return !picker || !d || d->dismissed;
         });
     }
     if (Find(hwnd)) {
-        picker->Close();
+        if (picker)
+            picker->Close();
         DestroyWindowTree(hwnd);
-    } else {
-        delete picker;
+    } else if (picker) {
+        delete picker.data();
     }
     return hwnd;
 }

@@ -155,6 +155,41 @@ TEST_F(PmFileDlg, ANameTooLongForTheRecordIsRefusedAndThePickerStaysOpen)
     EXPECT_EQ(std::string(fd.szFullFile), dir + "/*") << "the record keeps its start name";
 }
 
+// An owner that destroys itself when told to, and a dialog hook that tells it once the
+// dialog is up.
+MRESULT SelfDestroyingOwner(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_USER) {
+        WinDestroyWindow(hwnd);
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+HWND g_doomedOwner = 0;
+MRESULT DestroyOwnerOnInit(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_INITDLG)
+        WinPostMsg(g_doomedOwner, WM_USER, nullptr, nullptr);
+    return WinDefFileDlgProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(PmFileDlg, AnOwnerThatGoesAwayEndsTheDialogAsCancelled)
+{
+    PmTestSetFileDlgHook(nullptr, nullptr);   // nobody answers: only the owner's end can close it
+    ASSERT_TRUE(WinRegisterClass(hab, "PmTestDoomedOwner", SelfDestroyingOwner, 0, 0));
+    g_doomedOwner = WinCreateWindow(HWND_DESKTOP, "PmTestDoomedOwner", "", WS_VISIBLE, 10, 10, 200, 100, 0, HWND_TOP,
+                                    1, nullptr, nullptr);
+    ASSERT_NE(g_doomedOwner, 0u);
+    FILEDLG fd = Dialog(demo::DLG_FILEPICKER, dir + "/*.mpg");
+    fd.pfnDlgProc = DestroyOwnerOnInit;
+    alarm(60);   // a dialog that never ends stops the test program instead of hanging it
+    WinFileDlg(HWND_DESKTOP, g_doomedOwner, &fd);
+    alarm(0);
+    EXPECT_FALSE(WinIsWindow(hab, g_doomedOwner));
+    EXPECT_NE(fd.lReturn, static_cast<LONG>(DID_OK));
+    EXPECT_EQ(std::string(fd.szFullFile), dir + "/*.mpg");
+}
+
 TEST_F(PmFileDlg, MissingTemplateShowsNothing)
 {
     FILEDLG fd = Dialog(4242, dir + "/*");
