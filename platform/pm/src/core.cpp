@@ -75,9 +75,11 @@ struct GuiState {
     QApplication* app = nullptr;
     bool ownsApp = false;
     Courier* courier = nullptr;
-    Queue* guiQueue = nullptr;
+    std::shared_ptr<Queue> guiQueue;
     HAB guiAnchor = 0;
-    std::map<HMQ, std::unique_ptr<Queue>> queues;
+    // Shared with posting threads for the length of a post, so a queue destroyed meanwhile
+    // goes only when the last poster is done with it.
+    std::map<HMQ, std::shared_ptr<Queue>> queues;
     HMQ nextQueue = 0x10;
     std::vector<QEventLoop*> loops;   // GUI thread only
 };
@@ -147,7 +149,7 @@ bool GuiExists()
 
 bool ThreadHasQueue() { return threadQueue != nullptr; }
 
-Queue* GuiQueue()
+std::shared_ptr<Queue> GuiQueue()
 {
     std::lock_guard<std::mutex> lock(S().mu);
     return S().guiQueue;
@@ -218,7 +220,8 @@ bool PopPosted(Queue* q, QMSG* out, HWND filter, ULONG first, ULONG last, bool r
 
 bool ModalLoop(const std::function<bool()>& done, int timeoutMs)
 {
-    Queue* q = GuiQueue();
+    std::shared_ptr<Queue> shared = GuiQueue();
+    Queue* q = shared.get();
     QElapsedTimer clock;
     clock.start();
     auto queueHasMessage = [q] {
@@ -254,20 +257,20 @@ bool ModalLoop(const std::function<bool()>& done, int timeoutMs)
 void SystemShutdown()
 {
     // As when the desktop session ends: every queue that did not cancel shutdown gets WM_QUIT.
-    std::vector<Queue*> targets;
+    std::vector<std::shared_ptr<Queue>> targets;
     {
         std::lock_guard<std::mutex> lock(S().mu);
         for (auto& [hmq, q] : S().queues)
-            targets.push_back(q.get());
+            targets.push_back(q);
     }
-    for (Queue* q : targets) {
+    for (const std::shared_ptr<Queue>& q : targets) {
         bool cancelled = false;
         {
             std::lock_guard<std::mutex> lock(q->mu);
             cancelled = q->cancelShutdown;
         }
         if (!cancelled)
-            PostTo(q, 0, WM_QUIT, nullptr, nullptr);
+            PostTo(q.get(), 0, WM_QUIT, nullptr, nullptr);
     }
 }
 
@@ -304,7 +307,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG)
 {
     if (!hab || hab != threadAnchor || threadQueue)
         return NULLHANDLE;
-    auto queue = std::make_unique<Queue>();
+    auto queue = std::make_shared<Queue>();
     queue->thread = std::this_thread::get_id();
     bool becomeGui = false;
     {
@@ -315,7 +318,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG)
             S().guiExists = true;
             S().guiThread = queue->thread;
             queue->isGui = true;
-            S().guiQueue = queue.get();
+            S().guiQueue = queue;
             S().guiAnchor = hab;
         }
         threadQueue = queue.get();
@@ -440,26 +443,26 @@ MRESULT WinDispatchMsg(HAB, const QMSG* qmsg)
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    Queue* q = GuiQueue();
+    std::shared_ptr<Queue> q = GuiQueue();
     if (!q)
         return FALSE;
     if (hwnd && !WinIsWindow(0, hwnd))
         return FALSE;
-    return PostTo(q, hwnd, msg, mp1, mp2) ? TRUE : FALSE;
+    return PostTo(q.get(), hwnd, msg, mp1, mp2) ? TRUE : FALSE;
 }
 
 BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    Queue* q = nullptr;
+    std::shared_ptr<Queue> q;
     {
         std::lock_guard<std::mutex> lock(S().mu);
         auto it = S().queues.find(hmq);
         if (it != S().queues.end())
-            q = it->second.get();
+            q = it->second;
     }
     if (!q)
         return FALSE;
-    return PostTo(q, 0, msg, mp1, mp2) ? TRUE : FALSE;
+    return PostTo(q.get(), 0, msg, mp1, mp2) ? TRUE : FALSE;
 }
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)

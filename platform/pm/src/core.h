@@ -96,7 +96,8 @@ struct Queue {
 bool IsGuiThread();
 bool GuiExists();
 bool ThreadHasQueue();
-Queue* GuiQueue();
+// Shared: a poster keeps the queue alive while the GUI thread may be destroying it.
+std::shared_ptr<Queue> GuiQueue();
 
 // Runs fn on the GUI thread; from another thread the caller waits until it has run.
 // Returns false when there is no GUI thread (fn did not run).

@@ -102,6 +102,33 @@ TEST_F(PmMessages, SenderIsReleasedWhenTheGuiGoesAway)
     EXPECT_EQ(result, nullptr);
 }
 
+TEST_F(PmMessages, PostingWhileTheGuiQueueEndsIsSafe)
+{
+    // A worker keeps posting while the GUI thread ends its queue and makes a new one, again and
+    // again; the address sanitizer run sees any post into a queue already freed.
+    std::atomic<bool> stop{false}, ready{false};
+    std::atomic<long> posted{0};
+    std::thread worker([&] {
+        HAB h = WinInitialize(0);
+        HMQ q = WinCreateMsgQueue(h, 0);
+        ready = true;
+        while (!stop)
+            posted += WinPostMsg(0, WM_USER, nullptr, nullptr) ? 1 : 0;
+        WinDestroyMsgQueue(q);
+        WinTerminate(h);
+    });
+    while (!ready)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int round = 0; round < 40; ++round) {
+        ASSERT_TRUE(WinDestroyMsgQueue(hmq));
+        hmq = WinCreateMsgQueue(hab, 0);
+        ASSERT_NE(hmq, 0u);
+    }
+    stop = true;
+    worker.join();
+    EXPECT_GT(posted.load(), 0);
+}
+
 TEST_F(PmMessages, CrossThreadSendIsServedWhileTheGuiThreadIsInAModalDialog)
 {
     HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, WinDefDlgProc, 0, demo::DLG_ALLCONTROLS, nullptr);
