@@ -16,6 +16,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
+#include <QtGui/QValidator>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -342,6 +343,28 @@ MRESULT ButtonProc(Wnd* w, ULONG msg, MPARAM mp1)
 
 void SetEntryLimit(QLineEdit* e, LONG limit) { e->setMaxLength(std::max<LONG>(0, limit)); }
 
+// Text limits count bytes of UTF-8, as the buffers the text is read into do: the toolkit's own
+// limit counts characters, so typing is also held to the limit in bytes.
+class Utf8ByteLimit : public QValidator {
+public:
+    explicit Utf8ByteLimit(QLineEdit* edit) : QValidator(edit), edit_(edit) {}
+    State validate(QString& text, int&) const override
+    {
+        return text.toUtf8().size() <= edit_->maxLength() ? Acceptable : Invalid;
+    }
+
+private:
+    QLineEdit* edit_;
+};
+
+// Text set by the program is never cut: the limit grows to hold it.
+void GrowLimitFor(QLineEdit* e, const QString& text)
+{
+    int bytes = static_cast<int>(text.toUtf8().size());
+    if (bytes > e->maxLength())
+        e->setMaxLength(bytes);
+}
+
 MRESULT EntryProc(Wnd* w, ULONG msg, MPARAM mp1)
 {
     auto* e = qobject_cast<QLineEdit*>(w->widget.data());
@@ -374,7 +397,8 @@ MRESULT EntryProc(Wnd* w, ULONG msg, MPARAM mp1)
     }
 }
 
-LONG MleLength(QPlainTextEdit* m) { return static_cast<LONG>(m->document()->characterCount() - 1); }
+// In bytes of UTF-8, like every text limit.
+LONG MleLength(QPlainTextEdit* m) { return static_cast<LONG>(m->toPlainText().toUtf8().size()); }
 
 MRESULT MleProc(Wnd* w, ULONG msg, MPARAM mp1)
 {
@@ -401,16 +425,16 @@ void EnforceMleLimit(HWND hwnd, int position, int added)
     if (!w || w->textLimit < 0 || w->suppressNotify)
         return;
     auto* m = qobject_cast<QPlainTextEdit*>(w->widget.data());
-    LONG excess = MleLength(m) - w->textLimit;
-    if (excess <= 0)
+    if (MleLength(m) <= w->textLimit)
         return;
-    int removeFrom = position + added - static_cast<int>(std::min<LONG>(excess, added));
-    QTextCursor cursor(m->document());
-    cursor.setPosition(std::max(0, removeFrom));
-    cursor.setPosition(std::max(0, removeFrom) + static_cast<int>(std::min<LONG>(excess, added)),
-                       QTextCursor::KeepAnchor);
+    // Take back the typed characters from their end until the text fits.
     w->suppressNotify = true;
-    cursor.removeSelectedText();
+    for (int end = position + added; end > position && MleLength(m) > w->textLimit; --end) {
+        QTextCursor cursor(m->document());
+        cursor.setPosition(end - 1);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
     w->suppressNotify = false;
     NotifyControl(w, MLN_OVERFLOW);
 }
@@ -512,6 +536,7 @@ QWidget* CreateEntry(Wnd* w, QWidget* parent)
     HWND hwnd = w->hwnd;
     w->textLimit = std::max<LONG>(32, static_cast<LONG>(w->text.size()));
     SetEntryLimit(e, w->textLimit);
+    e->setValidator(new Utf8ByteLimit(e));
     e->setReadOnly((w->style & ES_READONLY) != 0);
     if (w->style & ES_CENTER)
         e->setAlignment(Qt::AlignCenter);
@@ -578,6 +603,7 @@ QWidget* CreateComboBox(Wnd* w, QWidget* parent)
     if (editable) {
         w->textLimit = 32;
         c->lineEdit()->setMaxLength(w->textLimit);
+        c->lineEdit()->setValidator(new Utf8ByteLimit(c->lineEdit()));
         QObject::connect(c, &QComboBox::editTextChanged, c, [hwnd](const QString& s) {
             Wnd* cw = Find(hwnd);
             if (!cw)
@@ -719,9 +745,7 @@ void ApplyText(Wnd* w)
         break;
     case Kind::Entry:
         if (auto* e = qobject_cast<QLineEdit*>(widget)) {
-            // Text set by the program is never cut: the limit grows to hold it.
-            if (q.size() > e->maxLength())
-                e->setMaxLength(static_cast<int>(q.size()));
+            GrowLimitFor(e, q);
             e->setText(q);
             e->setCursorPosition(0);
             e->setModified(false);
@@ -739,8 +763,7 @@ void ApplyText(Wnd* w)
     case Kind::ComboBox:
         if (auto* c = qobject_cast<QComboBox*>(widget)) {
             if (c->isEditable()) {
-                if (q.size() > c->lineEdit()->maxLength())
-                    c->lineEdit()->setMaxLength(static_cast<int>(q.size()));
+                GrowLimitFor(c->lineEdit(), q);
                 c->setEditText(q);
             } else {
                 int found = c->findText(q, Qt::MatchFixedString);

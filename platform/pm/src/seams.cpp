@@ -141,7 +141,16 @@ BOOL PmTestType(HWND hwnd, const char* text)
     QWidget* target = w->focusProxy() ? w->focusProxy() : w;
     if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit())
         target = combo->lineEdit();
-    QTest::keyClicks(target, QString::fromUtf8(text));
+    // Letters beyond ASCII have no key of their own: they arrive as key events with text only,
+    // as an input method delivers them.
+    for (QChar c : QString::fromUtf8(text)) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(target, c.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
     return TRUE;
 }
 

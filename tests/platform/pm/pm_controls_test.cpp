@@ -48,6 +48,12 @@ TEST_F(PmControls, TextLimitsRefuseExcessTyping)
         ASSERT_TRUE(PmTestType(Item(c.id), "abcdefgh"));
         EXPECT_EQ(Text(c.id), "abcde");
         EXPECT_EQ(WinQueryWindowTextLength(Item(c.id)), 5);
+        // The limit counts bytes of UTF-8, as the buffers the text is read into: two letters
+        // of two bytes fit into five, a third does not.
+        WinSetWindowText(Item(c.id), "");
+        ASSERT_TRUE(PmTestType(Item(c.id), "\xC3\xA9\xC3\xA9\xC3\xA9"));
+        EXPECT_EQ(Text(c.id), "\xC3\xA9\xC3\xA9");
+        EXPECT_EQ(WinQueryWindowTextLength(Item(c.id)), 4);
     }
 }
 
@@ -226,7 +232,7 @@ const DlgItem kManualItems[] = {
 };
 const DlgTemplate kManual = DlgFrame(1, "Manual", 10, 10, 80, 50, 0, FCF_TITLEBAR, "9.WarpSans", kManualItems);
 const ResourceEntry kManualModule[] = {{RT_DIALOG, 1, &kManual, sizeof kManual}};
-constexpr HMODULE ManualModule = 78;
+constexpr HMODULE ManualModule = 80;   // 78 and 79 belong to the dialog tests
 
 TEST_F(PmControls, ButtonsThatAreNotAutomaticOnlyReport)
 {
