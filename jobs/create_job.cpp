@@ -153,6 +153,7 @@ int JobEngine::CreateDVDFiles(const char* target)
         StepResult toc = RunToolStep(*this, record_.Author, tocArgs, Redirect::kUnchanged, Redirect::kPipe, sink, env);
         failed = failed || toc == kStepNoSpawn || toc == kStepFailed;
     }
+    createFailed_ = failed && !aborted;
     SetCreateProgress(99, aborted ? "Aborted." : failed ? "Failed." : "Done.");
     TracePrintf("CreateDVDFiles: %d\n", result);
     return result;

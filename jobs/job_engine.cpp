@@ -410,9 +410,13 @@ void JobEngine::RunJob()
 
     if ((record_.SelectedActions.load() & (kActionBlank | kActionFormat)) != 0)
         RunMediaPreparation();
+    createFailed_ = false;
     if ((record_.SelectedActions.load() & kActionCreate) != 0)
         RunCreate(target);
-    if ((record_.SelectedActions.load() & kActionBurn) != 0)
+    // An incomplete file structure is never burnt: on a write-once disc that would waste it.
+    if ((record_.SelectedActions.load() & kActionBurn) != 0 && createFailed_)
+        LogLine("DECK: File structure creation failed, nothing is burnt !");
+    else if ((record_.SelectedActions.load() & kActionBurn) != 0)
         RunBurn(target);
 
     for (int page = kTasksPage; page <= kLogPage; ++page)

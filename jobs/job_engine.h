@@ -87,6 +87,7 @@ private:
     char programDir_[4096];
     std::mutex childMutex_;  // orders Abort's kill before the worker reaps the same child
     std::atomic<bool> workerActive_{false};
+    bool createFailed_ = false;   // the file structure of this run was not made in full
 };
 
 // Where a tool's standard output or error goes in a one-tool step.

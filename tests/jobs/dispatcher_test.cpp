@@ -266,6 +266,24 @@ TEST_F(JobsRunJob, BurnAfterCreateFindsTheNewStructure)
     EXPECT_EQ(ui_.LastText(1), "Done.");
 }
 
+TEST_F(JobsRunJob, AFailedCreationIsNotBurnt)
+{
+    record_.SelectedActions.store(kActionCreateAndBurn);
+    AddTitleSet("/v/a.mpg", 1);
+    std::string ifo = Target() + "/VIDEO_TS/VIDEO_TS.IFO";
+    fakes_.Script("fake_repair", "wait-file " + ifo + "\n");
+    fakes_.Script("fake_author", "drain-stdin\nerr ERR:  no VOBUs found.\\n\nexit 1\n", 1);
+    std::thread worker([&] { engine_.RunJob(); });
+    // A structure is in place (an earlier title set, say), but this run's authoring fails.
+    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "text0:Starting ..."; }));
+    MakeDirs(Target() + "/VIDEO_TS");
+    WriteFile(ifo, "ifo");
+    worker.join();
+    EXPECT_EQ(ui_.LastText(0), "Failed.");
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);
+    EXPECT_TRUE(ui_.Contains("log:DECK: File structure creation failed, nothing is burnt !"));
+}
+
 TEST_F(JobsRunJob, AbortDuringCreationSkipsTheBurn)
 {
     record_.SelectedActions.store(kActionCreateAndBurn);
