@@ -262,6 +262,7 @@ bool JobEngine::Abort()
     // The answer holds even when the tool ended while the question was open: no further step
     // of the run begins.
     record_.SelectedActions.store(0);
+    LogLine("DECK: Aborted by the user !");
     return KillRegisteredChild();
 }
 

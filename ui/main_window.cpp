@@ -69,10 +69,24 @@ MRESULT MainWindow::OnInitMenu(Message&)
     return nullptr;
 }
 
+namespace {
+// Posted by the worker when its run has ended; not a menu command.
+constexpr USHORT kCmdRunEnded = 0x7F01;
+}  // namespace
+
 MRESULT MainWindow::OnCommand(Message& m)
 {
     CApplication* app = GetApp();
     switch (SHORT1FROMMP(m.mp1)) {
+    case kCmdRunEnded:
+        // The Tasks page held back while the run went on (and Abort cleared the actions):
+        // what it shows now is what the next Start runs.
+        if (!Jobs.RunInProgress()) {
+            if (TasksPage* tasks = Tasks())
+                tasks->CanLeave();
+            RefreshProgressPage();
+        }
+        break;
     case bdres::CMD_START:
         if (Jobs.StartRun() != -1)
             RunsStarted.fetch_add(1);
@@ -180,5 +194,6 @@ void MainWindow::BeginWorkerThread() { WorkerQueue = std::make_unique<CMsgQueue>
 void MainWindow::EndWorkerThread()
 {
     WorkerQueue.reset();
+    WinPostMsg(Window, WM_COMMAND, MPFROMSHORT(kCmdRunEnded), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
     RunsEnded.fetch_add(1);
 }

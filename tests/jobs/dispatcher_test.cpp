@@ -297,6 +297,7 @@ TEST_F(JobsRunJob, AbortDuringCreationSkipsTheBurn)
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);
     EXPECT_FALSE(ui_.Contains("error:BurnDeck:No DVD file structure on target path:\n" + Target()));
     EXPECT_EQ(ui_.LastText(0), "Aborted.");
+    EXPECT_TRUE(ui_.Contains("log:DECK: Aborted by the user !")) << "the log says why the run ended";
 }
 
 TEST_F(JobsRunJob, AbortAnsweredAfterTheToolEndedStillSkipsTheBurn)

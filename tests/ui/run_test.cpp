@@ -194,4 +194,8 @@ TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)
     EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Aborted.");
     EXPECT_FALSE(boxes.Saw("No DVD file structure on target path:\n" + dir + "/Holiday"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/fakes/fake_cdrecord.1.args"));
+    // Once the run is over, Start runs again what the Tasks page shows.
+    HWND start = WinWindowFromID(Main()->Progress()->Window, bdres::ID_START);
+    EXPECT_TRUE(PumpUntil([&] { return WinIsWindowEnabled(start) != FALSE; }, 10000));
+    EXPECT_EQ(Main()->Record().SelectedActions.load(), static_cast<std::uint32_t>(kActionCreateAndBurn));
 }
