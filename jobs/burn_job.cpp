@@ -228,9 +228,13 @@ int JobEngine::RunWriting(const char* recorder, const char* recorderArgs, int re
     std::snprintf(imageArgs, sizeof imageArgs, "-dvd-video \"%s\"", quotedTarget);
     int recorderOut = recorderMessages == 1 ? step.messageWrite : kNoHandle;
     int recorderErr = recorderMessages == 2 ? step.messageWrite : kNoHandle;
-    if (!StartChild(recorder, recorderArgs, step.dataRead, recorderOut, recorderErr, &step.consumer) ||
-        !StartChild(record_.Image, imageArgs, step.nul, step.dataWrite, step.messageWrite, &step.producer)) {
-        LogLine("DECK: Failed to spawn child process !");
+    const char* notStarted = nullptr;
+    if (!StartChild(recorder, recorderArgs, step.dataRead, recorderOut, recorderErr, &step.consumer))
+        notStarted = recorder;
+    else if (!StartChild(record_.Image, imageArgs, step.nul, step.dataWrite, step.messageWrite, &step.producer))
+        notStarted = record_.Image;
+    if (notStarted != nullptr) {
+        ReportSpawnFailure(notStarted);
         return 0;
     }
     // The image builder gets the higher raise; without the right to raise, both run as they are.

@@ -92,10 +92,17 @@ int JobEngine::CreateDVDFiles(const char* target)
                      BuildAuthorArguments(quotedTarget, authorArgs, sizeof authorArgs);
         std::snprintf(repairArgs, sizeof repairArgs, "\"%s\"", built ? quotedTitle : "");
 
-        if (!built ||
-            !StartChild(record_.Author, authorArgs, step.dataRead, kNoHandle, step.messageWrite, &step.consumer) ||
-            !StartChild(record_.Prepare, repairArgs, step.nul, step.dataWrite, step.messageWrite, &step.producer)) {
-            LogLine("DECK: Failed to spawn child process !");
+        bool started = false;
+        const char* notStarted = nullptr;   // none when the arguments could not be built
+        if (built && !StartChild(record_.Author, authorArgs, step.dataRead, kNoHandle, step.messageWrite, &step.consumer))
+            notStarted = record_.Author;
+        else if (built && !StartChild(record_.Prepare, repairArgs, step.nul, step.dataWrite, step.messageWrite,
+                                      &step.producer))
+            notStarted = record_.Prepare;
+        else
+            started = built;
+        if (!started) {
+            ReportSpawnFailure(notStarted);
             failed = true;
             continue;
         }

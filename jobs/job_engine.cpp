@@ -266,6 +266,13 @@ bool JobEngine::Abort()
     return KillRegisteredChild();
 }
 
+void JobEngine::ReportSpawnFailure(const char* program)
+{
+    LogLine("DECK: Failed to spawn child process !");
+    if (program != nullptr)
+        LogLine("DECK: Cannot start %s (see File - Configure) !", program);
+}
+
 bool ReportChildExit(JobEngine& engine, const char* program, pid_t pid, bool killedByAbort)
 {
     ChildExit end = ReapChild(pid);
@@ -300,7 +307,7 @@ StepResult RunToolStep(JobEngine& engine, const char* program, const char* argum
     CloseHandle(writeEnd);
     CloseHandle(nul);
     if (!started) {
-        engine.LogLine("DECK: Failed to spawn child process !");
+        engine.ReportSpawnFailure(program);
         CloseHandle(readEnd);
         return kStepNoSpawn;
     }

@@ -39,6 +39,8 @@ public:
 
     // Reporting hooks. A null format clears the Log page's list.
     void LogLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // "DECK: Failed to spawn child process !", then which program could not be started (if known).
+    void ReportSpawnFailure(const char* program);
     void SetCreateProgress(unsigned position, const char* text);
     void SetBurnProgress(unsigned position, const char* text);
 

@@ -152,6 +152,9 @@ TEST_F(JobsCreate, MissingToolIsASpawnFailureAndTheNextTitleSetRuns)
     EXPECT_EQ(engine_.CreateDVDFiles(Target().c_str()), 0);
     std::vector<std::string> logs = ui_.Logs();
     EXPECT_EQ(std::count(logs.begin(), logs.end(), "DECK: Failed to spawn child process !"), 2);
+    EXPECT_EQ(std::count(logs.begin(), logs.end(),
+                         "DECK: Cannot start " + (scratch_ / "no-such-vobmend") + " (see File - Configure) !"),
+              2) << "the log names the program";
     EXPECT_EQ(fakes_.Runs("fake_author"), 2);  // both title sets tried; nothing to index
     EXPECT_EQ(ui_.LastText(0), "Failed.");
     EXPECT_EQ(record_.ChildPid.load(), kNoPid);
