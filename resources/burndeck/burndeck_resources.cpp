@@ -1,6 +1,7 @@
 #include "burndeck/burndeck_resources.h"
 
 #include <cstddef>
+#include <iterator>
 
 #include "pm/pmcnr.h"
 #include "pm/pmctl.h"
@@ -204,11 +205,8 @@ const ResourceEntry kResources[] = {
 
 void RegisterResources()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    PmRegisterResources(0, kResources, sizeof kResources / sizeof kResources[0]);
+    static const bool registered = PmRegisterResources(0, kResources, std::size(kResources)) != FALSE;  // once
+    (void)registered;
 }
 
 }  // namespace bdres

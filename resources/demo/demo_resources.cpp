@@ -1,6 +1,7 @@
 #include "demo/demo_resources.h"
 
 #include <cstddef>
+#include <iterator>
 
 #include "pm/pmres.h"
 #include "shared/file_dialog_templates.h"
@@ -134,11 +135,8 @@ const ResourceEntry kResources[] = {
 
 void RegisterResources()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    PmRegisterResources(0, kResources, sizeof kResources / sizeof kResources[0]);
+    static const bool registered = PmRegisterResources(0, kResources, std::size(kResources)) != FALSE;  // once
+    (void)registered;
 }
 
 }  // namespace demo

@@ -1,6 +1,8 @@
 #include "pm/pmres.h"
 #include "winlib_fixture.h"
 
+#include <iterator>
+
 namespace wltest {
 namespace {
 
@@ -86,11 +88,8 @@ const ResourceEntry kResources[] = {
 
 void RegisterResources()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    PmRegisterResources(0, kResources, sizeof kResources / sizeof kResources[0]);
+    static const bool registered = PmRegisterResources(0, kResources, std::size(kResources)) != FALSE;  // once
+    (void)registered;
 }
 
 }  // namespace wltest
