@@ -328,6 +328,8 @@ ULONG WinProcessDlg(HWND hwndDlg)
             s->setWindowModality(Qt::ApplicationModal);
         }
         WinSetWindowPos(hwndDlg, 0, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE);
+        if (QWidget* s = d->widget; s && s->isWindow())
+            KeepHelpUsableBeside(s);
         ULONG result = DID_ERROR;
         bool dismissed = false;
         ModalLoop([&] {

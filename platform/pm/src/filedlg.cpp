@@ -165,6 +165,7 @@ ULONG RunPicker(HWND parent, HWND owner, FILEDLG* fd)
     CallProc(hwnd, WM_INITDLG, nullptr, fd);
     if (Wnd* again = Find(hwnd); again && !again->dismissed) {
         picker->show();
+        KeepHelpUsableBeside(picker);
         picker->raise();
         picker->activateWindow();
         if (const FileDlgObserver& observer = Observer()) {

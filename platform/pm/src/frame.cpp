@@ -1,6 +1,7 @@
 // Frame windows and what hangs on them: menu bar, accelerators, icon, switch list entry, task
 // position; message boxes, alarms, pointers, system values and resources.
 #include "core.h"
+#include "help.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QCursor>
@@ -547,6 +548,7 @@ ULONG RunMessageBox(HWND owner, const char* text, const char* caption, ULONG hel
         WakeLoops();
     });
     box->show();
+    KeepHelpUsableBeside(box);
     box->raise();
     box->activateWindow();
     if (const BoxObserver& observer = GetBoxObserver()) {

@@ -3,6 +3,7 @@
 #include "help.h"
 
 #include <QtGui/QFont>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QTextBrowser>
@@ -42,6 +43,24 @@ struct Instance {
     QLabel* heading = nullptr;
     QTextBrowser* body = nullptr;
     ULONG shown = 0;
+    bool blocked = false;   // a modal window holds the help window's input back
+};
+
+// Follows whether a modal window blocks the help window.
+class BlockWatch : public QObject {
+public:
+    BlockWatch(Instance* inst, QObject* parent) : QObject(parent), inst_(inst) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowBlocked)
+            inst_->blocked = true;
+        else if (e->type() == QEvent::WindowUnblocked)
+            inst_->blocked = false;
+        return false;
+    }
+
+private:
+    Instance* inst_;
 };
 
 struct HelpState {
@@ -214,7 +233,18 @@ void BuildWindow(Instance* inst)
     layout->addWidget(inst->heading);
     layout->addWidget(inst->body);
     window->resize(420, 300);
+    window->installEventFilter(new BlockWatch(inst, window));
     inst->window = window;
+}
+
+// A help window stays usable beside a modal dialog or message box, as the help of that
+// dialog must be: a window that belongs to the modal one (its transient child) is not blocked.
+void PlaceHelpUnder(Instance* inst, QWidget* modal)
+{
+    if (!inst->window || !inst->window->isVisible() || !modal || !modal->windowHandle())
+        return;
+    if (QWindow* help = inst->window->windowHandle())
+        help->setTransientParent(modal->windowHandle());
 }
 
 Panel SystemPanel(Instance* inst, ULONG id)
@@ -260,6 +290,7 @@ ULONG Show(HWND hinst, ULONG id)
     inst->body->setPlainText(QString::fromUtf8(panel.text.c_str()));
     inst->shown = id;
     inst->window->show();
+    PlaceHelpUnder(inst, QApplication::activeModalWidget());
     inst->window->raise();
     inst->window->activateWindow();
     return 0;
@@ -365,6 +396,18 @@ bool ShownHelp(HWND helpInstance, ULONG* panelId, std::string* title, std::strin
     *title = inst->heading->text().toUtf8().toStdString();
     *text = inst->body->toPlainText().toUtf8().toStdString();
     return true;
+}
+
+void KeepHelpUsableBeside(QWidget* modal)
+{
+    for (auto& [hinst, inst] : H().instances)
+        PlaceHelpUnder(inst.get(), modal);
+}
+
+bool HelpBlocked(HWND helpInstance)
+{
+    Instance* inst = InstanceOf(helpInstance);
+    return inst && inst->blocked;
 }
 
 QWidget* HelpWindow(HWND helpInstance)

@@ -12,5 +12,9 @@ bool HelpForWindow(HWND hwnd);
 // What the help window of an instance shows; false when it is not on screen.
 bool ShownHelp(HWND helpInstance, ULONG* panelId, std::string* title, std::string* text);
 QWidget* HelpWindow(HWND helpInstance);
+// Called when a modal window is on screen: the help windows shown stay usable beside it.
+void KeepHelpUsableBeside(QWidget* modal);
+// Whether a modal window holds the help window's input back.
+bool HelpBlocked(HWND helpInstance);
 
 }  // namespace pmq

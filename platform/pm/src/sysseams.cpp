@@ -25,6 +25,8 @@ BOOL PmTestHelpShown(HWND helpInstance, ULONG* panelId, LONG titleSize, char* ti
     return TRUE;
 }
 
+BOOL PmTestHelpBlocked(HWND helpInstance) { return HelpBlocked(helpInstance) ? TRUE : FALSE; }
+
 BOOL PmTestRenderHelpPng(HWND helpInstance, const char* path)
 {
     QWidget* window = HelpWindow(helpInstance);

@@ -133,6 +133,42 @@ TEST_F(PmHelp, DisplayHelpShowsPanelsByIdAndRefusesUnknownOnes)
     EXPECT_EQ(text, "Seven\nEight");
 }
 
+// While a modal dialog runs: is the help window held back, and what if help is asked for
+// from inside the dialog?
+HWND g_helpInstance = 0;
+bool g_blockedBeside = true, g_blockedAfterAsking = true;
+MRESULT ProbeHelpWhileModal(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_INITDLG) {
+        WinPostMsg(hwnd, WM_USER, nullptr, nullptr);   // runs once the modal loop is on
+        return MRFROMLONG(FALSE);
+    }
+    if (msg == WM_USER) {
+        PmTestPump(50);
+        g_blockedBeside = PmTestHelpBlocked(g_helpInstance) != FALSE;
+        WinSendMsg(g_helpInstance, HM_DISPLAY_HELP, MPFROMSHORT(8), MPFROMSHORT(HM_RESOURCEID));
+        PmTestPump(50);
+        g_blockedAfterAsking = PmTestHelpBlocked(g_helpInstance) != FALSE;
+        WinDismissDlg(hwnd, DID_OK);
+        return nullptr;
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(PmHelp, TheHelpWindowStaysUsableBesideAModalDialog)
+{
+    instance = Create(Write("lib.hlp", ".panel 7 Seven\nseven\n.panel 8 Eight\neight\n").c_str());
+    ASSERT_NE(instance, 0u);
+    // As on the first start: the help is on screen, then a modal dialog opens.
+    WinSendMsg(instance, HM_DISPLAY_HELP, MPFROMSHORT(7), MPFROMSHORT(HM_RESOURCEID));
+    ASSERT_EQ(Shown(), 7u);
+    g_helpInstance = instance;
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, 0, ProbeHelpWhileModal, 0, demo::DLG_LAYOUT, nullptr), DID_OK);
+    EXPECT_FALSE(g_blockedBeside) << "help shown before the dialog";
+    EXPECT_FALSE(g_blockedAfterAsking) << "help asked for inside the dialog";
+    EXPECT_EQ(Shown(), 8u);
+}
+
 TEST_F(PmHelp, HelpRequestsShowTheExtendedPanelTheTableNamesForTheirWindow)
 {
     instance = Create(demo::HELP_LIBRARY);

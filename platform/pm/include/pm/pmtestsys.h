@@ -9,6 +9,8 @@
 BOOL PmTestHelpShown(HWND helpInstance, ULONG* panelId, LONG titleSize, char* title, LONG textSize, char* text);
 // Renders the help window of the instance into a PNG file; FALSE when it is not on screen.
 BOOL PmTestRenderHelpPng(HWND helpInstance, const char* path);
+// TRUE while a modal window holds the help window's input back.
+BOOL PmTestHelpBlocked(HWND helpInstance);
 
 // Containers: the text of a cell as the container shows it (row -1: the column's title); a
 // mouse click on a record's row; whether a row lies in the visible part of the container.
