@@ -1,6 +1,7 @@
 #include "ui/burndeck_app.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "burndeck/burndeck_resources.h"
@@ -103,4 +104,17 @@ HWND BurnDeckApp::CreateMainWindow()
 
     MainWindowObject = main;
     return hwnd;
+}
+
+void BurnDeckApp::ShutDown()
+{
+    // The message loop ended while a run goes on (the desktop session ends): as when the user
+    // quits during a run, the settings are saved and the program ends here, before its windows
+    // are destroyed under the worker that still reports into them.
+    if (MainWindow* main = Main(); main && main->WorkerActive()) {
+        main->SaveSettings();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    CApplication::ShutDown();
 }

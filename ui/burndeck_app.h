@@ -20,6 +20,7 @@ public:
     BOOL InitApplication() override;
     BOOL InitInstance() override;
     HWND CreateMainWindow() override;
+    void ShutDown() override;
 
     // The main window object CreateMainWindow builds on.
     virtual MainWindow* MakeMainWindow();

@@ -45,6 +45,7 @@ public:
 
     // From a confirmed Start until the worker has given up its message queue.
     bool WorkerActive() const { return RunsStarted.load() != RunsEnded.load(); }
+    void SaveSettings() { Jobs.SaveSettings(); }
     unsigned RunsCompleted() const { return RunsEnded.load(); }
 
     ProjectRecord& Record() { return Project; }

@@ -199,3 +199,24 @@ TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)
     EXPECT_TRUE(PumpUntil([&] { return WinIsWindowEnabled(start) != FALSE; }, 10000));
     EXPECT_EQ(Main()->Record().SelectedActions.load(), static_cast<std::uint32_t>(kActionCreateAndBurn));
 }
+
+TEST_F(UiRun, TheMessageLoopEndingDuringARunSavesTheSettingsAndEndsAtOnce)
+{
+    // As when the desktop session ends: WM_QUIT ends the loop while the worker still reports.
+    std::ofstream(dir + "/fakes/fake_repair.script") << "hang\n";
+    Start(FAKE_REPAIR_PATH, "Holiday");
+    ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/first01.mpg").c_str()));
+    ChooseAction(0);
+    boxes.answer = MBID_YES;
+    HWND frame = Main()->Frame ? Main()->Frame : Main()->Window;
+    ASSERT_TRUE(PmTestChooseMenuItem(frame, bdres::CMD_START));
+    ASSERT_TRUE(PumpUntil([&] { return Main()->Record().ChildPid.load() != kNoPid; }));
+    Main()->Record().BufferSize = 48;   // changed during the run; must reach the file
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(app->Stop(), testing::ExitedWithCode(0), "");
+    EXPECT_NE(ReadFile(dir + "/BURNDECK.INI").find("BufferSize=hex:30000000"), std::string::npos)
+        << ReadFile(dir + "/BURNDECK.INI");
+    // This process still runs the job: abort it before the fixture ends.
+    WinSendDlgItemMsg(Main()->Progress()->Window, bdres::ID_ABORT, BM_CLICK, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Main()->RunsCompleted() == 1 && !Main()->WorkerActive(); }, 120000));
+}

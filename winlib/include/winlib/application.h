@@ -45,7 +45,7 @@ public:
     // FALSE (after its error box) when the instance or the main window cannot be made.
     BOOL StartUp(ULONG showFlags);
     // Run's end: the main window if it still exists, the instance, help, queue and anchor.
-    void ShutDown();
+    virtual void ShutDown();
     void InitHelp(const char* helpFile, ULONG helpTableId);
     // -5 extended help, -4 and -1 contents, -3 keys help, -2 help on help, others a panel id.
     void HelpCommand(LONG code);
