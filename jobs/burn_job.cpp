@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kQuotedPathSize = 2 * kPathSize + 2 * kFolderNameSize;
 constexpr std::size_t kArgsSize = 2 * kPathSize + 64;
 
 // Status of the burning row after a reading step: an abort wins over a failure.
@@ -116,7 +115,10 @@ void ShowImageProgress(JobEngine& engine, const char* line)
 
 int JobEngine::BurnDVDFiles(const char* target)
 {
-    return record_.UseDVDDAO != 0 ? BurnDVDFilesRecord2(target) : BurnDVDFilesRecord(target);
+    char quotedTarget[kQuotedPathSize];
+    if (!EscapeQuoted(target, quotedTarget, sizeof quotedTarget))
+        quotedTarget[0] = '\0';
+    return record_.UseDVDDAO != 0 ? BurnDVDFilesRecord2(quotedTarget) : BurnDVDFilesRecord(quotedTarget);
 }
 
 namespace {
@@ -138,12 +140,9 @@ unsigned long long MeasureTrack(JobEngine& engine, const char* quotedTarget)
 
 }  // namespace
 
-int JobEngine::BurnDVDFilesRecord(const char* target)
+int JobEngine::BurnDVDFilesRecord(const char* quotedTarget)
 {
     int result = 0;
-    char quotedTarget[kQuotedPathSize];
-    if (!EscapeQuoted(target, quotedTarget, sizeof quotedTarget))
-        quotedTarget[0] = '\0';
 
     SetBurnProgress(0, "Checking drive ...");
     char args[kArgsSize];
@@ -170,12 +169,9 @@ int JobEngine::BurnDVDFilesRecord(const char* target)
     return result;
 }
 
-int JobEngine::BurnDVDFilesRecord2(const char* target)
+int JobEngine::BurnDVDFilesRecord2(const char* quotedTarget)
 {
     int result = 0;
-    char quotedTarget[kQuotedPathSize];
-    if (!EscapeQuoted(target, quotedTarget, sizeof quotedTarget))
-        quotedTarget[0] = '\0';
 
     SetBurnProgress(0, "Checking drive ...");
     char args[kArgsSize];

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr std::size_t kAuthorArgsSize = 2048;
-constexpr std::size_t kQuotedPathSize = 2 * kPathSize + 2 * kFolderNameSize;
 
 // "-o "target" -t -c 0:00:00,0:10:00,...,6:30:00 -f -": a chapter every ten minutes.
 bool BuildAuthorArguments(const char* quotedTarget, char* out, std::size_t size)

@@ -386,7 +386,7 @@ void JobEngine::RunBurn(const char* target)
 {
     record_.RunningActions.fetch_or(kActionBurn);
     ui_.RefreshProgressPage();
-    char ifo[kPathSize + kFolderNameSize + 32];
+    char ifo[kTargetSize + 32];
     int n = std::snprintf(ifo, sizeof ifo, "%s/VIDEO_TS/VIDEO_TS.IFO", target);
     if (n > 0 && static_cast<std::size_t>(n) < sizeof ifo && FileExists(ifo)) {
         int handle = LockRecorderDrive(record_);
@@ -408,7 +408,7 @@ void JobEngine::RunJob()
     SetCreateProgress(0, "");
     SetBurnProgress(0, "");
     ui_.TurnToPage(kProgressPage);
-    char target[kPathSize + kFolderNameSize + 2];  // always room for both fields and "./"
+    char target[kTargetSize];
     // A relative work path that begins with "-" would read as an option to the tools.
     std::snprintf(target, sizeof target, "%s%s/%s", record_.WorkPath[0] == '-' ? "./" : "", record_.WorkPath,
                   record_.FolderName);

@@ -50,8 +50,9 @@ public:
     int CreateDVDFiles(const char* target);
     // The variant for the recorder in use (UseDVDDAO).
     int BurnDVDFiles(const char* target);
-    int BurnDVDFilesRecord(const char* target);
-    int BurnDVDFilesRecord2(const char* target);
+    // Both take the target escaped for a quoted argument.
+    int BurnDVDFilesRecord(const char* quotedTarget);
+    int BurnDVDFilesRecord2(const char* quotedTarget);
     // mode kPrepareBlank or kPrepareFormat, with the recorder in use.
     int PrepareMedia(unsigned mode);
 

@@ -8,6 +8,10 @@
 
 constexpr std::size_t kPathSize = 256;        // paths, terminator included
 constexpr std::size_t kFolderNameSize = 32;
+// A run's target, work path "/" folder name (with "./" in front of a work path beginning with "-"),
+// and that target escaped for a quoted argument (every character may double).
+constexpr std::size_t kTargetSize = kPathSize + kFolderNameSize + 2;
+constexpr std::size_t kQuotedPathSize = 2 * kTargetSize;
 constexpr std::size_t kActionTextSize = 32;
 constexpr std::size_t kDevAddrSize = 8;
 constexpr std::size_t kDrvLetterSize = 2;
