@@ -24,3 +24,22 @@ def about(x, y):
     return BLUE if y < 70 else (42,86,192,255)
 png(sys.argv[1] + '/burndeck_icon.png', 32, 32, icon)
 png(sys.argv[1] + '/burndeck_about.png', 96, 96, about)
+
+# The icon in the sizes desktops ask for, drawn on the same 32-unit grid and smoothed by 4x4
+# supersampling (the 32x32 icon above stays pixel-exact, since the program embeds it).
+def icon_smooth(size):
+    def px(x, y):
+        acc = [0, 0, 0, 0]
+        for sy in range(4):
+            for sx in range(4):
+                u = (x + (sx + 0.5) / 4) * 32 / size
+                v = (y + (sy + 0.5) / 4) * 32 / size
+                c = icon(u - 0.5, v - 0.5) if 0 <= u < 32 and 0 <= v < 32 else NONE
+                if c is NONE and 2 <= u < 30 and 5 <= v < 27: c = BLUE
+                for i in range(3): acc[i] += c[i] * c[3]
+                acc[3] += c[3]
+        a = acc[3] / 16
+        return tuple(int(round(acc[i] / acc[3])) if acc[3] else 0 for i in range(3)) + (int(round(a)),)
+    return px
+for size in (16, 24, 48, 64, 128, 256):
+    png('%s/burndeck_icon_%d.png' % (sys.argv[1], size), size, size, icon_smooth(size))
