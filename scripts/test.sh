@@ -9,6 +9,9 @@ scripts/install-deps.sh
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
 
+echo "== layering (what each folder may include)"
+scripts/check-layering.sh
+
 echo "== build (warnings as errors)"
 cmake -S . -B build -G Ninja -DBURNDECK_WERROR=ON
 cmake --build build -j "$jobs"
