@@ -3,15 +3,23 @@
 #include "jobs/trace_record.h"
 #include "test_support.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -223,22 +231,108 @@ TEST(JobsTraceView, NeverRemovesAFileThatIsNoSocket)
     EXPECT_EQ(ReadFile(path), "keep");
 }
 
+// A trace viewer run by a test, its output and errors on pipes.
+class Viewer {
+public:
+    explicit Viewer(const std::vector<std::string>& args)
+    {
+        int out[2], err[2];
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+            return;
+        std::vector<std::string> all = {TRACEVIEW_PATH};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~Viewer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            ExitStatus();
+        }
+        close(out_);
+        close(err_);
+    }
+    bool Started() const { return pid_ > 0; }
+    // The next line of its errors, where it says that it listens (empty at their end).
+    std::string ErrorLine()
+    {
+        std::string line;
+        char c;
+        while (read(err_, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+    std::string Output() { return ReadToEnd(out_); }
+    std::string Errors() { return ReadToEnd(err_); }
+    // Waits for the end; the wait status.
+    int ExitStatus()
+    {
+        int status = -1;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    static std::string ReadToEnd(int fd)
+    {
+        std::string text;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(fd, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(got));
+        return text;
+    }
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+};
+
+// Traces from a thread of its own: its line starts empty, whatever an earlier test left
+// unfinished on this thread.
+int TraceOnFreshThread(const char* text)
+{
+    int result = 0;
+    std::thread tracer([&] { result = TracePrintf("%s", text); });
+    tracer.join();
+    return result;
+}
+
+bool IsSocket(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 TEST(JobsTraceView, PrintsEachRecordWithItsTime)
 {
     TempDir scratch;
     std::string path = scratch / "PRINTF32";
-    std::string out = scratch / "out.txt";
-    std::string command = std::string(TRACEVIEW_PATH) + " -s " + path + " -n 2 > " + out + " 2>/dev/null &";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    for (int i = 0; i < 600 && !PathExists(path); ++i)
-        usleep(100000);
-    ASSERT_TRUE(PathExists(path));
+    Viewer viewer({"-s", path, "-n", "2"});
+    ASSERT_TRUE(viewer.Started());
+    ASSERT_EQ(viewer.ErrorLine(), "traceview: listening on " + path);
     ASSERT_TRUE(SetTraceSocketPath(path.c_str()));
-    TracePrintf("first line\n");
-    TracePrintf("\anotice\n");
-    for (int i = 0; i < 600 && PathExists(path); ++i)
-        usleep(100000);  // the viewer removes its socket when it ends
-    std::string text = ReadFile(out);
+    TraceOnFreshThread("first line\n");
+    TraceOnFreshThread("\anotice\n");
+    std::string text = viewer.Output();
+    EXPECT_EQ(viewer.ExitStatus(), 0);
+    EXPECT_FALSE(PathExists(path)) << "the viewer removes its socket when it ends";
     std::size_t first = text.find('\n');
     ASSERT_NE(first, std::string::npos) << text;
     std::string line1 = text.substr(0, first);
@@ -248,6 +342,50 @@ TEST(JobsTraceView, PrintsEachRecordWithItsTime)
     EXPECT_EQ(line1[5], ':');
     EXPECT_EQ(line1.substr(8), " first line");
     EXPECT_EQ(line2.substr(8), " ! notice\n");
+    SetTraceSocketPath((scratch / "gone").c_str());
+}
+
+TEST(JobsTraceView, ASecondViewerLeavesTheRunningOneAlone)
+{
+    TempDir scratch;
+    std::string path = scratch / "PRINTF32";
+    Viewer running({"-s", path, "-n", "1"});
+    ASSERT_TRUE(running.Started());
+    ASSERT_EQ(running.ErrorLine(), "traceview: listening on " + path);
+    {
+        Viewer second({"-s", path});
+        ASSERT_TRUE(second.Started());
+        ASSERT_EQ(second.ErrorLine(), "traceview: another viewer is already listening on " + path);
+        int status = second.ExitStatus();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    }
+    EXPECT_TRUE(IsSocket(path)) << "the running viewer's socket was removed";
+    ASSERT_TRUE(SetTraceSocketPath(path.c_str()));
+    EXPECT_GT(TraceOnFreshThread("still listening\n"), 0);
+    std::string text = running.Output();
+    EXPECT_EQ(running.ExitStatus(), 0);
+    EXPECT_NE(text.find(" still listening\n"), std::string::npos) << text;
+    SetTraceSocketPath((scratch / "gone").c_str());
+}
+
+TEST(JobsTraceView, TakesOverTheSocketOfAViewerThatDidNotEndCleanly)
+{
+    TempDir scratch;
+    std::string path = scratch / "PRINTF32";
+    {
+        Viewer crashed({"-s", path});
+        ASSERT_TRUE(crashed.Started());
+        ASSERT_EQ(crashed.ErrorLine(), "traceview: listening on " + path);
+        // Killed, it leaves its socket behind.
+    }
+    ASSERT_TRUE(IsSocket(path));
+    Viewer next({"-s", path, "-n", "1"});
+    ASSERT_TRUE(next.Started());
+    ASSERT_EQ(next.ErrorLine(), "traceview: listening on " + path);
+    ASSERT_TRUE(SetTraceSocketPath(path.c_str()));
+    TraceOnFreshThread("after the crash\n");
+    EXPECT_NE(next.Output().find(" after the crash\n"), std::string::npos);
+    EXPECT_EQ(next.ExitStatus(), 0);
     SetTraceSocketPath((scratch / "gone").c_str());
 }
 

@@ -1,6 +1,7 @@
 // traceview [-s SOCKET] [-n COUNT]: receives trace lines and prints each as
 // "HH:MM:SS text" ("HH:MM:SS ! text" for a line that asked for attention). With -n it ends
-// after COUNT lines; otherwise on SIGINT or SIGTERM. The socket is removed at the end.
+// after COUNT lines; otherwise on SIGINT or SIGTERM. The socket is removed at the end. While
+// one viewer listens, a second one refuses to start.
 #include "jobs/trace_record.h"
 
 #include <cerrno>
@@ -45,26 +46,52 @@ void PrintRecord(const TraceRecord& record, std::size_t bytes)
     std::fflush(stdout);
 }
 
-int OpenSocket(const char* path)
+enum class OpenResult { kOpened, kTaken, kFailed };
+
+// Binds the viewer's socket at `path`. A socket there that answers belongs to a viewer that
+// is running, and stays; a socket of ours that no longer answers was left by a viewer that
+// did not end cleanly, and goes; any other file stays, and then the bind fails.
+OpenResult OpenSocket(const char* path, int* fd, struct stat* bound)
 {
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
-    if (std::strlen(path) + 1 > sizeof address.sun_path)
-        return -1;
-    std::strcpy(address.sun_path, path);
-    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    // A socket of ours left by a viewer that did not end cleanly goes; any other file stays,
-    // and then the bind fails.
-    struct stat info;
-    if (lstat(path, &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == getuid())
-        unlink(path);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
+    if (std::strlen(path) + 1 > sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return OpenResult::kFailed;
     }
-    return fd;
+    std::strcpy(address.sun_path, path);
+    const sockaddr* name = reinterpret_cast<sockaddr*>(&address);
+    struct stat info;
+    if (lstat(path, &info) == 0 && S_ISSOCK(info.st_mode)) {
+        int probe = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (probe < 0)
+            return OpenResult::kFailed;
+        const bool answers = connect(probe, name, sizeof address) == 0;
+        const int probeError = errno;
+        close(probe);
+        if (answers)
+            return OpenResult::kTaken;
+        if (probeError == ECONNREFUSED && info.st_uid == getuid())
+            unlink(path);
+    }
+    *fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (*fd < 0)
+        return OpenResult::kFailed;
+    if (bind(*fd, name, sizeof address) != 0 || lstat(path, bound) != 0) {
+        const int bindError = errno;
+        close(*fd);
+        errno = bindError;
+        return OpenResult::kFailed;
+    }
+    return OpenResult::kOpened;
+}
+
+// Removes the socket only while it is still the one this viewer made.
+void RemoveSocket(const char* path, const struct stat& bound)
+{
+    struct stat info;
+    if (lstat(path, &info) == 0 && info.st_dev == bound.st_dev && info.st_ino == bound.st_ino)
+        unlink(path);
 }
 
 }  // namespace
@@ -83,8 +110,15 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
-    int fd = OpenSocket(path);
-    if (fd < 0) {
+    int fd = -1;
+    struct stat bound = {};
+    switch (OpenSocket(path, &fd, &bound)) {
+    case OpenResult::kOpened:
+        break;
+    case OpenResult::kTaken:
+        std::fprintf(stderr, "traceview: another viewer is already listening on %s\n", path);
+        return 1;
+    case OpenResult::kFailed:
         std::fprintf(stderr, "traceview: cannot create %s: %s\n", path, std::strerror(errno));
         return 1;
     }
@@ -108,6 +142,6 @@ int main(int argc, char** argv)
         ++received;
     }
     close(fd);
-    unlink(path);
+    RemoveSocket(path, bound);
     return 0;
 }
