@@ -1,7 +1,8 @@
 // burndeck-cdrecord: the first recorder's command lines over cdrskin. It turns the device
-// address into the drive node, adds "identify_dvd: is_dvd: N" to the drive check and passes
-// everything else through; a track from standard input is handed on with exactly the
-// announced size.
+// address into the drive node, adds "identify_dvd: is_dvd: N" to the drive check (or says why
+// the medium cannot be written) and passes everything else through; a track from standard
+// input is handed on with exactly the announced size, while cdrskin's lines go to the stream
+// that is read for the write.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "bridge_env.h"
 #include "cdrecord_args.h"
@@ -37,9 +39,14 @@ void Fatal(const char* format, ...) {
   std::fflush(g_messages);
 }
 
+// The bridge's exit status for how cdrskin ended; an end that was not clean is said.
 int ExitStatus(const char* tool, const ToolExit& exit) {
-  if (exit.exited) return exit.code;
-  Fatal("%s ended by signal %d", tool, exit.code);
+  if (exit.exited && exit.code == 0) return 0;
+  if (exit.exited) {
+    Fatal("%s failed with exit code %d", tool, exit.code);
+    return exit.code > 0 ? exit.code : kExitFailure;
+  }
+  Fatal("%s was killed by signal %d (%s)", tool, exit.code, strsignal(exit.code));
   return kExitFailure;
 }
 
@@ -63,6 +70,17 @@ class MinfoSink : public LineSplitter::Sink {
   CdrskinMedia media;
 };
 
+// Why the medium cannot take a track: cdrskin's own words when it gave them.
+const char* MediumProblem(const CdrskinMedia& media) {
+  if (media.statusText[0]) return media.statusText;
+  switch (CdrskinStatus(media)) {
+    case kCdrskinNoDisc: return "there is no disc in the drive";
+    case kCdrskinAppendable:
+    case kCdrskinFull: return "the disc holds data; blank it first";
+    default: return "cdrskin did not tell the state of the disc";
+  }
+}
+
 int RunCheck(const CdrecordRequest& request, const char* node) {
   ArgVector args;
   if (!CdrskinArgs(request, node, "-minfo", &args)) return kExitFailure;
@@ -74,11 +92,15 @@ int RunCheck(const CdrecordRequest& request, const char* node) {
   }
   std::fflush(stdout);
   const int status = ExitStatus(args.At(0), exit);
+  if (status != 0) return status;
   // Only a medium that can take the track counts as found.
-  if (status == 0 && CdrskinStatus(sink.media) == kCdrskinBlank) {
+  if (CdrskinStatus(sink.media) == kCdrskinBlank) {
     std::fprintf(stderr, "identify_dvd: is_dvd: %u\n", sink.media.isDvd ? 1u : 0u);
+  } else {
+    Fatal("No writable medium in %s: %s", node, MediumProblem(sink.media));
   }
-  return status;
+  // A medium that cannot be written is an answer of the check, not a failure of the bridge.
+  return 0;
 }
 
 int RunPassing(const CdrecordRequest& request, const char* node, bool errorsToOutput) {
@@ -95,36 +117,60 @@ int RunPassing(const CdrecordRequest& request, const char* node, bool errorsToOu
   return ExitStatus(args.At(0), WaitTool(pid));
 }
 
-class QuietListener : public TrackPump::Listener {
+// Hands cdrskin's lines, from both of its streams, on to the stream that is read. Its
+// progress line is redrawn several times a second; it goes on once per tenth of the track.
+class WriteSink : public LineSplitter::Sink {
  public:
-  void ToolOutput(const char*, std::size_t) override {}
+  void Line(const char* line) override {
+    if (!*line) return;
+    unsigned done = 0;
+    unsigned total = 0;
+    if (ReadCdrskinProgress(line, &done, &total)) {
+      const unsigned tenth = total == 0 || done >= total ? 10u : done * 10u / total;
+      if (static_cast<int>(tenth) <= shown_) return;
+      shown_ = static_cast<int>(tenth);
+    }
+    std::fprintf(g_messages, "%s\n", line);
+  }
+
+ private:
+  int shown_ = -1;
 };
 
 int RunWrite(const CdrecordRequest& request, const char* node) {
   ArgVector args;
   if (!CdrskinArgs(request, node, nullptr, &args)) return kExitFailure;
   int data[2] = {-1, -1};
-  if (!MakePipe(data)) {
+  int messages[2] = {-1, -1};
+  if (!MakePipe(data) || !MakePipe(messages)) {
     Fatal("Cannot make a pipe: %s", std::strerror(errno));
+    for (int* fd : {&data[0], &data[1], &messages[0], &messages[1]}) CloseHandle(fd);
     return kExitFailure;
   }
   ChildHandles handles;
   handles.input = data[0];
+  handles.output = messages[1];
+  handles.error = messages[1];
   const pid_t pid = StartTool(args, handles);
   const int spawnError = errno;
   CloseHandle(&data[0]);
+  CloseHandle(&messages[1]);
   if (pid < 0) {
     CloseHandle(&data[1]);
+    CloseHandle(&messages[0]);
     Fatal("Cannot start %s: %s", args.At(0), std::strerror(spawnError));
     return kExitFailure;
   }
   RegisterWriter(pid);
-  QuietListener listener;
-  TrackPump pump(STDIN_FILENO, data[1], -1, request.trackBytes, listener);
+  WriteSink sink;
+  SplittingListener listener(sink);
+  TrackPump pump(STDIN_FILENO, data[1], messages[0], request.trackBytes, listener);
   const PumpResult result = pump.Forward();
   // A broken track must never be closed as if it were whole: stop the writer first.
   if (result != PumpResult::kComplete) kill(pid, SIGKILL);
   CloseHandle(&data[1]);
+  pump.Drain();
+  listener.Finish();
   const ToolExit exit = WaitWriter(pid);
   switch (result) {
     case PumpResult::kComplete: return ExitStatus(args.At(0), exit);
@@ -136,6 +182,8 @@ int RunWrite(const CdrecordRequest& request, const char* node) {
       Fatal("Input is longer than the announced %" PRIu64 " bytes", request.trackBytes);
       break;
     case PumpResult::kToolStopped:
+      // It quit on its own, so its end tells why.
+      ExitStatus(args.At(0), exit);
       Fatal("%s stopped reading after %" PRIu64 " of %" PRIu64 " bytes", args.At(0),
             pump.ForwardedBytes(), request.trackBytes);
       break;

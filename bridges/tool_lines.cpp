@@ -1,5 +1,6 @@
 #include "tool_lines.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -84,7 +85,19 @@ void ReadCdrskinLine(const char* line, CdrskinMedia* media) {
     const char* p = line + sizeof kStatus - 1;
     char* end = nullptr;
     const long status = std::strtol(p, &end, 10);
-    if (end != p && (*end == ' ' || *end == '\0')) media->statusLine = static_cast<int>(status);
+    if (end == p || (*end != ' ' && *end != '\0')) return;
+    media->statusLine = static_cast<int>(status);
+    const char* text = SkipBlanks(end);
+    std::size_t length = std::strlen(text);
+    const char* open = std::strchr(text, '"');
+    const char* close = open ? std::strrchr(open + 1, '"') : nullptr;
+    if (close) {
+      text = open + 1;
+      length = static_cast<std::size_t>(close - text);
+    }
+    if (length >= sizeof media->statusText) length = sizeof media->statusText - 1;
+    std::memcpy(media->statusText, text, length);
+    media->statusText[length] = '\0';
     return;
   }
   if (std::strncmp(line, kType, sizeof kType - 1) == 0) {
@@ -101,4 +114,11 @@ void ReadCdrskinLine(const char* line, CdrskinMedia* media) {
 
 int CdrskinStatus(const CdrskinMedia& media) {
   return media.statusLine != kCdrskinUnknown ? media.statusLine : media.diskStatus;
+}
+
+bool ReadCdrskinProgress(const char* line, unsigned* doneMb, unsigned* totalMb) {
+  int end = 0;
+  if (std::sscanf(line, "Track %*u: %u of %u MB written%n", doneMb, totalMb, &end) != 2)
+    return false;
+  return end > 0;
 }

@@ -29,6 +29,7 @@ enum CdrskinDiscStatus {
 
 struct CdrskinMedia {
   int statusLine = kCdrskinUnknown;  // from "cdrskin: status N ..."
+  char statusText[160] = {};         // what that line says in quotes, or else after N
   int diskStatus = kCdrskinUnknown;  // from "disk status:  empty", "incomplete/appendable", ...
   bool isDvd = false;                // "Mounted media type:" names a DVD
 };
@@ -36,3 +37,6 @@ struct CdrskinMedia {
 void ReadCdrskinLine(const char* line, CdrskinMedia* media);
 // The status line when there was one, else the disk status.
 int CdrskinStatus(const CdrskinMedia& media);
+
+// cdrskin while writing: "Track 01:   12 of  700 MB written (fifo 100%) [buf  99%]   4.0x.".
+bool ReadCdrskinProgress(const char* line, unsigned* doneMb, unsigned* totalMb);

@@ -51,9 +51,10 @@ void UseFakeBurners(const TempDir& dir) {
   MakeFakeMisbehave(nullptr, nullptr);
 }
 
-void MakeFakeMisbehave(const char* fail, const char* die) {
+void MakeFakeMisbehave(const char* fail, const char* die, int signal) {
   SetOrUnset("FAKE_BURNER_FAIL", fail);
   SetOrUnset("FAKE_BURNER_DIE", die);
+  setenv("FAKE_BURNER_SIGNAL", std::to_string(signal).c_str(), 1);
 }
 
 ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& inputPath) {

@@ -2,6 +2,7 @@
 // fake burning tools and a given standard input.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ void AddScsiDevice(const TempDir& dir, const std::string& hctl, int type,
 // Points the bridges at the fixture tree in `dir`, which gets the recorder 1,2,0 as sr0, and at
 // the fake burning tools, which log into dir/fake. The medium is a blank DVD+R; no tool fails.
 void UseFakeBurners(const TempDir& dir);
-// The named fake tool exits with an error (`fail`) or is killed (`die`); null: it behaves.
-void MakeFakeMisbehave(const char* fail, const char* die);
+// The named fake tool exits with an error (`fail`) or kills itself with `signal` (`die`);
+// null: it behaves.
+void MakeFakeMisbehave(const char* fail, const char* die, int signal = SIGKILL);
 
 // Runs `argv` with standard input from `inputPath` (the null device when empty).
 ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& inputPath = "");

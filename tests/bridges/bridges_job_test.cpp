@@ -169,6 +169,9 @@ TEST_F(BridgeJobTest, BurnFolderToDvdWritesTheWholeImageWithEitherRecorder) {
                 std::string::npos)
           << calls[0];
     } else {
+      // cdrskin's own lines reach the log, not the program's standard output.
+      EXPECT_TRUE(ui_.Logged("MB written (fifo")) << log;
+      EXPECT_TRUE(ui_.Logged("Fixating...")) << log;
       const std::vector<std::string> calls = CallsOf("cdrskin");
       ASSERT_EQ(calls.size(), 2u);  // the drive check, then the track
       EXPECT_NE(calls[1].find("\ttsize=" + std::to_string(blocks) + "s\t"), std::string::npos)

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -415,30 +416,49 @@ TEST_F(BridgeProgramTest, ABridgeThatIsStoppedStopsItsWriterFirst) {
 
 // --- burndeck-cdrecord ---------------------------------------------------------------------
 
-TEST_F(BridgeProgramTest, CdrecordCheckAddsTheIsDvdLineForAWritableMedium) {
+TEST_F(BridgeProgramTest, CdrecordCheckAddsTheIsDvdLineOrSaysWhyNot) {
+  const std::string noMedium = "burndeck-cdrecord: FATAL : No writable medium in " + Node() + ": ";
   struct Case {
     const char* media;
+    const char* fail;  // the fake that fails or dies, as for MakeFakeMisbehave
+    const char* die;
+    int code;
     const char* line;  // null: no is-DVD line
+    std::string reason;
   } cases[] = {
-      {"blank-dvdplusr", "identify_dvd: is_dvd: 1"},
-      {"blank-dvdr", "identify_dvd: is_dvd: 1"},
-      {"dvdplusrw", "identify_dvd: is_dvd: 1"},
-      {"cdr", "identify_dvd: is_dvd: 0"},
-      {"appendable-dvdplusr", nullptr},
-      {"full-dvdr", nullptr},
-      {"none", nullptr},
+      {"blank-dvdplusr", nullptr, nullptr, 0, "identify_dvd: is_dvd: 1", ""},
+      {"blank-dvdr", nullptr, nullptr, 0, "identify_dvd: is_dvd: 1", ""},
+      {"dvdplusrw", nullptr, nullptr, 0, "identify_dvd: is_dvd: 1", ""},
+      {"cdr", nullptr, nullptr, 0, "identify_dvd: is_dvd: 0", ""},
+      // A medium that cannot be written is an answer of the check, in cdrskin's words.
+      {"appendable-dvdplusr", nullptr, nullptr, 0, nullptr,
+       noMedium + "There is an incomplete disc in the drive"},
+      {"full-dvdr", nullptr, nullptr, 0, nullptr,
+       noMedium + "There is a disc with data on it in the drive"},
+      {"none", nullptr, nullptr, 0, nullptr, noMedium + "There is no disc at all in the drive"},
+      // A check that could not be made says how cdrskin ended, after its own complaint.
+      {"blank-dvdplusr", "cdrskin", nullptr, 1, nullptr,
+       "cdrskin: FATAL : No drive found. Cannot perform desired operation."},
+      {"blank-dvdplusr", "cdrskin", nullptr, 1, nullptr,
+       "burndeck-cdrecord: FATAL : " FAKE_CDRSKIN " failed with exit code 1"},
+      {"blank-dvdplusr", nullptr, "cdrskin", 1, nullptr,
+       "burndeck-cdrecord: FATAL : " FAKE_CDRSKIN " was killed by signal 9 (Killed)"},
   };
   for (const Case& c : cases) {
     Media(c.media);
+    MakeFakeMisbehave(c.fail, c.die);
     const ProgramRun run =
         Cdrecord({"dev=1,2,0", "driveropts=burnfree", "-s", "-n", "speed=4", "-checkdrive"});
-    EXPECT_EQ(run.code, 0) << c.media;
-    EXPECT_EQ(Contains(run.err, "identify_dvd:"), c.line != nullptr) << c.media << "\n" << run.err;
+    const std::string name = std::string(c.media) + (c.fail ? " fail" : c.die ? " die" : "");
+    EXPECT_TRUE(run.exited) << name;
+    EXPECT_EQ(run.code, c.code) << name << "\n" << run.err;
+    EXPECT_EQ(Contains(run.err, "identify_dvd:"), c.line != nullptr) << name << "\n" << run.err;
     if (c.line) {
-      EXPECT_TRUE(HasLine(run.err, c.line)) << c.media << "\n" << run.err;
+      EXPECT_TRUE(HasLine(run.err, c.line)) << name << "\n" << run.err;
+      EXPECT_FALSE(Contains(run.err, "FATAL")) << name << "\n" << run.err;
+    } else {
+      EXPECT_TRUE(HasLine(run.err, c.reason)) << name << "\n" << run.err;
     }
-    EXPECT_TRUE(Contains(run.out, "Mounted media type:") || std::string(c.media) == "none")
-        << run.out;
   }
   for (const Args& call : Calls()) {
     EXPECT_EQ(call, (Args{"cdrskin", "dev=" + Node(), "driveropts=burnfree", "speed=4", "-minfo"}));
@@ -483,29 +503,60 @@ TEST_F(BridgeProgramTest, CdrecordWritesExactlyTheAnnouncedTrackThroughCdrskin) 
   EXPECT_EQ(CallsOf("cdrskin"),
             (std::vector<Args>{{"cdrskin", "dev=" + Node(), "driveropts=burnfree", "speed=4",
                                 "fs=16m", "tsize=700s", "-dao", "-eject", "-"}}));
-  EXPECT_TRUE(Contains(run.out, "Track 01:    1 of    1 MB written")) << run.out;
+  // cdrskin's lines, from its output as from its errors, are on the stream that is read.
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(Contains(run.err, "Track 01:    1 of    1 MB written")) << run.err;
+  EXPECT_TRUE(HasLine(run.err, "Track 01: Total bytes read/written: 1433600/1433600 (700 sectors)."))
+      << run.err;
+  EXPECT_TRUE(HasLine(run.err, "Fixating...")) << run.err;
+  EXPECT_FALSE(Contains(run.err, "FATAL")) << run.err;
+}
+
+TEST_F(BridgeProgramTest, CdrecordPassesProgressOnOncePerTenthOfTheTrack) {
+  // The fake redraws its progress line for every 32 KiB: 256 times for this 8 MiB track.
+  const ProgramRun run = Cdrecord({"dev=1,2,0", "tsize=4096s", "-dao", "-"}, TrackFile(4096));
+  EXPECT_EQ(run.code, 0) << run.err;
+  std::vector<unsigned> written;
+  for (const std::string& line : Lines(run.err)) {
+    unsigned done = 0, total = 0;
+    if (std::sscanf(line.c_str(), "Track 01: %u of %u MB written", &done, &total) == 2) {
+      EXPECT_EQ(total, 8u) << line;
+      written.push_back(done);
+    }
+  }
+  EXPECT_EQ(written, (std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << run.err;
 }
 
 TEST_F(BridgeProgramTest, CdrecordFailsLoudly) {
   struct Case {
     const char* fail;
     const char* die;
+    int signal;
     std::size_t blocks;
-    const char* error;
+    std::vector<std::string> errors;
   } cases[] = {
-      {nullptr, nullptr, 699,
-       "burndeck-cdrecord: FATAL : Input ended after 1431552 of 1433600 bytes"},
-      {"cdrskin", nullptr, 700, "cdrskin: FATAL : No drive found."},
-      {nullptr, "cdrskin", 700, "burndeck-cdrecord: FATAL : "},
+      {nullptr, nullptr, 0, 699,
+       {"burndeck-cdrecord: FATAL : Input ended after 1431552 of 1433600 bytes"}},
+      {"cdrskin", nullptr, 0, 700,
+       {"cdrskin: FATAL : No drive found.",
+        "burndeck-cdrecord: FATAL : " FAKE_CDRSKIN " failed with exit code 1"}},
+      {nullptr, "cdrskin", SIGKILL, 700,
+       {"burndeck-cdrecord: FATAL : " FAKE_CDRSKIN " was killed by signal 9 (Killed)",
+        "burndeck-cdrecord: FATAL : " FAKE_CDRSKIN " stopped reading after "}},
+      {nullptr, "cdrskin", SIGTERM, 700,
+       {"burndeck-cdrecord: FATAL : " FAKE_CDRSKIN " was killed by signal 15 (Terminated)"}},
   };
   for (const Case& c : cases) {
-    MakeFakeMisbehave(c.fail, c.die);
+    MakeFakeMisbehave(c.fail, c.die, c.signal ? c.signal : SIGKILL);
     const ProgramRun run =
         Cdrecord({"dev=1,2,0", "fs=4m", "tsize=700s", "-dao", "-"}, TrackFile(c.blocks));
     EXPECT_TRUE(run.exited);
-    EXPECT_NE(run.code, 0) << c.error;
-    EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
-    EXPECT_FALSE(Contains(run.out, "Fixating")) << run.out;
+    EXPECT_NE(run.code, 0) << run.err;
+    for (const std::string& error : c.errors) {
+      EXPECT_TRUE(Contains(run.err, error)) << error << "\n" << run.err;
+    }
+    EXPECT_FALSE(Contains(run.err, "Fixating")) << run.err;
+    EXPECT_EQ(run.out, "");
   }
 }
 

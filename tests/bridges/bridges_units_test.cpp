@@ -172,33 +172,65 @@ TEST(BridgesToolLines, ReadsWhatCdrskinSaysOfTheMedium) {
     std::vector<const char*> lines;
     int status;
     bool dvd;
+    const char* text;  // what the status line says
   } cases[] = {
       {{"cdrskin: status 1 burn_disc_blank \"The drive holds a blank disc\"",
         "Mounted media type:       DVD+RW"},
        kCdrskinBlank,
-       true},
+       true,
+       "The drive holds a blank disc"},
       {{"cdrskin: status 4 burn_disc_full \"There is a disc with data on it in the drive\"",
         "Mounted media type:       DVD-R sequential recording",
         "disk status:              complete"},
        kCdrskinFull,
-       true},
+       true,
+       "There is a disc with data on it in the drive"},
       {{"cdrskin: status 1 burn_disc_blank \"The drive holds a blank disc\"",
         "Mounted media type:       CD-R"},
        kCdrskinBlank,
-       false},
+       false,
+       "The drive holds a blank disc"},
       {{"cdrskin: status 2 BURN_DISC_EMPTY \"There is no disc at all in the drive\""},
        kCdrskinNoDisc,
-       false},
+       false,
+       "There is no disc at all in the drive"},
+      // Without quotes the words after the number are what it says.
+      {{"cdrskin: status 3 burn_disc_appendable"}, kCdrskinAppendable, false,
+       "burn_disc_appendable"},
       // Without the status line the disk status tells.
-      {{"Mounted media type:       DVD+R", "disk status:              empty"}, kCdrskinBlank, true},
-      {{"disk status:              incomplete/appendable"}, kCdrskinAppendable, false},
-      {{"Mounted media class:      DVD", "cdrskin: status x"}, kCdrskinUnknown, false},
+      {{"Mounted media type:       DVD+R", "disk status:              empty"}, kCdrskinBlank, true,
+       ""},
+      {{"disk status:              incomplete/appendable"}, kCdrskinAppendable, false, ""},
+      {{"Mounted media class:      DVD", "cdrskin: status x"}, kCdrskinUnknown, false, ""},
   };
   for (const Case& c : cases) {
     CdrskinMedia media;
     for (const char* line : c.lines) ReadCdrskinLine(line, &media);
     EXPECT_EQ(CdrskinStatus(media), c.status) << c.lines[0];
     EXPECT_EQ(media.isDvd, c.dvd) << c.lines[0];
+    EXPECT_STREQ(media.statusText, c.text) << c.lines[0];
+  }
+}
+
+TEST(BridgesToolLines, ReadsCdrskinProgress) {
+  struct Case {
+    const char* line;
+    bool ok;
+    unsigned done;
+    unsigned total;
+  } cases[] = {
+      {"Track 01:   12 of  700 MB written (fifo 100%) [buf  99%]   4.0x.", true, 12, 700},
+      {"Track 01:    0 of    0 MB written", true, 0, 0},
+      {"Track 01: Total bytes read/written: 1433600/1433600 (700 sectors).", false, 0, 0},
+      {"Track 01:   12 of  700 MB read", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    unsigned done = 99, total = 99;
+    EXPECT_EQ(ReadCdrskinProgress(c.line, &done, &total), c.ok) << c.line;
+    if (c.ok) {
+      EXPECT_EQ(done, c.done) << c.line;
+      EXPECT_EQ(total, c.total) << c.line;
+    }
   }
 }
 

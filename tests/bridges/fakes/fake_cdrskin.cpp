@@ -1,6 +1,6 @@
 // Fake cdrskin: -minfo reports the medium that FAKE_BURNER_MEDIA names, blank= and -format
 // print the real tool's lines, and a track from "-" is read up to tsize= with cdrecord-style
-// progress lines on standard output.
+// progress and result lines on standard output. Each of them can die half-way through.
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,6 +71,7 @@ void MediaInfo(FakeMedia media) {
   std::printf("Driver flags   : BURNFREE\n");
   std::printf("Supported modes: TAO SAO\n");
   std::printf("\nMounted media class:      %s\n", e.media[0] == 'C' ? "CD" : "DVD");
+  if (ShouldDie("cdrskin")) Die();
   std::printf("Mounted media type:       %s\n", e.media);
   std::printf("disk status:              %s\n", e.diskStatus);
 }
@@ -97,7 +98,9 @@ int Write(int argc, char** argv) {
   }
   std::fclose(data);
   RecordEvent("cdrskin finished");
-  std::printf("\nFixating...\n");
+  std::printf("\nTrack 01: Total bytes read/written: %llu/%llu (%llu sectors).\n", done, done,
+              done / 2048);
+  std::printf("Fixating...\n");
   std::printf("cdrskin: fifo had %llu puts and %llu gets.\n", done / 32768, done / 32768);
   return 0;
 }

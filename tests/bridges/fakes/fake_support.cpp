@@ -70,6 +70,12 @@ FILE* OpenData(const char* tool) {
 
 void Die() {
   std::fflush(nullptr);
+  const char* number = std::getenv("FAKE_BURNER_SIGNAL");
+  const int signal = number && *number ? std::atoi(number) : SIGKILL;
+  struct sigaction standard = {};
+  standard.sa_handler = SIG_DFL;
+  sigaction(signal, &standard, nullptr);
+  raise(signal);
   raise(SIGKILL);
   std::abort();
 }

@@ -5,6 +5,7 @@
 //                      cdr or none (default blank-dvdplusr)
 //   FAKE_BURNER_FAIL   names of tools that fail at once with their own complaint
 //   FAKE_BURNER_DIE    names of tools that kill themselves half-way through their work
+//   FAKE_BURNER_SIGNAL the signal they kill themselves with (default SIGKILL)
 #pragma once
 
 #include <cstdint>
