@@ -221,16 +221,6 @@ TEST_F(JobsTrace, ASocketOfAnotherUserIsNoViewer)
     EXPECT_TRUE(Drain().empty());
 }
 
-TEST(JobsTraceView, NeverRemovesAFileThatIsNoSocket)
-{
-    TempDir scratch;
-    std::string path = scratch / "notes.txt";
-    ASSERT_TRUE(WriteFile(path, "keep"));
-    std::string command = std::string(TRACEVIEW_PATH) + " -s " + path + " -n 1 >/dev/null 2>&1";
-    EXPECT_NE(std::system(command.c_str()), 0);
-    EXPECT_EQ(ReadFile(path), "keep");
-}
-
 // A trace viewer run by a test, its output and errors on pipes.
 class Viewer {
 public:
@@ -320,19 +310,40 @@ bool IsSocket(const std::string& path)
     return lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-TEST(JobsTraceView, PrintsEachRecordWithItsTime)
+// Viewers on a socket in a scratch folder; the trace channel points there.
+class JobsTraceView : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(SetTraceSocketPath(path_.c_str())); }
+    void TearDown() override { SetTraceSocketPath((scratch_ / "gone").c_str()); }
+    // Waits until the viewer says that it listens on the socket.
+    bool Listens(Viewer& viewer) const
+    {
+        return viewer.Started() && viewer.ErrorLine() == "traceview: listening on " + path_;
+    }
+
+    TempDir scratch_;
+    std::string path_ = scratch_ / "PRINTF32";
+};
+
+TEST_F(JobsTraceView, NeverRemovesAFileThatIsNoSocket)
 {
-    TempDir scratch;
-    std::string path = scratch / "PRINTF32";
-    Viewer viewer({"-s", path, "-n", "2"});
+    std::string path = scratch_ / "notes.txt";
+    ASSERT_TRUE(WriteFile(path, "keep"));
+    Viewer viewer({"-s", path, "-n", "1"});
     ASSERT_TRUE(viewer.Started());
-    ASSERT_EQ(viewer.ErrorLine(), "traceview: listening on " + path);
-    ASSERT_TRUE(SetTraceSocketPath(path.c_str()));
+    EXPECT_NE(viewer.ExitStatus(), 0);
+    EXPECT_EQ(ReadFile(path), "keep");
+}
+
+TEST_F(JobsTraceView, PrintsEachRecordWithItsTime)
+{
+    Viewer viewer({"-s", path_, "-n", "2"});
+    ASSERT_TRUE(Listens(viewer));
     TraceOnFreshThread("first line\n");
     TraceOnFreshThread("\anotice\n");
     std::string text = viewer.Output();
     EXPECT_EQ(viewer.ExitStatus(), 0);
-    EXPECT_FALSE(PathExists(path)) << "the viewer removes its socket when it ends";
+    EXPECT_FALSE(PathExists(path_)) << "the viewer removes its socket when it ends";
     std::size_t first = text.find('\n');
     ASSERT_NE(first, std::string::npos) << text;
     std::string line1 = text.substr(0, first);
@@ -342,51 +353,39 @@ TEST(JobsTraceView, PrintsEachRecordWithItsTime)
     EXPECT_EQ(line1[5], ':');
     EXPECT_EQ(line1.substr(8), " first line");
     EXPECT_EQ(line2.substr(8), " ! notice\n");
-    SetTraceSocketPath((scratch / "gone").c_str());
 }
 
-TEST(JobsTraceView, ASecondViewerLeavesTheRunningOneAlone)
+TEST_F(JobsTraceView, ASecondViewerLeavesTheRunningOneAlone)
 {
-    TempDir scratch;
-    std::string path = scratch / "PRINTF32";
-    Viewer running({"-s", path, "-n", "1"});
-    ASSERT_TRUE(running.Started());
-    ASSERT_EQ(running.ErrorLine(), "traceview: listening on " + path);
+    Viewer running({"-s", path_, "-n", "1"});
+    ASSERT_TRUE(Listens(running));
     {
-        Viewer second({"-s", path});
+        Viewer second({"-s", path_});
         ASSERT_TRUE(second.Started());
-        ASSERT_EQ(second.ErrorLine(), "traceview: another viewer is already listening on " + path);
+        ASSERT_EQ(second.ErrorLine(), "traceview: another viewer is already listening on " + path_);
         int status = second.ExitStatus();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
     }
-    EXPECT_TRUE(IsSocket(path)) << "the running viewer's socket was removed";
-    ASSERT_TRUE(SetTraceSocketPath(path.c_str()));
+    EXPECT_TRUE(IsSocket(path_)) << "the running viewer's socket was removed";
     EXPECT_GT(TraceOnFreshThread("still listening\n"), 0);
     std::string text = running.Output();
     EXPECT_EQ(running.ExitStatus(), 0);
     EXPECT_NE(text.find(" still listening\n"), std::string::npos) << text;
-    SetTraceSocketPath((scratch / "gone").c_str());
 }
 
-TEST(JobsTraceView, TakesOverTheSocketOfAViewerThatDidNotEndCleanly)
+TEST_F(JobsTraceView, TakesOverTheSocketOfAViewerThatDidNotEndCleanly)
 {
-    TempDir scratch;
-    std::string path = scratch / "PRINTF32";
     {
-        Viewer crashed({"-s", path});
-        ASSERT_TRUE(crashed.Started());
-        ASSERT_EQ(crashed.ErrorLine(), "traceview: listening on " + path);
+        Viewer crashed({"-s", path_});
+        ASSERT_TRUE(Listens(crashed));
         // Killed, it leaves its socket behind.
     }
-    ASSERT_TRUE(IsSocket(path));
-    Viewer next({"-s", path, "-n", "1"});
-    ASSERT_TRUE(next.Started());
-    ASSERT_EQ(next.ErrorLine(), "traceview: listening on " + path);
-    ASSERT_TRUE(SetTraceSocketPath(path.c_str()));
+    ASSERT_TRUE(IsSocket(path_));
+    Viewer next({"-s", path_, "-n", "1"});
+    ASSERT_TRUE(Listens(next));
     TraceOnFreshThread("after the crash\n");
     EXPECT_NE(next.Output().find(" after the crash\n"), std::string::npos);
     EXPECT_EQ(next.ExitStatus(), 0);
-    SetTraceSocketPath((scratch / "gone").c_str());
 }
 
 }  // namespace
