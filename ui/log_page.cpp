@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "burndeck/burndeck_resources.h"
 #include "jobs/project_record.h"
@@ -48,7 +50,11 @@ LogPage::LogPage(ULONG dialogId, ProjectRecord* record)
 {
     char name[kPathSize + 16];
     std::snprintf(name, sizeof name, "%s/%s.LOG", record->WorkPath, "BURNDECK");
-    LogFile = std::fopen(name, "a");
+    // Appended to only as a file of its own: a link, even a dangling one, is refused, so no
+    // line lands in (or creates) the file it points at.
+    int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 && !(LogFile = fdopen(fd, "a")))
+        close(fd);
 }
 
 LogPage::~LogPage()

@@ -141,16 +141,34 @@ bool ReadWholeFile(int fd, std::string& content)
     }
 }
 
+// Reading follows a link (the settings may be kept elsewhere); creating never does: O_EXCL
+// refuses every name that exists, a dangling link included, so no file appears where a link
+// points. A dangling link leaves `fd` at -1 and reads as an empty profile; saving replaces
+// the link by a file. False when the profile can be neither read nor created.
+bool OpenForReading(const char* path, int& fd)
+{
+    fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT)
+        return fd >= 0;
+    fd = open(path, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST)
+        return fd >= 0;
+    struct stat link;
+    if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode))
+        return true;
+    fd = open(path, O_RDONLY | O_CLOEXEC);  // made by someone else meanwhile
+    return fd >= 0;
+}
+
 ProfileFile* LoadProfile(const char* path)
 {
-    int fd = open(path, O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        fd = open(path, O_RDONLY | O_CLOEXEC);  // exists, but the folder is not writable
-    if (fd < 0)
+    int fd = -1;
+    if (!OpenForReading(path, fd))
         return nullptr;
     std::string content;
-    bool ok = ReadWholeFile(fd, content);
-    close(fd);
+    bool ok = fd < 0 || ReadWholeFile(fd, content);
+    if (fd >= 0)
+        close(fd);
     if (!ok)
         return nullptr;
     auto* file = new ProfileFile;
@@ -204,10 +222,8 @@ bool SaveProfile(const ProfileFile& file)
     int fd = mkstemp(name.data());
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, Serialise(file)) && fsync(fd) == 0;
+    bool ok = WriteAll(fd, Serialise(file)) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
-    if (ok)
-        fchmodat(AT_FDCWD, name.data(), 0644, 0);
     if (ok && rename(name.data(), file.path.c_str()) == 0)
         return true;
     unlink(name.data());

@@ -157,6 +157,37 @@ TEST_F(UiTest, TheLogListKeeps512LinesAndTheFileKeepsThemAll)
         << text.substr(text.size() - 40);
 }
 
+// The log file is appended to only as a file of its own; a link in its place is refused, so
+// no line lands in the file it points at and no file appears where a dangling one points.
+TEST_F(UiTest, TheLogFileIsNeverOpenedThroughALink)
+{
+    StartApp(true);
+    struct Case {
+        const char* name;
+        bool targetExists;
+    } cases[] = {{"to an existing file", true}, {"dangling", false}};
+    for (const Case& c : cases) {
+        const std::string work = dir + "/" + (c.targetExists ? "existing" : "dangling");
+        const std::string target = work + "/elsewhere.txt";
+        if (c.targetExists) {
+            ASSERT_TRUE(testsupport::WriteFile(target, "keep\n"));
+        }
+        ASSERT_TRUE(testsupport::MakeLink(work + "/BURNDECK.LOG", target));
+        ProjectRecord record;
+        ResetProjectRecord(record);
+        CopyField(record.WorkPath, work.c_str());
+        {
+            LogPage page(bdres::DLG_LOG, &record);
+            EXPECT_FALSE(page.HasLogFile()) << c.name;
+        }
+        if (c.targetExists) {
+            EXPECT_EQ(ReadFile(target), "keep\n") << c.name;
+        } else {
+            EXPECT_FALSE(testsupport::PathExists(target)) << c.name;
+        }
+    }
+}
+
 TEST_F(UiTest, ProgressRefusesPositionsPastTheEnd)
 {
     StartApp(true);

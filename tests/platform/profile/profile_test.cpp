@@ -121,6 +121,43 @@ TEST_F(ProfileFileTest, ASectionNamedTwiceIsOneSectionForReadsAndWrites)
     EXPECT_STREQ(other, "1");
 }
 
+// A profile that is a link is read through it, but nothing is ever created or written where
+// the link points: saving puts a file of its own in the link's place.
+TEST_F(ProfileFileTest, ALinkIsReadButNeverWrittenThrough)
+{
+    struct Case {
+        const char* name;
+        bool targetExists;
+    } cases[] = {{"to an existing file", true}, {"dangling", false}};
+    for (const Case& c : cases) {
+        const std::string target = dir_ + "/target.ini";
+        std::filesystem::remove(path_);
+        std::filesystem::remove(target);
+        const std::string original = "[General]\nA=linked\n";
+        if (c.targetExists) {
+            ASSERT_TRUE(testsupport::WriteFile(target, original));
+        }
+        ASSERT_TRUE(testsupport::MakeLink(path_, target));
+
+        HINI ini = PrfOpenProfile(0, path_.c_str());
+        ASSERT_NE(ini, 0u) << c.name;
+        EXPECT_EQ(std::filesystem::exists(target), c.targetExists) << c.name << ": opening made the target";
+        char buffer[16];
+        PrfQueryProfileString(ini, "General", "A", "none", buffer, sizeof buffer);
+        EXPECT_STREQ(buffer, c.targetExists ? "linked" : "none") << c.name;
+        ASSERT_TRUE(PrfWriteProfileString(ini, "General", "B", "new")) << c.name;
+        PrfCloseProfile(ini);
+
+        EXPECT_FALSE(std::filesystem::is_symlink(path_)) << c.name;
+        EXPECT_NE(FileText().find("B=new\n"), std::string::npos) << c.name;
+        if (c.targetExists) {
+            EXPECT_EQ(testsupport::ReadFile(target), original) << c.name;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(target)) << c.name;
+        }
+    }
+}
+
 TEST_F(ProfileFileTest, QueriesCutStringsAndRefuseDataThatDoesNotFit)
 {
     HINI ini = PrfOpenProfile(0, path_.c_str());
