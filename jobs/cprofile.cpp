@@ -80,3 +80,13 @@ int CProfile::WriteLong(const char* app, const char* key, std::uint32_t value)
 {
     return PrfWriteProfileData(d_->handle, app, key, &value, sizeof value) ? 1 : 0;
 }
+
+int CProfile::BeginUpdate()
+{
+    return PrfBeginUpdate(d_->handle) ? 1 : 0;
+}
+
+int CProfile::CommitUpdate()
+{
+    return PrfCommitUpdate(d_->handle) ? 1 : 0;
+}

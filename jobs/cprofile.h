@@ -26,6 +26,10 @@ public:
     // The default when the key is missing or not stored as exactly 4 bytes.
     std::uint32_t QueryLong(const char* app, const char* key, std::uint32_t defaultValue);
     int WriteLong(const char* app, const char* key, std::uint32_t value);
+    // The writes between these two reach the file together, in one replace of it; when that
+    // fails, none of them is kept.
+    int BeginUpdate();
+    int CommitUpdate();
 
 private:
     CProfilePrivate* d_;

@@ -39,6 +39,7 @@ void SaveSettings(const ProjectRecord& r, const char* programDir, std::uintptr_t
     if (profile.OpenIn(programDir, kSettingsFileName) == 0)
         return;
     const char* app = kSettingsApp;
+    profile.BeginUpdate();
     profile.WriteString(app, "WorkPath", r.WorkPath);
     profile.WriteString(app, "FolderName", r.FolderName);
     profile.WriteString(app, "Prepare", r.Prepare);
@@ -55,5 +56,6 @@ void SaveSettings(const ProjectRecord& r, const char* programDir, std::uintptr_t
     profile.WriteLong(app, "BurnSpeed", r.BurnSpeed);
     profile.WriteLong(app, "BufferSize", r.BufferSize);
     profile.WriteString(app, "LastOpenPath", r.LastOpenPath);
+    profile.CommitUpdate();  // all keys in one replace of the file
     profile.Close();
 }

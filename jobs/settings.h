@@ -11,7 +11,8 @@ constexpr char kSettingsApp[] = "General";
 // Reads the keys into their fields, with the defaults for missing keys. When the file cannot
 // be opened nothing is read and the record keeps what it holds.
 void LoadSettings(ProjectRecord& record, const char* programDir, std::uintptr_t anchor = 0);
-// Writes the keys back; nothing is written when the file cannot be opened.
+// Writes the keys back in one replace of the file, all or none of them; nothing is written
+// when the file cannot be opened.
 void SaveSettings(const ProjectRecord& record, const char* programDir, std::uintptr_t anchor = 0);
 
 // The default value of each key, as the Configure dialog's Default button needs them.

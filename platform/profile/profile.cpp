@@ -5,34 +5,61 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
+// One key of a section. Keys and values read from the file point into its text, the value in
+// its stored form (text, or "hex:" and digits); a value written since holds its bytes
+// themselves (`raw`) in storage the profile owns.
 struct ProfileEntry {
-    std::string key;
-    std::string value;  // the stored bytes, terminator included for text
+    std::string_view key;
+    std::string_view value;
+    bool raw = false;
 };
 
 struct ProfileSection {
-    std::string name;
+    std::string_view name;
     std::vector<ProfileEntry> entries;
 };
 
+// One change of an update, as far as needed to take it back.
+struct ProfileUndo {
+    enum Kind { Replaced, Appended, Erased, SectionAdded } kind;
+    std::size_t section;
+    std::size_t entry;
+    ProfileEntry old;
+};
+
+// Never moved once made: the views point into `text` and `owned`.
 struct ProfileFile {
     std::string path;
+    std::string text;                // the file as read
+    std::deque<std::string> owned;   // names and values written since
     std::vector<ProfileSection> sections;
+    std::unordered_map<std::string_view, std::size_t> sectionIndex;
+    bool updating = false;
+    std::vector<ProfileUndo> undo;   // the changes of the running update, in order
 };
 
 std::mutex gProfileMutex;  // guards every ProfileFile, including the user profile
 ProfileFile* gUserProfile = nullptr;
 
-constexpr char kHexPrefix[] = "hex:";
+constexpr std::string_view kHexPrefix = "hex:";
+// Temporary files are "<name><kTempInfix>XXXXXX" beside the profile.
+constexpr std::string_view kTempInfix = ".save-";
+constexpr std::size_t kTempRandomLength = 6;
+constexpr std::size_t kWriteChunk = 1 << 20;
 
 int HexDigitValue(char c)
 {
@@ -45,7 +72,7 @@ int HexDigitValue(char c)
     return -1;
 }
 
-bool DecodeHex(const std::string& text, std::string& bytes)
+bool DecodeHex(std::string_view text, std::string& bytes)
 {
     if ((text.size() % 2) != 0)
         return false;
@@ -62,10 +89,10 @@ bool DecodeHex(const std::string& text, std::string& bytes)
 
 // A value read back from a line: "hex:" with valid digits gives those bytes; anything else is
 // text and gets its terminator back.
-std::string DecodeValue(const std::string& text)
+std::string DecodeValue(std::string_view text)
 {
     std::string bytes;
-    if (text.compare(0, 4, kHexPrefix) == 0 && DecodeHex(text.substr(4), bytes))
+    if (text.substr(0, kHexPrefix.size()) == kHexPrefix && DecodeHex(text.substr(kHexPrefix.size()), bytes))
         return bytes;
     bytes = text;
     bytes.push_back('\0');
@@ -74,28 +101,46 @@ std::string DecodeValue(const std::string& text)
 
 // Text form only for a terminated string without inner zeros or line ends that cannot be
 // mistaken for the hex form.
-bool StorableAsText(const std::string& bytes)
+bool StorableAsText(std::string_view bytes)
 {
     if (bytes.empty() || bytes.back() != '\0')
         return false;
-    std::string text = bytes.substr(0, bytes.size() - 1);
-    if (text.find_first_of(std::string("\0\n\r", 3)) != std::string::npos)
+    std::string_view text = bytes.substr(0, bytes.size() - 1);
+    if (text.find_first_of(std::string_view("\0\n\r", 3)) != std::string_view::npos)
         return false;
-    return text.compare(0, 4, kHexPrefix) != 0;
+    return text.substr(0, kHexPrefix.size()) != kHexPrefix;
 }
 
-std::string EncodeValue(const std::string& bytes)
+void AppendEncoded(std::string& out, std::string_view bytes)
 {
-    if (StorableAsText(bytes))
-        return bytes.substr(0, bytes.size() - 1);
+    if (StorableAsText(bytes)) {
+        out.append(bytes.data(), bytes.size() - 1);
+        return;
+    }
     static const char digits[] = "0123456789abcdef";
-    std::string text = kHexPrefix;
+    out += kHexPrefix;
     for (char c : bytes) {
         auto byte = static_cast<unsigned char>(c);
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 15]);
+        out.push_back(digits[byte >> 4]);
+        out.push_back(digits[byte & 15]);
     }
-    return text;
+}
+
+std::string EntryBytes(const ProfileEntry& entry)
+{
+    return entry.raw ? std::string(entry.value) : DecodeValue(entry.value);
+}
+
+// The value as a save writes it: what encoding its bytes gives. A plain value read from the
+// file is that already unless it holds a zero or a carriage return.
+void AppendValue(std::string& out, const ProfileEntry& entry)
+{
+    bool plain = !entry.raw && entry.value.substr(0, kHexPrefix.size()) != kHexPrefix &&
+                 entry.value.find_first_of(std::string_view("\0\r", 2)) == std::string_view::npos;
+    if (plain)
+        out += entry.value;
+    else
+        AppendEncoded(out, EntryBytes(entry));
 }
 
 bool ValidName(const char* name)
@@ -105,30 +150,51 @@ bool ValidName(const char* name)
     return std::strpbrk(name, "=[]\n\r") == nullptr;
 }
 
-// `current` is the index of the section the following keys belong to (none before the first).
+std::string_view Own(ProfileFile& file, std::string_view text)
+{
+    return file.owned.emplace_back(text);
+}
+
+std::size_t FindOrAddSection(ProfileFile& file, std::string_view name)
+{
+    auto [found, added] = file.sectionIndex.try_emplace(name, file.sections.size());
+    if (added)
+        file.sections.push_back({name, {}});
+    return found->second;
+}
+
 // A section named twice in a hand-edited file is one section: reads take the first entry of a
 // key and writes change that entry, so both always meet.
-void ParseLine(ProfileFile& file, std::string line, std::size_t& current)
+void Parse(ProfileFile& file)
 {
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-        std::string name = line.substr(1, line.size() - 2);
-        for (current = 0; current < file.sections.size(); ++current)
-            if (file.sections[current].name == name)
-                return;
-        file.sections.push_back({name, {}});
-        return;
+    const std::string_view all(file.text);
+    std::size_t current = SIZE_MAX;  // the section the following keys belong to
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string_view::npos)
+            end = all.size();
+        std::string_view line = all.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            current = FindOrAddSection(file, line.substr(1, line.size() - 2));
+            continue;
+        }
+        std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos || equals == 0 || current == SIZE_MAX)
+            continue;  // not a key line, or a key outside any section
+        file.sections[current].entries.push_back({line.substr(0, equals), line.substr(equals + 1), false});
     }
-    std::size_t equals = line.find('=');
-    if (equals == std::string::npos || equals == 0 || current >= file.sections.size())
-        return;  // not a key line, or a key outside any section
-    file.sections[current].entries.push_back({line.substr(0, equals), DecodeValue(line.substr(equals + 1))});
 }
 
 bool ReadWholeFile(int fd, std::string& content)
 {
-    char chunk[4096];
+    struct stat info;
+    if (fstat(fd, &info) == 0 && info.st_size > 0)
+        content.reserve(static_cast<std::size_t>(info.st_size));
+    char chunk[65536];
     for (;;) {
         ssize_t got = read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
@@ -165,40 +231,20 @@ ProfileFile* LoadProfile(const char* path)
     int fd = -1;
     if (!OpenForReading(path, fd))
         return nullptr;
-    std::string content;
-    bool ok = fd < 0 || ReadWholeFile(fd, content);
-    if (fd >= 0)
-        close(fd);
-    if (!ok)
-        return nullptr;
     auto* file = new ProfileFile;
     file->path = path;
-    std::size_t start = 0;
-    std::size_t current = SIZE_MAX;
-    while (start < content.size()) {
-        std::size_t end = content.find('\n', start);
-        if (end == std::string::npos)
-            end = content.size();
-        ParseLine(*file, content.substr(start, end - start), current);
-        start = end + 1;
+    bool ok = fd < 0 || ReadWholeFile(fd, file->text);
+    if (fd >= 0)
+        close(fd);
+    if (!ok) {
+        delete file;
+        return nullptr;
     }
+    Parse(*file);
     return file;
 }
 
-std::string Serialise(const ProfileFile& file)
-{
-    std::string out;
-    for (const ProfileSection& section : file.sections) {
-        if (section.entries.empty())
-            continue;
-        out += "[" + section.name + "]\n";
-        for (const ProfileEntry& entry : section.entries)
-            out += entry.key + "=" + EncodeValue(entry.value) + "\n";
-    }
-    return out;
-}
-
-bool WriteAll(int fd, const std::string& text)
+bool WriteAll(int fd, std::string_view text)
 {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -212,22 +258,114 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
+// The whole profile into `fd`, a chunk at a time, so a large file is never held twice.
+bool WriteProfile(int fd, const ProfileFile& file)
+{
+    std::string out;
+    out.reserve(kWriteChunk + 4096);
+    for (const ProfileSection& section : file.sections) {
+        if (section.entries.empty())
+            continue;
+        out += '[';
+        out += section.name;
+        out += "]\n";
+        for (const ProfileEntry& entry : section.entries) {
+            out += entry.key;
+            out += '=';
+            AppendValue(out, entry);
+            out += '\n';
+            if (out.size() >= kWriteChunk) {
+                if (!WriteAll(fd, out))
+                    return false;
+                out.clear();
+            }
+        }
+    }
+    return WriteAll(fd, out);
+}
+
+void SplitPath(const std::string& path, std::string& folder, std::string& name)
+{
+    std::size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsTemporaryName(std::string_view candidate, std::string_view profileName)
+{
+    if (candidate.size() != profileName.size() + kTempInfix.size() + kTempRandomLength ||
+        candidate.substr(0, profileName.size()) != profileName ||
+        candidate.substr(profileName.size(), kTempInfix.size()) != kTempInfix)
+        return false;
+    for (char c : candidate.substr(candidate.size() - kTempRandomLength))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    return true;
+}
+
+// A save holds an exclusive lock on its temporary file until the rename, so one of ours that
+// nobody holds was left by a save that never ended (a crash, a kill). Only regular files of
+// this user that carry the profile's temporary name are removed.
+void RemoveStaleTemporaries(const std::string& path)
+{
+    std::string folder, profileName;
+    SplitPath(path, folder, profileName);
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    int dirFd = dirfd(dir);
+    while (dirent* entry = readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name, profileName))
+            continue;
+        int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held, named;
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            unlinkat(dirFd, entry->d_name, 0);
+        close(fd);
+    }
+    closedir(dir);
+}
+
+// A new temporary file beside the profile, locked; -1 when none can be made. The lock is
+// checked to sit on the file that carries the name, in case a cleanup took the name between
+// its creation and the lock.
+int CreateTemporary(const std::string& path, std::string& name)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        name = path + std::string(kTempInfix) + std::string(kTempRandomLength, 'X');
+        int fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat held, named;
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 && lstat(name.c_str(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            return fd;
+        close(fd);
+    }
+    return -1;
+}
+
 // Writes a temporary file beside the profile and renames it over the profile, so a reader
-// sees either the old or the new file, never a half-written one.
+// sees either the old or the new file, never a half-written one. A failed save removes its
+// temporary file again.
 bool SaveProfile(const ProfileFile& file)
 {
-    std::string temp = file.path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
+    RemoveStaleTemporaries(file.path);
+    std::string temp;
+    int fd = CreateTemporary(file.path, temp);
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, Serialise(file)) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok && rename(name.data(), file.path.c_str()) == 0)
-        return true;
-    unlink(name.data());
-    return false;
+    bool ok = WriteProfile(fd, file) && fchmod(fd, 0644) == 0 && fsync(fd) == 0 &&
+              rename(temp.c_str(), file.path.c_str()) == 0;
+    if (!ok)
+        unlink(temp.c_str());
+    close(fd);
+    return ok;
 }
 
 bool MakeDirectory(const std::string& path)
@@ -263,16 +401,94 @@ ProfileFile* Resolve(HINI profile)
     return reinterpret_cast<ProfileFile*>(profile);
 }
 
+ProfileSection* FindSection(ProfileFile& file, std::string_view app)
+{
+    auto found = file.sectionIndex.find(app);
+    return found == file.sectionIndex.end() ? nullptr : &file.sections[found->second];
+}
+
+// The first entry of `key` in the section; entries.size() when there is none.
+std::size_t FindEntryIndex(const ProfileSection& section, std::string_view key)
+{
+    std::size_t i = 0;
+    while (i < section.entries.size() && section.entries[i].key != key)
+        ++i;
+    return i;
+}
+
 ProfileEntry* FindEntry(ProfileFile& file, const char* app, const char* key)
 {
-    for (ProfileSection& section : file.sections) {
-        if (section.name != app)
-            continue;
-        for (ProfileEntry& entry : section.entries)
-            if (entry.key == key)
-                return &entry;
+    ProfileSection* section = FindSection(file, app);
+    if (section == nullptr)
+        return nullptr;
+    std::size_t i = FindEntryIndex(*section, key);
+    return i < section->entries.size() ? &section->entries[i] : nullptr;
+}
+
+// Changes memory only and notes how to take the change back; a null `value` removes the key.
+void Change(ProfileFile& file, const char* app, const char* key, const std::string* value)
+{
+    auto found = file.sectionIndex.find(app);
+    if (found == file.sectionIndex.end()) {
+        if (value == nullptr)
+            return;
+        std::size_t added = FindOrAddSection(file, Own(file, app));
+        file.undo.push_back({ProfileUndo::SectionAdded, added, 0, {}});
+        found = file.sectionIndex.find(app);
     }
-    return nullptr;
+    std::size_t s = found->second;
+    auto& entries = file.sections[s].entries;
+    std::size_t i = FindEntryIndex(file.sections[s], key);
+    if (value == nullptr) {
+        if (i == entries.size())
+            return;
+        file.undo.push_back({ProfileUndo::Erased, s, i, entries[i]});
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (i == entries.size()) {
+        entries.push_back({Own(file, key), Own(file, *value), true});
+        file.undo.push_back({ProfileUndo::Appended, s, i, {}});
+    } else {
+        file.undo.push_back({ProfileUndo::Replaced, s, i, entries[i]});
+        entries[i] = {entries[i].key, Own(file, *value), true};
+    }
+}
+
+// Takes back the changes of the running update, last first, so memory holds what the file
+// holds again.
+void Rollback(ProfileFile& file)
+{
+    for (auto undo = file.undo.rbegin(); undo != file.undo.rend(); ++undo) {
+        auto& entries = file.sections[undo->section].entries;
+        switch (undo->kind) {
+        case ProfileUndo::Replaced:
+            entries[undo->entry] = undo->old;
+            break;
+        case ProfileUndo::Appended:
+            entries.pop_back();
+            break;
+        case ProfileUndo::Erased:
+            entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(undo->entry), undo->old);
+            break;
+        case ProfileUndo::SectionAdded:
+            file.sectionIndex.erase(file.sections.back().name);
+            file.sections.pop_back();
+            break;
+        }
+    }
+    file.undo.clear();
+}
+
+bool Commit(ProfileFile& file)
+{
+    file.updating = false;
+    if (file.undo.empty())
+        return true;  // nothing changed, the file stays as it is
+    if (!SaveProfile(file)) {
+        Rollback(file);
+        return false;
+    }
+    file.undo.clear();
+    return true;
 }
 
 bool StoreValue(HINI profile, const char* app, const char* key, const std::string* value)
@@ -283,34 +499,8 @@ bool StoreValue(HINI profile, const char* app, const char* key, const std::strin
     ProfileFile* file = Resolve(profile);
     if (file == nullptr)
         return false;
-    ProfileFile updated = *file;
-    ProfileSection* target = nullptr;
-    for (ProfileSection& section : updated.sections)
-        if (section.name == app)
-            target = &section;
-    if (target == nullptr) {
-        if (value == nullptr)
-            return true;
-        updated.sections.push_back({app, {}});
-        target = &updated.sections.back();
-    }
-    auto& entries = target->entries;
-    auto found = entries.begin();
-    while (found != entries.end() && found->key != key)
-        ++found;
-    if (value == nullptr) {
-        if (found == entries.end())
-            return true;
-        entries.erase(found);
-    } else if (found == entries.end()) {
-        entries.push_back({key, *value});
-    } else {
-        found->value = *value;
-    }
-    if (!SaveProfile(updated))
-        return false;  // memory keeps what the file holds
-    *file = std::move(updated);
-    return true;
+    Change(*file, app, key, value);
+    return file->updating || Commit(*file);
 }
 
 }  // namespace
@@ -331,6 +521,25 @@ bool PrfCloseProfile(HINI profile)
     return true;
 }
 
+bool PrfBeginUpdate(HINI profile)
+{
+    std::lock_guard<std::mutex> lock(gProfileMutex);
+    ProfileFile* file = profile != 0 ? Resolve(profile) : nullptr;
+    if (file == nullptr || file->updating)
+        return false;
+    file->updating = true;
+    return true;
+}
+
+bool PrfCommitUpdate(HINI profile)
+{
+    std::lock_guard<std::mutex> lock(gProfileMutex);
+    ProfileFile* file = profile != 0 ? Resolve(profile) : nullptr;
+    if (file == nullptr || !file->updating)
+        return false;
+    return Commit(*file);
+}
+
 std::uint32_t PrfQueryProfileString(HINI profile, const char* app, const char* key,
                                     const char* defaultText, char* buffer, std::uint32_t size)
 {
@@ -343,8 +552,11 @@ std::uint32_t PrfQueryProfileString(HINI profile, const char* app, const char* k
         ProfileEntry* entry = (file != nullptr && app != nullptr && key != nullptr)
                                   ? FindEntry(*file, app, key)
                                   : nullptr;
-        if (entry != nullptr && !entry->value.empty() && entry->value.back() == '\0')
-            text = entry->value.c_str();
+        if (entry != nullptr) {
+            std::string bytes = EntryBytes(*entry);
+            if (!bytes.empty() && bytes.back() == '\0')
+                text = bytes.c_str();
+        }
     }
     std::size_t length = text.size() < size - 1 ? text.size() : size - 1;
     std::memcpy(buffer, text.data(), length);
@@ -369,7 +581,7 @@ bool PrfQueryProfileSize(HINI profile, const char* app, const char* key, std::ui
     ProfileEntry* entry = file != nullptr ? FindEntry(*file, app, key) : nullptr;
     if (entry == nullptr)
         return false;
-    *size = static_cast<std::uint32_t>(entry->value.size());
+    *size = static_cast<std::uint32_t>(EntryBytes(*entry).size());
     return true;
 }
 
@@ -381,10 +593,13 @@ bool PrfQueryProfileData(HINI profile, const char* app, const char* key, void* b
     std::lock_guard<std::mutex> lock(gProfileMutex);
     ProfileFile* file = Resolve(profile);
     ProfileEntry* entry = file != nullptr ? FindEntry(*file, app, key) : nullptr;
-    if (entry == nullptr || entry->value.size() > *size)
+    if (entry == nullptr)
         return false;
-    std::memcpy(buffer, entry->value.data(), entry->value.size());
-    *size = static_cast<std::uint32_t>(entry->value.size());
+    std::string bytes = EntryBytes(*entry);
+    if (bytes.size() > *size)
+        return false;
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    *size = static_cast<std::uint32_t>(bytes.size());
     return true;
 }
 

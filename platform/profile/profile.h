@@ -1,7 +1,8 @@
 // Profile files: "[Application]" sections of "Key=value" lines. A value is a byte string; one
 // that is text with its terminating zero is stored as that text, anything else as "hex:"
 // followed by two hex digits a byte, so every read gives back exactly the bytes written.
-// Every write replaces the file atomically (temporary file, then rename).
+// Every write replaces the file atomically (temporary file, then rename); an update lets many
+// writes share one replace.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,16 @@ HINI PrfOpenProfile(std::uintptr_t anchor, const char* fileName);
 
 // Closes a handle from PrfOpenProfile; HINI_USERPROFILE and 0 are refused.
 bool PrfCloseProfile(HINI profile);
+
+// Starts an update: the writes that follow change what queries read at once, but reach the
+// file only with PrfCommitUpdate, all in one replace of it. False when the profile is not open
+// or an update runs already. Closing the profile during an update drops its changes.
+bool PrfBeginUpdate(HINI profile);
+
+// Writes every change since PrfBeginUpdate in one replace of the file and ends the update.
+// When that fails, the changes are taken back, so memory holds what the file holds; the old
+// file stays as it was and no temporary file is left.
+bool PrfCommitUpdate(HINI profile);
 
 // Copies the text stored under app/key (or `defaultText` when the key is missing or its value
 // is not text) into `buffer`, cut to size - 1 characters and terminated. Returns the number

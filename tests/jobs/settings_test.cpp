@@ -4,9 +4,15 @@
 #include "recording_ui.h"
 #include "test_support.h"
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -91,6 +97,61 @@ TEST_F(JobsSettings, StoredValuesAreCutOrRefusedAsTheirFieldsDemand)
     EXPECT_EQ(record_.DummyMode, 1u);
     SaveSettings(record_, scratch_.Path().c_str());
     EXPECT_NE(ReadFile(IniPath()).find("FolderName=" + std::string(31, 'N') + "\n"), std::string::npos);
+}
+
+// Files in the folder of the settings.
+std::vector<std::string> FolderNames(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(JobsSettings, SavingReplacesTheFileOnce)
+{
+    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // The creations of the temporary files keep equal renames from being merged into one event.
+    ASSERT_GE(inotify_add_watch(watch, scratch_.Path().c_str(), IN_MOVED_TO | IN_CREATE), 0);
+    LoadSettings(record_, scratch_.Path().c_str());
+    SaveSettings(record_, scratch_.Path().c_str());
+    int replaced = 0;
+    alignas(inotify_event) char events[16384];
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+        for (char* at = events; at < events + got;) {
+            auto* event = reinterpret_cast<inotify_event*>(at);
+            replaced += (event->mask & IN_MOVED_TO) != 0 && std::strcmp(event->name, "BURNDECK.INI") == 0;
+            at += sizeof(inotify_event) + event->len;
+        }
+    close(watch);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_NE(ReadFile(IniPath()).find("LastOpenPath=.\n"), std::string::npos);
+}
+
+// A save that cannot be written whole (here the file size limit stops it) changes nothing:
+// the old file keeps every old value and no temporary file is left.
+TEST_F(JobsSettings, AFailedSaveLeavesTheOldFileWhole)
+{
+    const std::string before = "[General]\nFolderName=Old\n";
+    WriteFile(IniPath(), before);
+    LoadSettings(record_, scratch_.Path().c_str());
+    CopyField(record_.FolderName, "New");
+    {
+        struct sigaction ignore {}, previous {};
+        ignore.sa_handler = SIG_IGN;
+        ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+        rlimit limit{}, old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        limit = old;
+        limit.rlim_cur = 100;  // room for the old file and a few keys, not for all sixteen
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        SaveSettings(record_, scratch_.Path().c_str());
+        setrlimit(RLIMIT_FSIZE, &old);
+        sigaction(SIGXFSZ, &previous, nullptr);
+    }
+    EXPECT_EQ(ReadFile(IniPath()), before);
+    EXPECT_EQ(FolderNames(scratch_.Path()), std::vector<std::string>{"BURNDECK.INI"});
 }
 
 TEST_F(JobsSettings, UnopenableFileReadsAndWritesNothing)

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -227,6 +229,164 @@ TEST_F(ProfileFileTest, FailedWriteKeepsFileAndMemoryAlike)
     }
     EXPECT_EQ(entries, 1);  // the temporary file is gone again
     PrfCloseProfile(ini);
+}
+
+TEST_F(ProfileFileTest, ManySectionsLoadAndRepeatedOnesStayOne)
+{
+    std::string text;
+    for (int n = 0; n < 20000; ++n)
+        text += "[S" + std::to_string(n) + "]\nKey=" + std::to_string(n) + "\n";
+    text += "[S7]\nLate=seven\n[General]\nA=hex:2a000000\n";
+    WriteFileText(text);
+    HINI ini = PrfOpenProfile(0, path_.c_str());
+    ASSERT_NE(ini, 0u);
+    char buffer[16];
+    for (int n : {0, 7, 12345, 19999}) {
+        std::string section = "S" + std::to_string(n);
+        PrfQueryProfileString(ini, section.c_str(), "Key", "", buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer), std::to_string(n));
+    }
+    PrfQueryProfileString(ini, "S7", "Late", "", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "seven");
+    ASSERT_TRUE(PrfWriteProfileString(ini, "General", "B", "x"));
+    PrfCloseProfile(ini);
+    std::string expected;
+    for (int n = 0; n < 20000; ++n)
+        expected += "[S" + std::to_string(n) + "]\nKey=" + std::to_string(n) + (n == 7 ? "\nLate=seven" : "") + "\n";
+    expected += "[General]\nA=hex:2a000000\nB=x\n";
+    EXPECT_EQ(FileText(), expected);
+}
+
+// A save writes each value as its bytes encode, however the hand-written line spelt it.
+TEST_F(ProfileFileTest, SavedLinesAreTheEncodingOfTheValuesRead)
+{
+    constexpr char handWritten[] = "[General]\nUpper=hex:2A000000\nBad=hex:zz\nText=hex:6100\nCr=a\rb\nZero=a\0b\nPlain=p\n";
+    WriteFileText(std::string(handWritten, sizeof handWritten - 1));
+    HINI ini = PrfOpenProfile(0, path_.c_str());
+    ASSERT_TRUE(PrfWriteProfileString(ini, "General", "New", "n"));
+    PrfCloseProfile(ini);
+    EXPECT_EQ(FileText(), "[General]\nUpper=hex:2a000000\nBad=hex:6865783a7a7a00\nText=a\n"
+                          "Cr=hex:610d6200\nZero=hex:61006200\nPlain=p\nNew=n\n");
+}
+
+class ProfileUpdateTest : public ProfileFileTest {
+protected:
+    void SetUp() override
+    {
+        WriteFileText("[General]\nA=1\nGone=x\n[Other]\nK=v\n");
+        ini_ = PrfOpenProfile(0, path_.c_str());
+        ASSERT_NE(ini_, 0u);
+    }
+    void TearDown() override { PrfCloseProfile(ini_); }
+
+    // Changes of every kind: a replaced key, a new one, a removed one, a new section.
+    void ChangeEverything()
+    {
+        ASSERT_TRUE(PrfBeginUpdate(ini_));
+        EXPECT_FALSE(PrfBeginUpdate(ini_)) << "an update runs already";
+        std::uint32_t number = 5;
+        ASSERT_TRUE(PrfWriteProfileString(ini_, "General", "A", "2"));
+        ASSERT_TRUE(PrfWriteProfileData(ini_, "General", "N", &number, sizeof number));
+        ASSERT_TRUE(PrfWriteProfileString(ini_, "General", "Gone", nullptr));
+        ASSERT_TRUE(PrfWriteProfileString(ini_, "Fresh", "F", "f"));
+        ASSERT_TRUE(PrfWriteProfileString(ini_, "General", "A", "3"));
+    }
+    std::string Query(const char* app, const char* key)
+    {
+        char buffer[16];
+        PrfQueryProfileString(ini_, app, key, "-", buffer, sizeof buffer);
+        return buffer;
+    }
+    int FolderEntries()
+    {
+        int entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            (void)entry;
+            ++entries;
+        }
+        return entries;
+    }
+
+    HINI ini_ = 0;
+};
+
+TEST_F(ProfileUpdateTest, WritesReachTheFileOnlyWithTheCommitAndAllAtOnce)
+{
+    const std::string before = FileText();
+    ChangeEverything();
+    EXPECT_EQ(FileText(), before);
+    EXPECT_EQ(Query("General", "A"), "3") << "queries see the changes at once";
+    EXPECT_EQ(Query("General", "Gone"), "-");
+    ASSERT_TRUE(PrfCommitUpdate(ini_));
+    EXPECT_EQ(FileText(), "[General]\nA=3\nN=hex:05000000\n[Other]\nK=v\n[Fresh]\nF=f\n");
+    EXPECT_EQ(FolderEntries(), 1);
+    EXPECT_FALSE(PrfCommitUpdate(ini_)) << "no update runs";
+    EXPECT_FALSE(PrfBeginUpdate(0));
+}
+
+TEST_F(ProfileUpdateTest, AFailedCommitTakesEveryChangeBack)
+{
+    ChangeEverything();
+    // A non-empty folder in the file's place: the replacing rename must fail.
+    std::filesystem::remove(path_);
+    std::filesystem::create_directory(path_);
+    ASSERT_TRUE(testsupport::WriteFile(path_ + "/inside", "x"));
+    EXPECT_FALSE(PrfCommitUpdate(ini_));
+    EXPECT_EQ(FolderEntries(), 1) << "the temporary file is gone again";
+    std::filesystem::remove_all(path_);
+
+    EXPECT_EQ(Query("General", "A"), "1");
+    EXPECT_EQ(Query("General", "Gone"), "x");
+    EXPECT_EQ(Query("General", "N"), "-");
+    EXPECT_EQ(Query("Fresh", "F"), "-");
+    // Memory is as the file: the next save writes the old content and one new key.
+    ASSERT_TRUE(PrfWriteProfileString(ini_, "Other", "K2", "w"));
+    EXPECT_EQ(FileText(), "[General]\nA=1\nGone=x\n[Other]\nK=v\nK2=w\n");
+}
+
+// Temporary files that a save which never ended left behind go at the next save; a live
+// save's file and everything that only resembles the name stay.
+TEST_F(ProfileFileTest, ASaveRemovesOnlyStaleTemporaryFilesOfItsOwn)
+{
+    const std::string target = dir_ + "/kept-target";
+    ASSERT_TRUE(testsupport::WriteFile(target, "t"));
+    struct Case {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"TEST.INI.save-a1B2c3", true},
+        {"TEST.INI.save-locked", false},     // a save in progress holds it
+        {"TEST.INI.save-linkto", false},     // a link, not a file of ours
+        {"TEST.INI.save-folder", false},
+        {"TEST.INI.save-12345", false},
+        {"TEST.INI.save-1234567", false},
+        {"TEST.INI.save-ab.def", false},
+        {"OTHER.INI.save-abcdef", false},
+        {"TEST.INI.abcdef", false},
+        {"TEST.INI.bak", false},
+    };
+    int locked = -1;
+    for (const Case& c : cases) {
+        const std::string path = dir_ + "/" + c.name;
+        if (c.name.ends_with("linkto")) {
+            ASSERT_TRUE(testsupport::MakeLink(path, target));
+        } else if (c.name.ends_with("folder")) {
+            ASSERT_TRUE(testsupport::MakeDirs(path));
+        } else {
+            ASSERT_TRUE(testsupport::WriteFile(path, "[General]\nHalf="));
+        }
+        if (c.name.ends_with("locked")) {
+            locked = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(flock(locked, LOCK_EX), 0);
+        }
+    }
+    HINI ini = PrfOpenProfile(0, path_.c_str());
+    ASSERT_TRUE(PrfWriteProfileString(ini, "General", "A", "1"));
+    PrfCloseProfile(ini);
+    close(locked);
+    for (const Case& c : cases)
+        EXPECT_EQ(testsupport::PathExists(dir_ + "/" + c.name), !c.removed) << c.name;
+    EXPECT_EQ(testsupport::ReadFile(target), "t");
 }
 
 TEST_F(ProfileFileTest, UserProfileLivesBelowConfigHome)
