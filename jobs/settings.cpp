@@ -9,9 +9,14 @@ const SettingsDefaults kSettingsDefaults = {
 
 void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t anchor)
 {
+    // Without a settings folder no file is opened: every query of the closed profile gives its
+    // default, so the record gets the defaults, with an empty work path.
+    bool haveFolder = programDir != nullptr && programDir[0] != '\0';
     CProfile profile(anchor);
-    if (profile.OpenIn(programDir, kSettingsFileName) == 0)
+    if (haveFolder && profile.OpenIn(programDir, kSettingsFileName) == 0)
         return;
+    if (!haveFolder)
+        programDir = "";
     const SettingsDefaults& d = kSettingsDefaults;
     const char* app = kSettingsApp;
     profile.QueryString(app, "WorkPath", programDir, sizeof r.WorkPath, r.WorkPath);
@@ -36,7 +41,7 @@ void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t ancho
 void SaveSettings(const ProjectRecord& r, const char* programDir, std::uintptr_t anchor)
 {
     CProfile profile(anchor);
-    if (profile.OpenIn(programDir, kSettingsFileName) == 0)
+    if (programDir == nullptr || programDir[0] == '\0' || profile.OpenIn(programDir, kSettingsFileName) == 0)
         return;
     const char* app = kSettingsApp;
     profile.BeginUpdate();

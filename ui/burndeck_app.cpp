@@ -16,9 +16,10 @@ void QuerySystemVersion(ULONG* major, ULONG* minor)
 
 bool KeepsTemplateFont(ULONG major, ULONG minor) { return major * 65536 + minor > 20 * 65536 + 30; }
 
-BurnDeckApp::BurnDeckApp(const char* programDir) : CApplication("BURNDECK")
+BurnDeckApp::BurnDeckApp(const char* programDir, const char* settingsProblem) : CApplication("BURNDECK")
 {
-    std::snprintf(ProgramDirectory, sizeof ProgramDirectory, "%s", programDir ? programDir : ".");
+    std::snprintf(ProgramDirectory, sizeof ProgramDirectory, "%s", programDir ? programDir : "");
+    std::snprintf(SettingsProblem, sizeof SettingsProblem, "%s", settingsProblem ? settingsProblem : "");
     HelpTitleId = bdres::STR_HELP_TITLE;
     HelpMissingId = bdres::STR_HELP_MISSING;
 }
@@ -56,6 +57,11 @@ BOOL BurnDeckApp::InitApplication()
 BOOL BurnDeckApp::InitInstance()
 {
     InitHelp(bdres::HELP_LIBRARY, bdres::HELP_TABLE);
+    if (ProgramDirectory[0] == '\0')
+        ErrorBox("BurnDeck", 0,
+                 "No folder for the settings can be written (%s).\n"
+                 "BurnDeck runs with the default settings and saves nothing.",
+                 SettingsProblem[0] ? SettingsProblem : "unknown cause");
     return TRUE;
 }
 

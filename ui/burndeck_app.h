@@ -13,7 +13,9 @@ bool KeepsTemplateFont(ULONG major, ULONG minor);
 
 class BurnDeckApp : public CApplication {
 public:
-    explicit BurnDeckApp(const char* programDir);
+    // An empty `programDir` means no folder for the settings could be written; `settingsProblem`
+    // says why, in the message shown at start.
+    explicit BurnDeckApp(const char* programDir, const char* settingsProblem = nullptr);
     ~BurnDeckApp() override;
 
     HWND CreateModeless(HWND parent, HWND owner, CDialog* dialog) override;
@@ -32,4 +34,5 @@ private:
     void ChooseFonts();
 
     char ProgramDirectory[256];
+    char SettingsProblem[512] = {};
 };

@@ -51,8 +51,10 @@ LogPage::LogPage(ULONG dialogId, ProjectRecord* record)
     char name[kPathSize + 16];
     std::snprintf(name, sizeof name, "%s/%s.LOG", record->WorkPath, "BURNDECK");
     // Appended to only as a file of its own: a link, even a dangling one, is refused, so no
-    // line lands in (or creates) the file it points at.
-    int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // line lands in (or creates) the file it points at. No work path, no log file.
+    int fd = record->WorkPath[0] == '\0'
+                 ? -1
+                 : open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0 && !(LogFile = fdopen(fd, "a")))
         close(fd);
 }

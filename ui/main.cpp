@@ -1,15 +1,15 @@
 // BurnDeck: DVD-Video authoring and burning.
-#include <cstdio>
-
 #include "platform/profile/program_dir.h"
 #include "ui/burndeck_app.h"
 
 int main(int, char**)
 {
     char programDir[256];
-    if (!DetermineProgramDir(programDir, sizeof programDir))
-        std::snprintf(programDir, sizeof programDir, ".");
-    BurnDeckApp app(programDir);
+    char problem[512];
+    // Without a folder for the settings the program dir stays empty: the application says so
+    // and runs with the defaults, writing nothing into the folder it was started from.
+    DetermineProgramDir(programDir, sizeof programDir, problem, sizeof problem);
+    BurnDeckApp app(programDir, problem);
     app.Run(SWP_SHOW | SWP_ACTIVATE);
     return 0;
 }

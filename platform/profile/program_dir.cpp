@@ -18,36 +18,62 @@ bool CopyText(const char* text, char* out, std::size_t size)
     return true;
 }
 
-bool MakeFolder(const char* path)
+void SetProblem(char* problem, std::size_t size, const char* folder, int error)
 {
-    return mkdir(path, 0755) == 0 || errno == EEXIST;
+    if (problem != nullptr && size > 0)
+        std::snprintf(problem, size, "%s: %s", folder, std::strerror(error));
 }
 
-bool DataHomeFolder(char* out, std::size_t size)
+// Makes `path` and every missing parent (each new one private to the user, mode 0700) and
+// checks that the last one may be written to.
+bool MakeFolders(char* path, char* problem, std::size_t problemSize)
 {
-    char base[4096];
+    for (char* slash = std::strchr(path + 1, '/');; slash = std::strchr(slash + 1, '/')) {
+        if (slash != nullptr)
+            *slash = '\0';
+        bool made = mkdir(path, 0700) == 0 || errno == EEXIST;
+        int error = errno;
+        if (!made)
+            SetProblem(problem, problemSize, path, error);
+        if (slash != nullptr)
+            *slash = '/';
+        if (!made)
+            return false;
+        if (slash == nullptr || slash[1] == '\0')
+            break;
+    }
+    struct stat info;
+    int error = 0;
+    if (stat(path, &info) != 0)
+        error = errno;
+    else if (!S_ISDIR(info.st_mode))
+        error = ENOTDIR;
+    else if (access(path, W_OK) != 0)
+        error = errno;
+    if (error != 0)
+        SetProblem(problem, problemSize, path, error);
+    return error == 0;
+}
+
+bool DataHomeFolder(char* out, std::size_t size, char* problem, std::size_t problemSize)
+{
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     int n;
     if (data != nullptr && data[0] == '/') {
-        n = std::snprintf(base, sizeof base, "%s", data);
+        n = std::snprintf(out, size, "%s/burndeck", data);
     } else if (home != nullptr && home[0] == '/') {
-        n = std::snprintf(base, sizeof base, "%s/.local/share", home);
-        if (n > 0 && static_cast<std::size_t>(n) < sizeof base) {
-            char local[4096];
-            std::snprintf(local, sizeof local, "%s/.local", home);
-            MakeFolder(local);
-        }
+        n = std::snprintf(out, size, "%s/.local/share/burndeck", home);
     } else {
+        if (problem != nullptr && problemSize > 0)
+            std::snprintf(problem, problemSize, "neither XDG_DATA_HOME nor HOME names a folder");
         return false;
     }
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof base)
+    if (n < 0 || static_cast<std::size_t>(n) >= size) {
+        SetProblem(problem, problemSize, data != nullptr && data[0] == '/' ? data : home, ENAMETOOLONG);
         return false;
-    MakeFolder(base);
-    int m = std::snprintf(out, size, "%s/burndeck", base);
-    if (m < 0 || static_cast<std::size_t>(m) >= size)
-        return false;
-    return MakeFolder(out);
+    }
+    return MakeFolders(out, problem, problemSize);
 }
 
 }  // namespace
@@ -67,8 +93,10 @@ bool DirectoryOfPath(const char* exePath, char* out, std::size_t size)
     return true;
 }
 
-bool DetermineProgramDir(char* out, std::size_t size)
+bool DetermineProgramDir(char* out, std::size_t size, char* problem, std::size_t problemSize)
 {
+    if (problem != nullptr && problemSize > 0)
+        problem[0] = '\0';
     char exe[4096];
     ssize_t got = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (got > 0) {
@@ -81,5 +109,9 @@ bool DetermineProgramDir(char* out, std::size_t size)
         if (roomForNames && access(folder, W_OK) == 0)
             return CopyText(folder, out, size);
     }
-    return DataHomeFolder(out, size);
+    if (DataHomeFolder(out, size, problem, problemSize))
+        return true;
+    if (size > 0)
+        out[0] = '\0';
+    return false;
 }

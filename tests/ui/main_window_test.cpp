@@ -1,5 +1,7 @@
 // The real main window: first start, the Configure dialog's OK, quitting idle and during a run.
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <strings.h>
 
 #include "burndeck/burndeck_resources.h"
@@ -91,6 +93,32 @@ TEST_F(UiTest, QuittingWhileIdleSavesTheSettings)
     LoadSettings(saved, dir.c_str());
     EXPECT_EQ(saved.BurnSpeed, 7u);
     EXPECT_STREQ(saved.DevAddr, "0,1,0");
+}
+
+// No folder for the settings could be written: the program says so once at start and runs
+// with the defaults, writing neither settings nor log into the folder it was started from.
+TEST_F(UiTest, WithoutASettingsFolderItSaysSoAndWritesNothing)
+{
+    const std::string start = dir + "/start";
+    ASSERT_TRUE(testsupport::MakeDirs(start));
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(start.c_str()), 0);
+    app = std::make_unique<TestApp>("", "/home/u/.local/share/burndeck: Permission denied");
+    bool started = app->Start();
+    if (started)
+        Main()->SaveSettings();
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_TRUE(started);
+
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{
+                               "No folder for the settings can be written (/home/u/.local/share/burndeck: "
+                               "Permission denied).\nBurnDeck runs with the default settings and saves nothing."});
+    EXPECT_EQ(Main()->Record().BufferSize, 16u);
+    EXPECT_STREQ(Main()->Record().FolderName, "MyDvd");
+    EXPECT_STREQ(Main()->Record().WorkPath, "");
+    EXPECT_FALSE(Main()->Log()->HasLogFile());
+    EXPECT_TRUE(std::filesystem::is_empty(start));
 }
 
 TEST_F(UiTest, QuittingDuringARunAsksAndNoKeepsTheProgram)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -432,6 +433,31 @@ TEST(ProfileProgramDir, WritableExecutableFolderIsTheProgramDir)
         EXPECT_NE(std::strstr(dir, "/burndeck"), nullptr);
 }
 
+// A writable folder of `length` characters below `base` (in names of at most 100 characters)
+// that holds a copy of the probe; returns the probe's path.
+std::string CopyProbeInto(const std::string& base, std::size_t length)
+{
+    std::string folder = base + "/" + std::to_string(length);
+    while (folder.size() < length) {
+        std::size_t left = length - folder.size();
+        folder += left == 1 ? std::string("p") : "/" + std::string(std::min<std::size_t>(100, left - 1), 'p');
+    }
+    if (folder.size() != length || !testsupport::MakeDirs(folder))
+        return "";
+    std::string probe = folder + "/probe";
+    std::filesystem::copy_file(PROGRAM_DIR_PROBE, probe);
+    return probe;
+}
+
+// Runs the probe with XDG_DATA_HOME set; its output, with the exit status in `status`.
+std::string RunProbe(const std::string& probe, const std::string& dataHome, const std::string& out, int& status)
+{
+    std::string command = "XDG_DATA_HOME='" + dataHome + "' '" + probe + "' > '" + out + "'";
+    int result = std::system(command.c_str());
+    status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    return testsupport::ReadFile(out);
+}
+
 TEST(ProfileProgramDir, AFolderWithoutRoomForTheSettingsFileFallsBackToTheDataHome)
 {
     testsupport::TempDir scratch("profile-dir");
@@ -440,20 +466,43 @@ TEST(ProfileProgramDir, AFolderWithoutRoomForTheSettingsFileFallsBackToTheDataHo
         bool isProgramDir;
     } cases[] = {{200, true}, {242, true}, {243, false}, {300, false}};
     for (const Case& c : cases) {
-        // A writable folder of the given length that holds a copy of the probe.
-        std::string folder = scratch.Path() + "/" + std::to_string(c.folderLength);
-        while (folder.size() < c.folderLength) {   // in names of at most 100 characters
-            std::size_t left = c.folderLength - folder.size();
-            folder += left == 1 ? std::string("p") : "/" + std::string(std::min<std::size_t>(100, left - 1), 'p');
-        }
-        ASSERT_EQ(folder.size(), c.folderLength);
-        ASSERT_TRUE(testsupport::MakeDirs(folder));
-        std::string probe = folder + "/probe", out = scratch / "dir.txt";
-        std::filesystem::copy_file(PROGRAM_DIR_PROBE, probe);
-        std::string command = "XDG_DATA_HOME='" + scratch.Path() + "/data' '" + probe + "' > '" + out + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << c.folderLength;
-        EXPECT_EQ(testsupport::ReadFile(out), c.isProgramDir ? folder : scratch.Path() + "/data/burndeck")
+        std::string probe = CopyProbeInto(scratch.Path(), c.folderLength);
+        ASSERT_FALSE(probe.empty()) << c.folderLength;
+        int status = -1;
+        std::string dir = RunProbe(probe, scratch / "data", scratch / "dir.txt", status);
+        ASSERT_EQ(status, 0) << c.folderLength;
+        EXPECT_EQ(dir, c.isProgramDir ? probe.substr(0, probe.rfind('/')) : scratch / "data/burndeck")
             << c.folderLength;
+    }
+}
+
+// The program folder has no room for the settings, so they go below the data home: its missing
+// parents are made, private to the user; a data home that cannot be made is reported, never
+// replaced by the current folder.
+TEST(ProfileProgramDir, TheDataHomeIsMadeWithItsParentsOrItsProblemIsNamed)
+{
+    testsupport::TempDir scratch("profile-home");
+    const std::string probe = CopyProbeInto(scratch.Path(), 300);
+    ASSERT_FALSE(probe.empty());
+    ASSERT_TRUE(testsupport::WriteFile(scratch / "file", "not a folder"));
+    struct Case {
+        std::string dataHome;
+        int status;
+        std::string output;
+    } cases[] = {
+        {scratch / "missing/parents/data", 0, scratch / "missing/parents/data/burndeck"},
+        {scratch / "file/data", 1, scratch / "file/data: Not a directory"},
+        {scratch / "file", 1, scratch / "file/burndeck: Not a directory"},
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        EXPECT_EQ(RunProbe(probe, c.dataHome, scratch / "dir.txt", status), c.output) << c.dataHome;
+        EXPECT_EQ(status, c.status) << c.dataHome;
+    }
+    for (const char* made : {"missing", "missing/parents", "missing/parents/data", "missing/parents/data/burndeck"}) {
+        struct stat info;
+        ASSERT_EQ(stat((scratch / made).c_str(), &info), 0) << made;
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << made;
     }
 }
 

@@ -1,5 +1,5 @@
-// Prints the program directory the running copy of this probe finds; the tests run it from
-// folders of their choosing.
+// Prints the program directory the running copy of this probe finds, or why there is none
+// (and exits with 1); the tests run it from folders of their choosing.
 #include <cstdio>
 
 #include "platform/profile/program_dir.h"
@@ -7,8 +7,11 @@
 int main()
 {
     char dir[256];
-    if (!DetermineProgramDir(dir, sizeof dir))
+    char problem[512];
+    if (!DetermineProgramDir(dir, sizeof dir, problem, sizeof problem)) {
+        std::printf("%s", problem);
         return 1;
+    }
     std::printf("%s", dir);
     return 0;
 }
