@@ -56,29 +56,6 @@ bool ValidProjectName(const char* name)
     return std::strchr(name, '/') == nullptr;
 }
 
-bool CanStart(const ProjectRecord& record)
-{
-    if (record.RunningActions.load() != 0 || record.DevAddr[0] == '\0')
-        return false;
-    switch (record.SelectedActions.load() & 15) {
-    case kActionCreate:
-    case kActionCreateAndBurn:
-        return record.TitleCount != 0 && ValidProjectName(record.FolderName);
-    case kActionBurn: {
-        if (!ValidProjectName(record.FolderName))
-            return false;
-        char path[kPathSize * 2 + 32];
-        std::snprintf(path, sizeof path, "%s/%s/VIDEO_TS/VIDEO_TS.IFO", record.WorkPath, record.FolderName);
-        return FileExists(path);
-    }
-    case kActionBlank:
-    case kActionFormat:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void BuildRecordParams(ProjectRecord& record)
 {
     char address[2 * kDevAddrSize + 3];  // every character escaped, two quotes

@@ -5,6 +5,7 @@
 
 #include "jobs/deck_ui.h"
 #include "jobs/project_record.h"
+#include "jobs/start_rule.h"
 
 #include <atomic>
 #include <cstddef>
@@ -16,9 +17,6 @@ constexpr std::size_t kLogTextSize = 3072;
 constexpr std::size_t kWorkerStackSize = 32768;  // raised by CThreadStarter to a safe size
 constexpr unsigned kPrepareBlank = 1;
 constexpr unsigned kPrepareFormat = 2;
-
-// Whether the selected action may start now.
-bool CanStart(const ProjectRecord& record);
 
 // A project name that can only name a folder directly below the work path: not empty,
 // not "." or "..", no '/'.

@@ -29,7 +29,7 @@ CNotebookPage* MainWindow::CreatePage(ULONG index)
         Jobs.LoadSettings();
         return new TasksPage(bdres::DLG_TASKS, &Project, &Jobs);
     case kProgressPage:
-        return new ProgressPage(bdres::DLG_PROGRESS, &Project);
+        return new ProgressPage(bdres::DLG_PROGRESS, &Project, &Jobs);
     case kLogPage:
         if (Project.DevAddr[0] == '\0') {
             // First start: once the loop runs, the help shows, then the Configure dialog.
@@ -132,6 +132,7 @@ void MainWindow::OnConfigure()
     Jobs.EnsurePath(Project.WorkPath);
     if (TasksPage* tasks = Tasks())
         tasks->OnInitDialog(0);
+    RefreshProgressPage();   // its Start and status line follow the device address
 }
 
 bool MainWindow::HasLogPage() { return Log() != nullptr; }

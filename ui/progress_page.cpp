@@ -4,14 +4,16 @@
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"
 #include "pm/pmctl.h"
+#include "ui/status_line.h"
 
 const MessageMapEntry ProgressPage::MessageMap[] = {
     MapEnd(CNotebookPage::MessageMap),
 };
 
-ProgressPage::ProgressPage(ULONG dialogId, ProjectRecord* record)
+ProgressPage::ProgressPage(ULONG dialogId, ProjectRecord* record, const JobEngine* jobs)
     : CNotebookPage(dialogId, record, 0),
       Record(record),
+      Jobs(jobs),
       CreateBar(this, bdres::ID_CREATE_BAR),
       BurnBar(this, bdres::ID_BURN_BAR)
 {
@@ -56,13 +58,17 @@ MRESULT ProgressPage::OnDrawItem(Message& m)
 
 void ProgressPage::Refresh()
 {
-    EnableItem(bdres::ID_START, CanStart(*Record) ? TRUE : FALSE);
+    StartBlock block = FirstStartBlock(*Record);
+    EnableItem(bdres::ID_START, block == StartBlock::kNone ? TRUE : FALSE);
     EnableItem(bdres::ID_ABORT, Record->RunningActions.load() != 0 ? TRUE : FALSE);
+    ShowIdleStatus(*this, kProgressPage, block, Jobs);
 }
 
 USHORT ProgressPage::GetTabStyle() { return BKA_MAJOR | BKA_STATUSTEXTON; }
 
 void ProgressPage::GetTabText(char* buffer, LONG size) { GetItemText(bdres::ID_TAB_TEXT, size, buffer); }
+
+void ProgressPage::GetStatusText(char* buffer, LONG size) { CopyIdleStatus(buffer, size, FirstStartBlock(*Record)); }
 
 void ProgressPage::SetProgress(int bar, unsigned position)
 {

@@ -5,10 +5,12 @@
 #include "winlib/notebook.h"
 
 struct ProjectRecord;
+class JobEngine;
 
 class ProgressPage : public CNotebookPage {
 public:
-    ProgressPage(ULONG dialogId, ProjectRecord* record);
+    // jobs tells whether a run is in progress; nullptr when the page stands alone.
+    ProgressPage(ULONG dialogId, ProjectRecord* record, const JobEngine* jobs = nullptr);
     ~ProgressPage() override;
 
     const MessageMapEntry* GetMessageMap() const override;
@@ -18,6 +20,8 @@ public:
     void Refresh() override;
     USHORT GetTabStyle() override;
     void GetTabText(char* buffer, LONG size) override;
+    // Why Start is not available, or nothing.
+    void GetStatusText(char* buffer, LONG size) override;
 
     // bar 0 creation, 1 burning; positions above 99 leave the bar where it was.
     void SetProgress(int bar, unsigned position);
@@ -28,6 +32,7 @@ public:
 
 private:
     ProjectRecord* Record;
+    const JobEngine* Jobs;
     CProgressSlider CreateBar;
     CProgressSlider BurnBar;
 };

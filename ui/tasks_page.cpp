@@ -15,6 +15,7 @@
 #include "pm/pmcnr.h"
 #include "ui/choosers.h"
 #include "ui/details_view.h"
+#include "ui/status_line.h"
 #include "winlib/application.h"
 
 namespace {
@@ -197,7 +198,23 @@ void TasksPage::Refresh()
     DiskSpace.SetText(space);
     LONG colour = ListSizeMB < available ? CLR_PALEGRAY : CLR_YELLOW;
     WinSetPresParam(DiskSpace.Handle(), PP_BACKGROUNDCOLORINDEX, sizeof colour, &colour);
+    ShowIdleStatus(*this, kTasksPage, StartBlockShown(), Jobs);
 }
+
+StartBlock TasksPage::StartBlockShown()
+{
+    char action[kActionTextSize] = {};
+    Actions.GetText(action, sizeof action);
+    // The name as typed: a refused name is named as such, not as a missing one.
+    char name[kFolderNameSize] = {};
+    Projects.GetText(name, sizeof name);
+    StartConditions conditions{Record->RunningActions.load() != 0, Record->DevAddr,
+                               ActionMaskOfIndex(ActionIndexOfText(action)),
+                               static_cast<std::uint32_t>(TitleSetCount()), Record->WorkPath, name};
+    return FirstStartBlock(conditions);
+}
+
+void TasksPage::GetStatusText(char* buffer, LONG size) { CopyIdleStatus(buffer, size, StartBlockShown()); }
 
 BOOL TasksPage::CanLeave()
 {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "jobs/start_rule.h"
 #include "winlib/notebook.h"
 
 struct ProjectRecord;
@@ -29,6 +30,8 @@ public:
     BOOL CanLeave() override;
     USHORT GetTabStyle() override;
     void GetTabText(char* buffer, LONG size) override;
+    // Why Start is not available, or nothing.
+    void GetStatusText(char* buffer, LONG size) override;
 
     // Appends the title set whose first file is path; false (and the warning alarm) when the
     // list already holds the most title sets a project can have.
@@ -47,6 +50,8 @@ private:
     void OnAdd();
     void FillProjectNames();
     void ReadProjectName(char* name, LONG size);
+    // Why Start would not be available with what the page shows now.
+    StartBlock StartBlockShown();
 
     ProjectRecord* Record;
     const JobEngine* Jobs;

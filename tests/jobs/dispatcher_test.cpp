@@ -42,8 +42,10 @@ TEST(JobsRecordParams, FromTheRecorderSettings)
 
 using JobsCanStart = EngineTest;
 
+// CanStart and the reason the pages show are one rule: the first unmet condition.
 TEST_F(JobsCanStart, FollowsActionProjectAndDevice)
 {
+    using B = StartBlock;
     struct Case {
         const char* name;
         std::uint32_t action;
@@ -52,23 +54,28 @@ TEST_F(JobsCanStart, FollowsActionProjectAndDevice)
         bool dvdFolder;
         const char* address;
         std::uint32_t running;
-        bool expected;
+        StartBlock block;
     } cases[] = {
-        {"create with a title set", 1, 1, "MyDvd", false, "0,1,0", 0, true},
-        {"create without title sets", 1, 0, "MyDvd", false, "0,1,0", 0, false},
-        {"create and burn", 3, 2, "MyDvd", false, "0,1,0", 0, true},
-        {"create without a name", 1, 1, "", false, "0,1,0", 0, false},
-        {"create with dot dot", 3, 1, "..", false, "0,1,0", 0, false},
-        {"create with dot", 1, 1, ".", false, "0,1,0", 0, false},
-        {"create with a slash", 1, 1, "a/b", false, "0,1,0", 0, false},
-        {"burn without VIDEO_TS", 2, 0, "MyDvd", false, "0,1,0", 0, false},
-        {"burn with VIDEO_TS", 2, 0, "MyDvd", true, "0,1,0", 0, true},
-        {"blank", 4, 0, "", false, "0,1,0", 0, true},
-        {"format", 8, 0, "", false, "0,1,0", 0, true},
-        {"no device", 4, 0, "MyDvd", false, "", 0, false},
-        {"while running", 4, 0, "MyDvd", false, "0,1,0", 4, false},
-        {"nothing chosen", 0, 1, "MyDvd", false, "0,1,0", 0, false},
-        {"two media actions", 12, 0, "MyDvd", false, "0,1,0", 0, false},
+        {"create with a title set", 1, 1, "MyDvd", false, "0,1,0", 0, B::kNone},
+        {"create without title sets", 1, 0, "MyDvd", false, "0,1,0", 0, B::kNoTitleSet},
+        {"create and burn", 3, 2, "MyDvd", false, "0,1,0", 0, B::kNone},
+        {"create without a name", 1, 1, "", false, "0,1,0", 0, B::kNoProjectName},
+        {"create without title sets or name", 3, 0, "", false, "0,1,0", 0, B::kNoTitleSet},
+        {"create with dot dot", 3, 1, "..", false, "0,1,0", 0, B::kBadProjectName},
+        {"create with dot", 1, 1, ".", false, "0,1,0", 0, B::kBadProjectName},
+        {"create with a slash", 1, 1, "a/b", false, "0,1,0", 0, B::kBadProjectName},
+        {"burn without VIDEO_TS", 2, 0, "MyDvd", false, "0,1,0", 0, B::kNoFileStructure},
+        {"burn with VIDEO_TS", 2, 0, "MyDvd", true, "0,1,0", 0, B::kNone},
+        {"burn without a name", 2, 0, "", true, "0,1,0", 0, B::kNoProjectName},
+        {"burn with dot dot", 2, 0, "..", true, "0,1,0", 0, B::kBadProjectName},
+        {"blank", 4, 0, "", false, "0,1,0", 0, B::kNone},
+        {"format", 8, 0, "", false, "0,1,0", 0, B::kNone},
+        {"no device", 4, 0, "MyDvd", false, "", 0, B::kNoDevice},
+        {"no device, no title set", 1, 0, "MyDvd", false, "", 0, B::kNoDevice},
+        {"while running", 4, 0, "MyDvd", false, "0,1,0", 4, B::kRunning},
+        {"while running without a device", 4, 0, "MyDvd", false, "", 4, B::kRunning},
+        {"nothing chosen", 0, 1, "MyDvd", false, "0,1,0", 0, B::kNoAction},
+        {"two media actions", 12, 0, "MyDvd", false, "0,1,0", 0, B::kNoAction},
     };
     for (const Case& c : cases) {
         TempDir work;
@@ -82,7 +89,11 @@ TEST_F(JobsCanStart, FollowsActionProjectAndDevice)
         record_.TitleCount = c.titles;
         CopyField(record_.DevAddr, c.address);
         record_.RunningActions.store(c.running);
-        EXPECT_EQ(CanStart(record_), c.expected) << c.name;
+        EXPECT_EQ(FirstStartBlock(record_), c.block) << c.name;
+        EXPECT_EQ(CanStart(record_), c.block == B::kNone) << c.name;
+        // Every condition the user can change has its line; a start or a run needs none.
+        bool needsLine = c.block != B::kNone && c.block != B::kRunning;
+        EXPECT_EQ(StartBlockText(c.block) != nullptr, needsLine) << c.name;
     }
 }
 

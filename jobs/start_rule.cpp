@@ -1,0 +1,78 @@
+#include "jobs/start_rule.h"
+
+#include "devices/disk_helpers.h"
+#include "jobs/job_engine.h"
+#include "jobs/project_record.h"
+
+#include <cstdio>
+
+namespace {
+
+StartBlock ProjectNameBlock(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return StartBlock::kNoProjectName;
+    return ValidProjectName(name) ? StartBlock::kNone : StartBlock::kBadProjectName;
+}
+
+}  // namespace
+
+StartBlock FirstStartBlock(const StartConditions& c)
+{
+    if (c.running)
+        return StartBlock::kRunning;
+    if (c.devAddr == nullptr || c.devAddr[0] == '\0')
+        return StartBlock::kNoDevice;
+    switch (c.actions & 15) {
+    case kActionCreate:
+    case kActionCreateAndBurn:
+        if (c.titleCount == 0)
+            return StartBlock::kNoTitleSet;
+        return ProjectNameBlock(c.folderName);
+    case kActionBurn: {
+        StartBlock name = ProjectNameBlock(c.folderName);
+        if (name != StartBlock::kNone)
+            return name;
+        char path[kPathSize * 2 + 32];
+        int n = std::snprintf(path, sizeof path, "%s/%s/VIDEO_TS/VIDEO_TS.IFO", c.workPath, c.folderName);
+        bool exists = n > 0 && static_cast<std::size_t>(n) < sizeof path && FileExists(path);
+        return exists ? StartBlock::kNone : StartBlock::kNoFileStructure;
+    }
+    case kActionBlank:
+    case kActionFormat:
+        return StartBlock::kNone;
+    default:
+        return StartBlock::kNoAction;
+    }
+}
+
+StartBlock FirstStartBlock(const ProjectRecord& record)
+{
+    StartConditions c{record.RunningActions.load() != 0, record.DevAddr, record.SelectedActions.load(),
+                      record.TitleCount, record.WorkPath, record.FolderName};
+    return FirstStartBlock(c);
+}
+
+bool CanStart(const ProjectRecord& record) { return FirstStartBlock(record) == StartBlock::kNone; }
+
+const char* StartBlockText(StartBlock block)
+{
+    switch (block) {
+    case StartBlock::kNoDevice:
+        return "Set the device address in Configure to start.";
+    case StartBlock::kNoAction:
+        return "Choose an action to start.";
+    case StartBlock::kNoTitleSet:
+        return "Add a title set to start.";
+    case StartBlock::kNoProjectName:
+        return "Name the project to start.";
+    case StartBlock::kBadProjectName:
+        return "The project name may not be \".\", \"..\" or contain \"/\".";
+    case StartBlock::kNoFileStructure:
+        return "No VIDEO_TS folder in the project folder to burn.";
+    case StartBlock::kNone:
+    case StartBlock::kRunning:
+        break;
+    }
+    return nullptr;
+}

@@ -1,0 +1,38 @@
+// Whether the selected action may start now, and if not, the first condition that stops it.
+// CanStart and the reason the pages show are the same rule, so they never disagree.
+#pragma once
+
+#include <cstdint>
+
+struct ProjectRecord;
+
+// The first unmet condition, in the order the rule checks them.
+enum class StartBlock {
+    kNone,              // the action may start
+    kRunning,           // an action is in progress
+    kNoDevice,          // no device address configured
+    kNoAction,          // no valid action chosen
+    kNoTitleSet,        // creating without a title set
+    kNoProjectName,     // creating or burning without a project name
+    kBadProjectName,    // ".", ".." or a name with "/"
+    kNoFileStructure,   // burning a project folder without VIDEO_TS/VIDEO_TS.IFO
+};
+
+// What the rule looks at; the record gives it, the Tasks page gives it from its controls.
+struct StartConditions {
+    bool running;
+    const char* devAddr;
+    std::uint32_t actions;     // SelectedActions
+    std::uint32_t titleCount;
+    const char* workPath;
+    const char* folderName;
+};
+
+StartBlock FirstStartBlock(const StartConditions& conditions);
+StartBlock FirstStartBlock(const ProjectRecord& record);
+
+// Whether the selected action may start now.
+bool CanStart(const ProjectRecord& record);
+
+// One short line telling the user what to do; nullptr for kNone and kRunning, which need none.
+const char* StartBlockText(StartBlock block);
