@@ -12,12 +12,6 @@ namespace {
 
 constexpr std::size_t kArgsSize = 2 * kPathSize + 64;
 
-// Status of the burning row after a reading step: an abort wins over a failure.
-const char* EndText(bool aborted, bool failed)
-{
-    return aborted ? "Aborted." : failed ? "Failed." : "Done.";
-}
-
 class DriveCheckSink : public LineSink {
 public:
     void Line(char* line) override
@@ -269,6 +263,6 @@ int JobEngine::RunWriting(const char* recorder, const char* recorderArgs, int re
     failed = !ReportChildExit(*this, recorder, step.consumer, false) || failed;
     step.producer = -1;
     step.consumer = -1;
-    SetBurnProgress(99, EndText(aborted, failed));
+    EndStep(kBurnBar, aborted, failed);   // an abort wins over a failure
     return 1;
 }

@@ -138,18 +138,21 @@ int JobEngine::CreateDVDFiles(const char* target)
             }
         }
         CloseHandle(step.messageRead);
-        SetCreateProgress(99, nullptr);
         result = 1;
         aborted = !UnregisterChild();
-        failed = !ReportChildExit(*this, record_.Prepare, step.producer, aborted) || failed;
-        failed = !ReportChildExit(*this, record_.Author, step.consumer, false) || failed;
+        bool titleSetOk = ReportChildExit(*this, record_.Prepare, step.producer, aborted);
+        titleSetOk = ReportChildExit(*this, record_.Author, step.consumer, false) && titleSetOk;
+        // A failed title set leaves the bar where it stopped.
+        if (titleSetOk || aborted)
+            SetCreateProgress(99, nullptr);
+        failed = failed || !titleSetOk;
         step.producer = -1;
         step.consumer = -1;
     }
 
-    SetCreateProgress(99, "Creating TOC ...");
     if (!aborted && result == 0)
         failed = true;  // no title set was authored: there is nothing to index
+    SetCreateProgress(failed ? kKeepPosition : 99, "Creating TOC ...");
     if (!aborted && result == 1) {
         char tocArgs[kQuotedPathSize + 16];
         std::snprintf(tocArgs, sizeof tocArgs, "-o \"%s\" -T", quotedTarget);
@@ -160,7 +163,7 @@ int JobEngine::CreateDVDFiles(const char* target)
         failed = failed || toc == kStepNoSpawn || toc == kStepFailed;
     }
     createFailed_ = failed && !aborted;
-    SetCreateProgress(99, aborted ? "Aborted." : failed ? "Failed." : "Done.");
+    EndStep(kCreateBar, aborted, failed);
     TracePrintf("CreateDVDFiles: %d\n", result);
     return result;
 }

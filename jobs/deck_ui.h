@@ -9,6 +9,10 @@ enum DeckPage { kTasksPage = 0, kProgressPage = 1, kLogPage = 2 };
 enum ProgressBar { kCreateBar = 0, kBurnBar = 1 };
 constexpr int kAlarmNote = 1;
 
+// How a run ended: aborted by the user (also when a step failed meanwhile), failed when any
+// step failed or could not be done, else done.
+enum class RunOutcome { kDone, kFailed, kAborted };
+
 class DeckUi {
 public:
     virtual ~DeckUi() = default;
@@ -26,6 +30,8 @@ public:
     // was. The status text beside a bar stays until replaced.
     virtual void SetProgress(int bar, unsigned position) = 0;
     virtual void SetProgressText(int bar, const char* text) = 0;
+    // Draws the bar in the failure colour (failed) or as usual; its position stays.
+    virtual void SetProgressFailed(int /*bar*/, bool /*failed*/) {}
     // Start enabled exactly when CanStart holds, Abort exactly while an action runs.
     virtual void RefreshProgressPage() = 0;
 
@@ -37,6 +43,8 @@ public:
     virtual void ErrorBox(const char* caption, const char* text) = 0;
     virtual bool QuestionBox(const char* caption, const char* text) = 0;
     virtual void Alarm(int kind) = 0;
+    // A run has ended, with RunningActions back to 0, before the notebook turns to the Log page.
+    virtual void RunEnded(RunOutcome /*outcome*/) {}
 
     // Bracket the worker thread's life: in between it may address windows and show message
     // boxes, and it takes no part in a system shutdown.

@@ -102,6 +102,39 @@ void JobEngine::LogLine(const char* format, ...)
     ui_.AddLine(text);
 }
 
+const char* RunOutcomeText(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::kFailed:
+        return "failed, see Log";
+    case RunOutcome::kAborted:
+        return "aborted";
+    case RunOutcome::kDone:
+        break;
+    }
+    return "done";
+}
+
+void JobEngine::SetBarProgress(int bar, unsigned position, const char* text)
+{
+    if (bar == kCreateBar)
+        SetCreateProgress(position, text);
+    else
+        SetBurnProgress(position, text);
+}
+
+void JobEngine::EndStep(int bar, bool aborted, bool failed)
+{
+    if (aborted || !failed) {
+        SetBarProgress(bar, 99, aborted ? "Aborted." : "Done.");
+        return;
+    }
+    runFailed_ = true;
+    if (ui_.HasProgressPage())
+        ui_.SetProgressFailed(bar, true);
+    SetBarProgress(bar, kKeepPosition, "Failed.");
+}
+
 void JobEngine::SetCreateProgress(unsigned position, const char* text)
 {
     if (!ui_.HasProgressPage())
@@ -227,6 +260,7 @@ bool JobEngine::KillRegisteredChild()
     // Still registered means not yet reaped, so the id cannot belong to another process.
     kill(pid, SIGKILL);
     record_.SelectedActions.store(0);
+    runAborted_.store(true);
     return true;
 }
 
@@ -239,6 +273,7 @@ bool JobEngine::Abort()
     // The answer holds even when the tool ended while the question was open: no further step
     // of the run begins.
     record_.SelectedActions.store(0);
+    runAborted_.store(true);
     LogLine("DECK: Aborted by the user !");
     return KillRegisteredChild();
 }
@@ -340,7 +375,8 @@ void JobEngine::RunMediaPreparation()
     record_.RunningActions.fetch_or(selected & 12);
     ui_.RefreshProgressPage();
     int handle = LockRecorderDrive(record_);
-    PrepareMedia((selected & kActionFormat) != 0 ? kPrepareFormat : kPrepareBlank);
+    if (PrepareMedia((selected & kActionFormat) != 0 ? kPrepareFormat : kPrepareBlank) == 0)
+        runFailed_ = true;
     RedetermineMedia(handle);
     UnlockDrive(handle);
     record_.RunningActions.fetch_and(~(selected & 12));
@@ -352,10 +388,12 @@ void JobEngine::RunCreate(const char* target)
     ui_.RefreshProgressPage();
     // A name that is not one folder below the work path could make the erase reach outside it.
     bool safeTarget = ValidProjectName(record_.FolderName) && record_.WorkPath[0] != '\0';
-    if (safeTarget && EnsurePath(target) && EraseTree(target))
+    if (safeTarget && EnsurePath(target) && EraseTree(target)) {
         CreateDVDFiles(target);
-    else
+    } else {
+        runFailed_ = true;
         ShowError("Failed to cleanup target path:\n%s", target);
+    }
     record_.RunningActions.fetch_and(~static_cast<std::uint32_t>(kActionCreate));
 }
 
@@ -367,11 +405,13 @@ void JobEngine::RunBurn(const char* target)
     int n = std::snprintf(ifo, sizeof ifo, "%s/VIDEO_TS/VIDEO_TS.IFO", target);
     if (n > 0 && static_cast<std::size_t>(n) < sizeof ifo && FileExists(ifo)) {
         int handle = LockRecorderDrive(record_);
-        BurnDVDFiles(target);
+        if (BurnDVDFiles(target) == 0)
+            runFailed_ = true;   // nothing was written; the log tells why
         if (record_.EjectDisc == 0)
             RedetermineMedia(handle);
         UnlockDrive(handle);
     } else {
+        runFailed_ = true;
         ShowError("No DVD file structure on target path:\n%s", target);
     }
     record_.RunningActions.fetch_and(~static_cast<std::uint32_t>(kActionBurn));
@@ -384,6 +424,12 @@ void JobEngine::RunJob()
     LogLine(nullptr);
     SetCreateProgress(0, "");
     SetBurnProgress(0, "");
+    if (ui_.HasProgressPage()) {
+        ui_.SetProgressFailed(kCreateBar, false);
+        ui_.SetProgressFailed(kBurnBar, false);
+    }
+    runFailed_ = false;
+    runAborted_.store(false);
     ui_.TurnToPage(kProgressPage);
     char target[kTargetSize];
     // A relative work path that begins with "-" would read as an option to the tools.
@@ -408,11 +454,32 @@ void JobEngine::RunJob()
         ui_.SetPageStatus(page, "");
     UnregisterChild();
     record_.RunningActions.store(0);
+    EndRun();
     ui_.RefreshProgressPage();
     ui_.TurnToPage(kLogPage);
     ui_.Alarm(kAlarmNote);
     workerActive_.store(false);
     ui_.EndWorkerThread();
+}
+
+void JobEngine::EndRun()
+{
+    RunOutcome outcome = runAborted_.load() ? RunOutcome::kAborted
+                         : runFailed_       ? RunOutcome::kFailed
+                                            : RunOutcome::kDone;
+    {
+        std::lock_guard<std::mutex> lock(statusMutex_);
+        std::snprintf(lastRunStatus_, sizeof lastRunStatus_, "%s: %s", record_.ActionText, RunOutcomeText(outcome));
+    }
+    ui_.RunEnded(outcome);
+}
+
+void JobEngine::LastRunStatus(char* buffer, std::size_t size) const
+{
+    if (buffer == nullptr || size == 0)
+        return;
+    std::lock_guard<std::mutex> lock(statusMutex_);
+    std::snprintf(buffer, size, "%s", lastRunStatus_);
 }
 
 int JobEngine::StartRun()

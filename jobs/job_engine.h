@@ -17,6 +17,13 @@ constexpr std::size_t kLogTextSize = 3072;
 constexpr std::size_t kWorkerStackSize = 32768;  // raised by CThreadStarter to a safe size
 constexpr unsigned kPrepareBlank = 1;
 constexpr unsigned kPrepareFormat = 2;
+// A bar position past the end: the bar stays where it is (only its text changes).
+constexpr unsigned kKeepPosition = 100;
+// "<action text>: failed, see Log" and the like.
+constexpr std::size_t kRunStatusSize = kActionTextSize + 32;
+
+// "done", "failed, see Log" or "aborted".
+const char* RunOutcomeText(RunOutcome outcome);
 
 // A project name that can only name a folder directly below the work path: not empty,
 // not "." or "..", no '/'.
@@ -66,6 +73,9 @@ public:
     bool Abort();
     // Abort without the question.
     bool KillRegisteredChild();
+    // How the last run ended ("<action text>: done", ...); empty before the first run ends.
+    // Any thread may ask.
+    void LastRunStatus(char* buffer, std::size_t size) const;
     // The close query: asks while an action runs, then saves the settings.
     bool CanClose();
 
@@ -77,6 +87,11 @@ private:
     // Clears the registration before the child is reaped; false when Abort had cleared it.
     bool UnregisterChild();
     void ShowError(const char* format, const char* argument);
+    // Ends a bar's step with "Done.", "Aborted." (both fill the bar) or "Failed.", which leaves
+    // the bar where the step stopped, draws it in the failure colour and fails the run.
+    void EndStep(int bar, bool aborted, bool failed);
+    void SetBarProgress(int bar, unsigned position, const char* text);
+    void EndRun();
     void RunMediaPreparation();
     void RunCreate(const char* target);
     void RunBurn(const char* target);
@@ -89,6 +104,10 @@ private:
     std::mutex childMutex_;  // orders Abort's kill before the worker reaps the same child
     std::atomic<bool> workerActive_{false};
     bool createFailed_ = false;   // the file structure of this run was not made in full
+    bool runFailed_ = false;      // some step of this run failed or could not be done
+    std::atomic<bool> runAborted_{false};   // the user aborted this run
+    mutable std::mutex statusMutex_;
+    char lastRunStatus_[kRunStatusSize] = "";
 };
 
 // Where a tool's standard output or error goes in a one-tool step.

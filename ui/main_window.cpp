@@ -82,8 +82,10 @@ MRESULT MainWindow::OnCommand(Message& m)
         // The Tasks page held back while the run went on (and Abort cleared the actions):
         // what it shows now is what the next Start runs.
         if (!Jobs.RunInProgress()) {
-            if (TasksPage* tasks = Tasks())
+            if (TasksPage* tasks = Tasks()) {
                 tasks->CanLeave();
+                tasks->MeasureAgain();   // the run may have filled or freed the disk
+            }
             RefreshProgressPage();
         }
         break;
@@ -160,6 +162,19 @@ void MainWindow::SetProgressText(int bar, const char* text)
 {
     if (ProgressPage* progress = Progress())
         progress->SetStatusText(bar, text);
+}
+
+void MainWindow::SetProgressFailed(int bar, bool failed)
+{
+    if (ProgressPage* progress = Progress())
+        progress->SetBarFailed(bar, failed);
+}
+
+void MainWindow::RunEnded(RunOutcome)
+{
+    char status[kRunStatusSize];
+    Jobs.LastRunStatus(status, sizeof status);
+    SetPageStatus(kLogPage, status);
 }
 
 void MainWindow::RefreshProgressPage()

@@ -34,12 +34,16 @@ public:
     void ClearLines() override;
     void SetProgress(int bar, unsigned position) override;
     void SetProgressText(int bar, const char* text) override;
+    void SetProgressFailed(int bar, bool failed) override;
     void RefreshProgressPage() override;
     void TurnToPage(int page) override;
     void SetPageStatus(int page, const char* text) override;
     void ErrorBox(const char* caption, const char* text) override;
     bool QuestionBox(const char* caption, const char* text) override;
     void Alarm(int kind) override;
+    // The Log page's status line tells how the run ended; the Tasks and Progress pages follow
+    // once the worker is gone.
+    void RunEnded(RunOutcome outcome) override;
     void BeginWorkerThread() override;
     void EndWorkerThread() override;
 

@@ -68,7 +68,10 @@ USHORT ProgressPage::GetTabStyle() { return BKA_MAJOR | BKA_STATUSTEXTON; }
 
 void ProgressPage::GetTabText(char* buffer, LONG size) { GetItemText(bdres::ID_TAB_TEXT, size, buffer); }
 
-void ProgressPage::GetStatusText(char* buffer, LONG size) { CopyIdleStatus(buffer, size, FirstStartBlock(*Record)); }
+void ProgressPage::GetStatusText(char* buffer, LONG size)
+{
+    IdleStatusText(FirstStartBlock(*Record), Jobs, buffer, size > 0 ? static_cast<std::size_t>(size) : 0);
+}
 
 void ProgressPage::SetProgress(int bar, unsigned position)
 {
@@ -88,4 +91,12 @@ void ProgressPage::SetStatusText(int bar, const char* text)
         SetItemText(bdres::ID_CREATE_TEXT, text);
     else if (bar == kBurnBar)
         SetItemText(bdres::ID_BURN_TEXT, text);
+}
+
+void ProgressPage::SetBarFailed(int bar, bool failed)
+{
+    if (bar == kCreateBar)
+        CreateBar.SetFailed(failed ? TRUE : FALSE);
+    else if (bar == kBurnBar)
+        BurnBar.SetFailed(failed ? TRUE : FALSE);
 }

@@ -20,12 +20,14 @@ public:
     void Refresh() override;
     USHORT GetTabStyle() override;
     void GetTabText(char* buffer, LONG size) override;
-    // Why Start is not available, or nothing.
+    // Why Start is not available, else how the last run ended.
     void GetStatusText(char* buffer, LONG size) override;
 
     // bar 0 creation, 1 burning; positions above 99 leave the bar where it was.
     void SetProgress(int bar, unsigned position);
     void SetStatusText(int bar, const char* text);
+    // A failed bar is drawn in the failure colour until it is set back.
+    void SetBarFailed(int bar, bool failed);
 
     static constexpr LONG Steps = 100;
     static const MessageMapEntry MessageMap[];

@@ -4,21 +4,22 @@
 
 #include "jobs/job_engine.h"
 
-const char* IdleStatusText(StartBlock block)
+void IdleStatusText(StartBlock block, const JobEngine* jobs, char* buffer, std::size_t size)
 {
-    const char* reason = StartBlockText(block);
-    return reason ? reason : "";
+    if (!buffer || size == 0)
+        return;
+    buffer[0] = '\0';
+    if (const char* reason = StartBlockText(block))
+        std::snprintf(buffer, size, "%s", reason);
+    else if (jobs)
+        jobs->LastRunStatus(buffer, size);
 }
 
 void ShowIdleStatus(CNotebookPage& page, LONG index, StartBlock block, const JobEngine* jobs)
 {
     if (!page.OwnerDialog || block == StartBlock::kRunning || (jobs && jobs->RunInProgress()))
         return;
-    page.OwnerDialog->SetPageStatus(index, IdleStatusText(block));
-}
-
-void CopyIdleStatus(char* buffer, LONG size, StartBlock block)
-{
-    if (buffer && size > 0)
-        std::snprintf(buffer, static_cast<std::size_t>(size), "%s", IdleStatusText(block));
+    char text[kRunStatusSize > 128 ? kRunStatusSize : 128];
+    IdleStatusText(block, jobs, text, sizeof text);
+    page.OwnerDialog->SetPageStatus(index, text);
 }

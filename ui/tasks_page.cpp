@@ -214,7 +214,10 @@ StartBlock TasksPage::StartBlockShown()
     return FirstStartBlock(conditions);
 }
 
-void TasksPage::GetStatusText(char* buffer, LONG size) { CopyIdleStatus(buffer, size, StartBlockShown()); }
+void TasksPage::GetStatusText(char* buffer, LONG size)
+{
+    IdleStatusText(StartBlockShown(), Jobs, buffer, size > 0 ? static_cast<std::size_t>(size) : 0);
+}
 
 BOOL TasksPage::CanLeave()
 {
@@ -393,4 +396,10 @@ bool TasksPage::SelectTitleSet(ULONG index)
     for (ULONG i = 0; r && i < index; ++i)
         r = QueryTitle(TitleList, r, CMA_NEXT);
     return r && TitleList.SendMsg(CM_SETRECORDEMPHASIS, MPFROMP(r), MPFROM2SHORT(TRUE, CRA_SELECTED)) != nullptr;
+}
+
+void TasksPage::MeasureAgain()
+{
+    FolderSizeMB = -1;
+    Refresh();
 }

@@ -30,7 +30,7 @@ public:
     BOOL CanLeave() override;
     USHORT GetTabStyle() override;
     void GetTabText(char* buffer, LONG size) override;
-    // Why Start is not available, or nothing.
+    // Why Start is not available, else how the last run ended.
     void GetStatusText(char* buffer, LONG size) override;
 
     // Appends the title set whose first file is path; false (and the warning alarm) when the
@@ -43,6 +43,8 @@ public:
     bool QueryTitleSet(ULONG index, ULONG* vts, char* path, LONG pathSize, ULONG* sizeMB);
     ULONG TitleSetCount();
     bool SelectTitleSet(ULONG index);
+    // Measures the project folder again (a run may have changed it) and refreshes the page.
+    void MeasureAgain();
 
     static const MessageMapEntry MessageMap[];
 

@@ -204,10 +204,14 @@ TEST_F(JobsBurn, FailingRecorderEndsFailed)
     record_.UseDVDDAO = 0;
     fakes_.Script("fake_cdrecord", "err identify_dvd: is_dvd: 1\\n\n", 1);
     fakes_.Script("fake_cdrecord", "drain-stdin\nexit 255\n", 2);
-    ScriptImage(fakes_, "10", "out data\n");
+    ScriptImage(fakes_, "10", "out data\nerr  30.00% done, estimate finish Tue Dec 22 12:34:56 2026\n\n");
     EXPECT_EQ(engine_.BurnDVDFiles(Target().c_str()), 1);
     EXPECT_EQ(LogCount("DECK: fake_cdrecord failed with exit code 255 !"), 1);
-    EXPECT_EQ(ui_.LastText(1), "Failed.");
+    // The bar stays where the writing stopped, marked failed.
+    std::vector<std::string> bar = ui_.BarEvents(1);
+    ASSERT_GE(bar.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(bar.end() - 5, bar.end()),
+              (std::vector<std::string>{"bar1:30", "text1:ETA  12:34:56", "bar1:failed", "bar1:100", "text1:Failed."}));
 }
 
 TEST_F(JobsBurn, MissingRecorderIsASpawnFailure)

@@ -120,15 +120,22 @@ TEST_F(JobsCreate, NamesWithQuotesAndBlanksStayOneArgument)
     EXPECT_EQ(repair[1], "/v/\" -o /etc \".mpg");
 }
 
+// A failed title set leaves the bar where it stopped and marks it failed; the others fill it.
 TEST_F(JobsCreate, FailingToolIsReportedAndTheJobEndsFailed)
 {
     struct Case {
         const char* tool;
         const char* script;
         std::string log;
+        std::vector<std::string> bar;
     } cases[] = {
-        {"fake_author", "drain-stdin\nexit 3\n", "DECK: fake_author failed with exit code 3 !"},
-        {"fake_repair", "signal 11\n", "DECK: fake_repair ended by signal 11 !"},
+        {"fake_author", "drain-stdin\nerr STAT: VOBU 9 at 450MB, 1 PGCS\\n\nexit 3\n",
+         "DECK: fake_author failed with exit code 3 !",
+         {"bar0:0", "text0:Starting ...", "bar0:50", "bar0:100", "text0:Creating TOC ...", "bar0:failed", "bar0:100",
+          "text0:Failed."}},
+        {"fake_repair", "signal 11\n", "DECK: fake_repair ended by signal 11 !",
+         {"bar0:0", "text0:Starting ...", "bar0:100", "text0:Creating TOC ...", "bar0:failed", "bar0:100",
+          "text0:Failed."}},
     };
     for (const Case& c : cases) {
         ui_.Clear();
@@ -136,12 +143,23 @@ TEST_F(JobsCreate, FailingToolIsReportedAndTheJobEndsFailed)
         FakeTools fakes(runDir.Path());
         fakes.Script(c.tool, c.script, 1);
         record_.TitleCount = 0;
-        AddTitleSet("/v/a.mpg", 1);
+        AddTitleSet("/v/a.mpg", 900);
         engine_.CreateDVDFiles(Target().c_str());
         std::vector<std::string> logs = ui_.Logs();
         EXPECT_EQ(std::count(logs.begin(), logs.end(), c.log), 1) << c.tool;
-        EXPECT_EQ(ui_.LastText(0), "Failed.") << c.tool;
+        EXPECT_EQ(ui_.BarEvents(0), c.bar) << c.tool;
     }
+
+    // Only the failed title set of two stops the bar; the last bar is where the job ended.
+    ui_.Clear();
+    TempDir runDir;
+    FakeTools fakes(runDir.Path());
+    fakes.Script("fake_author", "drain-stdin\nexit 3\n", 1);
+    AddTitleSet("/v/b.mpg", 900);
+    engine_.CreateDVDFiles(Target().c_str());
+    std::vector<std::string> bar = ui_.BarEvents(0);
+    EXPECT_EQ(std::count(bar.begin(), bar.end(), "bar0:99"), 1) << "the second title set";
+    EXPECT_EQ(bar.back(), "text0:Failed.");
 }
 
 TEST_F(JobsCreate, MissingToolIsASpawnFailureAndTheNextTitleSetRuns)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <linux/cdrom.h>
 #include <sys/resource.h>
 #include <string>
@@ -125,13 +126,82 @@ TEST_F(JobsRunJob, FormatOnlyForTwelveAndTheRunEndsOnTheLogPage)
     EXPECT_EQ(Dispatch(), (std::vector<std::string>{
                               "queue:begin", "clear", "page:1", "status0:Format DVD+RW media",
                               "status1:Format DVD+RW media", "status2:Format DVD+RW media", "refresh",
-                              "status0:", "status1:", "status2:", "refresh", "page:2", "alarm:1", "queue:end"}));
+                              "status0:", "status1:", "status2:", "ended:done", "refresh", "page:2", "alarm:1",
+                              "queue:end"}));
     std::vector<std::string> events = ui_.Events();
     EXPECT_EQ(events[1], "log:");  // a blank line in the log file first
     EXPECT_EQ(events[3], "bar0:0");
     EXPECT_EQ(record_.RunningActions.load(), 0u);
     EXPECT_EQ(record_.ChildPid.load(), kNoPid);
     EXPECT_STREQ(record_.RecordParams, "-d 0,1,0 -n");
+}
+
+// The engine tells how a run ended: failed when any step failed or could not be done.
+TEST_F(JobsRunJob, TheRunEndsDoneOrFailedAsItsStepsDid)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t action;
+        const char* actionText;
+        const char* tool;
+        const char* script;
+        bool dvdFolder;
+        const char* outcome;
+        std::string status;
+    } cases[] = {
+        {"blank", kActionBlank, "Blank DVD-RW media", "", "", false, "done", "Blank DVD-RW media: done"},
+        {"blanking fails", kActionBlank, "Blank DVD-RW media", "fake_dvddao", "exit 2\n", false, "failed",
+         "Blank DVD-RW media: failed, see Log"},
+        {"create", kActionCreate, "Create file structure", "", "", false, "done", "Create file structure: done"},
+        {"authoring fails", kActionCreateAndBurn, "Create and burn DVD", "fake_author", "exit 1\n", false, "failed",
+         "Create and burn DVD: failed, see Log"},
+        {"no file structure to burn", kActionBurn, "Burn folder to DVD", "", "", false, "failed",
+         "Burn folder to DVD: failed, see Log"},
+        {"no DVD in the drive", kActionBurn, "Burn folder to DVD", "fake_dvddao", "out Error : Cant write to installed media : 3\n",
+         true, "failed", "Burn folder to DVD: failed, see Log"},
+    };
+    AddTitleSet("/v/a.mpg", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui_.Clear();
+        TempDir runDir;
+        FakeTools fakes(runDir.Path());
+        if (c.tool[0] != '\0')
+            fakes.Script(c.tool, c.script);
+        if (c.dvdFolder)
+            MakeDvdFolder();
+        else
+            std::filesystem::remove_all(Target());
+        record_.SelectedActions.store(c.action);
+        CopyField(record_.ActionText, c.actionText);
+        RunWorker();
+        EXPECT_EQ(ui_.With("ended:"), std::vector<std::string>{c.outcome});
+        char status[kRunStatusSize] = "unset";
+        engine_.LastRunStatus(status, sizeof status);
+        EXPECT_EQ(status, c.status);
+        // Every run starts with both bars drawn as usual.
+        std::vector<std::string> events = ui_.Events();
+        EXPECT_LT(std::find(events.begin(), events.end(), "bar0:ok"), std::find(events.begin(), events.end(), "page:1"));
+        EXPECT_LT(std::find(events.begin(), events.end(), "bar1:ok"), std::find(events.begin(), events.end(), "page:1"));
+    }
+}
+
+TEST_F(JobsRunJob, AnAbortedRunEndsAbortedEvenWhenAToolFailsOfIt)
+{
+    AddTitleSet("/v/a.mpg", 1);
+    record_.SelectedActions.store(kActionCreateAndBurn);
+    CopyField(record_.ActionText, "Create and burn DVD");
+    fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
+    fakes_.Script("fake_author", "drain-stdin\nexit 1\n");
+    std::thread worker([&] { engine_.RunJob(); });
+    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
+    EXPECT_TRUE(engine_.Abort());
+    worker.join();
+    EXPECT_EQ(ui_.With("ended:"), std::vector<std::string>{"aborted"});
+    char status[kRunStatusSize] = "";
+    engine_.LastRunStatus(status, sizeof status);
+    EXPECT_STREQ(status, "Create and burn DVD: aborted");
+    EXPECT_TRUE(ui_.Contains("log:DECK: fake_author failed with exit code 1 !"));
 }
 
 TEST_F(JobsRunJob, RunningActionsShowTheActionInProgress)

@@ -60,7 +60,8 @@ TEST_F(JobsPrepare, FailuresAreShown)
     fakes_.Script("fake_dvddao", "exit 2\n");
     EXPECT_EQ(engine_.PrepareMedia(kPrepareFormat), 1);
     EXPECT_EQ(ui_.Logs(), std::vector<std::string>{"DECK: fake_dvddao failed with exit code 2 !"});
-    EXPECT_EQ(ui_.LastText(1), "Failed.");
+    EXPECT_EQ(ui_.BarEvents(1),
+              (std::vector<std::string>{"bar1:0", "text1:Blanking...", "bar1:failed", "bar1:100", "text1:Failed."}));
 
     ui_.Clear();
     CopyField(record_.Record2, (scratch_ / "none").c_str());

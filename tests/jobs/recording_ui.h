@@ -24,6 +24,10 @@ public:
     {
         Add("text" + std::to_string(bar) + ":" + text);
     }
+    void SetProgressFailed(int bar, bool failed) override
+    {
+        Add("bar" + std::to_string(bar) + (failed ? ":failed" : ":ok"));
+    }
     void RefreshProgressPage() override { Add("refresh"); }
     void TurnToPage(int page) override { Add("page:" + std::to_string(page)); }
     void SetPageStatus(int page, const char* text) override
@@ -42,6 +46,12 @@ public:
         return answerYes;
     }
     void Alarm(int kind) override { Add("alarm:" + std::to_string(kind)); }
+    void RunEnded(RunOutcome outcome) override
+    {
+        Add(std::string("ended:") + (outcome == RunOutcome::kDone     ? "done"
+                                     : outcome == RunOutcome::kFailed ? "failed"
+                                                                      : "aborted"));
+    }
     void BeginWorkerThread() override { Add("queue:begin"); }
     void EndWorkerThread() override { Add("queue:end"); }
 

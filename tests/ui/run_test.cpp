@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "burndeck/burndeck_resources.h"
+#include "pm/pmctl.h"
 #include "ui/log_page.h"
 #include "ui/progress_page.h"
 #include "ui/tasks_page.h"
@@ -192,6 +193,10 @@ TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)
     ASSERT_TRUE(testsupport::WriteFile(dir + "/go", ""));
     ASSERT_TRUE(PumpUntil([&] { return Main()->RunsCompleted() == 1 && !Main()->WorkerActive(); }, 120000));
     EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Aborted.");
+    char status[64] = "";
+    BOOKTEXT statusText{status, sizeof status};
+    WinSendMsg(Main()->Notebook.Handle(), BKM_QUERYSTATUSLINETEXT, MPFROMULONG(Main()->Log()->PageId), &statusText);
+    EXPECT_STREQ(status, "Create and burn DVD: aborted");
     EXPECT_FALSE(boxes.Saw("No DVD file structure on target path:\n" + dir + "/Holiday"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/fakes/fake_cdrecord.1.args"));
     // Once the run is over, Start runs again what the Tasks page shows.

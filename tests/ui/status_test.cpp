@@ -1,4 +1,6 @@
 // The notebook's status lines outside a run: why Start is not available.
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "burndeck/burndeck_resources.h"
@@ -116,4 +118,112 @@ TEST_F(UiStatus, TheProgressPageSaysWhyStartIsGreyedAndARunKeepsItsActionText)
     progress->Refresh();
     EXPECT_EQ(Status(kProgressPage), "Create file structure");
     record.RunningActions = 0;
+}
+
+namespace {
+
+constexpr ULONG kRed = 0xFF0000;
+constexpr ULONG kDarkBlue = 0x000080;
+constexpr ULONG kWhite = 0xFFFFFF;
+
+// Runs with the fake repair and authoring tools, started from the menu as a user does.
+class UiRunEnd : public UiStatus {
+protected:
+    void SetUp() override
+    {
+        UiStatus::SetUp();
+        setenv("FAKE_TOOL_DIR", (dir + "/fakes").c_str(), 1);
+        ASSERT_TRUE(testsupport::MakeDirs(dir + "/fakes"));
+        // 2 MiB: a progress line at 1MB puts the bar at 50.
+        ASSERT_TRUE(testsupport::MakeSizedFile(dir + "/trip01.mpg", 2 << 20));
+        WriteSettings("Prepare=" FAKE_REPAIR_PATH "\nAuthor=" FAKE_AUTHOR_PATH "\nFolderName=Holiday\n");
+        StartApp(true);
+        ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/trip01.mpg").c_str()));
+    }
+    void Author(const std::string& script) { ASSERT_TRUE(testsupport::WriteFile(dir + "/fakes/fake_author.script", script)); }
+    // File - Start, Yes, and the pages updated after the run (the Tasks page's line is empty
+    // from the end of the run until then).
+    bool RunFromMenu()
+    {
+        boxes.answer = MBID_YES;
+        unsigned before = Main()->RunsCompleted();
+        if (!PmTestChooseMenuItem(Main()->Frame ? Main()->Frame : Main()->Window, bdres::CMD_START))
+            return false;
+        return PumpUntil([&] {
+            return Main()->RunsCompleted() > before && !Main()->WorkerActive() && !Status(kTasksPage).empty();
+        });
+    }
+    LONG BarPosition()
+    {
+        HWND bar = WinWindowFromID(Main()->Progress()->Window, bdres::ID_CREATE_BAR);
+        return LONGFROMMR(
+            WinSendMsg(bar, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), nullptr));
+    }
+    // The colour of the creation bar at a fraction of its width, halfway up.
+    ULONG BarColour(double across)
+    {
+        HWND bar = WinWindowFromID(Main()->Progress()->Window, bdres::ID_CREATE_BAR);
+        RECTL r{};
+        WinQueryWindowRect(bar, &r);
+        ULONG rgb = 0xDEAD;
+        PmTestPixel(bar, static_cast<LONG>((r.xRight - r.xLeft) * across), (r.yTop - r.yBottom) / 2, &rgb);
+        return rgb;
+    }
+    std::string BarText()
+    {
+        char text[32] = {};
+        WinQueryDlgItemText(Main()->Progress()->Window, bdres::ID_CREATE_TEXT, sizeof text, text);
+        return text;
+    }
+};
+
+}  // namespace
+
+// A failed run: every status line says so, and the bar stays where the tool stopped, in red.
+// The next run that succeeds shows a full bar as usual and says done.
+TEST_F(UiRunEnd, AFailedRunSaysSoAndItsBarStaysWhereItStoppedInRed)
+{
+    ASSERT_NO_FATAL_FAILURE(Author("drain-stdin\nerr STAT: VOBU 9 at 1MB, 1 PGCS\\n\nexit 3\n"));
+    ASSERT_TRUE(RunFromMenu());
+    const std::string failed = "Create file structure: failed, see Log";
+    for (int page : {kTasksPage, kProgressPage, kLogPage})
+        EXPECT_EQ(Status(page), failed) << page;
+    EXPECT_EQ(BarText(), "Failed.");
+    EXPECT_EQ(BarPosition(), 50);
+    EXPECT_EQ(BarColour(0.25), kRed);
+    EXPECT_EQ(BarColour(0.75), kWhite);
+    ASSERT_NE(Main()->Log(), nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(Author("drain-stdin\n"));
+    ASSERT_TRUE(RunFromMenu());
+    for (int page : {kTasksPage, kProgressPage, kLogPage})
+        EXPECT_EQ(Status(page), "Create file structure: done") << page;
+    EXPECT_EQ(BarText(), "Done.");
+    EXPECT_EQ(BarPosition(), 99);
+    EXPECT_EQ(BarColour(0.75), kDarkBlue);
+
+    // A reason to refuse Start replaces the run's end until it goes away.
+    WinSetDlgItemText(Main()->Tasks()->Window, bdres::ID_PROJECT, "");
+    EXPECT_EQ(Status(kTasksPage), kNoName);
+    WinSetDlgItemText(Main()->Tasks()->Window, bdres::ID_PROJECT, "Holiday");
+    EXPECT_EQ(Status(kTasksPage), "Create file structure: done");
+}
+
+// The run erases and rebuilds the project folder: the disk space shown is measured again.
+TEST_F(UiRunEnd, TheDiskSpaceIsMeasuredAgainAfterARun)
+{
+    auto available = [&] {
+        char text[32] = {};
+        WinQueryDlgItemText(Main()->Tasks()->Window, bdres::ID_DISK_SPACE, sizeof text, text);
+        const char* slash = std::strchr(text, '/');
+        return slash ? std::strtoull(slash + 1, nullptr, 10) : 0ull;
+    };
+    // 2 GiB (sparse) in the project folder count as available, since a run replaces the folder.
+    ASSERT_TRUE(testsupport::MakeSizedFile(dir + "/Holiday/old.vob", 2048ll << 20));
+    Main()->Tasks()->MeasureAgain();
+    const unsigned long long before = available();
+    ASSERT_NO_FATAL_FAILURE(Author("drain-stdin\n"));
+    ASSERT_TRUE(RunFromMenu());
+    ASSERT_FALSE(testsupport::PathExists(dir + "/Holiday/old.vob"));
+    EXPECT_LT(available() + 1024, before) << available() << " vs " << before;
 }

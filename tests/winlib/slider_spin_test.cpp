@@ -15,6 +15,7 @@ constexpr USHORT ID_BAR = 7411;
 constexpr USHORT ID_PLAIN_BAR = 7412;
 constexpr ULONG WHITE = 0xFFFFFF;
 constexpr ULONG DARK_BLUE = 0x000080;
+constexpr ULONG RED = 0xFF0000;
 
 const SLDCDATA kTemplateScale{sizeof(SLDCDATA), 100, 3, 100, 3};
 const DlgItem kGaugeItems[] = {
@@ -131,6 +132,35 @@ TEST_F(WinlibGauges, TheOwnerDrawsTheBarsStripAndShaftAndTheSliderTheRest)
     // An owner that draws nothing leaves every part to the slider.
     EXPECT_NE(Pixel(gauges->PlainBar.Handle(), 100, 11), DARK_BLUE);
     EXPECT_NE(Pixel(gauges->PlainBar.Handle(), 250, 11), WHITE);
+}
+
+// A failed bar keeps its length and edges and draws its band red, until it is set back.
+TEST_F(WinlibGauges, AFailedBarDrawsItsBandRed)
+{
+    CProgressSlider& bar = gauges->Bar;
+    ASSERT_TRUE(bar.SetTicks(100));
+    ASSERT_TRUE(bar.SetProgress(50));
+    const std::string png = ::testing::TempDir() + "winlib_failed_bar.png";
+    struct Probe {
+        LONG x, y;
+        ULONG rgb;
+    };
+    struct Case {
+        BOOL failed;
+        ULONG band;
+    } cases[] = {{TRUE, RED}, {FALSE, DARK_BLUE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failed);
+        bar.SetFailed(c.failed);
+        EXPECT_EQ(bar.IsFailed(), c.failed);
+        ASSERT_TRUE(PmTestRenderPng(bar.Handle(), png.c_str()));
+        for (const Probe& p : {Probe{100, 11, c.band}, Probe{26, 19, c.band}, Probe{100, 20, WHITE}, Probe{250, 11, WHITE}}) {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            ULONG rgb = 0xDEAD;
+            EXPECT_TRUE(PmTestPngPixel(png.c_str(), p.x, p.y, &rgb));
+            EXPECT_EQ(rgb, p.rgb);
+        }
+    }
 }
 
 TEST_F(WinlibGauges, SpinButtonValuesStayWithinTheLimits)

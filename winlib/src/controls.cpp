@@ -257,6 +257,12 @@ BOOL CProgressSlider::SetProgress(LONG step)
     return ULONGFROMMR(r) ? TRUE : FALSE;
 }
 
+void CProgressSlider::SetFailed(BOOL failed)
+{
+    if (Failed.exchange(failed != FALSE) != (failed != FALSE))
+        WinInvalidateRect(Handle(), nullptr, FALSE);
+}
+
 BOOL CProgressSlider::DrawItem(OWNERITEM* item)
 {
     if (!item)
@@ -264,7 +270,7 @@ BOOL CProgressSlider::DrawItem(OWNERITEM* item)
     const RECTL& rect = item->rclItem;
     switch (item->idItem) {
     case SDA_RIBBONSTRIP: {
-        // White edges along the top and the bottom, dark blue between them.
+        // White edges along the top and the bottom, dark blue (red when failed) between them.
         POINTL edges[4] = {{rect.xLeft, rect.yTop - 1}, {rect.xRight, rect.yTop - 1},
                            {rect.xLeft, rect.yBottom}, {rect.xRight, rect.yBottom}};
         GpiSetColor(item->hps, CLR_WHITE);
@@ -272,7 +278,7 @@ BOOL CProgressSlider::DrawItem(OWNERITEM* item)
         RECTL band = rect;
         band.yBottom += 1;
         band.yTop -= 1;
-        WinFillRect(item->hps, &band, CLR_DARKBLUE);
+        WinFillRect(item->hps, &band, Failed.load() ? CLR_RED : CLR_DARKBLUE);
         return TRUE;
     }
     case SDA_SLIDERSHAFT:

@@ -3,6 +3,8 @@
 // because it is constructed before the dialog window exists.
 #pragma once
 
+#include <atomic>
+
 #include "winlib/window.h"
 
 struct OWNERITEM;
@@ -139,6 +141,13 @@ public:
     // n steps over the control's width; FALSE when n <= 0 or the control has no size.
     BOOL SetTicks(LONG n);
     BOOL SetProgress(LONG step);
+    // A failed bar draws its band in red instead of dark blue; it is redrawn at once. Any
+    // thread may call it.
+    void SetFailed(BOOL failed);
+    BOOL IsFailed() const { return Failed.load() ? TRUE : FALSE; }
+
+private:
+    std::atomic<bool> Failed{false};
 };
 
 class CMenu {
