@@ -1,5 +1,6 @@
 // "Create file structure": every title set through the repair tool into the authoring tool,
 // then the table of contents.
+#include "jobs/author_log.h"
 #include "jobs/child_process.h"
 #include "jobs/job_engine.h"
 #include "jobs/trace.h"
@@ -45,17 +46,18 @@ void NoteVideoFormat(const char* line, char* videoFormat, std::size_t size)
 
 class TocSink : public LineSink {
 public:
-    explicit TocSink(JobEngine& engine) : engine_(engine) {}
+    TocSink(JobEngine& engine, AuthorLogFilter& filter) : engine_(engine), filter_(filter) {}
     void Line(char* line) override
     {
         if (std::strncmp(line, "STAT:", 5) == 0)
             TracePrintf("%s\n", line);
-        else if (line[0] != '\0')
+        else if (line[0] != '\0' && filter_.Admit(line))
             engine_.LogLine("%s", line);
     }
 
 private:
     JobEngine& engine_;
+    AuthorLogFilter& filter_;
 };
 
 
@@ -68,6 +70,7 @@ int JobEngine::CreateDVDFiles(const char* target)
     bool aborted = false;
     bool failed = false;
     char videoFormat[32] = "";
+    AuthorLogFilter authorLog;
     char quotedTarget[kQuotedPathSize];
     if (!EscapeQuoted(target, quotedTarget, sizeof quotedTarget))
         quotedTarget[0] = '\0';
@@ -118,7 +121,7 @@ int JobEngine::CreateDVDFiles(const char* target)
                 continue;
             if (std::strncmp(line, "STAT:", 5) != 0) {
                 NoteVideoFormat(line, videoFormat, sizeof videoFormat);
-                if (std::strstr(line, "VOBMEND ") == nullptr)
+                if (std::strstr(line, "VOBMEND ") == nullptr && authorLog.Admit(line))
                     LogLine("%s", line);
                 continue;
             }
@@ -138,6 +141,7 @@ int JobEngine::CreateDVDFiles(const char* target)
             }
         }
         CloseHandle(step.messageRead);
+        authorLog.EndTitleSet(*this);
         result = 1;
         aborted = !UnregisterChild();
         bool titleSetOk = ReportChildExit(*this, record_.Prepare, step.producer, aborted);
@@ -158,8 +162,9 @@ int JobEngine::CreateDVDFiles(const char* target)
         std::snprintf(tocArgs, sizeof tocArgs, "-o \"%s\" -T", quotedTarget);
         bool userSetsFormat = std::getenv("VIDEO_FORMAT") != nullptr;
         const char* env = (!userSetsFormat && videoFormat[0] != '\0') ? videoFormat : nullptr;
-        TocSink sink(*this);
+        TocSink sink(*this, authorLog);
         StepResult toc = RunToolStep(*this, record_.Author, tocArgs, Redirect::kUnchanged, Redirect::kPipe, sink, env);
+        authorLog.EndTitleSet(*this);
         failed = failed || toc == kStepNoSpawn || toc == kStepFailed;
     }
     createFailed_ = failed && !aborted;

@@ -1,4 +1,5 @@
 #include "engine_fixture.h"
+#include "jobs/author_log.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -55,6 +56,45 @@ TEST_F(JobsCreate, TwoTitleSetsRunBothToolsAndTheTableOfContents)
     EXPECT_EQ(std::count(logs.begin(), logs.end(), ""), 0);
     EXPECT_EQ(std::count(logs.begin(), logs.end(), "STAT: toc"), 0);
     EXPECT_EQ(ui_.LastText(0), "Done.");
+}
+
+// The banner the authoring tool prints at each start is logged once a run; a repeated warning
+// once a title set, with its count at the title set's end.
+TEST_F(JobsCreate, TheAuthoringBannerComesOnceAndRepeatedWarningsWithACount)
+{
+    AddTitleSet("/v/a.mpg", 1);
+    AddTitleSet("/v/b.mpg", 1);
+    const std::string banner =
+        "err DVDAuthor::dvdauthor, version 0.7.2.\\n\nerr Build options: gnugetopt iconv\\n\n"
+        "err Send bug reports to <bugs@example.org>\\n\nerr \\n\n";
+    const std::string warn = "err WARN: unknown mpeg2 aspect ratio 1\\n\n";
+    fakes_.Script("fake_author", banner + "drain-stdin\n" + warn + warn + "err INFO: between\\n\n" + warn +
+                                     "err WARN: once\\n\n" + warn + "exit 0\n");
+    fakes_.Script("fake_author", banner + "err WARN: toc\\n\nerr WARN: toc\\n\n", 3);
+    engine_.CreateDVDFiles(Target().c_str());
+    const std::vector<std::string> titleSet = {"WARN: unknown mpeg2 aspect ratio 1", "INFO: between", "WARN: once",
+                                               "WARN: unknown mpeg2 aspect ratio 1 (4 times)"};
+    std::vector<std::string> expected = {"DVDAuthor::dvdauthor, version 0.7.2.", "Build options: gnugetopt iconv",
+                                         "Send bug reports to <bugs@example.org>"};
+    expected.insert(expected.end(), titleSet.begin(), titleSet.end());
+    expected.insert(expected.end(), titleSet.begin(), titleSet.end());
+    expected.insert(expected.end(), {"WARN: toc", "WARN: toc (2 times)"});
+    EXPECT_EQ(ui_.Logs(), expected);
+    EXPECT_EQ(ui_.LastText(0), "Done.");
+}
+
+// Past the most distinct warnings a title set counts, new ones are logged as they come.
+TEST_F(JobsCreate, WarningsPastTheCountedOnesAreLoggedAsTheyCome)
+{
+    AuthorLogFilter filter;
+    for (std::size_t i = 0; i < AuthorLogFilter::kMaxWarnings; ++i)
+        ASSERT_TRUE(filter.Admit(("WARN: number " + std::to_string(i)).c_str()));
+    EXPECT_TRUE(filter.Admit("WARN: one too many"));
+    EXPECT_TRUE(filter.Admit("WARN: one too many"));
+    EXPECT_FALSE(filter.Admit("WARN: number 0"));
+    filter.EndTitleSet(engine_);
+    EXPECT_EQ(ui_.Logs(), std::vector<std::string>{"WARN: number 0 (2 times)"});
+    EXPECT_TRUE(filter.Admit("WARN: number 0"));   // a new title set
 }
 
 TEST_F(JobsCreate, UserVideoFormatWins)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -103,6 +104,24 @@ TEST_F(JobsRealTools, CreateFileStructureGivesAVideoTsThatTheImageBuilderAccepts
     EXPECT_NE(std::find(logs.begin(), logs.end(), "INFO: TV standard: pal"), logs.end());
     EXPECT_EQ(std::count_if(logs.begin(), logs.end(), [](const std::string& l) { return l.rfind("VOBMEND v", 0) == 0; }), 0);
     EXPECT_GE(std::count_if(logs.begin(), logs.end(), [](const std::string& l) { return l.rfind("VOBMEND: ", 0) == 0; }), 2);
+
+    // dvdauthor ran three times; its banner is logged once.
+    for (const char* banner : {"DVDAuthor::dvdauthor, version ", "Build options: ", "Send bug reports to "})
+        EXPECT_EQ(std::count_if(logs.begin(), logs.end(), [&](const std::string& l) { return l.rfind(banner, 0) == 0; }), 1)
+            << banner;
+    // Its warnings come once a title set (two, and the table of contents), repeated ones with a count.
+    const std::regex counted("WARN: .* \\(([0-9]+) times\\)");
+    int countLines = 0;
+    for (const std::string& log : logs) {
+        std::smatch match;
+        if (std::regex_match(log, match, counted)) {
+            ++countLines;
+            EXPECT_GT(std::stoi(match[1]), 1) << log;
+        } else if (log.rfind("WARN:", 0) == 0) {
+            EXPECT_LE(std::count(logs.begin(), logs.end(), log), 3) << log;
+        }
+    }
+    EXPECT_GE(countLines, 1) << "the sample makes dvdauthor repeat a warning";
 }
 
 TEST_F(JobsRealTools, BurnFolderStreamsTheWholeImageIntoTheRecorder)

@@ -1,0 +1,44 @@
+#include "jobs/author_log.h"
+
+#include "jobs/job_engine.h"
+
+#include <cstring>
+
+namespace {
+
+// The lines the authoring tool begins every run with (the blank line after them is never logged).
+constexpr const char* kBannerStarts[] = {"DVDAuthor::dvdauthor, version ", "Build options: ", "Send bug reports to "};
+
+}  // namespace
+
+bool AuthorLogFilter::Admit(const char* line)
+{
+    for (std::size_t i = 0; i < sizeof kBannerStarts / sizeof kBannerStarts[0]; ++i) {
+        if (std::strncmp(line, kBannerStarts[i], std::strlen(kBannerStarts[i])) == 0) {
+            bool first = !bannerSeen_[i];
+            bannerSeen_[i] = true;
+            return first;
+        }
+    }
+    if (std::strncmp(line, "WARN:", 5) != 0)
+        return true;
+    auto known = byText_.find(line);
+    if (known != byText_.end()) {
+        warnings_[known->second].count += 1;
+        return false;
+    }
+    if (warnings_.size() < kMaxWarnings) {
+        byText_.emplace(line, warnings_.size());
+        warnings_.push_back({line, 1});
+    }
+    return true;
+}
+
+void AuthorLogFilter::EndTitleSet(JobEngine& engine)
+{
+    for (const Warning& warning : warnings_)
+        if (warning.count > 1)
+            engine.LogLine("%s (%u times)", warning.text.c_str(), warning.count);
+    warnings_.clear();
+    byText_.clear();
+}

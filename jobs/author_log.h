@@ -1,0 +1,34 @@
+// Which of the authoring tool's messages reach the log. The tool prints its banner at every
+// start (once per title set and again for the table of contents) and may repeat one warning
+// for every unit of video it reads: the banner is logged once a run, each distinct warning once
+// a title set, and at the title set's end a warning that came more than once gets one line
+// with its count instead of its copies.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class JobEngine;
+
+class AuthorLogFilter {
+public:
+    // True when the line is to be logged as it comes.
+    bool Admit(const char* line);
+    // Logs "WARN: ... (N times)" for each warning of the ending title set that came N > 1
+    // times, in the order they first came, and starts the next title set afresh.
+    void EndTitleSet(JobEngine& engine);
+
+    // Distinct warnings counted per title set; later new ones are logged as they come.
+    static constexpr std::size_t kMaxWarnings = 1024;
+
+private:
+    struct Warning {
+        std::string text;
+        unsigned count;
+    };
+    bool bannerSeen_[3] = {false, false, false};
+    std::vector<Warning> warnings_;
+    std::unordered_map<std::string, std::size_t> byText_;
+};
