@@ -6,9 +6,13 @@
 #include "pm/pmstddlg.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QEvent>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QLineEdit>
 
 #include <cstring>
 #include <string>
@@ -24,10 +28,59 @@ FileDlgObserver& Observer()
 
 // OK and Cancel of the toolkit's dialog become WM_COMMAND for the window procedure, which
 // decides whether and how the dialog ends.
+//
+// The toolkit reads a typed name with a '"' in it as a list of quoted names, so a file whose
+// name holds a quote could be chosen from the list but not typed. A typed name that names an
+// existing entry of the kind asked for is therefore taken as it stands; anything else is left
+// to the toolkit (so "a01.mpg" in quotes of its own still names a01.mpg).
 class PickerDialog : public QFileDialog {
 public:
     explicit PickerDialog(QWidget* parent) : QFileDialog(parent) {}
     HWND hwnd = 0;
+
+    // Call once the options are set: the toolkit builds its widgets with them.
+    void WatchTypedName()
+    {
+        name_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (auto* buttons = findChild<QDialogButtonBox*>()) {
+            for (QAbstractButton* b : buttons->buttons())
+                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    ok_ = b;
+        }
+        if (!name_ || !ok_)
+            return;
+        // After the toolkit's own handlers, which have just judged the name by their rule.
+        connect(name_, &QLineEdit::textChanged, this, [this] { KeepOkForQuotedName(); });
+        ok_->installEventFilter(this);
+    }
+
+    // The full path of a typed name with a quote in it, when it names what the picker picks;
+    // empty otherwise.
+    QString QuotedChoice() const
+    {
+        if (!name_ || !name_->text().contains(QLatin1Char('"')))
+            return QString();
+        QString typed = name_->text();
+        QString path = QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
+        QFileInfo info(path);
+        bool fits = fileMode() == QFileDialog::Directory  ? info.isDir()
+                    : fileMode() == QFileDialog::AnyFile ? !info.isDir() && info.dir().exists()
+                                                         : info.isFile();
+        return fits ? QDir::cleanPath(info.absoluteFilePath()) : QString();
+    }
+
+    QStringList Chosen() const
+    {
+        QString quoted = QuotedChoice();
+        return quoted.isEmpty() ? selectedFiles() : QStringList{quoted};
+    }
+
+    void accept() override
+    {
+        if (QuotedChoice().isEmpty())
+            return QFileDialog::accept();
+        done(QDialog::Accepted);
+    }
     void done(int result) override
     {
         if (closing_ || !Find(hwnd))
@@ -36,15 +89,33 @@ public:
         CallProc(hwnd, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
     }
     // What the Enter key does: the toolkit checks the typed name, then done(Accepted).
-    void Accept() { QFileDialog::accept(); }
+    void Accept() { accept(); }
     void Close()
     {
         closing_ = true;
         QFileDialog::done(QDialog::Rejected);
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The toolkit judges the name again whenever its list changes; its verdict on a name
+        // with quotes is overruled each time.
+        if (watched == ok_ && event->type() == QEvent::EnabledChange)
+            KeepOkForQuotedName();
+        return QFileDialog::eventFilter(watched, event);
+    }
+
 private:
+    void KeepOkForQuotedName()
+    {
+        if (ok_ && !ok_->isEnabled() && !QuotedChoice().isEmpty())
+            ok_->setEnabled(true);
+    }
+
     bool closing_ = false;
+    QPointer<QLineEdit> name_;
+    QPointer<QAbstractButton> ok_;
 };
 
 bool Inside(const DlgItem& item, const DlgTemplate& t)
@@ -95,7 +166,7 @@ PickerDialog* PickerOf(Wnd* w) { return w ? dynamic_cast<PickerDialog*>(w->widge
 // would be another file or folder than the one the user chose.
 bool StoreChoice(PickerDialog* picker, FILEDLG* fd, std::string* path)
 {
-    QStringList chosen = picker->selectedFiles();
+    QStringList chosen = picker->Chosen();
     *path = chosen.isEmpty() ? std::string() : QDir::cleanPath(chosen.first()).toUtf8().toStdString();
     if (path->size() >= sizeof fd->szFullFile)
         return false;
@@ -150,6 +221,7 @@ ULONG RunPicker(HWND parent, HWND owner, FILEDLG* fd)
     }
     if (fd->pszOKButton)
         picker->setLabelText(QFileDialog::Accept, QString::fromUtf8(fd->pszOKButton));
+    picker->WatchTypedName();
 
     Wnd* w = NewWnd(Kind::Frame, WC_FRAME, parent == HWND_DESKTOP ? HWND_DESKTOP : parent,
                     owner == HWND_DESKTOP ? 0 : owner, t ? t->id : 0, WS_VISIBLE);

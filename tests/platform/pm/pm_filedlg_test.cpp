@@ -58,6 +58,8 @@ protected:
         PmTest::SetUp();
         ASSERT_TRUE(testsupport::WriteFile(dir + "/a01.mpg", "x"));
         ASSERT_TRUE(testsupport::WriteFile(dir + "/notes.txt", "x"));
+        ASSERT_TRUE(testsupport::WriteFile(dir + "/say \"hi\" 01.mpg", "x"));
+        ASSERT_TRUE(testsupport::WriteFile(dir + "/\"quoted\"01.mpg", "x"));
         ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
         PmTestSetFileDlgHook(Answer, &seen);
         g_hookMessages.clear();
@@ -113,6 +115,12 @@ TEST_F(PmFileDlg, PickersStartWhereToldAndReturnAFullPath)
         {"directory", demo::DLG_DIRPICKER, dir + "/*", sub.c_str(), "Choose a directory", "", true, DID_OK, sub},
         {"cancel", demo::DLG_FILEPICKER, dir + "/*01.mpg", nullptr, "Select a file", "*01.mpg", false, DID_CANCEL,
          dir + "/*01.mpg"},
+        {"a typed name with quotes inside", demo::DLG_FILEPICKER, dir + "/*01.mpg", "say \"hi\" 01.mpg",
+         "Select a file", "*01.mpg", false, DID_OK, dir + "/say \"hi\" 01.mpg"},
+        {"a typed name in quotes of its own", demo::DLG_FILEPICKER, dir + "/*01.mpg", "\"quoted\"01.mpg",
+         "Select a file", "*01.mpg", false, DID_OK, dir + "/\"quoted\"01.mpg"},
+        {"nor a typed name with quotes that names nothing", demo::DLG_FILEPICKER, dir + "/*01.mpg",
+         "say \"ho\" 01.mpg", "Select a file", "*01.mpg", false, DID_CANCEL, dir + "/*01.mpg"},
         {"a file that does not exist cannot be chosen", demo::DLG_FILEPICKER, dir + "/*.mpg", "b01.mpg",
          "Select a file", "*.mpg", false, DID_CANCEL, dir + "/*.mpg"},
     };
