@@ -198,5 +198,8 @@ int QtKeyFromVk(USHORT vk);
 using BoxObserver = std::function<void(QWidget* box, const PmMessageBoxInfo& info)>;
 void SetBoxObserver(BoxObserver observer);
 const BoxObserver& GetBoxObserver();
+// While set, WinNotify hands its title and text to the observer instead of the session bus.
+using NotifyObserver = std::function<void(const char* title, const char* text)>;
+void SetNotifyObserver(NotifyObserver observer);
 
 }  // namespace pmq

@@ -56,6 +56,16 @@ BOOL PmTestDialogCharSize(HWND hwndDlg, LONG* cxChar, LONG* cyChar);
 // Family name of the installed font the window draws with.
 LONG PmTestFontFamily(HWND hwnd, LONG size, char* buffer);
 
+// Desktop notifications. While a hook is set, WinNotify hands its title and text to the hook
+// instead of the session bus (null removes it).
+using PmNotifyHook = void (*)(const char* title, const char* text, void* user);
+void PmTestSetNotifyHook(PmNotifyHook hook, void* user);
+// A notification service of the test's own on the session bus that DBUS_SESSION_BUS_ADDRESS
+// names: it owns org.freedesktop.Notifications and tells the hook the summary and body of every
+// Notify call it answers (on the GUI thread, while it processes events). FALSE when there is no
+// such bus or the name is taken. It serves until the process ends.
+BOOL PmTestServeNotifications(PmNotifyHook hook, void* user);
+
 // Ends the desktop session as far as the program can tell (callable from any thread).
 void PmTestSystemShutdown();
 

@@ -108,6 +108,14 @@ HPOINTER WinLoadPointer(HWND desktop, HMODULE module, ULONG id);
 BOOL WinDestroyPointer(HPOINTER pointer);
 LONG WinQuerySysValue(HWND desktop, LONG index);
 
+// ---- desktop notifications ---------------------------------------------------------------
+
+// Shows a short notice (a title and a line of text) through the desktop's notification service
+// on the session bus, for when the program's windows are not in view. Returns at once: TRUE when
+// the notice was handed to the session bus, FALSE when the session has no bus. Whether a service
+// shows it is not waited for; without one nothing happens.
+BOOL WinNotify(const char* title, const char* text);
+
 // ---- resources ----------------------------------------------------------------------------
 
 LONG WinLoadString(HAB hab, HMODULE module, ULONG id, LONG size, char* buffer);
