@@ -11,7 +11,8 @@
 #include "winlib/controls.h"
 
 MainWindow::MainWindow(const char* programDir)
-    : CNotebookDialog(bdres::DLG_MAIN, bdres::ID_NOTEBOOK, 3, nullptr, 0), Project(), Jobs(Project, *this, programDir)
+    : CNotebookDialog(bdres::DLG_MAIN, bdres::ID_NOTEBOOK, 3, nullptr, 0), Project(), Announcer(*this, *this, Project),
+      Jobs(Project, Announcer, programDir)
 {
     ResetProjectRecord(Project);
 }

@@ -9,6 +9,7 @@
 #include "jobs/deck_ui.h"
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"
+#include "ui/run_announcer.h"
 #include "winlib/application.h"
 #include "winlib/notebook.h"
 
@@ -62,6 +63,7 @@ private:
     void OnConfigure();
 
     ProjectRecord Project;
+    RunAnnouncer Announcer;   // the engine reports through it: title percent, notice at the end
     JobEngine Jobs;
     std::unique_ptr<CMsgQueue> WorkerQueue;
     std::atomic<unsigned> RunsStarted{0};

@@ -122,10 +122,84 @@ protected:
         WinQueryDlgItemText(Main()->Progress()->Window, id, sizeof text, text);
         return text;
     }
+    // Another window takes the activation from the main window, as when the user turns to
+    // another program during a long run.
+    HWND ActivateOtherWindow()
+    {
+        HWND other = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, bdres::DLG_ABOUT, nullptr);
+        WinSetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE);
+        EXPECT_TRUE(PumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == other; }, 10000));
+        return other;
+    }
+    std::string Title()
+    {
+        char text[128] = {};
+        WinQueryWindowText(Main()->Frame ? Main()->Frame : Main()->Window, sizeof text, text);
+        return text;
+    }
     std::string sample;
 };
 
 }  // namespace
+
+TEST_F(UiRun, TheTitleShowsThePercentOfTheRunningStepUntilTheRunEnds)
+{
+    // The repair tool reports 37 % and holds the step until the test lets it go.
+    std::ofstream(dir + "/fakes/fake_repair.script")
+        << "err STAT: fixing VOBU at 1MB (3/8, 37%)\\n\nwait-file " << dir << "/go\n";
+    std::ofstream(dir + "/fakes/fake_author.script") << "drain-stdin\n";
+    Start(FAKE_REPAIR_PATH, "Holiday", FAKE_AUTHOR_PATH);
+    ASSERT_EQ(Title(), "BurnDeck");
+    ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/first01.mpg").c_str()));
+    ChooseAction(0);
+    boxes.answer = MBID_YES;
+    HWND frame = Main()->Frame ? Main()->Frame : Main()->Window;
+    ASSERT_TRUE(PmTestChooseMenuItem(frame, bdres::CMD_START));
+    // Back to the main window once the question is answered, as the window manager does.
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_ACTIVATE);
+    EXPECT_TRUE(PumpUntil([&] { return Title() == "37% \u2014 BurnDeck"; })) << Title();
+    EXPECT_EQ(Watched()->highest[kCreateBar], 37u);
+    ASSERT_TRUE(testsupport::WriteFile(dir + "/go", ""));
+    ASSERT_TRUE(PumpUntil([&] { return Main()->RunsCompleted() == 1 && !Main()->WorkerActive(); }, 120000));
+    EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Done.");
+    EXPECT_EQ(Title(), "BurnDeck");
+    // The main window was the active window all along: nothing to announce.
+    EXPECT_TRUE(notices.Taken().empty());
+}
+
+TEST_F(UiRun, ARunThatEndsWhileTheMainWindowIsNotActiveIsAnnouncedWithHowItEnded)
+{
+    struct Case {
+        const char* what;
+        const char* repair;   // script of the repair tool
+        const char* author;   // script of the authoring tool
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"done", "", "drain-stdin\n", "BurnDeck|Create file structure: done"},
+        {"a tool fails", "", "drain-stdin\nexit 2\n", "BurnDeck|Create file structure: failed, see Log"},
+        {"the authoring tool cannot be started", "", nullptr, "BurnDeck|Create file structure: failed, see Log"},
+    };
+    Start(FAKE_REPAIR_PATH, "Holiday", FAKE_AUTHOR_PATH);
+    ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/first01.mpg").c_str()));
+    ChooseAction(0);
+    HWND other = ActivateOtherWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir + "/fakes/fake_repair.script") << c.repair;
+        std::ofstream(dir + "/fakes/fake_author.script") << (c.author ? c.author : "");
+        std::snprintf(Main()->Record().Author, sizeof Main()->Record().Author, "%s",
+                      c.author ? FAKE_AUTHOR_PATH : "/nonexistent/author");
+        unsigned before = Main()->RunsCompleted();
+        boxes.answer = MBID_YES;
+        ASSERT_TRUE(PmTestChooseMenuItem(Main()->Frame ? Main()->Frame : Main()->Window, bdres::CMD_START));
+        ASSERT_TRUE(PumpUntil([&] { return Main()->RunsCompleted() > before && !Main()->WorkerActive(); }, 120000));
+        EXPECT_EQ(notices.Taken(), std::vector<std::string>{c.notice}) << ReadFile(dir + "/BURNDECK.LOG");
+        WinSetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_ACTIVATE);
+        ASSERT_TRUE(PumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == other; }, 10000));
+    }
+    WinDestroyWindow(other);
+}
 
 TEST_F(UiRun, CreateFileStructureFromTheMenuWithTwoTitleSets)
 {
@@ -179,6 +253,7 @@ TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)
     ASSERT_TRUE(PumpUntil([&] { return Main()->Record().ChildPid.load() != kNoPid; }));
     WinSendDlgItemMsg(Main()->Progress()->Window, bdres::ID_ABORT, BM_CLICK, nullptr, nullptr);
     EXPECT_TRUE(boxes.Saw("Abort current action now ?"));
+    HWND other = ActivateOtherWindow();
     EXPECT_EQ(Main()->Record().SelectedActions.load(), 0u);
     // Turning to the Tasks page and back, or opening a menu, must not bring the actions back.
     Main()->TurnToPage(kTasksPage);
@@ -197,6 +272,8 @@ TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)
     BOOKTEXT statusText{status, sizeof status};
     WinSendMsg(Main()->Notebook.Handle(), BKM_QUERYSTATUSLINETEXT, MPFROMULONG(Main()->Log()->PageId), &statusText);
     EXPECT_STREQ(status, "Create and burn DVD: aborted");
+    EXPECT_EQ(notices.Taken(), std::vector<std::string>{"BurnDeck|Create and burn DVD: aborted"});
+    WinDestroyWindow(other);
     EXPECT_FALSE(boxes.Saw("No DVD file structure on target path:\n" + dir + "/Holiday"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/fakes/fake_cdrecord.1.args"));
     // Once the run is over, Start runs again what the Tasks page shows.

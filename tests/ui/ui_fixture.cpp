@@ -10,6 +10,7 @@ void UiTest::SetUp()
     scratch = std::make_unique<testsupport::TempDir>("burndeck-ui");
     dir = scratch->Path();
     PmTestSetMessageBoxHook(&BoxAnswers::Hook, &boxes);
+    PmTestSetNotifyHook(&NoticeRecorder::Hook, &notices);
 }
 
 void UiTest::TearDown()
@@ -18,6 +19,7 @@ void UiTest::TearDown()
         app->Stop();
     app.reset();
     PmTestSetMessageBoxHook(nullptr, nullptr);
+    PmTestSetNotifyHook(nullptr, nullptr);
     scratch.reset();
 }
 

@@ -1,0 +1,55 @@
+// Tells the user how a run goes while the main window is out of view. It stands between the
+// job engine and the main window, passes every call on unchanged, and watches them: the
+// window title shows the percent of the step that reported last ("37% — BurnDeck") until the
+// run ends, and a run that ends while the main window is not the active window is announced
+// with a desktop notice saying how it ended.
+#pragma once
+
+#include <atomic>
+
+#include "jobs/deck_ui.h"
+#include "jobs/project_record.h"
+#include "pm/pm.h"
+
+class CWindow;
+
+enum class RunOutcome { kDone, kFailed, kAborted };
+
+// "<action>: done", "<action>: failed, see Log" or "<action>: aborted".
+void RunEndText(const char* action, RunOutcome outcome, char* text, std::size_t size);
+
+class RunAnnouncer : public DeckUi {
+public:
+    // `window` is the main window whose title shows the percent; `record` gives the action.
+    RunAnnouncer(DeckUi& ui, CWindow& window, const ProjectRecord& record);
+
+    bool HasLogPage() override { return ui_.HasLogPage(); }
+    bool HasProgressPage() override { return ui_.HasProgressPage(); }
+    void AddLine(const char* text) override;
+    void ClearLines() override { ui_.ClearLines(); }
+    void SetProgress(int bar, unsigned position) override;
+    void SetProgressText(int bar, const char* text) override;
+    void RefreshProgressPage() override { ui_.RefreshProgressPage(); }
+    void TurnToPage(int page) override { ui_.TurnToPage(page); }
+    void SetPageStatus(int page, const char* text) override { ui_.SetPageStatus(page, text); }
+    void ErrorBox(const char* caption, const char* text) override;
+    bool QuestionBox(const char* caption, const char* text) override { return ui_.QuestionBox(caption, text); }
+    void Alarm(int kind) override { ui_.Alarm(kind); }
+    void BeginWorkerThread() override;
+    void EndWorkerThread() override;
+
+    // How the run reported so far: an abort wins over a failure.
+    RunOutcome Outcome() const;
+
+private:
+    HWND TitleWindow() const;
+
+    DeckUi& ui_;
+    CWindow& window_;
+    const ProjectRecord& record_;
+    char action_[kActionTextSize] = {};
+    char normalTitle_[128] = {};
+    std::atomic<int> shownPercent_{-1};   // -1: the normal title shows
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> aborted_{false};
+};
