@@ -194,6 +194,12 @@ bool DialogKey(Wnd* dialog, USHORT vkey, QWidget* focus);
 USHORT VkFromQtKey(int key);
 int QtKeyFromVk(USHORT vk);
 
+// ---- dropped files ----
+// The object that delivers DM_DROPFILES (posted to it once a drop has been taken).
+QObject* DropDeliverer();
+// Where the toolkit delivers the drag events of a window's widget (a scroll area's viewport).
+QWidget* DropSurface(QWidget* widget);
+
 // ---- test observation ----
 using BoxObserver = std::function<void(QWidget* box, const PmMessageBoxInfo& info)>;
 void SetBoxObserver(BoxObserver observer);

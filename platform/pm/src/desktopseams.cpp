@@ -1,13 +1,19 @@
-// Test seams for what the program exchanges with the desktop: notifications (recorded, or
-// answered by a notification service of the test's own on a private session bus).
+// Test seams for what the program exchanges with the desktop: files dropped from a file
+// manager, and notifications (recorded, or answered by a notification service of the test's
+// own on a private session bus).
 #include "core.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDropEvent>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVirtualObject>
 
 #include <cstdlib>
+#include <memory>
 
 using namespace pmq;
 
@@ -54,7 +60,53 @@ private:
     uint lastId_ = 0;
 };
 
+// What the toolkit does with a drag that ends over the widget.
+BOOL Drop(HWND hwnd, QMimeData* mime)
+{
+    std::unique_ptr<QMimeData> owned(mime);
+    Wnd* w = Find(hwnd);
+    if (!w || !w->widget)
+        return FALSE;
+    QWidget* target = DropSurface(w->widget);
+    while (target && !target->acceptDrops() && !target->isWindow())
+        target = target->parentWidget();
+    if (!target || !target->acceptDrops())
+        return FALSE;
+    QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return FALSE;
+    QDragMoveEvent move(at, enter.possibleActions(), mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    if (!move.isAccepted())
+        return FALSE;
+    QDropEvent drop(QPointF(at), move.possibleActions(), mime, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    if (!drop.isAccepted())
+        return FALSE;
+    QCoreApplication::sendPostedEvents(DropDeliverer(), QEvent::MetaCall);
+    return TRUE;
+}
+
 }  // namespace
+
+BOOL PmTestDropFiles(HWND hwnd, const char* const* paths, ULONG count)
+{
+    QList<QUrl> urls;
+    for (ULONG i = 0; i < count; ++i)
+        urls.push_back(QUrl::fromLocalFile(QString::fromUtf8(paths[i])));
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);
+    return Drop(hwnd, mime);
+}
+
+BOOL PmTestDropUriList(HWND hwnd, const char* uriList)
+{
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/uri-list"), QByteArray(uriList));
+    return Drop(hwnd, mime);
+}
 
 void PmTestSetNotifyHook(PmNotifyHook hook, void* user)
 {

@@ -200,6 +200,16 @@ constexpr ULONG WM_BUTTON1UP = 0x0072;
 constexpr ULONG WM_CHAR = 0x007A;
 constexpr ULONG WM_USER = 0x1000;
 
+// Files dropped from the desktop (a file manager) on a window that accepts them
+// (WinAcceptDrop). Sent to the window itself when it is a dialog or frame, and to its owner
+// when it is a control; mp1 = MPFROMSHORT(id of the window dropped on), mp2 = the DROPFILES,
+// valid during the call. Windows without drops accepted pass a drop on to their parent.
+constexpr ULONG DM_DROPFILES = 0x0430;
+struct DROPFILES {
+    ULONG cFiles;
+    const char* const* apszFiles;   // full local paths in the order dropped (UTF-8)
+};
+
 // Sources of WM_COMMAND (low word of mp2).
 constexpr USHORT CMDSRC_OTHER = 0;
 constexpr USHORT CMDSRC_PUSHBUTTON = 1;

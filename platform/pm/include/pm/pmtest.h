@@ -56,6 +56,13 @@ BOOL PmTestDialogCharSize(HWND hwndDlg, LONG* cxChar, LONG* cyChar);
 // Family name of the installed font the window draws with.
 LONG PmTestFontFamily(HWND hwnd, LONG size, char* buffer);
 
+// Drops files on the window as a file manager's drag would end there: the drag goes to the
+// window or the nearest parent that accepts drops, enters, moves and drops, and the DM_DROPFILES
+// it causes has been handled on return. The paths are made file URLs; PmTestDropUriList drops
+// the text/uri-list given as it stands. TRUE when a window took the drop.
+BOOL PmTestDropFiles(HWND hwnd, const char* const* paths, ULONG count);
+BOOL PmTestDropUriList(HWND hwnd, const char* uriList);
+
 // Desktop notifications. While a hook is set, WinNotify hands its title and text to the hook
 // instead of the session bus (null removes it).
 using PmNotifyHook = void (*)(const char* title, const char* text, void* user);

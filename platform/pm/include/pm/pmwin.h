@@ -108,6 +108,13 @@ HPOINTER WinLoadPointer(HWND desktop, HMODULE module, ULONG id);
 BOOL WinDestroyPointer(HPOINTER pointer);
 LONG WinQuerySysValue(HWND desktop, LONG index);
 
+// ---- dropped files -------------------------------------------------------------------------
+
+// Whether files dragged from the desktop may be dropped on the window (and on its children
+// that accept none themselves); a drop sends DM_DROPFILES. Only local files count: a drag that
+// carries none is refused.
+BOOL WinAcceptDrop(HWND hwnd, BOOL accept);
+
 // ---- desktop notifications ---------------------------------------------------------------
 
 // Shows a short notice (a title and a line of text) through the desktop's notification service
