@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "burndeck/burndeck_resources.h"
@@ -47,6 +48,7 @@ constexpr ActionEntry kActions[] = {
 };
 constexpr LONG kActionCount = sizeof kActions / sizeof kActions[0];
 constexpr LONG kIndexCreate = 0;
+constexpr LONG kIndexBurn = 1;
 constexpr LONG kIndexCreateAndBurn = 2;
 constexpr LONG kIndexBlank = 3;
 
@@ -96,6 +98,7 @@ std::uint32_t ActionMaskOfIndex(LONG index)
 }
 
 const MessageMapEntry TasksPage::MessageMap[] = {
+    MapEntry<TasksPage, &TasksPage::OnDropFiles>(DM_DROPFILES),
     MapEnd(CNotebookPage::MessageMap),
 };
 
@@ -171,6 +174,8 @@ void TasksPage::Refresh()
         EnableItem(id, listButtons);
     Projects.Enable(idle && sel != kIndexBlank);
     Actions.Enable(idle);
+    WinAcceptDrop(TitleList.Handle(), listButtons);
+    WinAcceptDrop(Window, idle && sel == kIndexBurn);
 
     char name[kFolderNameSize];
     ReadProjectName(name, sizeof name);
@@ -284,6 +289,86 @@ MRESULT TasksPage::OnControl(Message& m)
         return nullptr;
     }
     return CNotebookPage::OnControl(m);
+}
+
+MRESULT TasksPage::OnDropFiles(Message& m)
+{
+    const auto* drop = static_cast<const DROPFILES*>(m.mp2);
+    if (!drop)
+        return nullptr;
+    if (SHORT1FROMMP(m.mp1) == bdres::ID_TITLE_LIST)
+        AddDroppedFiles(*drop);
+    else
+        UseDroppedFolder(*drop);
+    return nullptr;
+}
+
+namespace {
+
+bool IsDirectory(const char* path)
+{
+    struct stat info {};
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A name cut to fit its field would name another file or folder: refused with a message.
+bool Fits(const char* name, std::size_t size)
+{
+    if (std::strlen(name) < size)
+        return true;
+    if (CApplication* app = GetApp())
+        app->ErrorBox(kDeckCaption, 0, "The name is too long (at most %u characters):\n%s",
+                      static_cast<unsigned>(size - 1), name);
+    return false;
+}
+
+}  // namespace
+
+void TasksPage::AddDroppedFiles(const DROPFILES& drop)
+{
+    for (ULONG i = 0; i < drop.cFiles; ++i) {
+        const char* path = drop.apszFiles[i];
+        struct stat info {};
+        if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+            continue;   // folders and what has gone meanwhile are no title sets
+        if (!Fits(path, kPathSize))
+            return;
+        // Add opens next where these files came from.
+        if (const char* slash = std::strrchr(path, '/'); slash && slash != path)
+            std::snprintf(Record->LastOpenPath, kPathSize, "%.*s", static_cast<int>(slash - path), path);
+        if (!AddTitleSet(path))
+            return;
+    }
+}
+
+void TasksPage::UseDroppedFolder(const DROPFILES& drop)
+{
+    if (Record->RunningActions.load() != 0)
+        return;
+    for (ULONG i = 0; i < drop.cFiles; ++i) {
+        std::string folder = drop.apszFiles[i];
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (!IsDirectory(folder.c_str()))
+            continue;
+        std::size_t slash = folder.rfind('/');
+        if (slash != std::string::npos && strcasecmp(folder.c_str() + slash + 1, "VIDEO_TS") == 0)
+            folder.erase(slash);   // the VIDEO_TS folder itself: its project is the one above
+        else if (!IsDirectory((folder + "/VIDEO_TS").c_str()))
+            continue;
+        slash = folder.rfind('/');
+        if (slash == std::string::npos)
+            continue;
+        std::string workPath = slash == 0 ? "/" : folder.substr(0, slash);
+        std::string name = folder.substr(slash + 1);
+        if (!ValidProjectName(name.c_str()) || !Fits(workPath.c_str(), kPathSize) ||
+            !Fits(name.c_str(), kFolderNameSize))
+            return;
+        CopyField(Record->WorkPath, workPath.c_str());
+        CopyField(Record->FolderName, name.c_str());
+        OnInitDialog(0);   // the project names of the new work path, the new name chosen
+        return;
+    }
 }
 
 void TasksPage::OnAdd()

@@ -25,6 +25,10 @@ public:
     const MessageMapEntry* GetMessageMap() const override;
     MRESULT OnCommand(Message& message) override;
     MRESULT OnControl(Message& message) override;
+    // Files dropped on the title set list are added as Add adds them; a project folder (one
+    // that holds VIDEO_TS, or that VIDEO_TS itself) dropped on the page while "Burn folder to
+    // DVD" is chosen becomes the work path and project name.
+    MRESULT OnDropFiles(Message& message);
     HWND OnInitDialog(HWND focus) override;
     void Refresh() override;
     BOOL CanLeave() override;
@@ -50,6 +54,8 @@ public:
 
 private:
     void OnAdd();
+    void AddDroppedFiles(const DROPFILES& drop);
+    void UseDroppedFolder(const DROPFILES& drop);
     void FillProjectNames();
     void ReadProjectName(char* name, LONG size);
     // Why Start would not be available with what the page shows now.

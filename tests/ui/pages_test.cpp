@@ -287,3 +287,117 @@ TEST_F(UiTest, EachActionEnablesTheControlsItNeeds)
     EXPECT_TRUE(enabled(bdres::ID_TITLE_LIST));
     Main()->Record().RunningActions.store(0);
 }
+
+namespace {
+
+class UiDrop : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        StartApp(true);
+        tasks = Main()->Tasks();
+        list = WinWindowFromID(tasks->Window, bdres::ID_TITLE_LIST);
+    }
+    void ChooseAction(LONG index)
+    {
+        WinSendDlgItemMsg(tasks->Window, bdres::ID_ACTION, LM_SELECTITEM, MPFROMLONG(index), MPFROMLONG(TRUE));
+    }
+    BOOL Drop(HWND on, const std::vector<std::string>& paths)
+    {
+        std::vector<const char*> names;
+        for (const std::string& p : paths)
+            names.push_back(p.c_str());
+        return PmTestDropFiles(on, names.data(), static_cast<ULONG>(names.size()));
+    }
+    std::string ProjectText()
+    {
+        char text[64] = {};
+        WinQueryDlgItemText(tasks->Window, bdres::ID_PROJECT, sizeof text, text);
+        return text;
+    }
+    TasksPage* tasks = nullptr;
+    HWND list = 0;
+};
+
+}  // namespace
+
+TEST_F(UiDrop, FilesDroppedOnTheListAreAddedInTheOrderDroppedAsAddAddsThem)
+{
+    testsupport::MakeDirs(dir + "/in/folder");
+    WriteBytes(dir + "/in/b01.mpg", 1u << 20);
+    WriteBytes(dir + "/in/a \"x\" 01.mpg", 1u << 20);
+    ChooseAction(0);
+    ASSERT_TRUE(Drop(list, {dir + "/in/b01.mpg", dir + "/in/folder", dir + "/in/a \"x\" 01.mpg", dir + "/in/gone01.mpg"}));
+    std::vector<Entry> entries = ListOf(tasks);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].vts, 1u);
+    EXPECT_EQ(entries[0].path, dir + "/in/b01.mpg");
+    EXPECT_EQ(entries[0].sizeMB, 1u);
+    EXPECT_EQ(entries[1].vts, 2u);
+    EXPECT_EQ(entries[1].path, dir + "/in/a \"x\" 01.mpg");
+    EXPECT_STREQ(Main()->Record().LastOpenPath, (dir + "/in").c_str());
+    char space[32] = {};
+    WinQueryDlgItemText(tasks->Window, bdres::ID_DISK_SPACE, sizeof space, space);
+    EXPECT_EQ(std::string(space).substr(0, 2), "2/");
+
+    // A name that does not fit the list's path field is refused with a message, not cut.
+    std::string longName = dir + "/in/" + std::string(255 - dir.size() - 4, 'n') + "01.mpg";
+    WriteBytes(longName, 10);
+    ASSERT_TRUE(Drop(list, {longName}));
+    EXPECT_TRUE(boxes.Saw("The name is too long (at most 255 characters):\n" + longName));
+    EXPECT_EQ(ListOf(tasks).size(), 2u);
+}
+
+TEST_F(UiDrop, TheListTakesFilesOnlyWhileAddIsPossible)
+{
+    WriteBytes(dir + "/a01.mpg", 10);
+    struct Case {
+        const char* what;
+        LONG action;
+    };
+    const Case cases[] = {{"burn folder", 1}, {"blank", 3}, {"format", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChooseAction(c.action);
+        Drop(list, {dir + "/a01.mpg"});
+        EXPECT_TRUE(ListOf(tasks).empty());
+    }
+}
+
+TEST_F(UiDrop, AProjectFolderDroppedWhileBurnFolderIsChosenBecomesTheWorkPathAndProjectName)
+{
+    const std::string discs = dir + "/discs";
+    testsupport::MakeDirs(discs + "/Holiday/VIDEO_TS");
+    testsupport::MakeDirs(discs + "/Other");
+    testsupport::MakeDirs(discs + "/Plain");
+    struct Case {
+        const char* what;
+        LONG action;
+        std::string dropped;
+        bool taken;
+        std::string workPath, project;
+    };
+    const std::string before = Main()->Record().WorkPath;
+    const Case cases[] = {
+        {"a folder without VIDEO_TS changes nothing", 1, discs + "/Plain", true, before, ""},
+        {"the action must be Burn folder", 0, discs + "/Holiday", false, before, ""},
+        {"the project folder", 1, discs + "/Holiday/", true, discs, "Holiday"},
+        {"its VIDEO_TS folder", 1, discs + "/Holiday/VIDEO_TS", true, discs, "Holiday"},
+    };
+    HWND actions = WinWindowFromID(tasks->Window, bdres::ID_ACTION);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CopyField(Main()->Record().WorkPath, before.c_str());
+        ChooseAction(c.action);
+        WinSetDlgItemText(tasks->Window, bdres::ID_PROJECT, "");
+        // Dropped anywhere on the page: here on the action list.
+        EXPECT_EQ(Drop(actions, {c.dropped}) != FALSE, c.taken);
+        EXPECT_EQ(std::string(Main()->Record().WorkPath), c.workPath);
+        EXPECT_EQ(ProjectText(), c.project);
+    }
+    // The project-name list now lists the folders of the new work path.
+    EXPECT_GE(LONGFROMMR(WinSendDlgItemMsg(tasks->Window, bdres::ID_PROJECT, LM_SEARCHSTRING,
+                                           MPFROM2SHORT(0, LIT_FIRST), MPFROMP("Other"))),
+              0);
+}
