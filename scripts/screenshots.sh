@@ -4,10 +4,14 @@
 # made with ffmpeg, and the Configure dialog.
 #
 #   scripts/screenshots.sh [BUILD_DIR]     (default: build; writes docs/screenshots/*.png)
+#
+# SCALE=2 renders them as on a screen of twice the usual density (QT_SCALE_FACTOR, on a
+# screen twice as large); OUT=DIR writes them there instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-out=docs/screenshots
+out=${OUT:-docs/screenshots}
+scale=${SCALE:-1}
 
 for tool in xvfb-run ffmpeg dvdauthor mkisofs; do
     command -v "$tool" >/dev/null || { echo "screenshots: $tool is not installed" >&2; exit 1; }
@@ -50,8 +54,8 @@ DrvLetter=D
 INI
 mkdir -p "$work/dvd"
 
-XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1024x768x24" \
+XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
+    xvfb-run -a -s "-screen 0 $((1024 * scale))x$((768 * scale))x24" \
     "$bin/burndeck_screenshots" "$work/program" "$work" "$work/holiday01.mpg" "$work/garden01.mpg"
 
 for name in tasks progress log configure; do

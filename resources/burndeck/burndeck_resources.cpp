@@ -29,7 +29,8 @@ constexpr DlgItem DlgContainer(USHORT id, SHORT x, SHORT y, SHORT cx, SHORT cy)
 const DlgItem kMain[] = {
     DlgNotebook(ID_NOTEBOOK, 0, 0, 255, 119,
                 BKS_BACKPAGESTR | BKS_MAJORTABTOP | BKS_SPIRALBIND | BKS_TABBEDDIALOG | BKS_STATUSTEXTCENTER |
-                    BKS_TABTEXTCENTER),
+                    BKS_TABTEXTCENTER)
+        .anchored(DA_FILL),
 };
 
 const DlgItem kConfigure[] = {
@@ -91,18 +92,21 @@ const DlgItem kAbout[] = {
 
 const DlgItem kTasks[] = {
     DlgStatic(ID_TAB_TEXT, "Tasks", 4, 89, 129, 6).hidden(),
-    DlgGroupBox(0, " Actions ", 6, 64, 92, 21),
-    DlgComboBox(ID_ACTION, "", 13, 2, 79, 75, CBS_DROPDOWNLIST),
-    DlgGroupBox(0, " Project name ", 104, 64, 68, 21),
-    DlgComboBox(ID_PROJECT, "", 110, 2, 56, 75, CBS_DROPDOWN),
-    DlgGroupBox(0, " Disk space ", 178, 64, 56, 21),
-    DlgEntryField(ID_DISK_SPACE, "", 186, 70, 40, 6, ES_READONLY | ES_CENTER).withBackground(CLR_PALEGRAY),
-    DlgGroupBox(0, " Title set list ", 6, 3, 228, 59),
-    DlgContainer(ID_TITLE_LIST, 11, 7, 186, 47),
-    DlgPushButton(ID_ADD, "Add", 201, 43, 28, 11),
-    DlgPushButton(ID_DELETE, "Delete", 201, 31, 28, 11),
-    DlgPushButton(ID_UP, "Up", 201, 19, 28, 11),
-    DlgPushButton(ID_DOWN, "Down", 201, 7, 28, 11),
+    DlgGroupBox(0, " Actions ", 6, 64, 92, 21).anchored(DA_TOP),
+    DlgComboBox(ID_ACTION, "", 13, 2, 79, 75, CBS_DROPDOWNLIST).anchored(DA_TOP),
+    DlgGroupBox(0, " Project name ", 104, 64, 68, 21).anchored(DA_TOP),
+    DlgComboBox(ID_PROJECT, "", 110, 2, 56, 75, CBS_DROPDOWN).anchored(DA_TOP),
+    DlgGroupBox(0, " Disk space ", 178, 64, 56, 21).anchored(DA_TOP),
+    DlgEntryField(ID_DISK_SPACE, "", 186, 70, 40, 6, ES_READONLY | ES_CENTER)
+        .withBackground(CLR_PALEGRAY)
+        .anchored(DA_TOP),
+    // An enlarged window gives its room to the title set list.
+    DlgGroupBox(0, " Title set list ", 6, 3, 228, 59).anchored(DA_FILL),
+    DlgContainer(ID_TITLE_LIST, 11, 7, 186, 47).anchored(DA_FILL),
+    DlgPushButton(ID_ADD, "Add", 201, 43, 28, 11).anchored(DA_RIGHT | DA_TOP),
+    DlgPushButton(ID_DELETE, "Delete", 201, 31, 28, 11).anchored(DA_RIGHT | DA_TOP),
+    DlgPushButton(ID_UP, "Up", 201, 19, 28, 11).anchored(DA_RIGHT | DA_TOP),
+    DlgPushButton(ID_DOWN, "Down", 201, 7, 28, 11).anchored(DA_RIGHT | DA_TOP),
 };
 
 // 100 increments, 3 pixels apart, on both scales; the page lays the scale out again.
@@ -111,24 +115,28 @@ constexpr ULONG kProgressSliderStyle = SLS_READONLY | SLS_OWNERDRAW | SLS_RIBBON
 
 const DlgItem kProgress[] = {
     DlgStatic(ID_TAB_TEXT, "Progress", 6, 90, 45, 8).hidden(),
-    DlgGroupBox(0, " File structure creation ", 6, 54, 228, 31),
-    DlgStatic(ID_CREATE_TEXT, "", 15, 63, 50, 8),
-    DlgSlider(ID_CREATE_BAR, 66, 62, 165, 11, kProgressSliderStyle).withData(&kProgressScale, sizeof kProgressScale),
-    DlgGroupBox(0, " Burning process ", 6, 19, 228, 31),
-    DlgStatic(ID_BURN_TEXT, "", 15, 28, 50, 8),
-    DlgSlider(ID_BURN_BAR, 66, 27, 165, 11, kProgressSliderStyle).withData(&kProgressScale, sizeof kProgressScale),
+    DlgGroupBox(0, " File structure creation ", 6, 54, 228, 31).anchored(DA_TOP),
+    DlgStatic(ID_CREATE_TEXT, "", 15, 63, 50, 8).anchored(DA_TOP),
+    DlgSlider(ID_CREATE_BAR, 66, 62, 165, 11, kProgressSliderStyle)
+        .withData(&kProgressScale, sizeof kProgressScale)
+        .anchored(DA_TOP),
+    DlgGroupBox(0, " Burning process ", 6, 19, 228, 31).anchored(DA_TOP),
+    DlgStatic(ID_BURN_TEXT, "", 15, 28, 50, 8).anchored(DA_TOP),
+    DlgSlider(ID_BURN_BAR, 66, 27, 165, 11, kProgressSliderStyle)
+        .withData(&kProgressScale, sizeof kProgressScale)
+        .anchored(DA_TOP),
     DlgDefPushButton(ID_START, "~Start", 6, 3, 40, 12),
     DlgPushButton(ID_ABORT, "~Abort", 49, 3, 40, 12),
 };
 
 const DlgItem kLog[] = {
-    DlgContainer(ID_LOG_LIST, 11, 7, 218, 70),
-    DlgGroupBox(0, "", 6, 3, 228, 82),
+    DlgContainer(ID_LOG_LIST, 11, 7, 218, 70).anchored(DA_FILL),
+    DlgGroupBox(0, "", 6, 3, 228, 82).anchored(DA_FILL),
     DlgStatic(ID_TAB_TEXT, "Log", 4, 88, 45, 8).hidden(),
 };
 
 const DlgTemplate kDialogs[] = {
-    DlgFrame(DLG_MAIN, "BurnDeck", 0, 0, 255, 119, FS_DLGBORDER, kFrameControls | FCF_MINBUTTON, kFont, kMain),
+    DlgFrame(DLG_MAIN, "BurnDeck", 0, 0, 255, 119, FS_SIZEBORDER, kFrameControls | FCF_MINBUTTON, kFont, kMain),
     DlgFrame(DLG_CONFIGURE, "Configure program", 20, 10, 237, 190, FS_DLGBORDER, kFrameControls, kFont, kConfigure),
     DlgFrame(DLG_DEVICE, "Select recording device", 40, 40, 138, 62, FS_DLGBORDER, kFrameControls | FCF_MINBUTTON,
              kFont, kDevice),

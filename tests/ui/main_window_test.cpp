@@ -287,3 +287,45 @@ TEST_F(UiTest, AboutShowsTheVersionBesideTheProductPicture)
         EXPECT_GT(blue, red + 60) << std::hex << rgb;
     }
 }
+
+TEST_F(UiTest, AnEnlargedMainWindowGivesItsRoomToTheTitleSetListAndTheLog)
+{
+    StartApp(true);
+    HWND frame = Main()->Frame ? Main()->Frame : Main()->Window;
+    struct Rect {
+        LONG x = 0, y = 0, cx = 0, cy = 0;
+    };
+    auto rectOf = [&](HWND page, ULONG id) {
+        Rect r;
+        EXPECT_TRUE(PmTestWidgetRect(WinWindowFromID(page, id), &r.x, &r.y, &r.cx, &r.cy)) << id;
+        return r;
+    };
+    HWND tasks = Main()->Tasks()->Window;
+    HWND log = Main()->Log()->Window;
+    const Rect list = rectOf(tasks, bdres::ID_TITLE_LIST), add = rectOf(tasks, bdres::ID_ADD),
+               action = rectOf(tasks, bdres::ID_ACTION), lines = rectOf(log, bdres::ID_LOG_LIST);
+    SWP before{};
+    ASSERT_TRUE(WinQueryWindowPos(frame, &before));
+    ASSERT_TRUE(WinSetWindowPos(frame, 0, 0, 0, before.cx + 150, before.cy + 100, SWP_SIZE));
+    PmTestPump(20);
+
+    const Rect bigList = rectOf(tasks, bdres::ID_TITLE_LIST), bigAdd = rectOf(tasks, bdres::ID_ADD),
+               bigAction = rectOf(tasks, bdres::ID_ACTION), bigLines = rectOf(log, bdres::ID_LOG_LIST);
+    EXPECT_EQ(bigList.cx - list.cx, 150);
+    EXPECT_EQ(bigList.cy - list.cy, 100);
+    EXPECT_EQ(bigList.y, list.y);   // below the row of the action and the project name, as before
+    EXPECT_EQ(bigLines.cx - lines.cx, 150);
+    EXPECT_EQ(bigLines.cy - lines.cy, 100);
+    // The buttons stay beside the list at its top, the action where it was.
+    EXPECT_EQ(bigAdd.x - add.x, 150);
+    EXPECT_EQ(bigAdd.y, add.y);
+    EXPECT_EQ(bigAction.x, action.x);
+    EXPECT_EQ(bigAction.y, action.y);
+
+    // Back to the size it opened with: everything where it was.
+    ASSERT_TRUE(WinSetWindowPos(frame, 0, 0, 0, before.cx, before.cy, SWP_SIZE));
+    PmTestPump(20);
+    const Rect again = rectOf(tasks, bdres::ID_TITLE_LIST);
+    EXPECT_EQ(again.cx, list.cx);
+    EXPECT_EQ(again.cy, list.cy);
+}

@@ -63,6 +63,10 @@ struct Wnd {
     bool modal = false;
     ULONG result = 0;
     LONG cxChar = 0, cyChar = 0;   // dialog unit base
+    // The client size the children were last placed for (-1: not yet); a change moves and
+    // sizes the anchored ones by the difference.
+    LONG layoutCx = -1, layoutCy = -1;
+    USHORT anchors = 0;            // controls: DA_* of their template row
 
     // Frames.
     ULONG frameFlags = 0;

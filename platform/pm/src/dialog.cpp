@@ -35,6 +35,7 @@ Wnd* CreateItem(Wnd* dialog, const DlgItem& item)
     c->y = DuToPx(item.y, dialog->cyChar, 8);
     c->cx = DuToPx(item.cx, dialog->cxChar, 4);
     c->cy = DuToPx(item.cy, dialog->cyChar, 8);
+    c->anchors = item.anchors;
     HWND hwnd = c->hwnd;
     if (registered) {
         c->proc = registered->first;
@@ -281,6 +282,8 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE module, ULONG dl
         d->y = DuToPx(t->y, d->cyChar, 8);
         d->cx = DuToPx(t->cx, d->cxChar, 4);
         d->cy = DuToPx(t->cy, d->cyChar, 8);
+        d->layoutCx = d->cx;   // the controls' rectangles are those of the template's size
+        d->layoutCy = d->cy;
         if (t->frameFlags & FCF_SYSMENU)
             AddFrameControl(d, Kind::SysMenu, WC_MENU, FID_SYSMENU);
         if (t->frameFlags & FCF_TITLEBAR)

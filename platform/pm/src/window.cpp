@@ -106,7 +106,9 @@ protected:
         TRACKINFO ti{};
         ti.ptlMaxTrackSize = POINTL{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
         if (Notify(w->hwnd, WM_QUERYTRACKINFO, nullptr, &ti)) {
-            setMinimumSize(std::max<LONG>(0, ti.ptlMinTrackSize.x), std::max<LONG>(0, ti.ptlMinTrackSize.y));
+            // The menu bar lies inside our frame's rectangle, above what the procedure measured.
+            setMinimumSize(std::max<LONG>(0, ti.ptlMinTrackSize.x),
+                           std::max<LONG>(0, ti.ptlMinTrackSize.y + (ti.ptlMinTrackSize.y > 0 ? w->menuHeight : 0)));
             setMaximumSize(std::min<LONG>(QWIDGETSIZE_MAX, ti.ptlMaxTrackSize.x),
                            std::min<LONG>(QWIDGETSIZE_MAX, ti.ptlMaxTrackSize.y));
         }
@@ -260,10 +262,28 @@ void RelayoutChildren(Wnd* w)
         if (Wnd* m = Find(w->menu); m && m->widget)
             m->widget->setGeometry(0, 0, w->widget ? w->widget->width() : 0, w->menuHeight);
     }
+    // The client area: the menu bar takes the top of a frame.
+    LONG clientCx = w->widget ? w->widget->width() : w->cx;
+    LONG clientCy = (w->widget ? w->widget->height() : w->cy) - w->menuHeight;
+    LONG dx = w->layoutCx >= 0 ? clientCx - w->layoutCx : 0;
+    LONG dy = w->layoutCy >= 0 ? clientCy - w->layoutCy : 0;
+    if (w->layoutCx >= 0 || w->widget) {
+        w->layoutCx = clientCx;
+        w->layoutCy = clientCy;
+    }
     for (HWND child : w->children) {
         Wnd* c = Find(child);
-        if (c && c->widget && c->kind != Kind::Menu && !c->widget->isWindow())
-            PlaceWidget(c);
+        if (!c || !c->widget || c->kind == Kind::Menu || c->widget->isWindow())
+            continue;
+        if (c->anchors & DA_RIGHT)
+            c->x += dx;
+        if (c->anchors & DA_WIDTH)
+            c->cx = std::max<LONG>(0, c->cx + dx);
+        if (c->anchors & DA_HEIGHT)
+            c->cy = std::max<LONG>(0, c->cy + dy);
+        else if (c->anchors & DA_TOP)
+            c->y += dy;
+        PlaceWidget(c);
     }
 }
 

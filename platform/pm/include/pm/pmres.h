@@ -18,6 +18,14 @@ struct DlgPresParam {
 };
 
 // One control of a dialog template, in template (and sibling) order.
+// How a control follows its dialog when the dialog is resized (DlgItem::anchored). Without
+// anchors it keeps its size and its distance to the dialog's bottom left corner.
+constexpr USHORT DA_RIGHT = 0x0001;    // keeps its distance to the right edge
+constexpr USHORT DA_TOP = 0x0002;      // keeps its distance to the top edge
+constexpr USHORT DA_WIDTH = 0x0004;    // grows and shrinks with the dialog's width
+constexpr USHORT DA_HEIGHT = 0x0008;   // grows and shrinks with the dialog's height (its top follows the top edge)
+constexpr USHORT DA_FILL = DA_WIDTH | DA_HEIGHT;
+
 struct DlgItem {
     const char* className;  // WC_STATIC, WC_BUTTON, ... or the name of a registered class
     USHORT id;
@@ -28,6 +36,7 @@ struct DlgItem {
     LONG bgColorIndex;      // PP_BACKGROUNDCOLORINDEX, or NoColor
     const void* ctlData;    // control data handed to the class at creation, or nullptr
     USHORT ctlDataSize;
+    USHORT anchors = 0;     // DA_* bits
 
     static constexpr LONG NoColor = 0x7FFFFFFF;
 
@@ -53,6 +62,12 @@ struct DlgItem {
     {
         DlgItem copy = *this;
         copy.bgColorIndex = colorIndex;
+        return copy;
+    }
+    constexpr DlgItem anchored(USHORT bits) const
+    {
+        DlgItem copy = *this;
+        copy.anchors = bits;
         return copy;
     }
     constexpr DlgItem withData(const void* data, USHORT size) const
