@@ -361,3 +361,48 @@ TEST_F(UiDialogs, TheChosenDeviceIsProposedAndCancelOrNoChoiceChangesNothing)
         EXPECT_EQ(letter, c.letter) << c.what;
     }
 }
+
+namespace {
+
+// Every text of the window and its children that does not fit its rectangle, as "id: text";
+// `measured` counts the texts looked at.
+void CollectOverflows(HWND hwnd, std::vector<std::string>* out, int* measured)
+{
+    for (HWND child = WinQueryWindow(hwnd, QW_TOP); child; child = WinQueryWindow(child, QW_NEXT)) {
+        LONG over = PmTestTextOverflow(child);
+        *measured += over >= 0 ? 1 : 0;
+        if (over > 0 && WinIsWindowVisible(child)) {
+            char text[128] = {};
+            WinQueryWindowText(child, sizeof text, text);
+            out->push_back(std::to_string(WinQueryWindowUShort(child, QWS_ID)) + ": " + text + " (" +
+                           std::to_string(over) + " px)");
+        }
+        CollectOverflows(child, out, measured);
+    }
+}
+
+}  // namespace
+
+// Run at the usual density and, as a CTest of its own, with QT_SCALE_FACTOR=2.
+TEST_F(UiTest, TemplateTextsFitTheirRectanglesAtTheScreensScale)
+{
+    const char* scale = std::getenv("QT_SCALE_FACTOR");
+    SCOPED_TRACE(std::string("QT_SCALE_FACTOR=") + (scale ? scale : "unset"));
+    StartApp(true);
+    std::vector<HWND> windows = {Main()->Window};
+    for (USHORT id : {bdres::DLG_CONFIGURE, bdres::DLG_DEVICE, bdres::DLG_ABOUT})
+        windows.push_back(WinLoadDlg(HWND_DESKTOP, Main()->Window, WinDefDlgProc, 0, id, nullptr));
+    for (HWND w : windows) {
+        ASSERT_NE(w, 0u);
+        WinShowWindow(w, TRUE);
+        std::vector<std::string> overflows;
+        int measured = 0;
+        CollectOverflows(w, &overflows, &measured);
+        char title[64] = {};
+        WinQueryWindowText(w, sizeof title, title);
+        EXPECT_GE(measured, 3) << title;   // the walk reached the buttons and texts
+        EXPECT_TRUE(overflows.empty()) << title << ": " << testing::PrintToString(overflows);
+    }
+    for (size_t i = 1; i < windows.size(); ++i)
+        WinDestroyWindow(windows[i]);
+}

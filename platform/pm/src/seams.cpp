@@ -19,6 +19,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
 
 using namespace pmq;
 
@@ -306,6 +307,38 @@ LONG PmTestFontFamily(HWND hwnd, LONG size, char* buffer)
     LONG copied = 0;
     CopyOut(QFontInfo(w->font()).family().toUtf8().toStdString(), size, buffer, &copied);
     return copied;
+}
+
+LONG PmTestTextOverflow(HWND hwnd)
+{
+    QWidget* widget = WidgetOf(hwnd);
+    if (!widget)
+        return -1;
+    QString text;
+    int room = 0;
+    QStyle* style = widget->style();
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (label->wordWrap() || !label->pixmap().isNull())
+            return -1;
+        text = label->text();
+        room = label->contentsRect().width() - 2 * label->margin();
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        text = button->text();
+        room = button->width() - 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    } else if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
+        auto* box = static_cast<QAbstractButton*>(widget);
+        bool check = qobject_cast<QCheckBox*>(widget) != nullptr;
+        text = box->text();
+        room = box->width() - style->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth,
+                                                 nullptr, box) -
+               style->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing,
+                                  nullptr, box);
+    } else {
+        return -1;
+    }
+    text.remove(QLatin1Char('&'));   // a mnemonic marker takes no room
+    int needed = widget->fontMetrics().horizontalAdvance(text);
+    return std::max(0, needed - room);
 }
 
 void PmTestSystemShutdown() { SystemShutdown(); }

@@ -49,6 +49,11 @@ HWND PmTestFindControl(HWND hwndDlg, ULONG id);
 BOOL PmTestShownText(HWND hwnd, LONG size, char* text);
 // Geometry of the real widget relative to its top-level window, in pixels, origin top left.
 BOOL PmTestWidgetRect(HWND hwnd, LONG* x, LONG* y, LONG* cx, LONG* cy);
+// How many pixels wider than the room its widget gives it the text of a static text, push
+// button, check box or radio button is in the widget's font (0 when it fits; -1 for other
+// windows). The room of a button is its width less its margins, of a check box or radio button
+// its width less the indicator.
+LONG PmTestTextOverflow(HWND hwnd);
 // TRUE when the real widget is shown on screen (it and all its parents are visible).
 BOOL PmTestWidgetVisible(HWND hwnd);
 // The dialog unit base: the character width and height four and eight units across and down make.
