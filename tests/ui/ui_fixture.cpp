@@ -10,7 +10,7 @@ void UiTest::SetUp()
     scratch = std::make_unique<testsupport::TempDir>("burndeck-ui");
     dir = scratch->Path();
     PmTestSetMessageBoxHook(&BoxAnswers::Hook, &boxes);
-    PmTestSetNotifyHook(&NoticeRecorder::Hook, &notices);
+    PmTestSetNotifyHook(&testsupport::NoticeRecorder::Hook, &notices);
 }
 
 void UiTest::TearDown()

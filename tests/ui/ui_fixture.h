@@ -14,6 +14,7 @@
 
 #include "pm/pm.h"
 #include "pm/pmtest.h"
+#include "testsupport/notice_recorder.h"
 #include "testsupport/temp_dir.h"
 #include "ui/burndeck_app.h"
 #include "ui/main_window.h"
@@ -50,25 +51,6 @@ struct BoxAnswers {
     }
 };
 
-// Keeps the desktop notices the program gives: no test ever reaches the desktop's own service.
-struct NoticeRecorder {
-    std::mutex mu;
-    std::vector<std::string> texts;   // "title|text"
-    static void Hook(const char* title, const char* text, void* user)
-    {
-        auto* self = static_cast<NoticeRecorder*>(user);
-        std::lock_guard<std::mutex> lock(self->mu);
-        self->texts.push_back(std::string(title) + "|" + text);
-    }
-    std::vector<std::string> Taken()
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        std::vector<std::string> out;
-        out.swap(texts);
-        return out;
-    }
-};
-
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -98,5 +80,5 @@ protected:
     std::string dir;   // the scratch folder: BurnDeck's program directory and work path
     std::unique_ptr<TestApp> app;
     BoxAnswers boxes;
-    NoticeRecorder notices;
+    testsupport::NoticeRecorder notices;
 };

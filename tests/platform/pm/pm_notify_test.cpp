@@ -6,31 +6,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pm_fixture.h"
+#include "testsupport/notice_recorder.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
-
-struct Notices {
-    std::mutex mu;
-    std::vector<std::string> seen;   // "title|text"
-    static void Hook(const char* title, const char* text, void* user)
-    {
-        auto* self = static_cast<Notices*>(user);
-        std::lock_guard<std::mutex> lock(self->mu);
-        self->seen.push_back(std::string(title) + "|" + text);
-    }
-    std::vector<std::string> Seen()
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        return seen;
-    }
-};
 
 class PmNotify : public PmTest {
 protected:
@@ -59,7 +43,7 @@ protected:
         daemonPid = static_cast<pid_t>(std::atol(pid));
         return !a.empty() && daemonPid > 0 && setenv("DBUS_SESSION_BUS_ADDRESS", a.c_str(), 1) == 0;
     }
-    Notices notices;
+    testsupport::NoticeRecorder notices;
     pid_t daemonPid = -1;
 };
 
@@ -89,7 +73,7 @@ TEST_F(PmNotify, WithoutASessionBusNothingIsSentAndNothingFails)
 TEST_F(PmNotify, AHookRecordsTheNoticeInsteadOfTheBusFromAnyThread)
 {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    PmTestSetNotifyHook(&Notices::Hook, &notices);
+    PmTestSetNotifyHook(&testsupport::NoticeRecorder::Hook, &notices);
     EXPECT_TRUE(WinNotify("BurnDeck", "on the GUI thread"));
     std::atomic<bool> sent{false};
     std::thread worker([&] {
@@ -99,10 +83,10 @@ TEST_F(PmNotify, AHookRecordsTheNoticeInsteadOfTheBusFromAnyThread)
         WinDestroyMsgQueue(q);
         WinTerminate(h);
     });
-    ASSERT_TRUE(PumpUntil([&] { return notices.Seen().size() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return notices.Count() == 2; }));
     worker.join();
     EXPECT_TRUE(sent.load());
-    EXPECT_EQ(notices.Seen(), (std::vector<std::string>{"BurnDeck|on the GUI thread", "BurnDeck|from a worker"}));
+    EXPECT_EQ(notices.Taken(), (std::vector<std::string>{"BurnDeck|on the GUI thread", "BurnDeck|from a worker"}));
     EXPECT_FALSE(WinNotify(nullptr, "no title"));
 }
 
@@ -111,10 +95,10 @@ TEST_F(PmNotify, ANoticeReachesTheNotificationServiceOnTheSessionBus)
     if (std::system("command -v dbus-daemon >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "dbus-daemon is not installed (package dbus)";
     ASSERT_TRUE(StartPrivateBus());
-    ASSERT_TRUE(PmTestServeNotifications(&Notices::Hook, &notices));
+    ASSERT_TRUE(PmTestServeNotifications(&testsupport::NoticeRecorder::Hook, &notices));
     EXPECT_TRUE(WinNotify("BurnDeck", "Create file structure: failed, see Log"));
-    ASSERT_TRUE(PumpUntil([&] { return !notices.Seen().empty(); }));
-    EXPECT_EQ(notices.Seen(), std::vector<std::string>{"BurnDeck|Create file structure: failed, see Log"});
+    ASSERT_TRUE(PumpUntil([&] { return notices.Count() > 0; }));
+    EXPECT_EQ(notices.Taken(), std::vector<std::string>{"BurnDeck|Create file structure: failed, see Log"});
 }
 
 }  // namespace
