@@ -13,11 +13,6 @@
 
 class CWindow;
 
-enum class RunOutcome { kDone, kFailed, kAborted };
-
-// "<action>: done", "<action>: failed, see Log" or "<action>: aborted".
-void RunEndText(const char* action, RunOutcome outcome, char* text, std::size_t size);
-
 class RunAnnouncer : public DeckUi {
 public:
     // `window` is the main window whose title shows the percent; `record` gives the action.
@@ -25,21 +20,20 @@ public:
 
     bool HasLogPage() override { return ui_.HasLogPage(); }
     bool HasProgressPage() override { return ui_.HasProgressPage(); }
-    void AddLine(const char* text) override;
+    void AddLine(const char* text) override { ui_.AddLine(text); }
     void ClearLines() override { ui_.ClearLines(); }
     void SetProgress(int bar, unsigned position) override;
-    void SetProgressText(int bar, const char* text) override;
+    void SetProgressText(int bar, const char* text) override { ui_.SetProgressText(bar, text); }
+    void SetProgressFailed(int bar, bool failed) override { ui_.SetProgressFailed(bar, failed); }
     void RefreshProgressPage() override { ui_.RefreshProgressPage(); }
     void TurnToPage(int page) override { ui_.TurnToPage(page); }
     void SetPageStatus(int page, const char* text) override { ui_.SetPageStatus(page, text); }
-    void ErrorBox(const char* caption, const char* text) override;
+    void ErrorBox(const char* caption, const char* text) override { ui_.ErrorBox(caption, text); }
     bool QuestionBox(const char* caption, const char* text) override { return ui_.QuestionBox(caption, text); }
     void Alarm(int kind) override { ui_.Alarm(kind); }
+    void RunEnded(RunOutcome outcome) override;
     void BeginWorkerThread() override;
     void EndWorkerThread() override;
-
-    // How the run reported so far: an abort wins over a failure.
-    RunOutcome Outcome() const;
 
 private:
     HWND TitleWindow() const;
@@ -50,6 +44,5 @@ private:
     char action_[kActionTextSize] = {};
     char normalTitle_[128] = {};
     std::atomic<int> shownPercent_{-1};   // -1: the normal title shows
-    std::atomic<bool> failed_{false};
-    std::atomic<bool> aborted_{false};
+    RunOutcome outcome_ = RunOutcome::kDone;   // as the engine reported it at the run's end
 };
