@@ -153,8 +153,20 @@ void JobEngine::SetBurnProgress(unsigned position, const char* text)
         ui_.SetProgressText(kBurnBar, text);
 }
 
+void JobEngine::NoteFolderFailure(const char* action, const char* path, int error)
+{
+    // The top of a tree is opened without following a link; say so rather than "too many levels".
+    const char* reason = error == ELOOP ? "it is a symbolic link, which is never followed" : std::strerror(error);
+    LogLine("DECK: %s %s: %s !", action, path, reason);
+    if (folderError_[0] != '\0')
+        return;
+    if (std::snprintf(folderError_, sizeof folderError_, "%s %s: %s", action, path, reason) < 0)
+        folderError_[0] = '\0';
+}
+
 bool JobEngine::EnsurePath(const char* path)
 {
+    folderError_[0] = '\0';
     LogLine(PathExists(path) ? "DECK: Checking %s" : "DECK: Creating %s", path);
     char prefix[4096];
     std::size_t used = 0;
@@ -165,22 +177,29 @@ bool JobEngine::EnsurePath(const char* path)
     for (;;) {
         while (*p == '/')
             ++p;
-        if (*p == '\0')
+        if (*p == '\0') {
+            if (used == 0)
+                NoteFolderFailure("Cannot create", "an empty path", ENOENT);
             return used > 0;
+        }
         const char* end = p;
         while (*end != '\0' && *end != '/')
             ++end;
         std::size_t length = static_cast<std::size_t>(end - p);
         bool separator = used > 0 && prefix[used - 1] != '/';
-        if (used + (separator ? 1 : 0) + length + 1 > sizeof prefix)
+        if (used + (separator ? 1 : 0) + length + 1 > sizeof prefix) {
+            NoteFolderFailure("Cannot create", path, ENAMETOOLONG);
             return false;
+        }
         if (separator)
             prefix[used++] = '/';
         std::memcpy(prefix + used, p, length);
         used += length;
         prefix[used] = '\0';
-        if (!PathExists(prefix) && mkdir(prefix, 0777) != 0 && errno != EEXIST)
+        if (!PathExists(prefix) && mkdir(prefix, 0777) != 0 && errno != EEXIST) {
+            NoteFolderFailure("Cannot create", prefix, errno);
             return false;
+        }
         p = end;
     }
 }
@@ -188,40 +207,52 @@ bool JobEngine::EnsurePath(const char* path)
 namespace {
 
 // Empties the directory open as `dirFd` (which it closes); `path` names it for the log.
-// Hidden entries are neither found nor deleted; links are deleted, never followed.
+// Hidden entries are neither found nor deleted; links are deleted, never followed. Every entry
+// that cannot be removed is noted with its reason, and the walk goes on.
 bool EraseEntries(JobEngine& engine, int dirFd, const char* path)
 {
     engine.LogLine("DECK: Erasing %s", path);
     DIR* dir = fdopendir(dirFd);
     if (dir == nullptr) {
+        engine.NoteFolderFailure("Cannot read", path, errno);
         close(dirFd);
         return false;
     }
     bool ok = true;
+    auto failed = [&](const char* action, const char* name, int error) {
+        char child[4096];
+        std::snprintf(child, sizeof child, "%s/%s", path, name);
+        engine.NoteFolderFailure(action, child, error);
+        ok = false;
+    };
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.')
             continue;  // ".", ".." and hidden entries
         struct stat info;
         if (fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            ok = false;
+            failed("Cannot remove", name, errno);
             continue;
         }
         if (!S_ISDIR(info.st_mode)) {
-            ok = unlinkat(dirfd(dir), name, 0) == 0 && ok;
+            if (unlinkat(dirfd(dir), name, 0) != 0)
+                failed("Cannot remove", name, errno);
             continue;
         }
         char child[4096];
         int n = std::snprintf(child, sizeof child, "%s/%s", path, name);
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof child) {
+            failed("Cannot remove", name, ENAMETOOLONG);
+            continue;
+        }
         int childFd = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (n < 0 || static_cast<std::size_t>(n) >= sizeof child || childFd < 0) {
-            if (childFd >= 0)
-                close(childFd);
-            ok = false;
+        if (childFd < 0) {
+            failed("Cannot read", name, errno);
             continue;
         }
         ok = EraseEntries(engine, childFd, child) && ok;
-        ok = unlinkat(dirfd(dir), name, AT_REMOVEDIR) == 0 && ok;
+        if (unlinkat(dirfd(dir), name, AT_REMOVEDIR) != 0)
+            failed("Cannot remove", name, errno);
     }
     closedir(dir);
     return ok;
@@ -231,9 +262,15 @@ bool EraseEntries(JobEngine& engine, int dirFd, const char* path)
 
 bool JobEngine::EraseTree(const char* directory)
 {
+    folderError_[0] = '\0';
     int fd = open(directory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
+        int error = errno;
+        struct stat info;
+        if (lstat(directory, &info) == 0 && S_ISLNK(info.st_mode))
+            error = ELOOP;
         LogLine("DECK: Erasing %s", directory);
+        NoteFolderFailure("Cannot erase", directory, error);
         return false;
     }
     return EraseEntries(*this, fd, directory);
@@ -332,10 +369,12 @@ StepResult RunToolStep(JobEngine& engine, const char* program, const char* argum
     return ReportChildExit(engine, program, pid, false) ? kStepOk : kStepFailed;
 }
 
-void JobEngine::ShowError(const char* format, const char* argument)
+void JobEngine::ShowError(const char* format, const char* argument, const char* detail)
 {
     char text[kLogTextSize];
-    std::snprintf(text, sizeof text, format, argument);
+    int n = std::snprintf(text, sizeof text, format, argument);
+    if (detail[0] != '\0' && n > 0 && static_cast<std::size_t>(n) < sizeof text)
+        std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "\n%s", detail);
     ui_.ErrorBox(kDeckCaption, text);
 }
 
@@ -388,11 +427,15 @@ void JobEngine::RunCreate(const char* target)
     ui_.RefreshProgressPage();
     // A name that is not one folder below the work path could make the erase reach outside it.
     bool safeTarget = ValidProjectName(record_.FolderName) && record_.WorkPath[0] != '\0';
+    folderError_[0] = '\0';
     if (safeTarget && EnsurePath(target) && EraseTree(target)) {
         CreateDVDFiles(target);
     } else {
-        runFailed_ = true;
-        ShowError("Failed to cleanup target path:\n%s", target);
+        // Whatever is left in the folder is not this run's file structure: a following burn must
+        // not write it.
+        createFailed_ = true;
+        EndStep(kCreateBar, false, true);
+        ShowError("Failed to cleanup target path:\n%s", target, folderError_);
     }
     record_.RunningActions.fetch_and(~static_cast<std::uint32_t>(kActionCreate));
 }

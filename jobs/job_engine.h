@@ -49,8 +49,13 @@ public:
     void SetCreateProgress(unsigned position, const char* text);
     void SetBurnProgress(unsigned position, const char* text);
 
+    // Both log what they cannot make or remove, and keep the first such failure for FolderError.
     bool EnsurePath(const char* path);
     bool EraseTree(const char* directory);
+    // The first entry the last failed EnsurePath or EraseTree could not make or remove, with the
+    // reason ("Cannot remove /w/p/VIDEO_TS/VIDEO_TS.IFO: Permission denied"); empty otherwise.
+    const char* FolderError() const { return folderError_; }
+    void NoteFolderFailure(const char* action, const char* path, int error);
 
     int CreateDVDFiles(const char* target);
     // The variant for the recorder in use (UseDVDDAO).
@@ -86,7 +91,7 @@ private:
     void RegisterChild(pid_t pid);
     // Clears the registration before the child is reaped; false when Abort had cleared it.
     bool UnregisterChild();
-    void ShowError(const char* format, const char* argument);
+    void ShowError(const char* format, const char* argument, const char* detail = "");
     // Ends a bar's step with "Done.", "Aborted." (both fill the bar) or "Failed.", which leaves
     // the bar where the step stopped, draws it in the failure colour and fails the run.
     void EndStep(int bar, bool aborted, bool failed);
@@ -108,6 +113,7 @@ private:
     std::atomic<bool> runAborted_{false};   // the user aborted this run
     mutable std::mutex statusMutex_;
     char lastRunStatus_[kRunStatusSize] = "";
+    char folderError_[kLogTextSize] = "";
 };
 
 // Where a tool's standard output or error goes in a one-tool step.

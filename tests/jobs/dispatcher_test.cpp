@@ -365,6 +365,29 @@ TEST_F(JobsRunJob, AFailedCreationIsNotBurnt)
     EXPECT_TRUE(ui_.Contains("log:DECK: File structure creation failed, nothing is burnt !"));
 }
 
+TEST_F(JobsRunJob, ACleanupThatFailsIsAFailedCreationAndNothingIsBurnt)
+{
+    // The project name is a link to a folder elsewhere that holds an old structure. The erase
+    // never follows a link, so the folder cannot be cleared, and the old VIDEO_TS is still there
+    // for the burn step to find.
+    std::string oldDisc = scratch_ / "old-disc";
+    MakeDirs(oldDisc + "/VIDEO_TS");
+    WriteFile(oldDisc + "/VIDEO_TS/VIDEO_TS.IFO", "old");
+    ASSERT_EQ(symlink(oldDisc.c_str(), Target().c_str()), 0);
+    record_.SelectedActions.store(kActionCreateAndBurn);
+    AddTitleSet("/v/a.mpg", 1);
+    fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
+    fakes_.Script("fake_image", "out 10\n", 1);
+    RunWorker();
+    EXPECT_EQ(fakes_.Runs("fake_repair"), 0);
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0) << "the old structure was burnt";
+    EXPECT_EQ(ui_.LastText(0), "Failed.");
+    EXPECT_TRUE(ui_.Contains("log:DECK: File structure creation failed, nothing is burnt !"));
+    EXPECT_TRUE(ui_.Contains("error:BurnDeck:Failed to cleanup target path:\n" + Target() + "\nCannot erase " +
+                             Target() + ": it is a symbolic link, which is never followed"));
+    EXPECT_TRUE(PathExists(oldDisc + "/VIDEO_TS/VIDEO_TS.IFO"));
+}
+
 TEST_F(JobsRunJob, AbortDuringCreationSkipsTheBurn)
 {
     record_.SelectedActions.store(kActionCreateAndBurn);
