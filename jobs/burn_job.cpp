@@ -219,12 +219,13 @@ int JobEngine::RunWriting(const char* recorder, const char* recorderArgs, int re
     int recorderOut = recorderMessages == 1 ? step.messageWrite : kNoHandle;
     int recorderErr = recorderMessages == 2 ? step.messageWrite : kNoHandle;
     const char* notStarted = nullptr;
-    if (!StartChild(recorder, recorderArgs, step.dataRead, recorderOut, recorderErr, &step.consumer))
+    if (!StartStepTool(recorder, recorderArgs, step.dataRead, recorderOut, recorderErr, &step.consumer))
         notStarted = recorder;
-    else if (!StartChild(record_.Image, imageArgs, step.nul, step.dataWrite, step.messageWrite, &step.producer))
+    else if (!StartStepTool(record_.Image, imageArgs, step.nul, step.dataWrite, step.messageWrite, &step.producer))
         notStarted = record_.Image;
     if (notStarted != nullptr) {
         ReportSpawnFailure(notStarted);
+        EndStep();   // before the step's tools are reaped
         return 0;
     }
     // The image builder gets the higher raise; without the right to raise, both run as they are.
@@ -237,30 +238,32 @@ int JobEngine::RunWriting(const char* recorder, const char* recorderArgs, int re
     RegisterChild(step.producer);
 
     const bool secondRecorder = recorderMessages == 1;
-    LineBuffer buffer;
-    char line[kToolLineSize];
-    while (ReadPipeLine(step.messageRead, buffer, line, sizeof line) != nullptr) {
+    auto handle = [&](char* line) {
         if (line[0] == '\0')
-            continue;
+            return;
         if (std::strstr(line, "% done") != nullptr) {
             ShowImageProgress(*this, line);
-            continue;
+            return;
         }
         if (!secondRecorder) {
             if (std::strstr(line, "Path table size") != nullptr)
                 SetBurnProgress(99, "Finalizing...");
             LogLine("%s", line);
-            continue;
+            return;
         }
         if (std::strstr(line, "Info : Writing time") != nullptr)
             SetBurnProgress(99, "Finalizing...");
         if (std::strstr(line, "%)") == nullptr && std::strncmp(line, "Error : Sense", 13) != 0)
             LogLine("%s", line);
-    }
+    };
+    LineHandlerSink<decltype(handle)> sink(handle);
+    const pid_t tools[] = {step.producer, step.consumer};
+    ReadStepLines(step.messageRead, tools, 2, sink);
     CloseHandle(step.messageRead);
-    bool aborted = !UnregisterChild();
+    bool aborted = !EndStep();
+    // Abort ends both tools: neither is a failure then.
     bool failed = !ReportChildExit(*this, record_.Image, step.producer, aborted);
-    failed = !ReportChildExit(*this, recorder, step.consumer, false) || failed;
+    failed = !ReportChildExit(*this, recorder, step.consumer, aborted) || failed;
     step.producer = -1;
     step.consumer = -1;
     EndStep(kBurnBar, aborted, failed);   // an abort wins over a failure

@@ -2,12 +2,15 @@
 
 #include "jobs/trace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,15 +89,17 @@ bool AddRedirections(posix_spawn_file_actions_t* actions, int input, int output,
     return posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;
 }
 
-bool ResetSignals(posix_spawnattr_t* attributes)
+// Default signal handling, nothing blocked, and a process group of the tool's own.
+bool SetAttributes(posix_spawnattr_t* attributes)
 {
     sigset_t all;
     sigset_t none;
     sigfillset(&all);
     sigemptyset(&none);
+    const short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP;
     return posix_spawnattr_setsigdefault(attributes, &all) == 0 &&
-           posix_spawnattr_setsigmask(attributes, &none) == 0 &&
-           posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+           posix_spawnattr_setsigmask(attributes, &none) == 0 && posix_spawnattr_setpgroup(attributes, 0) == 0 &&
+           posix_spawnattr_setflags(attributes, flags) == 0;
 }
 
 int Spawn(const char* program, char** argv, char** envp, int input, int output, int error, pid_t* pid)
@@ -108,7 +113,7 @@ int Spawn(const char* program, char** argv, char** envp, int input, int output, 
         return -1;
     }
     int rc = -1;
-    if (AddRedirections(&actions, input, output, error) && ResetSignals(&attributes)) {
+    if (AddRedirections(&actions, input, output, error) && SetAttributes(&attributes)) {
         char beside[4096];
         if (ShippedToolBesideProgram(program, beside, sizeof beside))
             rc = posix_spawn(pid, beside, &actions, &attributes, argv, envp);
@@ -207,24 +212,146 @@ bool StartChild(const char* program, const char* arguments, int input, int outpu
     return true;
 }
 
-char* ReadPipeLine(int pipe, LineBuffer& buffer, char* line, unsigned lineSize)
+PipeRead NextPipeLine(int pipe, LineBuffer& buffer, char* line, unsigned lineSize)
 {
     if (lineSize == 0)
-        return nullptr;
+        return PipeRead::kEnd;
     for (;;) {
-        char* found = LineFromBuffer(buffer, line, lineSize);
-        if (found != nullptr)
-            return found;
+        if (LineFromBuffer(buffer, line, lineSize) != nullptr)
+            return PipeRead::kLine;
         ssize_t got = read(pipe, buffer.data + buffer.fill, sizeof buffer.data - buffer.fill);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return PipeRead::kWait;
         if (got <= 0) {
             if (buffer.fill == 0)
-                return nullptr;
-            return HandOut(buffer, buffer.fill, buffer.fill, line);  // last line, no line end
+                return PipeRead::kEnd;
+            HandOut(buffer, std::min(buffer.fill, lineSize - 1), std::min(buffer.fill, lineSize - 1), line);
+            return PipeRead::kLine;  // last line, no line end
         }
         buffer.fill += static_cast<unsigned>(got);
     }
+}
+
+char* ReadPipeLine(int pipe, LineBuffer& buffer, char* line, unsigned lineSize)
+{
+    for (;;) {
+        switch (NextPipeLine(pipe, buffer, line, lineSize)) {
+        case PipeRead::kLine:
+            return line;
+        case PipeRead::kEnd:
+            return nullptr;
+        case PipeRead::kWait: {
+            pollfd readable = {pipe, POLLIN, 0};
+            poll(&readable, 1, -1);
+            break;
+        }
+        }
+    }
+}
+
+void EndToolGroup(pid_t leader)
+{
+    if (leader <= 0)
+        return;
+    kill(-leader, SIGKILL);
+    kill(leader, SIGKILL);
+}
+
+namespace {
+
+constexpr int kMaxStepTools = 4;
+
+// A descriptor that becomes readable when the child `pid` exits (it stays unreaped); -1 when the
+// kernel offers none.
+int WatchChild(pid_t pid)
+{
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+// Hands out every line the pipe holds now; false once its data has ended.
+bool HandOutAvailable(int pipe, LineBuffer& buffer, LineSink& sink)
+{
+    char line[kToolLineSize];
+    for (;;) {
+        PipeRead got = NextPipeLine(pipe, buffer, line, sizeof line);
+        if (got == PipeRead::kWait)
+            return true;
+        if (got == PipeRead::kEnd)
+            return false;
+        sink.Line(line);
+    }
+}
+
+}  // namespace
+
+void ReadStepLines(int pipe, const pid_t* tools, int toolCount, LineSink& sink)
+{
+    struct Watched {
+        pid_t pid;
+        int fd;  // readable once the tool has exited; -1 when ended or not watched
+    } watched[kMaxStepTools];
+    int count = 0;
+    int running = 0;
+    bool blind = false;  // a tool that cannot be watched: its end shows only as end of data
+    for (int i = 0; i < toolCount; ++i) {
+        int fd = i < kMaxStepTools && tools[i] > 0 ? WatchChild(tools[i]) : -1;
+        blind = blind || fd < 0;
+        if (fd >= 0) {
+            watched[count++] = {tools[i], fd};
+            ++running;
+        }
+    }
+    blind = blind || count == 0;
+    int flags = fcntl(pipe, F_GETFL);
+    if (flags < 0 || fcntl(pipe, F_SETFL, flags | O_NONBLOCK) != 0) {
+        // Cannot read without waiting: read to the end of data, as without watched tools.
+        char line[kToolLineSize];
+        LineBuffer buffer;
+        while (ReadPipeLine(pipe, buffer, line, sizeof line) != nullptr)
+            sink.Line(line);
+        running = 0;
+    }
+    LineBuffer buffer;
+    bool open = running > 0 || blind;
+    while (open || running > 0) {
+        if (open)
+            open = HandOutAvailable(pipe, buffer, sink);
+        if (running == 0 && (!blind || !open))
+            break;
+        pollfd waits[kMaxStepTools + 1];
+        nfds_t waiting = 0;
+        if (open)
+            waits[waiting++] = {pipe, POLLIN, 0};
+        for (int i = 0; i < count; ++i)
+            if (watched[i].fd >= 0)
+                waits[waiting++] = {watched[i].fd, POLLIN, 0};
+        if (poll(waits, waiting, -1) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < count; ++i) {
+            pollfd exited = {watched[i].fd, POLLIN, 0};
+            if (watched[i].fd < 0 || poll(&exited, 1, 0) != 1)
+                continue;
+            // The tool has exited but is not reaped yet, so its group id is still its own.
+            EndToolGroup(watched[i].pid);
+            close(watched[i].fd);
+            watched[i].fd = -1;
+            --running;
+        }
+    }
+    // Every tool has ended: a last part of a line without a line end still counts.
+    char line[kToolLineSize];
+    while (buffer.fill > 0) {
+        unsigned n = std::min(buffer.fill, static_cast<unsigned>(sizeof line) - 1);
+        HandOut(buffer, n, n, line);
+        sink.Line(line);
+    }
+    for (int i = 0; i < count; ++i)
+        if (watched[i].fd >= 0)
+            close(watched[i].fd);
+    if (flags >= 0)
+        fcntl(pipe, F_SETFL, flags);
 }
 
 bool MakeNonInheritable(int handle)

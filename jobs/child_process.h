@@ -26,7 +26,8 @@ struct LineBuffer {
 bool CreatePipe(int* readEnd, int* writeEnd, unsigned size);
 
 // Starts `program` with the argument vector that `arguments` splits into; argv[0] is the
-// program path as given. Each of the three standard handles is redirected to the given
+// program path as given. The tool leads a process group of its own (its id is the tool's), so
+// that EndToolGroup reaches whatever it starts in turn. Each of the three standard handles is redirected to the given
 // handle, or left as the parent's when it is none. A program name without a directory is
 // searched on PATH (vobmend and the two recorder bridges first beside the running program). `extraEnv` ("NAME=value")
 // is added to the inherited environment when not null. Stores the process id and returns
@@ -39,6 +40,44 @@ bool StartChild(const char* program, const char* arguments, int input, int outpu
 // lineSize - 1 characters, none of them lost. A last line without a line end is handed out
 // at end of data.
 char* ReadPipeLine(int pipe, LineBuffer& buffer, char* line, unsigned lineSize);
+
+// ReadPipeLine for a pipe in non-blocking mode: kWait when no whole line can be had without
+// waiting (a part of a line stays in the buffer).
+enum class PipeRead { kLine, kWait, kEnd };
+PipeRead NextPipeLine(int pipe, LineBuffer& buffer, char* line, unsigned lineSize);
+
+// What a step hands its tools' message lines to.
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+    virtual void Started() {}
+    virtual void Line(char* line) = 0;
+};
+
+// A LineSink that calls `handler` with each line.
+template <class Handler>
+class LineHandlerSink : public LineSink {
+public:
+    explicit LineHandlerSink(Handler handler) : handler_(handler) {}
+    void Line(char* line) override { handler_(line); }
+
+private:
+    Handler handler_;
+};
+
+// Kills the process group that `leader` leads, and the leader itself should it have left its
+// group. Only for a tool started by StartChild and not yet reaped: an unreaped id cannot have
+// been given to another process, nor can a group of that id belong to anyone else.
+void EndToolGroup(pid_t leader);
+
+// Hands every line of a step's message pipe to the sink until the step's tools have ended.
+// A tool's group lives no longer than the tool: when a tool exits, whatever it left behind in its
+// group is killed, so that neither a grandchild holding a pipe nor a tool waiting for input
+// from one keeps the step going. Once every tool has ended, what is left in the pipe is read and
+// the step is over, whoever else may still hold the pipe; an end of data before that does not end
+// the step while a tool still runs. The tools are left unreaped. Without a way to watch the
+// tools, reading ends at end of data.
+void ReadStepLines(int pipe, const pid_t* tools, int toolCount, LineSink& sink);
 
 bool MakeNonInheritable(int handle);
 int OpenNulDevice();

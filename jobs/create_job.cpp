@@ -96,15 +96,17 @@ int JobEngine::CreateDVDFiles(const char* target)
 
         bool started = false;
         const char* notStarted = nullptr;   // none when the arguments could not be built
-        if (built && !StartChild(record_.Author, authorArgs, step.dataRead, kNoHandle, step.messageWrite, &step.consumer))
+        if (built &&
+            !StartStepTool(record_.Author, authorArgs, step.dataRead, kNoHandle, step.messageWrite, &step.consumer))
             notStarted = record_.Author;
-        else if (built && !StartChild(record_.Prepare, repairArgs, step.nul, step.dataWrite, step.messageWrite,
-                                      &step.producer))
+        else if (built && !StartStepTool(record_.Prepare, repairArgs, step.nul, step.dataWrite, step.messageWrite,
+                                         &step.producer))
             notStarted = record_.Prepare;
         else
             started = built;
         if (!started) {
             ReportSpawnFailure(notStarted);
+            EndStep();   // before the step's tools are reaped
             failed = true;
             continue;
         }
@@ -114,16 +116,14 @@ int JobEngine::CreateDVDFiles(const char* target)
         CloseHandle(step.nul);
         RegisterChild(step.producer);
 
-        LineBuffer buffer;
-        char line[kToolLineSize];
-        while (ReadPipeLine(step.messageRead, buffer, line, sizeof line) != nullptr) {
+        auto handle = [&](char* line) {
             if (line[0] == '\0')
-                continue;
+                return;
             if (std::strncmp(line, "STAT:", 5) != 0) {
                 NoteVideoFormat(line, videoFormat, sizeof videoFormat);
                 if (std::strstr(line, "VOBMEND ") == nullptr && authorLog.Admit(line))
                     LogLine("%s", line);
-                continue;
+                return;
             }
             TracePrintf("%s\n", line);
             unsigned value = 0;
@@ -139,13 +139,17 @@ int JobEngine::CreateDVDFiles(const char* target)
                 std::snprintf(text, sizeof text, "Scanning VTS %u:", vts);
                 SetCreateProgress(0, text);
             }
-        }
+        };
+        LineHandlerSink<decltype(handle)> sink(handle);
+        const pid_t tools[] = {step.producer, step.consumer};
+        ReadStepLines(step.messageRead, tools, 2, sink);
         CloseHandle(step.messageRead);
         authorLog.EndTitleSet(*this);
         result = 1;
-        aborted = !UnregisterChild();
+        aborted = !EndStep();
+        // Abort ends both tools: neither is a failure then.
         bool titleSetOk = ReportChildExit(*this, record_.Prepare, step.producer, aborted);
-        titleSetOk = ReportChildExit(*this, record_.Author, step.consumer, false) && titleSetOk;
+        titleSetOk = ReportChildExit(*this, record_.Author, step.consumer, aborted) && titleSetOk;
         // A failed title set leaves the bar where it stopped.
         if (titleSetOk || aborted)
             SetCreateProgress(99, nullptr);

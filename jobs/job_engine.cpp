@@ -276,16 +276,37 @@ bool JobEngine::EraseTree(const char* directory)
     return EraseEntries(*this, fd, directory);
 }
 
+bool JobEngine::StartStepTool(const char* program, const char* arguments, int input, int output, int error,
+                              pid_t* pid, const char* extraEnv)
+{
+    // Starting and listing are one under the lock, so quitting never misses a tool.
+    std::lock_guard<std::mutex> lock(childMutex_);
+    if (closing_ || stepToolCount_ == kMaxStepTools)
+        return false;
+    if (!StartChild(program, arguments, input, output, error, pid, extraEnv))
+        return false;
+    stepTools_[stepToolCount_++] = *pid;
+    return true;
+}
+
 void JobEngine::RegisterChild(pid_t pid)
 {
     std::lock_guard<std::mutex> lock(childMutex_);
     record_.ChildPid.store(pid);
 }
 
-bool JobEngine::UnregisterChild()
+bool JobEngine::EndStep()
 {
     std::lock_guard<std::mutex> lock(childMutex_);
+    stepToolCount_ = 0;
     return record_.ChildPid.exchange(kNoPid) != kNoPid;
+}
+
+void JobEngine::EndStepToolsLocked()
+{
+    // Listed means started and not yet reaped, so no id can belong to another process.
+    for (int i = 0; i < stepToolCount_; ++i)
+        EndToolGroup(stepTools_[i]);
 }
 
 bool JobEngine::KillRegisteredChild()
@@ -294,11 +315,18 @@ bool JobEngine::KillRegisteredChild()
     std::int32_t pid = record_.ChildPid.exchange(kNoPid);
     if (pid == kNoPid)
         return false;
-    // Still registered means not yet reaped, so the id cannot belong to another process.
-    kill(pid, SIGKILL);
+    EndStepToolsLocked();
     record_.SelectedActions.store(0);
     runAborted_.store(true);
     return true;
+}
+
+void JobEngine::EndRunningTools()
+{
+    std::lock_guard<std::mutex> lock(childMutex_);
+    closing_ = true;
+    record_.SelectedActions.store(0);
+    EndStepToolsLocked();
 }
 
 bool JobEngine::Abort()
@@ -352,7 +380,7 @@ StepResult RunToolStep(JobEngine& engine, const char* program, const char* argum
         return r == Redirect::kPipe ? writeEnd : r == Redirect::kNul ? nul : kNoHandle;
     };
     pid_t pid = -1;
-    bool started = StartChild(program, arguments, nul, pick(output), pick(error), &pid, extraEnv);
+    bool started = engine.StartStepTool(program, arguments, nul, pick(output), pick(error), &pid, extraEnv);
     CloseHandle(writeEnd);
     CloseHandle(nul);
     if (!started) {
@@ -361,11 +389,9 @@ StepResult RunToolStep(JobEngine& engine, const char* program, const char* argum
         return kStepNoSpawn;
     }
     sink.Started();
-    LineBuffer buffer;
-    char line[kToolLineSize];
-    while (ReadPipeLine(readEnd, buffer, line, sizeof line) != nullptr)
-        sink.Line(line);
+    ReadStepLines(readEnd, &pid, 1, sink);
     CloseHandle(readEnd);
+    engine.EndStep();
     return ReportChildExit(engine, program, pid, false) ? kStepOk : kStepFailed;
 }
 
@@ -495,7 +521,7 @@ void JobEngine::RunJob()
 
     for (int page = kTasksPage; page <= kLogPage; ++page)
         ui_.SetPageStatus(page, "");
-    UnregisterChild();
+    EndStep();
     record_.RunningActions.store(0);
     EndRun();
     ui_.RefreshProgressPage();

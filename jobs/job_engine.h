@@ -3,6 +3,7 @@
 // DeckUi and never includes window-system headers.
 #pragma once
 
+#include "jobs/child_process.h"
 #include "jobs/deck_ui.h"
 #include "jobs/project_record.h"
 #include "jobs/start_rule.h"
@@ -74,13 +75,27 @@ public:
     // True from a successful StartRun until the worker has finished the run.
     bool RunInProgress() const { return workerActive_.load(); }
     // While a child is registered: asks "Abort current action now ?"; Yes clears SelectedActions
-    // and kills the child if it is still registered. Returns whether a child was killed.
+    // and, if the child is still registered, ends every tool of its step. Returns whether it did.
     bool Abort();
     // Abort without the question.
     bool KillRegisteredChild();
     // How the last run ended ("<action text>: done", ...); empty before the first run ends.
     // Any thread may ask.
     void LastRunStatus(char* buffer, std::size_t size) const;
+
+    // For quitting during a run: ends every tool of the running step, abortable or not, and
+    // starts no tool from then on.
+    void EndRunningTools();
+
+    // Starts a tool of the running step (StartChild). The tool is listed for Abort and quitting
+    // until EndStep; once the program is quitting nothing starts.
+    bool StartStepTool(const char* program, const char* arguments, int input, int output, int error, pid_t* pid,
+                       const char* extraEnv = nullptr);
+    // Registers the step's abortable tool as ChildPid.
+    void RegisterChild(pid_t pid);
+    // Ends the step's registration, before its tools are reaped: after this no kill reaches
+    // them. False when Abort had ended the step.
+    bool EndStep();
     // The close query: asks while an action runs, then saves the settings.
     bool CanClose();
 
@@ -88,9 +103,7 @@ public:
     void SaveSettings();
 
 private:
-    void RegisterChild(pid_t pid);
-    // Clears the registration before the child is reaped; false when Abort had cleared it.
-    bool UnregisterChild();
+    void EndStepToolsLocked();
     void ShowError(const char* format, const char* argument, const char* detail = "");
     // Ends a bar's step with "Done.", "Aborted." (both fill the bar) or "Failed.", which leaves
     // the bar where the step stopped, draws it in the failure colour and fails the run.
@@ -106,7 +119,13 @@ private:
     ProjectRecord& record_;
     DeckUi& ui_;
     char programDir_[4096];
-    std::mutex childMutex_;  // orders Abort's kill before the worker reaps the same child
+    // Orders every kill before the worker reaps the same tool; guards the three fields below and
+    // ChildPid's changes.
+    std::mutex childMutex_;
+    static constexpr int kMaxStepTools = 4;
+    pid_t stepTools_[kMaxStepTools] = {};  // the tools of the running step, started and unreaped
+    int stepToolCount_ = 0;
+    bool closing_ = false;
     std::atomic<bool> workerActive_{false};
     bool createFailed_ = false;   // the file structure of this run was not made in full
     bool runFailed_ = false;      // some step of this run failed or could not be done
@@ -122,16 +141,8 @@ enum class Redirect { kUnchanged, kNul, kPipe };
 // Results of a one-tool step.
 enum StepResult { kStepNoPipe, kStepNoSpawn, kStepFailed, kStepOk };
 
-// What a one-tool step hands its lines to.
-class LineSink {
-public:
-    virtual ~LineSink() = default;
-    virtual void Started() {}
-    virtual void Line(char* line) = 0;
-};
-
 // Runs one tool with its input on the null device and the chosen handles on a message pipe,
-// handing every line to the sink, then reaps it (a failure is logged).
+// handing every line to the sink until the tool has ended, then reaps it (a failure is logged).
 StepResult RunToolStep(JobEngine& engine, const char* program, const char* arguments,
                        Redirect output, Redirect error, LineSink& sink,
                        const char* extraEnv = nullptr);

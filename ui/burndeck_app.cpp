@@ -115,10 +115,12 @@ HWND BurnDeckApp::CreateMainWindow()
 void BurnDeckApp::ShutDown()
 {
     // The message loop ended while a run goes on (the desktop session ends): as when the user
-    // quits during a run, the settings are saved and the program ends here, before its windows
-    // are destroyed under the worker that still reports into them.
+    // quits during a run, the settings are saved, the tools of the running step are ended and
+    // the program ends here, before its windows are destroyed under the worker that still
+    // reports into them.
     if (MainWindow* main = Main(); main && main->WorkerActive()) {
         main->SaveSettings();
+        main->Engine().EndRunningTools();
         std::fflush(nullptr);
         std::_Exit(0);
     }

@@ -51,8 +51,9 @@ MRESULT MainWindow::OnClose(Message&)
         return nullptr;
     if (WorkerActive()) {
         // The user chose to quit during a run: the settings are saved and the log is written
-        // line by line, so the program ends here, leaving the running tool alone, before the
-        // worker could reach windows that are being destroyed.
+        // line by line, so the program ends here, before the worker could reach windows that
+        // are being destroyed. The tools of the running step end with it.
+        Jobs.EndRunningTools();
         std::fflush(nullptr);
         std::_Exit(0);
     }

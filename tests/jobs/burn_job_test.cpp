@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -222,6 +223,26 @@ TEST_F(JobsBurn, MissingRecorderIsASpawnFailure)
     EXPECT_EQ(LogCount("DECK: Failed to spawn child process !"), 1);
     EXPECT_EQ(LogCount("DECK: No writable DVD in drive (-1) !"), 1);
     EXPECT_EQ(fakes_.Runs("fake_image"), 0);
+}
+
+TEST_F(JobsBurn, AbortEndsTheRecorderAsWellAsTheImageBuilder)
+{
+    // The image is written; the recorder then hangs instead of ending.
+    fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
+    fakes_.Script("fake_dvddao", "drain-stdin\nout Info : closing track\\n\nhang\n", 2);
+    ScriptImage(fakes_, "10", "out IMAGEDATA\n");
+    std::thread job([&] { engine_.BurnDVDFiles(Target().c_str()); });
+    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:Info : closing track"; }));
+    ProcessWatch recorder(fakes_.Pid("fake_dvddao", 2));
+    EXPECT_TRUE(engine_.Abort());
+    bool ended = ui_.WaitFor([](const std::string& e) { return e == "text1:Aborted." || e == "text1:Done."; });
+    if (!ended)
+        recorder.Kill();  // let the job go before failing
+    job.join();
+    EXPECT_TRUE(ended) << "the job waited for the recorder after Abort";
+    EXPECT_TRUE(recorder.Ended());
+    EXPECT_EQ(ui_.LastText(1), "Aborted.");
+    EXPECT_EQ(LogCount("DECK: fake_dvddao ended by signal 9 !"), 0) << "a tool that Abort ended is no failure";
 }
 
 }  // namespace

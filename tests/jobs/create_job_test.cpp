@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -236,8 +237,78 @@ TEST_F(JobsCreate, AbortStopsTheRepairToolAndSkipsTheRest)
     EXPECT_EQ(fakes_.Runs("fake_author"), 1);  // no second title set, no table of contents
     EXPECT_EQ(ui_.LastText(0), "Aborted.");
     std::vector<std::string> logs = ui_.Logs();
-    EXPECT_EQ(logs.back(), "closing");  // the killed tool is no failure
+    EXPECT_EQ(logs.back(), "DECK: Aborted by the user !");  // the killed tools are no failure
     EXPECT_FALSE(engine_.Abort());      // nothing registered: nothing asked
+}
+
+bool EndText(const std::string& event)
+{
+    return event == "text0:Done." || event == "text0:Aborted." || event == "text0:Failed.";
+}
+
+TEST_F(JobsCreate, NoToolOfTheStepOutlivesItsEndOrAnAbort)
+{
+    AddTitleSet("/v/a.mpg", 1);
+    // Repair tools as shell scripts whose background job keeps both pipes of the step open: one
+    // ends at once, one waits for its background job. Each authoring tool's run says when it has
+    // started ("VOBMEND: " lines are logged).
+    const std::string grandchildPid = scratch_ / "grandchild.pid";
+    const std::string leaves = scratch_ / "leaves.sh", waits = scratch_ / "waits.sh";
+    const std::string start = "#!/bin/sh\nsleep 1000 &\necho $! > '" + grandchildPid + "'\necho 'VOBMEND: working' >&2\n";
+    ASSERT_TRUE(WriteFile(leaves, start + "exit 0\n") && WriteFile(waits, start + "wait\n"));
+    ASSERT_EQ(chmod(leaves.c_str(), 0755) | chmod(waits.c_str(), 0755), 0);
+    struct Case {
+        const char* what;
+        std::string repair;  // empty: the fake repair tool, which says nothing and ends
+        const char* author;  // the title set run of the authoring tool
+        bool abort;
+        const char* end;
+    } cases[] = {
+        {"the repair tool ends, its grandchild holds the pipes", leaves, "err VOBMEND: authoring\\n\nsave-stdin\n", false,
+         "Done."},
+        {"Abort while the repair tool's grandchild holds the pipes", waits, "err VOBMEND: authoring\\n\nsave-stdin\n",
+         true, "Aborted."},
+        {"Abort while the authoring tool hangs after its input", "", "drain-stdin\nerr VOBMEND: authoring\\n\nhang\n",
+         true, "Aborted."},
+        {"Abort while the authoring tool hangs with its messages closed", "",
+         "drain-stdin\nerr VOBMEND: authoring\\n\nclose 2\nhang\n", true, "Aborted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir runDir;
+        FakeTools fakes(runDir.Path());
+        unlink(grandchildPid.c_str());
+        ui_.Clear();
+        CopyField(record_.Prepare, c.repair.empty() ? FakeToolPath("fake_repair").c_str() : c.repair.c_str());
+        fakes.Script("fake_author", c.author, 1);
+        std::thread job([&] { engine_.CreateDVDFiles(Target().c_str()); });
+        // Both tools have started (and the script its background job).
+        ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: authoring"; }));
+        if (!c.repair.empty()) {
+            ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
+        }
+        ProcessWatch grandchildWatch(std::atoi(ReadFile(grandchildPid).c_str()));
+        ProcessWatch author(fakes.Pid("fake_author", 1));
+        if (c.abort) {
+            EXPECT_TRUE(engine_.Abort());
+        }
+        bool ended = ui_.WaitFor(EndText);
+        if (!ended) {
+            // Let the job go before failing.
+            grandchildWatch.Kill();
+            author.Kill();
+        }
+        job.join();
+        EXPECT_TRUE(ended) << "the job waited for what its step had left";
+        EXPECT_EQ(ui_.LastText(0), c.end);
+        EXPECT_TRUE(author.Ended()) << "the authoring tool outlived the step";
+        if (!c.repair.empty()) {
+            EXPECT_TRUE(grandchildWatch.Ended()) << "the repair tool's grandchild outlived the step";
+        }
+        for (const std::string& log : ui_.Logs())
+            EXPECT_EQ(log.find("DECK: fake_"), std::string::npos) << log;
+        EXPECT_EQ(record_.ChildPid.load(), kNoPid);
+    }
 }
 
 TEST_F(JobsCreate, AbortNeedsAYes)

@@ -7,6 +7,7 @@
 //   drain-stdin           read standard input to its end and drop it
 //   lines COUNT TEXT      write TEXT COUNT times to standard output
 //   sleep MS / hang       wait MS milliseconds / until killed
+//   close FD              close descriptor FD (0 its input, 2 its messages, ...)
 //   wait-file PATH        wait until PATH exists (two minutes at most)
 //   exit CODE / signal N  end with CODE / die of signal N
 // N counts the runs of NAME, from 1.
@@ -157,6 +158,8 @@ int RunDirective(const std::string& line)
     } else if (verb == "wait-file") {
         for (int i = 0; i < 12000 && access(rest.c_str(), F_OK) != 0; ++i)
             SleepMs(10);
+    } else if (verb == "close") {
+        close(static_cast<int>(std::strtol(rest.c_str(), nullptr, 10)));
     } else if (verb == "hang") {
         for (;;)
             pause();

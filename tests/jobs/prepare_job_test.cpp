@@ -84,4 +84,21 @@ TEST_F(JobsPrepare, AbortDuringBlankingChangesNothing)
     EXPECT_EQ(record_.SelectedActions.load(), static_cast<std::uint32_t>(kActionBlank));
 }
 
+TEST_F(JobsPrepare, QuittingEndsTheRecorderThatAbortLeavesAloneAndStartsNoMoreTools)
+{
+    record_.UseDVDDAO = 1;
+    fakes_.Script("fake_dvddao", "out started\\n\nhang\n");
+    std::thread job([&] { engine_.PrepareMedia(kPrepareBlank); });
+    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:started"; }));
+    ProcessWatch recorder(fakes_.Pid("fake_dvddao", 1));
+    engine_.EndRunningTools();
+    bool ended = recorder.Ended();
+    if (!ended)
+        recorder.Kill();  // let the job go before failing
+    job.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(engine_.PrepareMedia(kPrepareBlank), 0);
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 1) << "a tool started while the program quits";
+}
+
 }  // namespace

@@ -161,13 +161,15 @@ TEST_F(JobsRealTools, AbortWhileTheImageStreams)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(streaming);
+    ProcessWatch recorder(fakes_.Pid("fake_cdrecord", 2));
     EXPECT_TRUE(engine_.KillRegisteredChild());
     worker.join();
     EXPECT_EQ(ui_.LastText(1), "Aborted.");
+    // Abort ends the recorder with the image builder, and neither is told as a failure.
+    EXPECT_TRUE(recorder.Ended());
     std::vector<std::string> logs = ui_.Logs();
-    EXPECT_NE(std::find(logs.begin(), logs.end(), "short input"), logs.end());
-    // The recorder's own failure is told; the killed image builder is not.
-    EXPECT_EQ(Failures(), std::vector<std::string>{"DECK: fake_cdrecord failed with exit code 1 !"});
+    EXPECT_EQ(std::find(logs.begin(), logs.end(), "short input"), logs.end());
+    EXPECT_EQ(Failures(), std::vector<std::string>{});
 }
 
 }  // namespace

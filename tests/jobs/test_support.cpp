@@ -1,7 +1,11 @@
 #include "test_support.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -60,6 +64,40 @@ int FakeTools::Runs(const std::string& tool) const
     while (PathExists(File(tool, n + 1, "args")))
         ++n;
     return n;
+}
+
+int FakeTools::Pid(const std::string& tool, int run) const
+{
+    std::string text = ReadFile(File(tool, run, "pid"));
+    return text.empty() ? -1 : std::atoi(text.c_str());
+}
+
+ProcessWatch::ProcessWatch(int pid)
+{
+    if (pid <= 0)
+        return;
+    fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    gone_ = fd_ < 0 && errno == ESRCH;
+}
+
+ProcessWatch::~ProcessWatch()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool ProcessWatch::Ended(int seconds) const
+{
+    if (fd_ < 0)
+        return gone_;
+    pollfd exited = {fd_, POLLIN, 0};
+    return poll(&exited, 1, seconds * 1000) == 1;
+}
+
+void ProcessWatch::Kill() const
+{
+    if (fd_ >= 0)
+        syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0);
 }
 
 std::string FakeTools::JoinedArgs(const std::string& tool, int run) const

@@ -24,11 +24,30 @@ public:
     std::string Stdin(const std::string& tool, int run) const;
     std::string File(const std::string& tool, int run, const std::string& kind) const;
     int Runs(const std::string& tool) const;
+    // The process id that run `run` of `tool` recorded; -1 before it did.
+    int Pid(const std::string& tool, int run) const;
     // The argument vector after argv[0], joined by blanks.
     std::string JoinedArgs(const std::string& tool, int run) const;
 
 private:
     std::string dir_;
+};
+
+// Watches one process from while it is known to run, whoever its parent: Ended waits (at most
+// `seconds`) until it has exited. A process already gone when the watch began counts as ended.
+class ProcessWatch {
+public:
+    explicit ProcessWatch(int pid);
+    ~ProcessWatch();
+    ProcessWatch(const ProcessWatch&) = delete;
+    ProcessWatch& operator=(const ProcessWatch&) = delete;
+    bool Ended(int seconds = 60) const;
+    // Kills the watched process, and nothing else: for letting a test go that is failing.
+    void Kill() const;
+
+private:
+    int fd_ = -1;
+    bool gone_ = false;
 };
 
 // Full paths of the fake tools and the real programs the build made.

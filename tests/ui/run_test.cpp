@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "burndeck/burndeck_resources.h"
 #include "pm/pmctl.h"
@@ -39,10 +41,28 @@ public:
     void SetProgressText(int bar, const char* text) override
     {
         {
-            std::lock_guard<std::mutex> lock(mu);
+            std::unique_lock<std::mutex> lock(mu);
             texts[bar & 1].push_back(text);
+            // Holds the worker inside its aborted job while the test acts on the pages.
+            if (holdAtAborted && std::string(text) == "Aborted.") {
+                heldAtAborted = true;
+                released.wait(lock, [&] { return !holdAtAborted; });
+            }
         }
         MainWindow::SetProgressText(bar, text);
+    }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            holdAtAborted = false;
+        }
+        released.notify_all();
+    }
+    bool Held()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        return heldAtAborted;
     }
     bool SawText(int bar, const std::string& prefix)
     {
@@ -53,6 +73,9 @@ public:
         return false;
     }
     std::mutex mu;
+    std::condition_variable released;
+    bool holdAtAborted = false;
+    bool heldAtAborted = false;
     unsigned highest[2] = {0, 0};
     std::vector<std::string> texts[2];
 };
@@ -116,6 +139,7 @@ protected:
                    Main()->GetPage(-1) == Main()->Log() && Main()->Log()->LineCount() > 0;
         }, 180000);
     }
+    void QuitDuringARun(const std::function<void()>& quit);
     std::string BarText(ULONG id)
     {
         char text[64] = {};
@@ -240,11 +264,12 @@ TEST_F(UiRun, BurnFolderShowsTheImageProgressAndEndsDone)
 
 TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)
 {
-    // The repair tool hangs until Abort kills it; the authoring tool then holds the run until
-    // the test lets it go, so the pages can be turned while the run is still on.
+    // The repair tool hangs until Abort ends the step; the worker is then held as it shows
+    // "Aborted." until the test lets it go, so the pages can be turned while the run is still on.
     std::ofstream(dir + "/fakes/fake_repair.script") << "hang\n";
-    std::ofstream(dir + "/fakes/fake_author.script") << "drain-stdin\nwait-file " << dir << "/go\n";
+    std::ofstream(dir + "/fakes/fake_author.script") << "drain-stdin\n";
     Start(FAKE_REPAIR_PATH, "Holiday", FAKE_AUTHOR_PATH);
+    Watched()->holdAtAborted = true;
     ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/first01.mpg").c_str()));
     ChooseAction(2);
     boxes.answer = MBID_YES;
@@ -255,6 +280,7 @@ TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)
     EXPECT_TRUE(boxes.Saw("Abort current action now ?"));
     HWND other = ActivateOtherWindow();
     EXPECT_EQ(Main()->Record().SelectedActions.load(), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return Watched()->Held(); }));
     // Turning to the Tasks page and back, or opening a menu, must not bring the actions back.
     Main()->TurnToPage(kTasksPage);
     PmTestPump(50);
@@ -265,7 +291,7 @@ TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)
     EXPECT_TRUE(Main()->WorkerActive()) << "the run ended before the pages were turned";
     EXPECT_EQ(Main()->Record().SelectedActions.load(), 0u);
 
-    ASSERT_TRUE(testsupport::WriteFile(dir + "/go", ""));
+    Watched()->Release();
     ASSERT_TRUE(PumpUntil([&] { return Main()->RunsCompleted() == 1 && !Main()->WorkerActive(); }, 120000));
     EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Aborted.");
     char status[64] = "";
@@ -282,11 +308,14 @@ TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)
     EXPECT_EQ(Main()->Record().SelectedActions.load(), static_cast<std::uint32_t>(kActionCreateAndBurn));
 }
 
-TEST_F(UiRun, TheMessageLoopEndingDuringARunSavesTheSettingsAndEndsAtOnce)
+// Quits while the repair tool hangs in a run: `quit` runs in a forked copy of the program, where
+// it must end the program at once and the tools of the running step with it. The copy shares the
+// tools with this process, whose run then ends by itself: nothing else would end the repair tool.
+void UiRun::QuitDuringARun(const std::function<void()>& quit)
 {
-    // As when the desktop session ends: WM_QUIT ends the loop while the worker still reports.
     std::ofstream(dir + "/fakes/fake_repair.script") << "hang\n";
-    Start(FAKE_REPAIR_PATH, "Holiday");
+    std::ofstream(dir + "/fakes/fake_author.script") << "drain-stdin\n";
+    Start(FAKE_REPAIR_PATH, "Holiday", FAKE_AUTHOR_PATH);
     ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/first01.mpg").c_str()));
     ChooseAction(0);
     boxes.answer = MBID_YES;
@@ -295,10 +324,28 @@ TEST_F(UiRun, TheMessageLoopEndingDuringARunSavesTheSettingsAndEndsAtOnce)
     ASSERT_TRUE(PumpUntil([&] { return Main()->Record().ChildPid.load() != kNoPid; }));
     Main()->Record().BufferSize = 48;   // changed during the run; must reach the file
     GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(app->Stop(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(quit(), testing::ExitedWithCode(0), "");
     EXPECT_NE(ReadFile(dir + "/BURNDECK.INI").find("BufferSize=hex:30000000"), std::string::npos)
         << ReadFile(dir + "/BURNDECK.INI");
-    // This process still runs the job: abort it before the fixture ends.
-    WinSendDlgItemMsg(Main()->Progress()->Window, bdres::ID_ABORT, BM_CLICK, nullptr, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return Main()->RunsCompleted() == 1 && !Main()->WorkerActive(); }, 120000));
+    bool ended = PumpUntil([&] { return Main()->RunsCompleted() == 1 && !Main()->WorkerActive(); }, 60000);
+    EXPECT_TRUE(ended) << "the tools outlived the program";
+    if (!ended) {
+        // Abort the run before the fixture ends.
+        WinSendDlgItemMsg(Main()->Progress()->Window, bdres::ID_ABORT, BM_CLICK, nullptr, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return Main()->RunsCompleted() == 1 && !Main()->WorkerActive(); }, 120000));
+    }
+    EXPECT_NE(ReadFile(dir + "/BURNDECK.LOG").find("DECK: fake_repair ended by signal 9 !"), std::string::npos)
+        << ReadFile(dir + "/BURNDECK.LOG");
+}
+
+TEST_F(UiRun, TheMessageLoopEndingDuringARunSavesTheSettingsAndEndsTheTools)
+{
+    // As when the desktop session ends: WM_QUIT ends the loop while the worker still reports.
+    QuitDuringARun([&] { app->Stop(); });
+}
+
+TEST_F(UiRun, QuittingDuringARunSavesTheSettingsAndEndsTheTools)
+{
+    // The question is answered Yes in the copy that quits.
+    QuitDuringARun([&] { WinSendMsg(Main()->Window, WM_CLOSE, nullptr, nullptr); });
 }
