@@ -454,7 +454,14 @@ void JobEngine::RunCreate(const char* target)
     // A name that is not one folder below the work path could make the erase reach outside it.
     bool safeTarget = ValidProjectName(record_.FolderName) && record_.WorkPath[0] != '\0';
     folderError_[0] = '\0';
-    if (safeTarget && EnsurePath(target) && EraseTree(target)) {
+    if (record_.TitleCount > kMaxDvdTitleSets) {
+        // The authoring tool would write the surplus under names no player reads; the folder
+        // is left as it is.
+        LogLine("DECK: A DVD holds at most %u title sets, the project has %u !",
+                static_cast<unsigned>(kMaxDvdTitleSets), record_.TitleCount);
+        createFailed_ = true;
+        SetCreateProgress(0, "Failed.");
+    } else if (safeTarget && EnsurePath(target) && EraseTree(target)) {
         CreateDVDFiles(target);
     } else {
         // Whatever is left in the folder is not this run's file structure: a following burn must

@@ -15,7 +15,8 @@ constexpr std::size_t kQuotedPathSize = 2 * kTargetSize;
 constexpr std::size_t kActionTextSize = 32;
 constexpr std::size_t kDevAddrSize = 8;
 constexpr std::size_t kDrvLetterSize = 2;
-constexpr std::size_t kMaxTitleSets = 100;
+constexpr std::size_t kMaxTitleSets = 100;   // room in the record
+constexpr std::size_t kMaxDvdTitleSets = 99;  // what a disc holds: VTS_01 to VTS_99
 constexpr std::int32_t kNoPid = -1;
 
 // Action bits; SelectedActions holds one of these values.

@@ -11,6 +11,7 @@
 
 #include "burndeck/burndeck_resources.h"
 #include "devices/disk_helpers.h"
+#include "jobs/deck_ui.h"
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"
 #include "pm/pmcnr.h"
@@ -232,7 +233,7 @@ BOOL TasksPage::CanLeave()
         return TRUE;
     Record->TitleCount = 0;
     Record->TotalSizeMB = 0;
-    for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r && Record->TitleCount < kMaxTitleSets;
+    for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r && Record->TitleCount < kMaxDvdTitleSets;
          r = QueryTitle(TitleList, r, CMA_NEXT)) {
         CopyField(Record->TitlePath[Record->TitleCount], r->path);
         Record->TitleSizeMB[Record->TitleCount] = r->sizeMB;
@@ -371,12 +372,19 @@ void TasksPage::UseDroppedFolder(const DROPFILES& drop)
     }
 }
 
+bool TasksPage::RoomForTitleSet()
+{
+    if (TitleSetCount() < kMaxDvdTitleSets)
+        return true;
+    if (CApplication* app = GetApp())
+        app->ErrorBox(kDeckCaption, 0, "A DVD holds at most %u title sets.", static_cast<unsigned>(kMaxDvdTitleSets));
+    return false;
+}
+
 void TasksPage::OnAdd()
 {
-    if (TitleSetCount() >= kMaxTitleSets) {
-        WinAlarm(HWND_DESKTOP, WA_WARNING);
+    if (!RoomForTitleSet())
         return;
-    }
     char pattern[kPathSize + 16];
     std::snprintf(pattern, sizeof pattern, "%s/*01.mpg", Record->LastOpenPath);
     char chosen[kPathSize] = {};
@@ -391,11 +399,9 @@ void TasksPage::OnAdd()
 
 bool TasksPage::AddTitleSet(const char* path)
 {
-    ULONG count = TitleSetCount();
-    if (count >= kMaxTitleSets) {
-        WinAlarm(HWND_DESKTOP, WA_WARNING);
+    if (!RoomForTitleSet())
         return false;
-    }
+    ULONG count = TitleSetCount();
     std::uint64_t sizes[kMaxTitleSets] = {};
     int files = SequenceSizes(path, static_cast<int>(kMaxTitleSets), sizes);
     std::uint32_t mb = SequenceSizeMiB(sizes, files);

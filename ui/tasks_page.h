@@ -37,8 +37,8 @@ public:
     // Why Start is not available, else how the last run ended.
     void GetStatusText(char* buffer, LONG size) override;
 
-    // Appends the title set whose first file is path; false (and the warning alarm) when the
-    // list already holds the most title sets a project can have.
+    // Appends the title set whose first file is path; false, after an error box, when the list
+    // already holds the most title sets a disc can have.
     bool AddTitleSet(const char* path);
     void DeleteSelected();
     // direction -1 Up, +1 Down.
@@ -56,6 +56,8 @@ private:
     void OnAdd();
     void AddDroppedFiles(const DROPFILES& drop);
     void UseDroppedFolder(const DROPFILES& drop);
+    // True while a title set can be added; otherwise says why in an error box.
+    bool RoomForTitleSet();
     void FillProjectNames();
     void ReadProjectName(char* name, LONG size);
     // Why Start would not be available with what the page shows now.

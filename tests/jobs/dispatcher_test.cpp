@@ -388,6 +388,24 @@ TEST_F(JobsRunJob, ACleanupThatFailsIsAFailedCreationAndNothingIsBurnt)
     EXPECT_TRUE(PathExists(oldDisc + "/VIDEO_TS/VIDEO_TS.IFO"));
 }
 
+TEST_F(JobsRunJob, MoreTitleSetsThanADiscHoldsAreAFailedCreation)
+{
+    // A hundredth title set would be written as VTS_100 and never played.
+    record_.SelectedActions.store(kActionCreateAndBurn);
+    for (int i = 0; i < 100; ++i)
+        AddTitleSet("/v/a.mpg", 1);
+    MakeDvdFolder();
+    fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
+    fakes_.Script("fake_image", "out 10\n", 1);
+    RunWorker();
+    EXPECT_EQ(fakes_.Runs("fake_repair"), 0);
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);
+    EXPECT_EQ(ui_.LastText(0), "Failed.");
+    EXPECT_TRUE(ui_.Contains("log:DECK: A DVD holds at most 99 title sets, the project has 100 !"));
+    EXPECT_TRUE(ui_.Contains("log:DECK: File structure creation failed, nothing is burnt !"));
+    EXPECT_TRUE(PathExists(Target() + "/VIDEO_TS/VIDEO_TS.IFO")) << "the folder was cleared for nothing";
+}
+
 TEST_F(JobsRunJob, AbortDuringCreationSkipsTheBurn)
 {
     record_.SelectedActions.store(kActionCreateAndBurn);

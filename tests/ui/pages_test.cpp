@@ -103,15 +103,23 @@ TEST_F(UiTest, DeleteUpAndDownRenumberTheTitleSets)
     EXPECT_STREQ(Main()->Record().TitlePath[1], (dir + "/a01.mpg").c_str());
 }
 
-TEST_F(UiTest, TheListHoldsAtMostOneHundredTitleSets)
+TEST_F(UiTest, TheListHoldsAtMostTheNinetyNineTitleSetsOfADisc)
 {
     StartApp(true);
     TasksPage* tasks = Main()->Tasks();
     WriteBytes(dir + "/t01.mpg", 10);
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 99; ++i)
         ASSERT_TRUE(tasks->AddTitleSet((dir + "/t01.mpg").c_str()));
+    EXPECT_TRUE(boxes.texts.empty());
     EXPECT_FALSE(tasks->AddTitleSet((dir + "/t01.mpg").c_str()));
-    EXPECT_EQ(tasks->TitleSetCount(), 100u);
+    EXPECT_TRUE(boxes.Saw("A DVD holds at most 99 title sets."));
+    // Add says so before any file is chosen.
+    boxes.texts.clear();
+    WinSendMsg(tasks->Window, WM_COMMAND, MPFROMSHORT(bdres::ID_ADD), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"A DVD holds at most 99 title sets."});
+    EXPECT_EQ(tasks->TitleSetCount(), 99u);
+    tasks->CanLeave();
+    EXPECT_EQ(Main()->Record().TitleCount, 99u);
 }
 
 TEST_F(UiTest, ARefusedProjectNameIsNeverCommitted)
