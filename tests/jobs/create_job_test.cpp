@@ -225,9 +225,10 @@ TEST_F(JobsCreate, AbortStopsTheRepairToolAndSkipsTheRest)
     AddTitleSet("/v/b.mpg", 1);
     record_.SelectedActions.store(kActionCreateAndBurn);
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
-    fakes_.Script("fake_author", "drain-stdin\nerr closing\\n\nexit 0\n");
+    fakes_.Script("fake_author", "err VOBMEND: authoring\\n\ndrain-stdin\nerr closing\\n\nexit 0\n");
     std::thread job([&] { engine_.CreateDVDFiles(Target().c_str()); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
+    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: authoring"; }));
     EXPECT_TRUE(engine_.Abort());
     job.join();
     EXPECT_TRUE(ui_.Contains("question:BurnDeck:Abort current action now ?"));

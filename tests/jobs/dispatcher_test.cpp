@@ -451,18 +451,18 @@ TEST_F(JobsRunJob, ActionWrittenBackAfterAbortStillBurns)
 {
     record_.SelectedActions.store(kActionCreateAndBurn);
     AddTitleSet("/v/a.mpg", 1);
-    std::string go = scratch_ / "go";
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
-    fakes_.Script("fake_author", "drain-stdin\nwait-file " + go + "\n");
     fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
     fakes_.Script("fake_image", "out 10\n", 1);
+    ui_.HoldAt("text0:Aborted.");   // the creation has ended, the burn step not begun
     std::thread worker([&] { engine_.RunJob(); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
     EXPECT_TRUE(engine_.Abort());
+    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "text0:Aborted."; }));
     // The actions are read before each step: one written back after Abort still runs.
     record_.SelectedActions.store(kActionCreateAndBurn);
     MakeDvdFolder();
-    WriteFile(go, "");
+    ui_.Release();
     worker.join();
     EXPECT_EQ(ui_.LastText(0), "Aborted.");
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 2);

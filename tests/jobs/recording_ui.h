@@ -110,6 +110,21 @@ public:
         });
     }
 
+    // The thread that reports `event` next is held there until Release; WaitFor sees the event.
+    void HoldAt(const std::string& event)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdAt_ = event;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            holdAt_.clear();
+        }
+        changed_.notify_all();
+    }
+
     bool logPage = true;
     bool progressPage = true;
     bool answerYes = true;
@@ -118,14 +133,17 @@ public:
 private:
     void Add(std::string event)
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            events_.push_back(std::move(event));
-        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        bool hold = !holdAt_.empty() && event == holdAt_;
+        events_.push_back(std::move(event));
         changed_.notify_all();
+        // The thread that reports the event waits here until Release.
+        if (hold)
+            changed_.wait(lock, [&] { return holdAt_.empty(); });
     }
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> events_;
+    std::string holdAt_;
 };
