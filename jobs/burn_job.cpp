@@ -266,6 +266,6 @@ int JobEngine::RunWriting(const char* recorder, const char* recorderArgs, int re
     failed = !ReportChildExit(*this, recorder, step.consumer, aborted) || failed;
     step.producer = -1;
     step.consumer = -1;
-    EndStep(kBurnBar, aborted, failed);   // an abort wins over a failure
+    EndBar(kBurnBar, aborted, failed);   // an abort wins over a failure
     return 1;
 }

@@ -172,7 +172,7 @@ int JobEngine::CreateDVDFiles(const char* target)
         failed = failed || toc == kStepNoSpawn || toc == kStepFailed;
     }
     createFailed_ = failed && !aborted;
-    EndStep(kCreateBar, aborted, failed);
+    EndBar(kCreateBar, aborted, failed);
     TracePrintf("CreateDVDFiles: %d\n", result);
     return result;
 }

@@ -123,7 +123,7 @@ void JobEngine::SetBarProgress(int bar, unsigned position, const char* text)
         SetBurnProgress(position, text);
 }
 
-void JobEngine::EndStep(int bar, bool aborted, bool failed)
+void JobEngine::EndBar(int bar, bool aborted, bool failed)
 {
     if (aborted || !failed) {
         SetBarProgress(bar, 99, aborted ? "Aborted." : "Done.");
@@ -467,7 +467,7 @@ void JobEngine::RunCreate(const char* target)
         // Whatever is left in the folder is not this run's file structure: a following burn must
         // not write it.
         createFailed_ = true;
-        EndStep(kCreateBar, false, true);
+        EndBar(kCreateBar, false, true);
         ShowError("Failed to cleanup target path:\n%s", target, folderError_);
     }
     record_.RunningActions.fetch_and(~static_cast<std::uint32_t>(kActionCreate));

@@ -107,7 +107,7 @@ private:
     void ShowError(const char* format, const char* argument, const char* detail = "");
     // Ends a bar's step with "Done.", "Aborted." (both fill the bar) or "Failed.", which leaves
     // the bar where the step stopped, draws it in the failure colour and fails the run.
-    void EndStep(int bar, bool aborted, bool failed);
+    void EndBar(int bar, bool aborted, bool failed);
     void SetBarProgress(int bar, unsigned position, const char* text);
     void EndRun();
     void RunMediaPreparation();

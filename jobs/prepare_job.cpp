@@ -43,7 +43,7 @@ int JobEngine::PrepareMedia(unsigned mode)
                                   Redirect::kNul, sink);
     int result = 0;
     if (step == kStepOk || step == kStepFailed) {
-        EndStep(kBurnBar, false, step != kStepOk);
+        EndBar(kBurnBar, false, step != kStepOk);
         result = 1;
     }
     TracePrintf("PrepareMedia: %d\n", result);

@@ -188,11 +188,15 @@ TEST_F(JobsRunJob, TheRunEndsDoneOrFailedAsItsStepsDid)
 
 TEST_F(JobsRunJob, AnAbortedRunEndsAbortedEvenWhenAToolFailsOfIt)
 {
+    // The first title set's authoring fails on its own; Abort comes during the second.
     AddTitleSet("/v/a.mpg", 1);
+    AddTitleSet("/v/b.mpg", 1);
     record_.SelectedActions.store(kActionCreateAndBurn);
     CopyField(record_.ActionText, "Create and burn DVD");
-    fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
-    fakes_.Script("fake_author", "drain-stdin\nexit 1\n");
+    fakes_.Script("fake_repair", "exit 0\n", 1);
+    fakes_.Script("fake_author", "drain-stdin\nexit 1\n", 1);
+    fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n", 2);
+    fakes_.Script("fake_author", "drain-stdin\n", 2);
     std::thread worker([&] { engine_.RunJob(); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
     EXPECT_TRUE(engine_.Abort());
