@@ -17,6 +17,7 @@ constexpr std::uint64_t kSearchLimit = 16 * 1024 * 1024;
 constexpr int kMaxFailedResyncs = 4;
 constexpr std::size_t kNameSize = 256;
 constexpr std::size_t kRingSize = 3;
+constexpr std::size_t kStartCodeCarry = 3;
 
 // One ring slot: a pack and where in which file its bytes came from, so that a changed pack
 // can be written back over exactly those bytes.
@@ -55,6 +56,12 @@ bool SeekTo(int handle, std::uint64_t offset)
     std::uint64_t reached = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) |
                             static_cast<std::uint32_t>(result);
     return reached == offset;
+}
+
+bool CanSeek(int handle)
+{
+    std::int32_t high = 0;
+    return !(FileSeek(handle, 0, kSeekCurrent, &high) == -1 && high == -1);
 }
 
 bool StartsPackOrPrivateStream(const std::uint8_t* bytes)
@@ -114,6 +121,13 @@ private:
 
     InputFile input_;
     std::uint64_t readPosition_ = 0;  // offset in input_ of the next byte to read
+    // Bytes the search for the first pack read beyond the pack header it found: they are read
+    // again from here, so that input that cannot seek (a pipe) loses nothing.
+    // The first kStartCodeCarry bytes repeat the end of the block before, where a start code
+    // may begin.
+    std::uint8_t lookahead_[kStartCodeCarry + kSearchBlockSize] = {};
+    std::size_t lookaheadStart_ = 0;
+    std::size_t lookaheadEnd_ = 0;
     char nextName_[kNameSize] = {};
     char inputName_[kNameSize] = {};
     // The file before input_, kept open while its last pack may still be written back.
@@ -134,6 +148,12 @@ RepairOutcome StreamRepair::Run(const char* inputName)
         std::fprintf(channels_.messages, "VOBMEND: Unable to open %s !\n", inputName);
         return RepairOutcome::OpenFailed;
     }
+    if (!filter_ && !CanSeek(input_.handle)) {
+        // Write-back goes to each pack's own offset: a pipe has none.
+        std::fprintf(channels_.messages, "VOBMEND: Unable to repair %s in place, it is not seekable !\n", inputName);
+        FileClose(input_.handle);
+        return RepairOutcome::NotSeekable;
+    }
     std::fprintf(channels_.messages, "VOBMEND: Processing %s\n", inputName);
 
     if (FindFirstPack())
@@ -151,7 +171,9 @@ RepairOutcome StreamRepair::Run(const char* inputName)
 // stream would go on with a gap.
 std::size_t StreamRepair::ReadInput(std::uint8_t* buffer, std::size_t count)
 {
-    std::size_t total = 0;
+    std::size_t total = std::min(count, lookaheadEnd_ - lookaheadStart_);
+    std::memcpy(buffer, lookahead_ + lookaheadStart_, total);
+    lookaheadStart_ += total;
     while (total < count && !readFailed_) {
         long got = FileRead(input_.handle, buffer + total, count - total);
         if (got == 0)
@@ -168,19 +190,20 @@ std::size_t StreamRepair::ReadInput(std::uint8_t* buffer, std::size_t count)
 
 bool StreamRepair::FindFirstPack()
 {
-    std::uint8_t block[kSearchBlockSize];
+    std::uint8_t* block = lookahead_ + kStartCodeCarry;
     std::uint32_t window = 0;
     std::uint64_t examined = 0;
     for (;;) {
         std::uint64_t blockStart = examined;
-        std::size_t got = ReadInput(block, sizeof block);
+        std::size_t got = ReadInput(block, kSearchBlockSize);
         for (std::size_t i = 0; i < got; ++i) {
             window = (window << 8) | block[i];
             ++examined;
             if (examined >= 4 && window == 0x000001BA) {
                 std::uint64_t found = examined - 4;
-                if (!SeekTo(input_.handle, found))
-                    return false;
+                // The rest of the block, from the pack header on, is read again.
+                lookaheadStart_ = static_cast<std::size_t>(kStartCodeCarry + found - blockStart);
+                lookaheadEnd_ = kStartCodeCarry + got;
                 readPosition_ = found;
                 if (found != 0)
                     Message("VOBMEND: File does not start with a pack header !\n");
@@ -189,8 +212,9 @@ bool StreamRepair::FindFirstPack()
             if (blockStart >= kSearchLimit)
                 return false;
         }
-        if (got < sizeof block)
+        if (got < kSearchBlockSize)
             return false;
+        std::memcpy(lookahead_, block + kSearchBlockSize - kStartCodeCarry, kStartCodeCarry);
     }
 }
 
@@ -339,7 +363,8 @@ void StreamRepair::WriteBack(const Slot& slot)
 {
     bool fromInput = slot.handle == input_.handle;
     bool written = SeekTo(slot.handle, slot.offset) && WriteFully(slot.handle, slot.bytes, slot.fileBytes);
-    bool repositioned = !fromInput || SeekTo(slot.handle, readPosition_);
+    // Reading goes on behind the bytes the search for the first pack still holds.
+    bool repositioned = !fromInput || SeekTo(slot.handle, readPosition_ + (lookaheadEnd_ - lookaheadStart_));
     if (!repositioned)
         stop_ = true;  // reading on from the wrong place would damage more than it repairs
     if (!written || !repositioned) {

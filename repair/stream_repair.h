@@ -14,6 +14,7 @@ struct RepairChannels {
 enum class RepairOutcome {
     Completed,     // the run went through, whatever it found in the stream
     OpenFailed,    // the input file could not be opened
+    NotSeekable,   // in-place repair of input that has no offsets to write back to (a pipe)
     WriteFailed,   // the output or a write-back in place failed
     ReadFailed,    // a file of the title could not be read to its end
 };
