@@ -102,7 +102,9 @@ int FileOpen(const char* path, int flags, int share)
 
     // Deny-write sharing: a second opener that asks for the same is refused.
     if (share == kShareDenyWrite && flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        int lockError = errno;  // the caller tells a locked file from a missing one by errno
         close(handle);
+        errno = lockError;
         return -1;
     }
     return handle;

@@ -28,6 +28,7 @@ constexpr int kSeekEnd = 2;
 void LoadLargeFileApi();
 bool LargeFileApiPresent();
 
+// On failure errno tells why (ENOENT: no such file; EWOULDBLOCK: another opener denies write).
 int FileOpen(const char* path, int flags, int share);
 long FileRead(int handle, void* buffer, unsigned long count);
 long FileWrite(int handle, const void* buffer, unsigned long count);

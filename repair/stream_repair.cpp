@@ -4,6 +4,8 @@
 #include "pack_format.h"
 #include "sequence_name.h"
 
+#include <climits>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -15,7 +17,7 @@ namespace {
 constexpr std::size_t kSearchBlockSize = 3 * kPackSize;
 constexpr std::uint64_t kSearchLimit = 16 * 1024 * 1024;
 constexpr int kMaxFailedResyncs = 4;
-constexpr std::size_t kNameSize = 256;
+constexpr std::size_t kNameSize = PATH_MAX;  // any name the system can open
 constexpr std::size_t kRingSize = 3;
 constexpr std::size_t kStartCodeCarry = 3;
 
@@ -118,6 +120,7 @@ private:
     bool stop_ = false;
     bool writeFailed_ = false;
     bool readFailed_ = false;
+    bool openFailed_ = false;  // a later member of the title could not be opened
 
     InputFile input_;
     std::uint64_t readPosition_ = 0;  // offset in input_ of the next byte to read
@@ -163,6 +166,8 @@ RepairOutcome StreamRepair::Run(const char* inputName)
     EndRun();
     if (writeFailed_)
         return RepairOutcome::WriteFailed;
+    if (openFailed_)
+        return RepairOutcome::OpenFailed;
     return readFailed_ ? RepairOutcome::ReadFailed : RepairOutcome::Completed;
 }
 
@@ -262,8 +267,21 @@ bool StreamRepair::OpenNextFile()
     if (!NextSequenceName(input_.name, nextName_, sizeof nextName_, 1))
         return false;
     int handle = OpenInput(nextName_);
-    if (handle < 0)
+    if (handle < 0) {
+        // A member that is not there ends the title; one that is there but cannot be opened
+        // would leave the title cut short without a word.
+        if (errno != ENOENT && errno != ENOTDIR) {
+            std::fprintf(channels_.messages, "VOBMEND: Unable to open %s !\n", nextName_);
+            openFailed_ = true;
+        }
         return false;
+    }
+    if (!filter_ && !CanSeek(handle)) {
+        std::fprintf(channels_.messages, "VOBMEND: Unable to repair %s in place, it is not seekable !\n", nextName_);
+        FileClose(handle);
+        openFailed_ = true;
+        return false;
+    }
 
     if (retired_.handle < 0) {
         std::memcpy(retiredName_, input_.name, std::strlen(input_.name) + 1);

@@ -13,7 +13,7 @@ struct RepairChannels {
 
 enum class RepairOutcome {
     Completed,     // the run went through, whatever it found in the stream
-    OpenFailed,    // the input file could not be opened
+    OpenFailed,    // the input file, or a later file of its title, could not be opened
     NotSeekable,   // in-place repair of input that has no offsets to write back to (a pipe)
     WriteFailed,   // the output or a write-back in place failed
     ReadFailed,    // a file of the title could not be read to its end

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -47,6 +50,8 @@ RepairRun Repair(const TempDir& dir, const std::string& input, bool filter = tru
     run.output = ReadFile(outputPath);
     return run;
 }
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::string Processing(const std::string& path) { return "VOBMEND: Processing " + path + "\n"; }
 
@@ -364,6 +369,81 @@ TEST(RepairStream, FollowsTheTitleFileSequence)
               Bytes(split.output.begin() + 3 * 2048, split.output.begin() + 4 * 2048))
         << "written back into the first file after the second was opened";
     EXPECT_EQ(secondAfter, Join(title.second));
+}
+
+TEST(RepairStream, ALaterMemberThatCannotBeOpenedIsReported)
+{
+    // In place the second file is opened for writing too: a folder in its place cannot be,
+    // nor can a file whose write access another program denies.
+    enum class Obstacle { Folder, Lock };
+    for (Obstacle obstacle : {Obstacle::Folder, Obstacle::Lock}) {
+        TempDir dir;
+        SplitTitle title;
+        Bytes firstBytes = Join(title.first);
+        std::string first = dir.Write("VTS_01_1.VOB", firstBytes);
+        std::string second = dir.Path("VTS_01_2.VOB");
+        int lock = -1;
+        if (obstacle == Obstacle::Folder) {
+            ASSERT_TRUE(testsupport::MakeDirs(second));
+        } else {
+            dir.Write("VTS_01_2.VOB", Join(title.second));
+            lock = open(second.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+        }
+        RepairRun run = Repair(dir, first, false);
+        if (lock >= 0)
+            close(lock);
+        EXPECT_EQ(run.outcome, RepairOutcome::OpenFailed);
+        EXPECT_EQ(run.messages, Processing(first) + "VOBMEND: Unable to open " + second + " !\n" + Counts(1, 0));
+        EXPECT_NE(ReadFile(first), firstBytes) << "the first file is still repaired";
+    }
+}
+
+// Runs a filter-mode repair of `first` as a user who may read it but not `second`, and exits 3
+// when the repair reports the file it could not open.
+[[noreturn]] void RepairWithoutReadAccess(const std::string& first, const std::string& second)
+{
+    if (geteuid() == 0) {
+        // Permission bits do not stop root: run as nobody.
+        gid_t none[1] = {65534};
+        if (setgroups(0, none) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            std::_Exit(4);
+    }
+    int probe = open(second.c_str(), O_RDONLY);
+    if (probe >= 0 || errno != EACCES || access(first.c_str(), R_OK) != 0)
+        std::_Exit(5);  // the case under test would not arise
+    int sink = open("/dev/null", O_WRONLY);
+    RepairOutcome outcome = vobmend::RepairStream(first.c_str(), true, true, {sink, stderr});
+    std::_Exit(outcome == RepairOutcome::OpenFailed ? 3 : 0);
+}
+
+TEST(RepairStreamDeathTest, ALaterMemberWithoutReadAccessIsReported)
+{
+    TempDir dir;
+    SplitTitle title;
+    std::string first = dir.Write("VTS_01_1.VOB", Join(title.first));
+    std::string second = dir.Write("VTS_01_2.VOB", Join(title.second));
+    std::string folder = first.substr(0, first.rfind('/'));
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(second.c_str(), 0), 0);
+    EXPECT_EXIT(RepairWithoutReadAccess(first, second), testing::ExitedWithCode(3),
+                "Processing .*VTS_01_1\\.VOB\nVOBMEND: Unable to open .*VTS_01_2\\.VOB !\nVOBMEND: 1 packs patched");
+}
+
+TEST(RepairStream, FollowsTheTitleFileSequenceUnderALongPath)
+{
+    TempDir dir;
+    std::string folder = dir.Path(std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(120, 'c'));
+    ASSERT_TRUE(testsupport::MakeDirs(folder));
+    SplitTitle title;
+    std::string first = folder + "/VTS_01_1.VOB", second = folder + "/VTS_01_2.VOB";
+    ASSERT_TRUE(testsupport::WriteFile(first, Text(Join(title.first))));
+    ASSERT_TRUE(testsupport::WriteFile(second, Text(Join(title.second))));
+    ASSERT_GT(second.size(), 360u);
+    RepairRun run = Repair(dir, first);
+    EXPECT_EQ(run.outcome, RepairOutcome::Completed);
+    EXPECT_EQ(run.messages, Processing(first) + Processing(second) + Counts(2, 0));
+    EXPECT_EQ(run.output.size(), 6u * 2048);
 }
 
 TEST(RepairStream, InPlaceShortPackKeepsTheFileLength)
