@@ -1,7 +1,8 @@
 // libFuzzer target: a title split over one to four real files, VTS_01_1.VOB ... VTS_01_4.VOB,
 // in a scratch folder, repaired in filter mode and then in place. Checks what must hold for any
 // input: filter mode writes whole 2048-byte packs; in place nothing goes to standard output,
-// every file keeps its length and only whole packs change.
+// every file keeps its length and only whole packs change. Each run is made twice, reading in
+// blocks and pack by pack, and both must agree in every byte and message.
 //
 // Input: byte 0 bits 0-1 = number of files - 1, bit 2 = keep padding packs; bytes 1 to 6 =
 // three 16-bit cut offsets (little-endian, taken modulo the stream size + 1); the rest is the
@@ -45,7 +46,6 @@ std::string ScratchFolder()
 
 struct Scratch {
     std::string folder = ScratchFolder();
-    std::FILE* messages = std::fopen("/dev/null", "w");
 
     std::string Member(int number) const { return folder + "/VTS_01_" + std::to_string(number) + ".VOB"; }
     ~Scratch()
@@ -108,6 +108,34 @@ void CheckOnlyWholePacksChanged(const std::vector<std::uint8_t>& before, const s
     }
 }
 
+struct Run {
+    vobmend::RepairOutcome outcome;
+    std::string messages;
+    std::vector<std::uint8_t> output;
+    std::vector<std::vector<std::uint8_t>> members;  // the files after the run
+
+    bool operator==(const Run&) const = default;
+};
+
+Run Repair(const std::string& first, bool filter, bool removePadding, std::size_t blockPacks)
+{
+    int output = memfd_create("fuzz-output", MFD_CLOEXEC);
+    Check(output >= 0, "memfd_create");
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::FILE* messages = open_memstream(&text, &length);
+    Run run;
+    run.outcome = vobmend::RepairStream(first.c_str(), filter, removePadding, {output, messages}, blockPacks);
+    std::fclose(messages);
+    run.messages.assign(text, length);
+    std::free(text);
+    std::uint8_t block[65536];
+    for (ssize_t got; (got = pread(output, block, sizeof block, static_cast<off_t>(run.output.size()))) > 0;)
+        run.output.insert(run.output.end(), block, block + got);
+    close(output);
+    return run;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -127,31 +155,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = files; i < kMaxFiles; ++i)
         cuts[i] = streamSize;
 
-    for (int number = 1; number <= kMaxFiles; ++number)
-        unlink(scratch.Member(number).c_str());
     std::vector<std::vector<std::uint8_t>> members;
-    for (int i = 0; i < files; ++i) {
+    for (int i = 0; i < files; ++i)
         members.emplace_back(stream + cuts[i], stream + cuts[i + 1]);
-        WriteFile(scratch.Member(i + 1), members.back().data(), members.back().size());
-    }
+    auto layOut = [&] {
+        for (int number = 1; number <= kMaxFiles; ++number)
+            unlink(scratch.Member(number).c_str());
+        for (int i = 0; i < files; ++i)
+            WriteFile(scratch.Member(i + 1), members[i].data(), members[i].size());
+    };
     const std::string first = scratch.Member(1);
 
-    int output = memfd_create("fuzz-output", MFD_CLOEXEC);
-    Check(output >= 0, "memfd_create");
-    vobmend::RepairStream(first.c_str(), true, removePadding, {output, scratch.messages});
-    struct stat written {};
-    fstat(output, &written);
-    Check(written.st_size % kPack == 0, "filter mode wrote a partial pack");
+    Run filtered[2], inPlace[2];
+    for (int way = 0; way < 2; ++way) {
+        std::size_t blockPacks = way == 0 ? vobmend::kDefaultBlockPacks : 1;
+        layOut();
+        filtered[way] = Repair(first, true, removePadding, blockPacks);
+        inPlace[way] = Repair(first, false, removePadding, blockPacks);
+        for (int i = 0; i < files; ++i)
+            inPlace[way].members.push_back(ReadFile(scratch.Member(i + 1)));
+    }
+    Check(filtered[0] == filtered[1] && inPlace[0] == inPlace[1], "reading in blocks and pack by pack disagree");
 
-    ftruncate(output, 0);
-    vobmend::RepairStream(first.c_str(), false, removePadding, {output, scratch.messages});
-    fstat(output, &written);
-    Check(written.st_size == 0, "in place wrote to standard output");
-    close(output);
-
+    Check(filtered[0].output.size() % kPack == 0, "filter mode wrote a partial pack");
+    Check(inPlace[0].output.empty(), "in place wrote to standard output");
     // A member is a file of its own: packs never span two of them.
     for (int i = 0; i < files; ++i) {
-        std::vector<std::uint8_t> after = ReadFile(scratch.Member(i + 1));
+        const std::vector<std::uint8_t>& after = inPlace[0].members[i];
         Check(after.size() == members[i].size(), "in place changed a file's length");
         CheckOnlyWholePacksChanged(members[i], after);
     }

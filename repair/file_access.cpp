@@ -14,12 +14,14 @@ namespace {
 using OpenLargeFn = int (*)(const char*, int, ...);
 using SeekLargeFn = off64_t (*)(int, off64_t, int);
 using SetSizeLargeFn = int (*)(int, off64_t);
+using WriteAtLargeFn = ssize_t (*)(int, const void*, size_t, off64_t);
 
 const char* g_module = "libc.so.6";
 void* g_moduleHandle = nullptr;
 OpenLargeFn g_openLarge = nullptr;
 SeekLargeFn g_seekLarge = nullptr;
 SetSizeLargeFn g_setSizeLarge = nullptr;
+WriteAtLargeFn g_writeAtLarge = nullptr;
 
 int PosixAccess(int access)
 {
@@ -67,10 +69,12 @@ void LoadLargeFileApi()
     g_openLarge = reinterpret_cast<OpenLargeFn>(dlsym(g_moduleHandle, "open64"));
     g_seekLarge = reinterpret_cast<SeekLargeFn>(dlsym(g_moduleHandle, "lseek64"));
     g_setSizeLarge = reinterpret_cast<SetSizeLargeFn>(dlsym(g_moduleHandle, "ftruncate64"));
-    if (g_openLarge == nullptr || g_seekLarge == nullptr || g_setSizeLarge == nullptr) {
+    g_writeAtLarge = reinterpret_cast<WriteAtLargeFn>(dlsym(g_moduleHandle, "pwrite64"));
+    if (g_openLarge == nullptr || g_seekLarge == nullptr || g_setSizeLarge == nullptr || g_writeAtLarge == nullptr) {
         g_openLarge = nullptr;
         g_seekLarge = nullptr;
         g_setSizeLarge = nullptr;
+        g_writeAtLarge = nullptr;
     }
 }
 
@@ -83,6 +87,7 @@ void ResetLargeFileApiForTesting(const char* module)
     g_openLarge = nullptr;
     g_seekLarge = nullptr;
     g_setSizeLarge = nullptr;
+    g_writeAtLarge = nullptr;
 }
 
 int FileOpen(const char* path, int flags, int share)
@@ -128,6 +133,15 @@ long FileWrite(int handle, const void* buffer, unsigned long count)
     return put < 0 ? -1 : static_cast<long>(put);
 }
 
+long FileWriteGather(int handle, const iovec* pieces, int count)
+{
+    ssize_t put;
+    do {
+        put = writev(handle, pieces, count);
+    } while (put < 0 && errno == EINTR);
+    return put < 0 ? -1 : static_cast<long>(put);
+}
+
 std::int32_t FileSeek(int handle, std::int32_t low, int method, std::int32_t* high)
 {
     int whence = SeekWhence(method);
@@ -156,5 +170,17 @@ std::int32_t FileSeek(int handle, std::int32_t low, int method, std::int32_t* hi
 }
 
 int FileClose(int handle) { return close(handle) == 0 ? 0 : -1; }
+
+long FileWriteAt(int handle, const void* buffer, unsigned long count, std::uint64_t offset)
+{
+    if (g_writeAtLarge == nullptr && offset > 0xFFFFFFFFu)
+        return -1;  // the 32-bit call cannot reach it
+    ssize_t put;
+    do {
+        put = g_writeAtLarge != nullptr ? g_writeAtLarge(handle, buffer, count, static_cast<off64_t>(offset))
+                                        : pwrite(handle, buffer, count, static_cast<off_t>(offset));
+    } while (put < 0 && errno == EINTR);
+    return put < 0 ? -1 : static_cast<long>(put);
+}
 
 }  // namespace vobmend

@@ -1,7 +1,10 @@
-// vobmend's five file routines: open, read, write, seek, close over POSIX descriptors.
+// vobmend's file routines: open, read, write, seek, close and positioned write over POSIX
+// descriptors.
 // The 64-bit entry points are looked up at run time; without them the 32-bit calls are used.
 // Every routine reports failure as -1 and prints nothing.
 #pragma once
+
+#include <sys/uio.h>
 
 #include <cstdint>
 
@@ -32,11 +35,16 @@ bool LargeFileApiPresent();
 int FileOpen(const char* path, int flags, int share);
 long FileRead(int handle, void* buffer, unsigned long count);
 long FileWrite(int handle, const void* buffer, unsigned long count);
+// Writes the `count` pieces in order with one call; returns the bytes written or -1.
+long FileWriteGather(int handle, const iovec* pieces, int count);
 // Moves by the 64-bit offset made of `low` and *high (or `low` sign-extended when high is null).
 // Returns the low 32 bits of the new position and stores its high 32 bits in *high; -1 in both
 // on failure.
 std::int32_t FileSeek(int handle, std::int32_t low, int method, std::int32_t* high);
 int FileClose(int handle);
+// Writes `count` bytes at the 64-bit file offset `offset` without moving the file pointer.
+// Returns the count written or -1. Without the large-file calls an offset beyond 32 bits fails.
+long FileWriteAt(int handle, const void* buffer, unsigned long count, std::uint64_t offset);
 
 // Test seam: forget the looked-up entry points and look them up next time in `module`
 // (a shared object name); a module without them selects the 32-bit calls.

@@ -74,7 +74,8 @@ void MakePaddingPacket(std::uint8_t* sector, std::FILE* messages)
 {
     std::memcpy(sector, kPaddingHeader, sizeof kPaddingHeader);
     std::memset(sector + sizeof kPaddingHeader, 0xFF, kPackSize - sizeof kPaddingHeader);
-    std::fputs("VOBMEND: Created padding packet !\n", messages);
+    if (messages != nullptr)
+        std::fputs("VOBMEND: Created padding packet !\n", messages);
 }
 
 bool FoldSystemHeader(std::uint8_t* pack, const std::uint8_t* savedHeader, std::size_t savedLength,

@@ -48,7 +48,7 @@ bool IsPlaceholderSector(const std::uint8_t* sector);
 // A pack whose body is one padding packet of PES_packet_length 2028.
 bool IsRemovablePaddingPack(const std::uint8_t* pack);
 
-// Overwrites `sector` with one padding packet filling it, and says so on `messages`.
+// Overwrites `sector` with one padding packet filling it, and says so on `messages` (if any).
 void MakePaddingPacket(std::uint8_t* sector, std::FILE* messages);
 
 // Removes a system header that stands before a video packet starting with a sequence header,

@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
 
 namespace vobmend {
 namespace {
@@ -19,15 +23,26 @@ constexpr std::uint64_t kSearchLimit = 16 * 1024 * 1024;
 constexpr int kMaxFailedResyncs = 4;
 constexpr std::size_t kNameSize = PATH_MAX;  // any name the system can open
 constexpr std::size_t kRingSize = 3;
-constexpr std::size_t kStartCodeCarry = 3;
+constexpr std::size_t kStartCodeCarry = 3;  // bytes of a start code that may precede its last byte
+constexpr std::size_t kNowhere = SIZE_MAX;
+// Room beyond one block for what must stay in the buffer while the next block is read: the
+// packs around the one being processed and the bytes re-synchronisation skipped between them
+// (at most four windows of 2044 bytes and one partial pack each).
+constexpr std::size_t kKeepRoom = 64 * 1024;
+// Blocks are read into page-aligned places: the kernel copies aligned pages fastest.
+constexpr std::size_t kReadAlignment = 4096;
 
-// One ring slot: a pack and where in which file its bytes came from, so that a changed pack
-// can be written back over exactly those bytes.
-struct Slot {
-    std::uint8_t bytes[kPackSize];
-    int handle;
-    std::uint64_t offset;    // file offset of bytes[0]
-    std::size_t fileBytes;   // bytes[0 .. fileBytes) came from the file; the rest is zero fill
+struct AlignedDelete {
+    void operator()(std::uint8_t* bytes) const { operator delete[](bytes, std::align_val_t{kReadAlignment}); }
+};
+
+// One pack of the ring: where its 2048 bytes lie in the read buffer, and where in which file
+// they came from, so that a changed pack can be written back over exactly those bytes.
+struct PackRef {
+    std::size_t at = kNowhere;  // buffer offset of byte 0
+    int handle = -1;
+    std::uint64_t offset = 0;  // file offset of byte 0
+    std::size_t fileBytes = 0; // bytes [0, fileBytes) came from the file; the rest is zero fill
 };
 
 struct InputFile {
@@ -35,29 +50,22 @@ struct InputFile {
     const char* name = nullptr;
 };
 
-bool WriteFully(int handle, const std::uint8_t* buffer, std::size_t count)
+// The counts as they stood when a pack was handed to the output.
+struct Counts {
+    unsigned patched = 0;
+    unsigned removed = 0;
+};
+
+bool WriteFullyAt(int handle, const std::uint8_t* buffer, std::size_t count, std::uint64_t offset)
 {
     std::size_t total = 0;
     while (total < count) {
-        long put = FileWrite(handle, buffer + total, count - total);
+        long put = FileWriteAt(handle, buffer + total, count - total, offset + total);
         if (put <= 0)
             return false;
         total += static_cast<std::size_t>(put);
     }
     return true;
-}
-
-bool SeekTo(int handle, std::uint64_t offset)
-{
-    std::int32_t high = static_cast<std::int32_t>(offset >> 32);
-    std::int32_t low = static_cast<std::int32_t>(static_cast<std::uint32_t>(offset));
-    std::int32_t result = FileSeek(handle, low, kSeekStart, &high);
-    if (result == -1 && high == -1)
-        return false;
-    // Without the large-file calls only the low half moves: such a position is not the one asked for.
-    std::uint64_t reached = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) |
-                            static_cast<std::uint32_t>(result);
-    return reached == offset;
 }
 
 bool CanSeek(int handle)
@@ -81,10 +89,21 @@ std::size_t FindResyncPoint(const std::uint8_t* bytes, std::size_t valid)
     return 0;
 }
 
+// The input is read in blocks of `blockPacks` packs into one buffer, and the ring's packs are
+// processed where they lie in it. The repaired stream is handed to the output as references
+// into that buffer and written, in runs of adjacent packs, before the buffer moves and before
+// every message, so that a message always follows the output that preceded it.
 class StreamRepair {
 public:
-    StreamRepair(bool filter, bool removePadding, const RepairChannels& channels)
-        : filter_(filter), removePadding_(removePadding), channels_(channels)
+    StreamRepair(bool filter, bool removePadding, const RepairChannels& channels, std::size_t blockPacks)
+        : filter_(filter),
+          removePadding_(removePadding),
+          channels_(channels),
+          blockBytes_(std::max<std::size_t>(blockPacks, 1) * kPackSize),
+          capacity_(blockBytes_ + kKeepRoom + kReadAlignment),
+          buffer_(new (std::align_val_t{kReadAlignment}) std::uint8_t[capacity_]),
+          maxQueued_(capacity_ / kPackSize + 1),
+          queuedCounts_(new Counts[maxQueued_])
     {
     }
 
@@ -94,22 +113,48 @@ private:
     int OpenInput(const char* name) const;
     bool FindFirstPack();
     void PackLoop();
-    std::size_t ReadInput(std::uint8_t* buffer, std::size_t count);
-    std::size_t ReadPack(Slot& slot);
+    std::size_t Ensure(std::size_t count);
+    std::size_t Fill(std::size_t count);
+    void Compact();
+    std::size_t ReadPack(PackRef& slot);
     bool OpenNextFile();
-    std::size_t Resynchronise(Slot& slot, std::size_t valid);
-    bool ProcessCurrent(const Slot& previous, Slot& current, const Slot& next);
-    void WriteBack(const Slot& slot);
-    void Output(const Slot& slot);
+    std::size_t Resynchronise(PackRef& slot, std::size_t valid);
+    bool ProcessCurrent(const PackRef& previous, PackRef& current, const PackRef& next);
+    void WriteBack(const PackRef& slot);
+    void Output(const PackRef& slot);
+    bool FlushOutput();
+    std::FILE* Messages();
+    void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void CloseRetired();
     void EndRun();
-    void Message(const char* text) { std::fputs(text, channels_.messages); }
+    std::uint8_t* Bytes(const PackRef& slot) const { return buffer_.get() + slot.at; }
 
     const bool filter_;
     const bool removePadding_;
     const RepairChannels channels_;
 
-    Slot ring_[kRingSize] = {};
+    // The read buffer: [0, end_) holds data, pos_ is the next byte of the current file not yet
+    // taken. A short last pack is zero-filled in place, and the next file's bytes follow it.
+    const std::size_t blockBytes_;
+    const std::size_t capacity_;
+    const std::unique_ptr<std::uint8_t[], AlignedDelete> buffer_;
+    std::size_t end_ = 0;
+    std::size_t pos_ = 0;
+    std::int64_t origin_ = 0;  // file offset of the current file's byte at buffer offset p: p + origin_
+    bool endOfFile_ = false;
+    bool searching_ = false;  // the search for the first pack keeps the bytes before pos_
+
+    // Output handed over but not yet written: runs of adjacent bytes in the buffer, and the
+    // counts at each queued pack, which stand in the final report when writing that pack fails.
+    iovec runs_[64] = {};
+    std::size_t runCount_ = 0;
+    const std::size_t maxQueued_;
+    const std::unique_ptr<Counts[]> queuedCounts_;
+    std::size_t queued_ = 0;
+    bool outputFailed_ = false;
+    Counts countsAtFailure_;
+
+    PackRef ring_[kRingSize] = {};
     std::uint64_t packs_ = 0;  // packs accepted so far, over all files of the run
     std::uint8_t savedHeader_[kPackSize] = {};
     std::size_t savedLength_ = 0;
@@ -123,14 +168,6 @@ private:
     bool openFailed_ = false;  // a later member of the title could not be opened
 
     InputFile input_;
-    std::uint64_t readPosition_ = 0;  // offset in input_ of the next byte to read
-    // Bytes the search for the first pack read beyond the pack header it found: they are read
-    // again from here, so that input that cannot seek (a pipe) loses nothing.
-    // The first kStartCodeCarry bytes repeat the end of the block before, where a start code
-    // may begin.
-    std::uint8_t lookahead_[kStartCodeCarry + kSearchBlockSize] = {};
-    std::size_t lookaheadStart_ = 0;
-    std::size_t lookaheadEnd_ = 0;
     char nextName_[kNameSize] = {};
     char inputName_[kNameSize] = {};
     // The file before input_, kept open while its last pack may still be written back.
@@ -162,7 +199,7 @@ RepairOutcome StreamRepair::Run(const char* inputName)
     if (FindFirstPack())
         PackLoop();
     else if (!readFailed_)
-        Message("VOBMEND: Pack header not found !\n");
+        Say("VOBMEND: Pack header not found !\n");
     EndRun();
     if (writeFailed_)
         return RepairOutcome::WriteFailed;
@@ -171,73 +208,104 @@ RepairOutcome StreamRepair::Run(const char* inputName)
     return readFailed_ ? RepairOutcome::ReadFailed : RepairOutcome::Completed;
 }
 
-// Reads from the current input until `count` bytes arrived or the file ends. A failed read
-// ends the input: it is reported once, and no later file of the title is read, since the
-// stream would go on with a gap.
-std::size_t StreamRepair::ReadInput(std::uint8_t* buffer, std::size_t count)
+// Makes `count` bytes of the current file from pos_ on available in the buffer, as far as the
+// file has them, and returns how many are (at most `count`). A failed read ends the input: it
+// is reported once, and no later file of the title is read, since the stream would go on with
+// a gap. Reads take a whole block (as much as fits) and happen only when bytes are missing.
+std::size_t StreamRepair::Ensure(std::size_t count)
 {
-    std::size_t total = std::min(count, lookaheadEnd_ - lookaheadStart_);
-    std::memcpy(buffer, lookahead_ + lookaheadStart_, total);
-    lookaheadStart_ += total;
-    while (total < count && !readFailed_) {
-        long got = FileRead(input_.handle, buffer + total, count - total);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            std::fprintf(channels_.messages, "VOBMEND: Unable to read %s !\n", input_.name);
-            readFailed_ = true;
-            break;
-        }
-        total += static_cast<std::size_t>(got);
-    }
-    return total;
+    if (end_ - pos_ >= count)
+        return count;
+    return Fill(count);
 }
 
+std::size_t StreamRepair::Fill(std::size_t count)
+{
+    bool missing = end_ - pos_ < count && !endOfFile_ && !readFailed_;
+    if (capacity_ - pos_ < count || (missing && capacity_ - end_ < blockBytes_))
+        Compact();
+    while (end_ - pos_ < count && !endOfFile_ && !readFailed_) {
+        long got = FileRead(input_.handle, buffer_.get() + end_, std::min(blockBytes_, capacity_ - end_));
+        if (got == 0) {
+            endOfFile_ = true;
+        } else if (got < 0) {
+            Say("VOBMEND: Unable to read %s !\n", input_.name);
+            readFailed_ = true;
+        } else {
+            end_ += static_cast<std::size_t>(got);
+        }
+    }
+    return std::min(count, end_ - pos_);
+}
+
+// Moves what is still needed (the ring's packs, the bytes not yet taken) to the start of the
+// buffer, so that the next block is read into a page-aligned place. Output still refers to the
+// old places, so it is written first.
+void StreamRepair::Compact()
+{
+    FlushOutput();
+    std::size_t keep = searching_ ? pos_ - std::min(pos_, kStartCodeCarry) : pos_;
+    for (const PackRef& slot : ring_)
+        keep = std::min(keep, slot.at);
+    std::size_t kept = end_ - keep;
+    std::size_t to = (kReadAlignment - kept % kReadAlignment) % kReadAlignment;
+    if (to >= keep)
+        return;  // too little is free before the kept bytes to gain anything
+    std::size_t shift = keep - to;
+    std::memmove(buffer_.get() + to, buffer_.get() + keep, kept);
+    end_ -= shift;
+    pos_ -= shift;
+    origin_ += static_cast<std::int64_t>(shift);
+    for (PackRef& slot : ring_) {
+        if (slot.at != kNowhere)
+            slot.at -= shift;
+    }
+}
+
+// Shifts a 32-bit window over the bytes from the start of the file until it holds 00 00 01 BA.
+// The search gives up at the end of the file and once it examines a byte of the first
+// 6144-byte block that begins at or beyond 16 MiB. The pack found stays in the buffer, so
+// input that cannot seek loses nothing.
 bool StreamRepair::FindFirstPack()
 {
-    std::uint8_t* block = lookahead_ + kStartCodeCarry;
+    searching_ = true;
     std::uint32_t window = 0;
     std::uint64_t examined = 0;
-    for (;;) {
-        std::uint64_t blockStart = examined;
-        std::size_t got = ReadInput(block, kSearchBlockSize);
-        for (std::size_t i = 0; i < got; ++i) {
-            window = (window << 8) | block[i];
-            ++examined;
-            if (examined >= 4 && window == 0x000001BA) {
-                std::uint64_t found = examined - 4;
-                // The rest of the block, from the pack header on, is read again.
-                lookaheadStart_ = static_cast<std::size_t>(kStartCodeCarry + found - blockStart);
-                lookaheadEnd_ = kStartCodeCarry + got;
-                readPosition_ = found;
-                if (found != 0)
-                    Message("VOBMEND: File does not start with a pack header !\n");
-                return true;
-            }
-            if (blockStart >= kSearchLimit)
-                return false;
+    bool found = false;
+    while (Ensure(1) == 1) {
+        window = (window << 8) | buffer_[pos_++];
+        ++examined;
+        if (examined >= 4 && window == 0x000001BA) {
+            found = true;
+            pos_ -= 4;
+            break;
         }
-        if (got < kSearchBlockSize)
-            return false;
-        std::memcpy(lookahead_, block + kSearchBlockSize - kStartCodeCarry, kStartCodeCarry);
+        if ((examined - 1) / kSearchBlockSize * kSearchBlockSize >= kSearchLimit)
+            break;
     }
+    searching_ = false;
+    if (found && examined != 4)
+        Say("VOBMEND: File does not start with a pack header !\n");
+    return found;
 }
 
 void StreamRepair::PackLoop()
 {
     while (!stop_) {
-        Slot& slot = ring_[packs_ % kRingSize];
+        PackRef& slot = ring_[packs_ % kRingSize];
         std::size_t valid = ReadPack(slot);
         while (valid == 0 && !readFailed_ && OpenNextFile())
             valid = ReadPack(slot);
         valid = Resynchronise(slot, valid);
-        if (valid == 0)
+        if (valid == 0) {
+            slot.at = kNowhere;
             break;  // end of input: the last pack read stays the next pack
+        }
 
         ++packs_;
         if (packs_ >= 2) {
-            Slot& current = ring_[(packs_ - 2) % kRingSize];
-            const Slot& previous = packs_ >= 3 ? ring_[(packs_ - 3) % kRingSize] : current;
+            PackRef& current = ring_[(packs_ - 2) % kRingSize];
+            const PackRef& previous = packs_ >= 3 ? ring_[(packs_ - 3) % kRingSize] : current;
             if (ProcessCurrent(previous, current, slot) && !filter_)
                 WriteBack(current);
             if (!stop_ && filter_)
@@ -247,17 +315,22 @@ void StreamRepair::PackLoop()
     }
 }
 
-std::size_t StreamRepair::ReadPack(Slot& slot)
+std::size_t StreamRepair::ReadPack(PackRef& slot)
 {
+    slot.at = pos_;  // from here on the buffer keeps this pack when it moves
     slot.handle = input_.handle;
-    slot.offset = readPosition_;
-    slot.fileBytes = ReadInput(slot.bytes, kPackSize);
-    readPosition_ += slot.fileBytes;
+    slot.fileBytes = Ensure(kPackSize);
+    slot.at = pos_;  // reading may have moved the buffer
+    // The header of a pack a few places ahead: it is the next to be examined after these.
+    __builtin_prefetch(buffer_.get() + std::min(pos_ + 64 * kPackSize, capacity_ - 1));
+    slot.offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(pos_) + origin_);
+    pos_ += slot.fileBytes;
     if (slot.fileBytes == 0)
         return 0;
     if (slot.fileBytes != kPackSize) {
-        Message("VOBMEND: File size not multiple of 2048 bytes !\n");
-        std::memset(slot.bytes + slot.fileBytes, 0, kPackSize - slot.fileBytes);
+        Say("VOBMEND: File size not multiple of 2048 bytes !\n");
+        std::memset(Bytes(slot) + slot.fileBytes, 0, kPackSize - slot.fileBytes);
+        end_ = pos_ = slot.at + kPackSize;  // the file has ended; the next one follows the fill
     }
     return kPackSize;
 }
@@ -271,13 +344,13 @@ bool StreamRepair::OpenNextFile()
         // A member that is not there ends the title; one that is there but cannot be opened
         // would leave the title cut short without a word.
         if (errno != ENOENT && errno != ENOTDIR) {
-            std::fprintf(channels_.messages, "VOBMEND: Unable to open %s !\n", nextName_);
+            Say("VOBMEND: Unable to open %s !\n", nextName_);
             openFailed_ = true;
         }
         return false;
     }
     if (!filter_ && !CanSeek(handle)) {
-        std::fprintf(channels_.messages, "VOBMEND: Unable to repair %s in place, it is not seekable !\n", nextName_);
+        Say("VOBMEND: Unable to repair %s in place, it is not seekable !\n", nextName_);
         FileClose(handle);
         openFailed_ = true;
         return false;
@@ -291,23 +364,28 @@ bool StreamRepair::OpenNextFile()
     }
     std::memcpy(inputName_, nextName_, sizeof inputName_);
     input_ = {handle, inputName_};
-    readPosition_ = 0;
-    std::fprintf(channels_.messages, "VOBMEND: Processing %s\n", input_.name);
+    origin_ = -static_cast<std::int64_t>(pos_);
+    endOfFile_ = false;
+    Say("VOBMEND: Processing %s\n", input_.name);
     return true;
 }
 
-std::size_t StreamRepair::Resynchronise(Slot& slot, std::size_t valid)
+// While the pack does not begin with a start code (four failed attempts at most): found at k,
+// the pack starts k bytes later and k further bytes are read behind it; not found, it keeps
+// its last 4 bytes and 2044 further bytes are read behind them. The bytes read are those that
+// follow in the buffer: pos_ is always the end of the pack's valid bytes.
+std::size_t StreamRepair::Resynchronise(PackRef& slot, std::size_t valid)
 {
     int failed = 0;
-    while (valid > 0 && failed < kMaxFailedResyncs && !StartsPackOrPrivateStream(slot.bytes)) {
-        Message("VOBMEND: Invalid input file structure, trying to re-sync !\n");
-        std::size_t found = FindResyncPoint(slot.bytes, valid);
+    while (valid > 0 && failed < kMaxFailedResyncs && !StartsPackOrPrivateStream(Bytes(slot))) {
+        Say("VOBMEND: Invalid input file structure, trying to re-sync !\n");
+        std::size_t found = FindResyncPoint(Bytes(slot), valid);
         std::size_t keep = found != 0 ? valid - found : std::min<std::size_t>(valid, 4);
         std::size_t from = valid - keep;
-        std::memmove(slot.bytes, slot.bytes + from, keep);
-        std::size_t got = ReadInput(slot.bytes + keep, (found != 0 ? valid : kPackSize) - keep);
-        readPosition_ += got;
+        slot.at += from;
         slot.offset += from;
+        std::size_t got = Ensure((found != 0 ? valid : kPackSize) - keep);
+        pos_ += got;
         if (got == 0)
             return 0;  // the input ended inside the damaged region: the pack is dropped
         valid = keep + got;
@@ -315,23 +393,25 @@ std::size_t StreamRepair::Resynchronise(Slot& slot, std::size_t valid)
         if (found == 0)
             ++failed;
     }
-    if (valid > 0 && valid < kPackSize)
-        std::memset(slot.bytes + valid, 0, kPackSize - valid);
+    if (valid > 0 && valid < kPackSize) {
+        std::memset(Bytes(slot) + valid, 0, kPackSize - valid);
+        end_ = pos_ = slot.at + kPackSize;  // only the end of the file leaves a pack short
+    }
     return valid;
 }
 
-bool StreamRepair::ProcessCurrent(const Slot& previousSlot, Slot& currentSlot, const Slot& nextSlot)
+bool StreamRepair::ProcessCurrent(const PackRef& previousSlot, PackRef& currentSlot, const PackRef& nextSlot)
 {
-    const std::uint8_t* previous = previousSlot.bytes;
-    std::uint8_t* current = currentSlot.bytes;
-    const std::uint8_t* next = nextSlot.bytes;
+    const std::uint8_t* previous = Bytes(previousSlot);
+    std::uint8_t* current = Bytes(currentSlot);
+    const std::uint8_t* next = Bytes(nextSlot);
     const std::uint8_t* body = current + kPackHeaderSize;
 
     if (HasStartCode(current, kPackStart)) {
         if (HasStartCode(body, kSystemHeaderStart)) {
             unsigned headerLength = ReadBigEndian16(current + 18);
             if (headerLength > kMaxSystemHeaderLength) {
-                Message("VOBMEND: Invalid system header !\n");
+                Say("VOBMEND: Invalid system header !\n");
                 stop_ = true;
                 return false;
             }
@@ -363,50 +443,100 @@ bool StreamRepair::ProcessCurrent(const Slot& previousSlot, Slot& currentSlot, c
         if (!IsPlaceholderSector(current))
             return false;
         if (savedLength_ == 0) {
-            MakePaddingPacket(current, channels_.messages);
+            MakePaddingPacket(current, Messages());
             return true;
         }
-        NavPackFromPlaceholder(previous, current, next, savedHeader_, savedLength_, channels_.messages);
+        NavPackFromPlaceholder(previous, current, next, savedHeader_, savedLength_, Messages());
         ++patched_;
         navigationStarted_ = true;
         return true;
     }
-    std::fprintf(channels_.messages, "VOBMEND: Invalid input file structure %08lx !\n",
-                 static_cast<unsigned long>(ReadBigEndian32(current)));
+    Say("VOBMEND: Invalid input file structure %08lx !\n", static_cast<unsigned long>(ReadBigEndian32(current)));
     stop_ = true;
     return false;
 }
 
-void StreamRepair::WriteBack(const Slot& slot)
+// One positioned write per changed pack: the file pointer, which reading goes on from, stays.
+void StreamRepair::WriteBack(const PackRef& slot)
 {
-    bool fromInput = slot.handle == input_.handle;
-    bool written = SeekTo(slot.handle, slot.offset) && WriteFully(slot.handle, slot.bytes, slot.fileBytes);
-    // Reading goes on behind the bytes the search for the first pack still holds.
-    bool repositioned = !fromInput || SeekTo(slot.handle, readPosition_ + (lookaheadEnd_ - lookaheadStart_));
-    if (!repositioned)
-        stop_ = true;  // reading on from the wrong place would damage more than it repairs
-    if (!written || !repositioned) {
-        std::fprintf(channels_.messages, "VOBMEND: Unable to write back into %s !\n",
-                     fromInput ? input_.name : retired_.name);
-        writeFailed_ = true;
-    }
+    if (WriteFullyAt(slot.handle, Bytes(slot), slot.fileBytes, slot.offset))
+        return;
+    Say("VOBMEND: Unable to write back into %s !\n", slot.handle == input_.handle ? input_.name : retired_.name);
+    writeFailed_ = true;
 }
 
-void StreamRepair::Output(const Slot& slot)
+void StreamRepair::Output(const PackRef& slot)
 {
-    if (!navigationStarted_)
+    if (!navigationStarted_ || outputFailed_)
         return;
-    if (removePadding_ && IsRemovablePaddingPack(slot.bytes)) {
+    if (removePadding_ && IsRemovablePaddingPack(Bytes(slot))) {
         ++removed_;
         return;
     }
-    if (WriteFully(channels_.output, slot.bytes, kPackSize))
+    std::uint8_t* bytes = Bytes(slot);
+    bool adjacent = runCount_ > 0 &&
+                    static_cast<std::uint8_t*>(runs_[runCount_ - 1].iov_base) + runs_[runCount_ - 1].iov_len == bytes;
+    if (queued_ == maxQueued_ || (!adjacent && runCount_ == std::size(runs_))) {
+        FlushOutput();
+        adjacent = false;
+    }
+    queuedCounts_[queued_++] = {patched_, removed_};
+    if (adjacent)
+        runs_[runCount_ - 1].iov_len += kPackSize;
+    else
+        runs_[runCount_++] = {bytes, kPackSize};
+}
+
+// Writes the queued output. When a write fails, the run stops as if it had stopped at the
+// pack that could not be written: what came after it is neither reported nor counted.
+bool StreamRepair::FlushOutput()
+{
+    iovec* pieces = runs_;
+    int count = static_cast<int>(runCount_);
+    std::size_t done = 0;  // bytes of the queue written
+    while (count > 0 && !outputFailed_) {
+        long put = FileWriteGather(channels_.output, pieces, count);
+        if (put <= 0) {
+            countsAtFailure_ = queuedCounts_[done / kPackSize];
+            outputFailed_ = writeFailed_ = stop_ = true;
+            // A reader that went away ends the run as it ends any filter; anything else is reported.
+            if (errno != EPIPE)
+                std::fputs("VOBMEND: Unable to write output !\n", channels_.messages);
+            break;
+        }
+        done += static_cast<std::size_t>(put);
+        // Skip what was written: whole pieces, then the written part of the next one.
+        for (auto rest = static_cast<std::size_t>(put); rest > 0;) {
+            std::size_t step = std::min(rest, pieces->iov_len);
+            pieces->iov_base = static_cast<std::uint8_t*>(pieces->iov_base) + step;
+            pieces->iov_len -= step;
+            rest -= step;
+            if (pieces->iov_len == 0) {
+                ++pieces;
+                --count;
+            }
+        }
+    }
+    runCount_ = 0;
+    queued_ = 0;
+    return !outputFailed_;
+}
+
+// Where a message goes: after the output so far, and nowhere once that output failed.
+std::FILE* StreamRepair::Messages()
+{
+    return FlushOutput() ? channels_.messages : nullptr;
+}
+
+void StreamRepair::Say(const char* format, ...)
+{
+    std::FILE* messages = Messages();
+    if (messages == nullptr)
         return;
-    // A reader that went away ends the run as it ends any filter; anything else is reported.
-    if (errno != EPIPE)
-        Message("VOBMEND: Unable to write output !\n");
-    writeFailed_ = true;
-    stop_ = true;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(messages, format, arguments);
+    va_end(arguments);
 }
 
 void StreamRepair::CloseRetired()
@@ -418,19 +548,22 @@ void StreamRepair::CloseRetired()
 
 void StreamRepair::EndRun()
 {
-    if (filter_ && navigationStarted_ && packs_ > 0 && !writeFailed_)
+    if (filter_ && navigationStarted_ && packs_ > 0)
         Output(ring_[(packs_ - 1) % kRingSize]);
+    FlushOutput();
     CloseRetired();
     FileClose(input_.handle);
-    std::fprintf(channels_.messages, "VOBMEND: %u packs patched.\n", patched_);
-    std::fprintf(channels_.messages, "VOBMEND: %u padding packs removed.\n", removed_);
+    Counts counts = outputFailed_ ? countsAtFailure_ : Counts{patched_, removed_};
+    std::fprintf(channels_.messages, "VOBMEND: %u packs patched.\n", counts.patched);
+    std::fprintf(channels_.messages, "VOBMEND: %u padding packs removed.\n", counts.removed);
 }
 
 }  // namespace
 
-RepairOutcome RepairStream(const char* inputName, bool filter, bool removePadding, const RepairChannels& channels)
+RepairOutcome RepairStream(const char* inputName, bool filter, bool removePadding, const RepairChannels& channels,
+                           std::size_t blockPacks)
 {
-    StreamRepair repair(filter, removePadding, channels);
+    StreamRepair repair(filter, removePadding, channels, blockPacks);
     return repair.Run(inputName);
 }
 

@@ -1,6 +1,7 @@
 // The pack-by-pack repair of a program stream (and of the title file sequence it starts).
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 namespace vobmend {
@@ -19,10 +20,15 @@ enum class RepairOutcome {
     ReadFailed,    // a file of the title could not be read to its end
 };
 
+// Packs read (and written) per system call.
+constexpr std::size_t kDefaultBlockPacks = 256;
+
 // Repairs `inputName` and the files that follow it in its title file sequence.
 // filter: write the repaired stream to channels.output; otherwise repair in place.
 // removePadding: drop padding-only packs (filter mode only).
+// blockPacks: size of the read buffer in packs; 1 reads pack by pack. What the run reads,
+// writes and reports does not depend on it.
 RepairOutcome RepairStream(const char* inputName, bool filter, bool removePadding,
-                           const RepairChannels& channels = {});
+                           const RepairChannels& channels = {}, std::size_t blockPacks = kDefaultBlockPacks);
 
 }  // namespace vobmend

@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -37,17 +38,22 @@ std::string ReadAll(std::FILE* file)
     return text;
 }
 
-RepairRun Repair(const TempDir& dir, const std::string& input, bool filter = true, bool removePadding = true)
+// Runs the repair with its output going to `outputPath` (a file of `dir` when empty).
+RepairRun Repair(const TempDir& dir, const std::string& input, bool filter = true, bool removePadding = true,
+                 std::size_t blockPacks = vobmend::kDefaultBlockPacks, std::string outputPath = {})
 {
-    std::string outputPath = dir.Path("output.bin");
+    bool ownOutput = outputPath.empty();
+    if (ownOutput)
+        outputPath = dir.Path("output.bin");
     int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::FILE* messages = std::tmpfile();
     RepairRun run;
-    run.outcome = vobmend::RepairStream(input.c_str(), filter, removePadding, {output, messages});
+    run.outcome = vobmend::RepairStream(input.c_str(), filter, removePadding, {output, messages}, blockPacks);
     close(output);
     run.messages = ReadAll(messages);
     std::fclose(messages);
-    run.output = ReadFile(outputPath);
+    if (ownOutput)
+        run.output = ReadFile(outputPath);
     return run;
 }
 
@@ -525,6 +531,142 @@ TEST(RepairStreamDeathTest, FailedWriteBackIsReported)
     std::string path = dir.Write("t.vob", Join({AudioPack(0), Ps2Pack(1000), VideoPack(2000), AudioPack(3000)}));
     EXPECT_EXIT(RepairUnderFileSizeLimit(path), testing::ExitedWithCode(3),
                 "VOBMEND: Unable to write back into .*t\\.vob !");
+}
+
+// Reading in blocks is invisible: against the run that reads pack by pack, every block size
+// gives the same output, messages, outcome and repaired files.
+struct BlockCase {
+    std::string what;
+    std::vector<Bytes> members;  // VTS_01_1.VOB, VTS_01_2.VOB, ...
+};
+
+Bytes Garbage(std::size_t count) { return Bytes(count, 0x77); }
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes bytes;
+    for (const Bytes& part : parts)
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+// A long title with every kind of pack the repair treats.
+Bytes VarietyTitle(std::size_t packs)
+{
+    std::vector<Pack> title;
+    for (std::size_t i = 0; i < packs; ++i) {
+        std::uint64_t scr = i * 1000;
+        switch (i % 11) {
+        case 0: title.push_back(Ps2Pack(scr)); break;
+        case 3: title.push_back(PaddingPack(scr)); break;
+        case 5: title.push_back(SystemHeaderPack(scr)); break;
+        case 6: title.push_back(PlaceholderSector()); break;
+        case 8: title.push_back(VideoPack(scr, {.systemHeader = true, .gop = true})); break;
+        default: title.push_back(i % 2 ? AudioPack(scr) : VideoPack(scr)); break;
+        }
+    }
+    return Join(title);
+}
+
+std::vector<BlockCase> BlockCases()
+{
+    Bytes title = VarietyTitle(120);
+    Bytes head(title.begin(), title.begin() + 40 * 2048), tail(title.begin() + 40 * 2048, title.end());
+    std::vector<Pack> plain;  // long stretches without a message, as most streams are
+    for (unsigned i = 0; i < 300; ++i)
+        plain.push_back(i % 16 == 0 ? Ps2Pack(i * 1000) : i % 50 == 7 ? PaddingPack(i * 1000) : VideoPack(i * 1000));
+    Bytes plainTitle = Join(plain);
+    std::vector<BlockCase> cases = {
+        {"whole title", {title}},
+        {"plain title", {plainTitle}},
+        {"plain title with damage late", {Concat({plainTitle, Garbage(300), title})}},
+        {"placeholder before any header", {Join({VideoPack(0), PlaceholderSector(), Ps2Pack(900), AudioPack(1000)})}},
+        {"short last pack", {Bytes(title.begin(), title.end() - 1000)}},
+        {"leading garbage beyond the default block", {Concat({Garbage(600000), title})}},
+        {"first pack header across search blocks", {Concat({Garbage(6142), title})}},
+        {"no pack header", {Garbage(20000)}},
+        {"garbage between packs", {Concat({head, Garbage(100), tail})}},
+        {"damage of three windows, then a pack", {Concat({head, Garbage(3 * 2044 + 2048), tail})}},
+        {"damage beyond four windows", {Concat({head, Garbage(30000), tail})}},
+        {"damage running into the end", {Concat({head, Garbage(5000)})}},
+        {"split at a pack edge", {head, tail}},
+        {"split inside packs", {Bytes(title.begin(), title.begin() + 3001), Bytes(title.begin() + 3001, title.begin() + 70001),
+                                Bytes(title.begin() + 70001, title.end())}},
+        {"split inside damage", {Concat({head, Garbage(50)}), Concat({Garbage(50), tail})}},
+        {"an empty member", {head, {}, tail}},
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS_DIR "/fuzz_repair")) {
+        Bytes seed = ReadFile(entry.path());
+        if (!seed.empty())
+            cases.push_back({entry.path().filename(), {Bytes(seed.begin() + 1, seed.end())}});
+    }
+    return cases;
+}
+
+struct BlockRun {
+    RepairRun run;
+    std::vector<Bytes> members;
+};
+
+enum class BlockMode { Filter, FilterKeepPadding, FilterIntoFullDisk, FilterWithMessagesInterleaved, InPlace };
+
+// Output and messages into one file, each as it is written: shows which output came before
+// which message.
+RepairRun RepairInterleaved(const TempDir& dir, const std::string& input, std::size_t blockPacks)
+{
+    std::string path = dir.Path("interleaved.bin");
+    int output = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    std::FILE* messages = fdopen(dup(output), "a");
+    std::setvbuf(messages, nullptr, _IONBF, 0);
+    RepairRun run;
+    run.outcome = vobmend::RepairStream(input.c_str(), true, true, {output, messages}, blockPacks);
+    close(output);
+    std::fclose(messages);
+    run.output = ReadFile(path);
+    return run;
+}
+
+BlockRun RunBlockCase(const BlockCase& c, BlockMode mode, std::size_t blockPacks)
+{
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < c.members.size(); ++i)
+        paths.push_back(dir.Write("VTS_01_" + std::to_string(i + 1) + ".VOB", c.members[i]));
+    BlockRun result;
+    if (mode == BlockMode::FilterWithMessagesInterleaved) {
+        result.run = RepairInterleaved(dir, paths[0], blockPacks);
+        result.run.messages = Text(result.run.output);  // compared with the folder's name taken out
+        result.run.output.clear();
+    } else {
+        result.run = Repair(dir, paths[0], mode != BlockMode::InPlace, mode != BlockMode::FilterKeepPadding, blockPacks,
+                            mode == BlockMode::FilterIntoFullDisk ? "/dev/full" : "");
+    }
+    for (const std::string& path : paths)
+        result.members.push_back(ReadFile(path));
+    // The folder's name differs from run to run.
+    for (std::size_t at; (at = result.run.messages.find(dir.Path(""))) != std::string::npos;)
+        result.run.messages.erase(at, dir.Path("").size());
+    return result;
+}
+
+TEST(RepairStream, ReadingInBlocksChangesNothingObservable)
+{
+    const BlockMode modes[] = {BlockMode::Filter, BlockMode::FilterKeepPadding, BlockMode::FilterIntoFullDisk,
+                               BlockMode::FilterWithMessagesInterleaved, BlockMode::InPlace};
+    for (const BlockCase& c : BlockCases()) {
+        for (BlockMode mode : modes) {
+            BlockRun packByPack = RunBlockCase(c, mode, 1);
+            for (std::size_t blockPacks : {std::size_t{2}, std::size_t{3}, std::size_t{7}, vobmend::kDefaultBlockPacks}) {
+                BlockRun blocks = RunBlockCase(c, mode, blockPacks);
+                std::string label = c.what + ", mode " + std::to_string(static_cast<int>(mode)) + ", " +
+                                    std::to_string(blockPacks) + " packs a block";
+                EXPECT_EQ(blocks.run.outcome, packByPack.run.outcome) << label;
+                EXPECT_EQ(blocks.run.messages, packByPack.run.messages) << label;
+                EXPECT_TRUE(blocks.run.output == packByPack.run.output) << label;
+                EXPECT_TRUE(blocks.members == packByPack.members) << label;
+            }
+        }
+    }
 }
 
 }  // namespace
