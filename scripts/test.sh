@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the suite needs, then builds and runs every test twice: once as shipped
 # (warnings are errors) and once under AddressSanitizer and UndefinedBehaviorSanitizer.
-# In between, the stream repair fuzzer runs for FUZZ_SECONDS (default 60).
+# In between, every fuzz target runs for FUZZ_SECONDS (default 60) each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
