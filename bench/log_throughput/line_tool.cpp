@@ -1,5 +1,6 @@
 // A tool that only talks: line_tool COUNT writes COUNT recorder-like message lines to its
-// standard output, with LF, CR LF and bare CR endings in turn.
+// standard output, with LF, CR LF and bare CR endings in turn. LINE_TOOL_COUNT in the
+// environment gives the count when the caller cannot choose the arguments (a recorder's).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +8,11 @@
 
 int main(int argc, char** argv)
 {
-    long count = argc > 1 ? std::atol(argv[1]) : 1000000;
+    long count = 1000000;
+    if (const char* env = std::getenv("LINE_TOOL_COUNT"))
+        count = std::atol(env);
+    else if (argc > 1)
+        count = std::atol(argv[1]);
     static const char* endings[] = {"\n", "\r\n", "\r"};
     static char block[1 << 16];
     std::size_t used = 0;

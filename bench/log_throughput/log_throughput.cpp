@@ -1,25 +1,102 @@
-// Lines per second from a talking tool through ReadPipeLine to the log hook: the engine's
-// media preparation job runs the line tool as its recorder, and the log page's stand-in counts
-// what arrives (goal: at least 100,000 lines per second).
-#include "jobs/job_engine.h"
-#include "jobs/project_record.h"
+// Lines per second from a chatty tool into the real main window: BurnDeck starts as the program
+// does, a "Blank DVD-RW media" run is started from the main window with the line tool as its
+// recorder, and every line travels through the job engine's pipe reader and LogLine to the Log
+// page and BURNDECK.LOG while the GUI thread runs its message loop. Prints the lines per second
+// from Start to the run's end and how busy the GUI thread was meanwhile (its CPU time over the
+// wall time; goal: at least 50,000 lines a second with the GUI thread busy less than half the
+// time), then the same tool through the engine's line splitter alone, into a stand-in that
+// only counts.
+//
+//   log_throughput [LINES]      default 1,000,000 for the window, 1,000,000 for the splitter
+#include <pthread.h>
+#include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "burndeck/burndeck_resources.h"
+#include "jobs/job_engine.h"
+#include "jobs/project_record.h"
+#include "pm/pmtest.h"
+#include "ui/burndeck_app.h"
+#include "ui/log_page.h"
+#include "ui/main_window.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+double ThreadSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// What the run measured, kept past the windows' end.
+struct Figures {
+    clockid_t guiClock{};
+    Clock::time_point start, end;
+    double guiStart = 0, guiEnd = 0;
+    unsigned listed = 0;
+    bool ended = false;
+} g_run;
+
+// The real main window; the run's end is timed as the worker leaves and ends the message loop.
+class TimedWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    void EndWorkerThread() override
+    {
+        g_run.end = Clock::now();
+        g_run.guiEnd = ThreadSeconds(g_run.guiClock);
+        g_run.ended = true;
+        MainWindow::EndWorkerThread();
+        WinPostMsg(Window, WM_QUIT, nullptr, nullptr);
+    }
+};
+
+class BenchApp : public BurnDeckApp {
+public:
+    using BurnDeckApp::BurnDeckApp;
+    MainWindow* MakeMainWindow() override { return new TimedWindow(ProgramDir()); }
+    HWND CreateMainWindow() override
+    {
+        HWND hwnd = BurnDeckApp::CreateMainWindow();
+        MainWindow* main = Main();
+        if (!hwnd || !main)
+            return hwnd;
+        pthread_getcpuclockid(pthread_self(), &g_run.guiClock);
+        ProjectRecord& record = main->Record();
+        CopyField(record.ActionText, "Blank DVD-RW media");
+        record.SelectedActions.store(kActionBlank);
+        g_run.start = Clock::now();
+        g_run.guiStart = ThreadSeconds(g_run.guiClock);
+        WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(bdres::CMD_START), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        return hwnd;
+    }
+    void ShutDown() override
+    {
+        if (MainWindow* main = Main(); main && main->Log())
+            g_run.listed = main->Log()->LineCount();
+        BurnDeckApp::ShutDown();
+    }
+};
+
+ULONG AnswerYes(const PmMessageBoxInfo&, void*) { return MBID_YES; }
+
+// The engine's stand-in for the window: counts what arrives.
 class CountingUi : public DeckUi {
 public:
     bool HasLogPage() override { return true; }
     bool HasProgressPage() override { return true; }
-    void AddLine(const char* text) override
-    {
-        ++lines;
-        bytes += std::strlen(text);
-    }
+    void AddLine(const char*) override { ++lines; }
     void ClearLines() override {}
     void SetProgress(int, unsigned) override {}
     void SetProgressText(int, const char*) override {}
@@ -31,32 +108,72 @@ public:
     void Alarm(int) override {}
     void BeginWorkerThread() override {}
     void EndWorkerThread() override {}
-
     long lines = 0;
-    std::size_t bytes = 0;
 };
+
+long CountLines(const std::string& path, const std::string& needle)
+{
+    std::ifstream in(path);
+    std::string line;
+    long n = 0;
+    while (std::getline(in, line))
+        if (line.find(needle) != std::string::npos)
+            ++n;
+    return n;
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     long count = argc > 1 ? std::atol(argv[1]) : 1000000;
+    if (count <= 0)
+        return 2;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("LINE_TOOL_COUNT", std::to_string(count).c_str(), 1);
+    char pattern[] = "/tmp/burndeck-logbench-XXXXXX";
+    if (!mkdtemp(pattern))
+        return 1;
+    const std::string dir = pattern;
+    std::ofstream(dir + "/BURNDECK.INI") << "[General]\nWorkPath=" << dir << "\nDevAddr=0,1,0\nRecord="
+                                         << LINE_TOOL_PATH << "\nUseDVDDAO=hex:00000000\n";
+    PmTestSetMessageBoxHook(&AnswerYes, nullptr);
+
+    {
+        BenchApp app(dir.c_str());
+        app.Run(SWP_SHOW | SWP_ACTIVATE);
+    }
+    const long logged = CountLines(dir + "/BURNDECK.LOG", "Info : Track 01:");
+    if (std::getenv("LOG_BENCH_KEEP") == nullptr) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    if (!g_run.ended || logged != count || g_run.listed != LogPage::MaxLogLines) {
+        std::fprintf(stderr, "expected %ld lines in the log file and %u in the list, found %ld and %u\n", count,
+                     LogPage::MaxLogLines, logged, g_run.listed);
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(g_run.end - g_run.start).count();
+    const double busy = (g_run.guiEnd - g_run.guiStart) / seconds;
+    std::printf("main window:    %ld lines in %.3f s: %.0f lines per second, GUI thread busy %.0f%% "
+                "(goal: at least 50000, busy under 50%%)\n",
+                count, seconds, static_cast<double>(count) / seconds, busy * 100.0);
+
+    // The engine's line splitter alone: the same tool through PrepareMedia into a counter.
     ProjectRecord record;
     ResetProjectRecord(record);
     record.UseDVDDAO = 0;
-    // The line count rides in the recorder options, which the job puts first.
-    std::snprintf(record.RecordParams, sizeof record.RecordParams, "%ld", count);
     CopyField(record.Record, LINE_TOOL_PATH);
     CountingUi ui;
     JobEngine engine(record, ui, "/tmp");
-    auto start = std::chrono::steady_clock::now();
+    auto start = Clock::now();
     int result = engine.PrepareMedia(kPrepareBlank);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double splitter = std::chrono::duration<double>(Clock::now() - start).count();
     if (result != 1 || ui.lines != count) {
-        std::fprintf(stderr, "expected %ld lines, logged %ld\n", count, ui.lines);
+        std::fprintf(stderr, "line splitter: expected %ld lines, counted %ld\n", count, ui.lines);
         return 1;
     }
-    std::printf("%ld lines (%zu bytes) in %.3f s: %.0f lines per second (goal: at least 100000)\n", ui.lines,
-                ui.bytes, seconds, static_cast<double>(ui.lines) / seconds);
+    std::printf("line splitter alone (engine into a counting stand-in): %.0f lines per second\n",
+                static_cast<double>(count) / splitter);
     return 0;
 }
