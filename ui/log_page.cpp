@@ -1,10 +1,12 @@
 #include "ui/log_page.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 #include "burndeck/burndeck_resources.h"
 #include "jobs/project_record.h"
@@ -27,7 +29,30 @@ constexpr DetailColumn kLogColumns[] = {
 
 char* RecordText(LogRecord* record) { return reinterpret_cast<char*>(record + 1); }
 
+// Posted to the page by a thread that queued the first line since the GUI thread last took
+// the queue (mp1 0: within a frame of the last batch it waits for the frame's end), and sent by
+// Flush (mp1 1: at once).
+constexpr ULONG WM_SHOWPENDINGLINES = WM_USER + 0x40;
+constexpr ULONG kShowTimer = 1;
+// The list shows a new batch at most this often, however fast the lines come.
+constexpr std::chrono::milliseconds kFrame{16};
+
+void SystemTimeOfDay(CTIME* time)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    time->hours = static_cast<UCHAR>(local.tm_hour);
+    time->minutes = static_cast<UCHAR>(local.tm_min);
+    time->seconds = static_cast<UCHAR>(local.tm_sec);
+    time->ucReserved = 0;
+}
+
+std::atomic<LogClock> g_clock{&SystemTimeOfDay};
+
 }  // namespace
+
+void SetLogClock(LogClock clock) { g_clock.store(clock ? clock : &SystemTimeOfDay); }
 
 void CleanLogText(char* text)
 {
@@ -42,11 +67,13 @@ int WriteLogFileLine(std::FILE* file, unsigned hours, unsigned minutes, unsigned
 }
 
 const MessageMapEntry LogPage::MessageMap[] = {
+    MapEntry<LogPage, &LogPage::OnShowPendingLines>(WM_SHOWPENDINGLINES),
+    MapEntry<LogPage, &LogPage::OnTimer>(WM_TIMER),
     MapEnd(CNotebookPage::MessageMap),
 };
 
 LogPage::LogPage(ULONG dialogId, ProjectRecord* record)
-    : CNotebookPage(dialogId, record, 0), List(this, bdres::ID_LOG_LIST)
+    : CNotebookPage(dialogId, record, 0), List(this, bdres::ID_LOG_LIST), GuiThread(std::this_thread::get_id())
 {
     char name[kPathSize + 16];
     std::snprintf(name, sizeof name, "%s/%s.LOG", record->WorkPath, "BURNDECK");
@@ -61,6 +88,7 @@ LogPage::LogPage(ULONG dialogId, ProjectRecord* record)
 
 LogPage::~LogPage()
 {
+    std::lock_guard<std::mutex> lock(FileMutex);
     if (LogFile)
         std::fclose(LogFile);
 }
@@ -85,6 +113,7 @@ MRESULT LogPage::OnControl(Message& m)
 
 void LogPage::Refresh()
 {
+    ShowPending();
     List.SendMsg(WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, VK_END));
 }
 
@@ -92,56 +121,149 @@ USHORT LogPage::GetTabStyle() { return BKA_MAJOR | BKA_STATUSTEXTON; }
 
 void LogPage::GetTabText(char* buffer, LONG size) { GetItemText(bdres::ID_TAB_TEXT, size, buffer); }
 
-void LogPage::AddLine(const char* text)
+void LogPage::AddLine(const char* text) { Queue(text); }
+
+void LogPage::ClearLines() { Queue(nullptr); }
+
+void LogPage::Queue(const char* text)
 {
-    size_t length = std::strlen(text);
-    ULONG own = static_cast<ULONG>(sizeof(LogRecord) - sizeof(MINIRECORDCORE) + length + 1);
-    auto* record = static_cast<LogRecord*>(List.SendMsg(CM_ALLOCRECORD, MPFROMLONG(static_cast<LONG>(own)),
-                                                        MPFROMSHORT(1)));
-    if (!record)
-        return;   // the line is lost for list and file alike
-
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    record->time.hours = static_cast<UCHAR>(local.tm_hour);
-    record->time.minutes = static_cast<UCHAR>(local.tm_min);
-    record->time.seconds = static_cast<UCHAR>(local.tm_sec);
-    record->time.ucReserved = 0;
-    std::memcpy(RecordText(record), text, length + 1);
-    CleanLogText(RecordText(record));
-    record->message = RecordText(record);
-
-    bool locked = false;
-    if (Count >= MaxLogLines) {
-        auto* oldest = static_cast<MINIRECORDCORE*>(
-            List.SendMsg(CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER)));
-        if (oldest) {
-            locked = WinLockWindowUpdate(HWND_DESKTOP, List.Handle()) != FALSE;
-            MINIRECORDCORE* list[1] = {oldest};
-            List.SendMsg(CM_REMOVERECORD, MPFROMP(list), MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));
-            --Count;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> fileLock(FileMutex);
+        CTIME time{};
+        thread_local std::string clean;   // keeps its room from line to line
+        clean.clear();
+        if (text) {
+            g_clock.load()(&time);
+            clean = text;
+            CleanLogText(clean.data());
+            // The file gets the line now, whenever the list shows it.
+            if (LogFile) {
+                WriteLogFileLine(LogFile, time.hours, time.minutes, time.seconds, clean.c_str());
+                std::fflush(LogFile);
+            }
         }
+        std::lock_guard<std::mutex> lock(PendingMutex);
+        Pending.lines.push_back({text == nullptr, time, Pending.texts.size(), clean.size()});
+        Pending.texts += clean;
+        wake = !WakePosted;
+        WakePosted = true;
+    }
+    if (std::this_thread::get_id() == GuiThread) {
+        ShowPending();
+    } else if (wake && !WinPostMsg(Window, WM_SHOWPENDINGLINES, nullptr, nullptr)) {
+        // No window to wake yet: the next line tries again, and Flush takes them all.
+        std::lock_guard<std::mutex> lock(PendingMutex);
+        WakePosted = false;
+    }
+}
+
+void LogPage::Flush()
+{
+    if (std::this_thread::get_id() == GuiThread)
+        ShowPending();
+    else
+        WinSendMsg(Window, WM_SHOWPENDINGLINES, MPFROMLONG(1), nullptr);
+}
+
+MRESULT LogPage::OnShowPendingLines(Message& m)
+{
+    auto since = std::chrono::steady_clock::now() - LastShown;
+    if (LONGFROMMP(m.mp1) != 0 || (!TimerRunning && since >= kFrame)) {
+        ShowPending();
+        return nullptr;
+    }
+    if (TimerRunning)
+        return nullptr;   // the frame's end takes these lines too
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kFrame - since).count() + 1;
+    TimerRunning = WinStartTimer(0, Window, kShowTimer, static_cast<ULONG>(wait)) != 0;
+    if (!TimerRunning)
+        ShowPending();
+    return nullptr;
+}
+
+MRESULT LogPage::OnTimer(Message& m)
+{
+    if (LONGFROMMP(m.mp1) != static_cast<LONG>(kShowTimer))
+        return CNotebookPage::DefaultHandler(m);
+    ShowPending();
+    return nullptr;
+}
+
+void LogPage::ShowPending()
+{
+    if (TimerRunning) {
+        WinStopTimer(0, Window, kShowTimer);
+        TimerRunning = false;
+    }
+    LastShown = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> lock(PendingMutex);
+        std::swap(Taken, Pending);
+        WakePosted = false;
+    }
+    const std::vector<PendingLine>& lines = Taken.lines;
+    if (lines.empty())
+        return;
+    // Only the lines after the last clear can be in the list, and of them only the last MaxLogLines.
+    size_t from = 0;
+    for (size_t i = lines.size(); i-- > 0;)
+        if (lines[i].clear) {
+            from = i + 1;
+            RemoveAll();
+            break;
+        }
+    if (lines.size() - from > MaxLogLines)
+        from = lines.size() - MaxLogLines;
+
+    std::vector<MINIRECORDCORE*> fresh;
+    fresh.reserve(lines.size() - from);
+    for (size_t i = from; i < lines.size(); ++i) {
+        const PendingLine& line = lines[i];
+        ULONG own = static_cast<ULONG>(sizeof(LogRecord) - sizeof(MINIRECORDCORE) + line.length + 1);
+        auto* record = static_cast<LogRecord*>(List.SendMsg(CM_ALLOCRECORD, MPFROMLONG(static_cast<LONG>(own)),
+                                                            MPFROMSHORT(1)));
+        if (!record)
+            continue;   // the line is lost for the list; the file has it
+        record->time = line.time;
+        std::memcpy(RecordText(record), Taken.texts.data() + line.offset, line.length);
+        RecordText(record)[line.length] = '\0';
+        record->message = RecordText(record);
+        if (!fresh.empty())
+            fresh.back()->preccNextRecord = &record->core;
+        fresh.push_back(&record->core);
+    }
+    Taken.clear();
+    if (fresh.empty())
+        return;
+
+    // The oldest lines make room; the list repaints once for the removal and the insertion.
+    bool locked = false;
+    size_t excess = Count + fresh.size() > MaxLogLines ? Count + fresh.size() - MaxLogLines : 0;
+    if (excess > 0) {
+        std::vector<MINIRECORDCORE*> oldest(Shown.begin(), Shown.begin() + static_cast<long>(excess));
+        locked = WinLockWindowUpdate(HWND_DESKTOP, List.Handle()) != FALSE;
+        List.SendMsg(CM_REMOVERECORD, MPFROMP(oldest.data()),
+                     MPFROM2SHORT(static_cast<USHORT>(excess), CMA_FREE | CMA_INVALIDATE));
+        Shown.erase(Shown.begin(), Shown.begin() + static_cast<long>(excess));
+        Count -= static_cast<ULONG>(excess);
     }
     RECORDINSERT insert{};
     insert.cb = sizeof insert;
     insert.pRecordOrder = CMA_END;
     insert.zOrder = 0;
-    insert.cRecordsInsert = 1;
+    insert.cRecordsInsert = static_cast<ULONG>(fresh.size());
     insert.fInvalidateRecord = TRUE;
-    List.SendMsg(CM_INSERTRECORD, MPFROMP(record), MPFROMP(&insert));
-    ++Count;
+    List.SendMsg(CM_INSERTRECORD, MPFROMP(fresh.front()), MPFROMP(&insert));
+    Shown.insert(Shown.end(), fresh.begin(), fresh.end());
+    Count += static_cast<ULONG>(fresh.size());
     if (locked)
         WinLockWindowUpdate(HWND_DESKTOP, 0);
-
-    if (LogFile) {
-        WriteLogFileLine(LogFile, record->time.hours, record->time.minutes, record->time.seconds, record->message);
-        std::fflush(LogFile);
-    }
 }
 
-void LogPage::ClearLines()
+void LogPage::RemoveAll()
 {
     List.SendMsg(CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE | CMA_INVALIDATE));
+    Shown.clear();
     Count = 0;
 }

@@ -1,9 +1,22 @@
 // Page 2 of the main window: the messages of the program and its tools, each with the time of
 // day, in a list of at most MaxLogLines lines and appended to BURNDECK.LOG in the work path.
+//
+// Any thread may add lines. A line is stamped and written to the log file at once, by the
+// thread that adds it, and queued for the list; a thread other than the GUI thread posts one
+// wake-up when the queue was empty and goes on at once, and the GUI thread then moves everything
+// queued into the list in one go, at most once a frame. Lines added on the GUI thread reach the
+// list before AddLine returns, after every line queued before them.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "pm/pmcnr.h"
 #include "winlib/notebook.h"
 
 struct ProjectRecord;
@@ -13,6 +26,11 @@ void CleanLogText(char* text);
 // One line of the log file: hours space-padded, minutes and seconds zero-padded, two spaces,
 // the message and a line end.
 int WriteLogFileLine(std::FILE* file, unsigned hours, unsigned minutes, unsigned seconds, const char* text);
+
+// Where a line's time of day comes from: the system clock unless a test sets its own (nullptr
+// restores the system clock).
+using LogClock = void (*)(CTIME* time);
+void SetLogClock(LogClock clock);
 
 class LogPage : public CNotebookPage {
 public:
@@ -28,7 +46,12 @@ public:
 
     void AddLine(const char* text);
     void ClearLines();
+    // Moves every queued line into the list before it returns, from any thread.
+    void Flush();
+    MRESULT OnShowPendingLines(Message& message);
+    MRESULT OnTimer(Message& message);
 
+    // The lines in the list, as of the last time the GUI thread took the queue.
     ULONG LineCount() const { return Count; }
     bool HasLogFile() const { return LogFile != nullptr; }
 
@@ -36,7 +59,40 @@ public:
     static const MessageMapEntry MessageMap[];
 
 private:
+    // A queued line; its text is Texts[offset, offset + length) of the queue it is in.
+    struct PendingLine {
+        bool clear;          // ClearLines rather than a line
+        CTIME time;
+        size_t offset;
+        size_t length;
+    };
+    struct LineQueue {
+        std::vector<PendingLine> lines;
+        std::string texts;   // control characters already replaced
+        void clear()
+        {
+            lines.clear();
+            texts.clear();
+        }
+    };
+    void Queue(const char* text);
+    void ShowPending();
+    void RemoveAll();
+
     CControl List;
+    const std::thread::id GuiThread;
+    // The file lock is held while a line is stamped, written and queued, so the file and the
+    // list get concurrent lines in the same order; the queue lock only while the queue changes
+    // hands, so the GUI thread never waits for a file write.
+    std::mutex FileMutex;
     std::FILE* LogFile = nullptr;
+    std::mutex PendingMutex;             // guards Pending and WakePosted
+    LineQueue Pending;
+    bool WakePosted = false;
+    // GUI thread only: the queue taken last, and what the list holds, oldest first.
+    LineQueue Taken;
+    std::deque<MINIRECORDCORE*> Shown;
+    std::chrono::steady_clock::time_point LastShown;
+    bool TimerRunning = false;   // a wake-up came within a frame of the last batch
     ULONG Count = 0;
 };

@@ -43,7 +43,24 @@ CNotebookPage* MainWindow::CreatePage(ULONG index)
     }
 }
 
-BOOL MainWindow::CanClose() { return Jobs.CanClose() ? TRUE : FALSE; }
+BOOL MainWindow::CanClose()
+{
+    // What the log shows when the user decides is what has been logged.
+    FlushLog();
+    return Jobs.CanClose() ? TRUE : FALSE;
+}
+
+void MainWindow::SaveSettings()
+{
+    FlushLog();
+    Jobs.SaveSettings();
+}
+
+void MainWindow::FlushLog()
+{
+    if (LogPage* log = Log())
+        log->Flush();
+}
 
 MRESULT MainWindow::OnClose(Message&)
 {
@@ -185,7 +202,12 @@ void MainWindow::RefreshProgressPage()
         progress->Refresh();
 }
 
-void MainWindow::TurnToPage(int page) { CNotebookDialog::TurnToPage(page); }
+void MainWindow::TurnToPage(int page)
+{
+    // The run's end turns to the Log page: every line logged until then is in the list first.
+    FlushLog();
+    CNotebookDialog::TurnToPage(page);
+}
 
 void MainWindow::SetPageStatus(int page, const char* text) { CNotebookDialog::SetPageStatus(page, text); }
 

@@ -50,7 +50,9 @@ public:
 
     // From a confirmed Start until the worker has given up its message queue.
     bool WorkerActive() const { return RunsStarted.load() != RunsEnded.load(); }
-    void SaveSettings() { Jobs.SaveSettings(); }
+    void SaveSettings();
+    // Every line queued for the Log page is in its list when this returns (from any thread).
+    void FlushLog();
     unsigned RunsCompleted() const { return RunsEnded.load(); }
 
     ProjectRecord& Record() { return Project; }

@@ -16,6 +16,7 @@
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTableView>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -114,9 +115,10 @@ public:
         if (!ri || ri->cRecordsInsert == 0)
             return 0;
         std::vector<MINIRECORDCORE*> batch;
+        std::unordered_set<MINIRECORDCORE*> seen;   // a chain that runs into itself is refused
         MINIRECORDCORE* r = first;
         for (ULONG i = 0; i < ri->cRecordsInsert; ++i, r = r->preccNextRecord) {
-            if (!Known(r) || Inserted(r) || std::find(batch.begin(), batch.end(), r) != batch.end())
+            if (!Known(r) || Inserted(r) || !seen.insert(r).second)
                 return 0;
             batch.push_back(r);
         }
@@ -148,17 +150,33 @@ public:
                 return -1;
             victims.push_back(list[i]);
         }
-        for (MINIRECORDCORE* r : victims) {
-            int row = RowOf(r);
-            if (row < 0)
-                continue;   // named twice
-            beginRemoveRows({}, row, row);
-            records_.erase(records_.begin() + row);
-            inserted_.erase(r);
-            r->flRecordAttr &= ~static_cast<ULONG>(CRA_SELECTED | CRA_CURSORED);
+        // Rows that follow each other go in one removal: the view handles a range at the cost
+        // of one row, and removing the oldest lines of a long list stays cheap.
+        // The walk stops at the last victim, so removing the oldest rows never visits the rest.
+        std::unordered_set<MINIRECORDCORE*> wanted(victims.begin(), victims.end());   // named twice: once
+        std::vector<int> rows;
+        rows.reserve(wanted.size());
+        for (size_t i = 0; i < records_.size() && rows.size() < wanted.size(); ++i)
+            if (wanted.count(records_[i]))
+                rows.push_back(static_cast<int>(i));
+        for (size_t end = rows.size(); end > 0;) {
+            size_t begin = end - 1;
+            while (begin > 0 && rows[begin - 1] == rows[begin] - 1)
+                --begin;
+            const int first = rows[begin];
+            const int last = rows[end - 1];
+            beginRemoveRows({}, first, last);
+            std::vector<MINIRECORDCORE*> gone(records_.begin() + first, records_.begin() + last + 1);
+            records_.erase(records_.begin() + first, records_.begin() + last + 1);
+            for (MINIRECORDCORE* r : gone) {
+                inserted_.erase(r);
+                r->flRecordAttr &= ~static_cast<ULONG>(CRA_SELECTED | CRA_CURSORED);
+            }
             endRemoveRows();
             if (options & CMA_FREE)
-                FreeOne(r);
+                for (MINIRECORDCORE* r : gone)
+                    FreeOne(r);
+            end = begin;
         }
         return static_cast<LONG>(records_.size());
     }

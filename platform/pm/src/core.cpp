@@ -82,6 +82,7 @@ struct GuiState {
     std::map<HMQ, std::shared_ptr<Queue>> queues;
     HMQ nextQueue = 0x10;
     std::vector<QEventLoop*> loops;   // GUI thread only
+    std::map<std::pair<HWND, ULONG>, QTimer*> timers;   // GUI thread only, children of the courier
 };
 
 GuiState& S()
@@ -362,6 +363,7 @@ BOOL WinDestroyMsgQueue(HMQ hmq)
             owns = S().ownsApp;
             S().app = nullptr;
         }
+        S().timers.clear();   // they go with the courier
         delete courier;   // drops pending calls: their senders return with failure
         QCoreApplication::removePostedEvents(nullptr);
         if (owns)
@@ -463,6 +465,45 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2)
     if (!q)
         return FALSE;
     return PostTo(q.get(), 0, msg, mp1, mp2) ? TRUE : FALSE;
+}
+
+ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG timeoutMs)
+{
+    ULONG started = 0;
+    RunOnGui([&] {
+        if (!S().courier || !WinIsWindow(0, hwnd))
+            return;
+        QTimer*& timer = S().timers[{hwnd, id}];
+        if (!timer) {
+            timer = new QTimer(S().courier);
+            QObject::connect(timer, &QTimer::timeout, timer, [hwnd, id] {
+                if (!WinIsWindow(0, hwnd)) {
+                    WinStopTimer(0, hwnd, id);
+                    return;
+                }
+                if (std::shared_ptr<Queue> q = GuiQueue())
+                    PostTo(q.get(), hwnd, WM_TIMER, MPFROMLONG(static_cast<LONG>(id)), nullptr);
+            });
+        }
+        timer->start(static_cast<int>(timeoutMs));
+        started = id;
+    });
+    return started;
+}
+
+BOOL WinStopTimer(HAB, HWND hwnd, ULONG id)
+{
+    BOOL stopped = FALSE;
+    RunOnGui([&] {
+        auto it = S().timers.find({hwnd, id});
+        if (it == S().timers.end())
+            return;
+        it->second->deleteLater();   // it may be the one whose signal runs now
+        it->second->stop();
+        S().timers.erase(it);
+        stopped = TRUE;
+    });
+    return stopped;
 }
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)

@@ -27,6 +27,11 @@ MRESULT WinDispatchMsg(HAB hab, const QMSG* qmsg);
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Timers: every timeoutMs a WM_TIMER (mp1 = id) is posted to the window, until it is stopped or
+// the window is destroyed; starting a running timer again restarts its interval. Returns id,
+// 0 when the window does not exist.
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG timeoutMs);
+BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
 
 // ---- windows ------------------------------------------------------------------------------
 
