@@ -169,6 +169,30 @@ TEST_F(PmContainer, ListCappedAt512SurvivesRemovingTheFirstOf513)
     EXPECT_EQ(Query(nullptr, CMA_FIRST), nullptr);
 }
 
+TEST_F(PmContainer, SeveralRecordsGoInOneRemovalWhereverTheyStandAndInWhateverOrder)
+{
+    std::vector<Row*> rows;
+    char name[32];
+    for (ULONG i = 0; i < 8; ++i) {
+        std::snprintf(name, sizeof name, "row %u", i);
+        rows.push_back(Append(i, name, i));
+        ASSERT_NE(rows.back(), nullptr);
+    }
+    // Two runs and a single record, named out of order and one of them twice.
+    MINIRECORDCORE* list[] = {&rows[6]->core, &rows[0]->core, &rows[1]->core, &rows[3]->core,
+                              &rows[4]->core, &rows[0]->core};
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, list, MPFROM2SHORT(6, CMA_FREE | CMA_INVALIDATE))), 3);
+    std::vector<ULONG> left;
+    for (Row* r = Query(nullptr, CMA_FIRST); r; r = Query(r, CMA_NEXT))
+        left.push_back(r->number);
+    EXPECT_EQ(left, (std::vector<ULONG>{2, 5, 7}));
+    EXPECT_EQ(Cell(1, 1), "row 5");
+    // A list that names a record not in the container removes nothing.
+    MINIRECORDCORE* stale[] = {&rows[2]->core, &rows[0]->core};
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, stale, MPFROM2SHORT(2, CMA_FREE))), -1);
+    EXPECT_EQ(Query(nullptr, CMA_FIRST), rows[2]);
+}
+
 TEST_F(PmContainer, SelectionIsFoundByItsEmphasisAndStaysSingle)
 {
     Row* rows[3] = {Append(1, "a", 1), Append(2, "b", 2), Append(3, "c", 3)};

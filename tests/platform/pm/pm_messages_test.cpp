@@ -240,6 +240,26 @@ TEST_F(PmMessages, PostedMessagesArriveInOrderAndQuitEndsTheLoop)
     EXPECT_EQ(LONGFROMMP(qmsg.mp1), 99);
 }
 
+TEST_F(PmMessages, ATimerPostsWmTimerUntilItIsStopped)
+{
+    EXPECT_EQ(WinStartTimer(hab, echo, 7, 1), 7u);
+    EXPECT_EQ(WinStartTimer(hab, 0x7FFFFFF0u, 8, 1), 0u);   // no such window
+    std::vector<LONG> ids;
+    QMSG qmsg;
+    while (ids.size() < 3 && WinGetMsg(hab, &qmsg, 0, 0, 0))
+        if (qmsg.msg == WM_TIMER && qmsg.hwnd == echo)
+            ids.push_back(LONGFROMMP(qmsg.mp1));
+    EXPECT_EQ(ids, (std::vector<LONG>{7, 7, 7}));
+    EXPECT_TRUE(WinStopTimer(hab, echo, 7));
+    EXPECT_FALSE(WinStopTimer(hab, echo, 7));
+    // Once stopped, what had been posted is all that comes: a marker posted now is last.
+    ASSERT_TRUE(WinPostMsg(echo, WM_ORDER, MPFROMLONG(1), nullptr));
+    while (WinGetMsg(hab, &qmsg, 0, 0, 0) && qmsg.msg != WM_ORDER)
+        EXPECT_EQ(qmsg.msg, WM_TIMER);
+    PmTestPump(20);
+    EXPECT_FALSE(WinPeekMsg(hab, &qmsg, echo, WM_TIMER, WM_TIMER, PM_REMOVE));
+}
+
 TEST_F(PmMessages, PostToAnUnknownWindowFails)
 {
     EXPECT_FALSE(WinPostMsg(0x7FFFFFF0u, WM_ORDER, nullptr, nullptr));
