@@ -1,65 +1,119 @@
-// Starts BurnDeck as the program does (settings already configured, so no first-start dialogs),
-// measures the time from entry until the main window is shown and its first events have been
-// processed, then quits; prints that time and the peak resident memory of the process.
+// Start-up as the user sees it: the real burndeck is started as a process and timed until its
+// main window is on screen, paired in the same run with a minimal Qt Widgets program that shows
+// one window; prints the median of both, their ratio (goal: at most 1.3) and the peak resident
+// memory of each (goal for burndeck: under 40 MiB). Both report their first window on screen
+// through BURNDECK_MAPPED_FD. burndeck runs from a copy in a temporary folder, with settings
+// that have a device address, so no first-start help or Configure dialog appears.
 //
-//   QT_QPA_PLATFORM=offscreen bench_startup      offscreen
-//   xvfb-run -a bench_startup                    under Xvfb
+//   bench_startup [ROUNDS]          offscreen (QT_QPA_PLATFORM=offscreen) unless a display is set
+//   xvfb-run -a bench_startup       under Xvfb
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include "pm/pmtest.h"
-#include "ui/burndeck_app.h"
-#include "ui/main_window.h"
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-Clock::time_point g_entry;
-double g_shownMs = -1;
 
-class TimedApp : public BurnDeckApp {
-public:
-    using BurnDeckApp::BurnDeckApp;
-    HWND CreateMainWindow() override
-    {
-        HWND hwnd = BurnDeckApp::CreateMainWindow();
-        if (!hwnd || !MainWindowObject)
-            return hwnd;
-        HWND frame = MainWindowObject->Frame ? MainWindowObject->Frame : hwnd;
-        WinSetWindowPos(frame, 0, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE);
-        PmTestPump(0);   // the show and the first paint events
-        g_shownMs = std::chrono::duration<double, std::milli>(Clock::now() - g_entry).count();
-        WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
-        return hwnd;
-    }
+struct Start {
+    double ms = -1;
+    double peakMiB = 0;
 };
+
+// Starts the program, waits for its line on the pipe, then ends it and collects its peak memory.
+Start TimeStart(const std::string& program)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    auto begin = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = dup(fds[1]);   // without close-on-exec
+        setenv("BURNDECK_MAPPED_FD", std::to_string(fd).c_str(), 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);   // the platform plugin's chatter
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    Start result;
+    char line[16];
+    ssize_t n = pid > 0 ? read(fds[0], line, sizeof line) : -1;
+    if (n > 0)
+        result.ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    close(fds[0]);
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+    return result;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    g_entry = Clock::now();
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 11;
+    if (rounds <= 0)
+        return 2;
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
     char pattern[] = "/tmp/burndeck-startup-XXXXXX";
     if (!mkdtemp(pattern))
         return 1;
+    namespace fs = std::filesystem;
     const std::string dir = pattern;
+    const fs::path built(BURNDECK_PATH);
+    std::error_code error;
+    fs::copy_file(built, dir + "/burndeck", error);
+    if (fs::exists(built.parent_path() / "BURNDECK.HLP"))
+        fs::copy_file(built.parent_path() / "BURNDECK.HLP", dir + "/BURNDECK.HLP", error);
     std::ofstream(dir + "/BURNDECK.INI") << "[General]\nWorkPath=" << dir << "\nDevAddr=0,1,0\n";
-    {
-        TimedApp app(dir.c_str());
-        app.Run(SWP_SHOW | SWP_ACTIVATE);
+
+    std::vector<double> deckMs, minimalMs, deckMiB, minimalMiB;
+    for (int round = 0; round < rounds; ++round) {
+        // Who goes first alternates, so neither always finds the warmer cache.
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool deck = (round + turn) % 2 == 0;
+            Start s = TimeStart(deck ? dir + "/burndeck" : std::string(MINIMAL_PATH));
+            if (s.ms < 0) {
+                std::fprintf(stderr, "%s did not show its window\n", deck ? "burndeck" : "the minimal program");
+                fs::remove_all(dir, error);
+                return 1;
+            }
+            (deck ? deckMs : minimalMs).push_back(s.ms);
+            (deck ? deckMiB : minimalMiB).push_back(s.peakMiB);
+        }
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("startup to main window shown: %.1f ms\n", g_shownMs);
-    std::printf("peak resident memory: %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    return g_shownMs >= 0 ? 0 : 1;
+    fs::remove_all(dir, error);
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    std::printf("platform: %s, %d rounds, medians\n", platform ? platform : "default (display)", rounds);
+    std::printf("burndeck         %6.1f ms to its main window on screen, peak RSS %5.1f MiB\n", Median(deckMs),
+                Median(deckMiB));
+    std::printf("minimal Qt       %6.1f ms to its window on screen,      peak RSS %5.1f MiB\n", Median(minimalMs),
+                Median(minimalMiB));
+    std::printf("ratio            %6.2f (goal: at most 1.3; peak RSS goal: under 40 MiB)\n",
+                Median(deckMs) / Median(minimalMs));
+    return 0;
 }

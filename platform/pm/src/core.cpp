@@ -6,6 +6,7 @@
 // in, modal loops included, while the calling thread waits on its own condition variable.
 // Posted messages live in the GUI queue; a Qt event wakes the innermost waiting loop.
 #include "core.h"
+#include "mapped_report.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -342,6 +343,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG)
         S().ownsApp = owns;
         S().courier = courier;
         InstallKeyFilter();
+        MappedReport::InstallIfAsked();
     }
     return threadQueue->hmq;
 }
