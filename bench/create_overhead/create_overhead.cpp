@@ -2,14 +2,20 @@
 // generated title set, once through CreateDVDFiles and once as a hand-made shell pipeline
 // (vobmend | dvdauthor, then the table of contents), alternating, several rounds. Prints the
 // median of each and their ratio (engine / pipeline; goal: at most 1.05).
+//
+// The title set is a few hundred MB of noise, which the encoder cannot compress, so the run
+// measures the streaming through the engine rather than the start of the processes. Making it
+// takes minutes; it is kept in WORK_DIR/cache and reused by later runs of the same length.
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,28 +71,37 @@ std::string Chapters()
 
 int main(int argc, char** argv)
 {
-    int seconds = argc > 1 ? std::atoi(argv[1]) : 600;
+    int seconds = argc > 1 ? std::atoi(argv[1]) : 400;
     int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     std::string work = argc > 3 ? argv[3] : "/tmp/create_overhead";
     if (seconds <= 0 || rounds <= 0)
         return 2;
-    Shell("rm -rf '" + work + "'");
-    Shell("mkdir -p '" + work + "/engine' '" + work + "/shell'");
-    std::string sample = work + "/sample.mpg";
-    std::string title = work + "/title.vob";
-    std::printf("making a %d s title set in %s\n", seconds, work.c_str());
-    if (!Shell("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
-               "sine=frequency=440:sample_rate=48000 -t " + std::to_string(seconds) +
-               " -target pal-dvd -y '" + sample + "'") ||
-        !Shell(std::string(VOBFIXTURE_PATH) + " '" + sample + "' '" + title + "' >/dev/null"))
+    Shell("rm -rf '" + work + "/engine' '" + work + "/shell'");
+    Shell("mkdir -p '" + work + "/engine' '" + work + "/shell' '" + work + "/cache'");
+    const std::string stem = work + "/cache/noise-" + std::to_string(seconds);
+    const std::string sample = stem + ".mpg";
+    const std::string title = stem + ".vob";
+    if (access(title.c_str(), R_OK) != 0) {
+        std::printf("making a %d s title set of noise in %s (once)\n", seconds, title.c_str());
+        if (!Shell("ffmpeg -loglevel fatal -f lavfi -i color=c=gray:s=720x576:r=25,noise=alls=40:allf=t -f lavfi -i "
+                   "anoisesrc=sample_rate=48000 -t " + std::to_string(seconds) +
+                   " -target pal-dvd -y '" + sample + "'") ||
+            !Shell(std::string(VOBFIXTURE_PATH) + " '" + sample + "' '" + title + ".part' >/dev/null") ||
+            std::rename((title + ".part").c_str(), title.c_str()) != 0)
+            return 1;
+        std::remove(sample.c_str());
+    }
+    struct stat info {};
+    if (stat(title.c_str(), &info) != 0)
         return 1;
+    std::printf("title set %s: %lld MB\n", title.c_str(), static_cast<long long>(info.st_size) >> 20);
 
     ProjectRecord record;
     ResetProjectRecord(record);
     CopyField(record.Prepare, VOBMEND_PATH);
     CopyField(record.Author, "dvdauthor");
     CopyField(record.TitlePath[0], title.c_str());
-    record.TitleSizeMB[0] = 1;
+    record.TitleSizeMB[0] = static_cast<std::uint32_t>(info.st_size >> 20);
     record.TitleCount = 1;
     SilentUi ui;
     JobEngine engine(record, ui, work.c_str());
