@@ -21,8 +21,10 @@ public:
     virtual bool HasLogPage() = 0;
     virtual bool HasProgressPage() = 0;
 
-    // Log page: one line (at most 3071 characters) shown with the time of day and appended to
-    // the log file; the buffer may be reused after the call. ClearLines empties the list only.
+    // Log page: one line (at most 3071 characters) stamped with the time of day and appended to
+    // the log file before the call returns; the list shows it soon after, in order, without the
+    // caller waiting for the window. The buffer may be reused after the call. ClearLines empties
+    // the list only, after the lines added before it.
     virtual void AddLine(const char* text) = 0;
     virtual void ClearLines() = 0;
 
