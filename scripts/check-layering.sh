@@ -9,7 +9,8 @@ cd "$root"
 # folder (longest prefix wins)   modules its files may include besides the system's headers
 # Modules: a top folder's name; profile = platform/profile; pm = the window system's API headers;
 # pmtest = its test seams; res = the resource headers; qt = Qt itself; test = GoogleTest and the
-# shared test helpers. A name without a folder is a header beside the including file.
+# shared test helpers. A name without a folder is a header beside the including file. The
+# start-up benchmark's yardstick is a plain Qt program, measured against burndeck.
 rules='
 repair            repair
 platform/profile  profile
@@ -22,6 +23,7 @@ resources         res pm
 ui                ui winlib jobs devices profile repair res pm
 tools             tools ui winlib jobs devices bridges profile repair res pm pmtest
 bench             bench ui winlib jobs devices bridges profile repair res pm pmtest
+bench/startup     bench ui winlib jobs devices bridges profile repair res pm pmtest qt
 fuzz              fuzz repair
 tests             tests test ui winlib jobs devices bridges profile repair res pm pmtest
 '
