@@ -26,24 +26,24 @@ const char* CdrskinProgram() {
   return ToolProgram("BURNDECK_CDRSKIN", "cdrskin");
 }
 
-bool RunToolLines(ArgVector& args, bool withErrors, LineSplitter::Sink& sink, ToolExit* exit) {
+bool RunToolLines(const ArgVector& args, bool withErrors, LineSink& sink, ChildEnd* exit) {
   int ends[2] = {-1, -1};
-  if (!MakePipe(ends)) return false;
+  if (!CreatePipe(&ends[0], &ends[1])) return false;
   int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ChildHandles handles;
+  SpawnOptions handles;
   handles.input = null;
   handles.output = ends[1];
   handles.error = withErrors ? ends[1] : -1;
   const pid_t pid = StartTool(args, handles);
   const int spawnError = errno;
-  CloseHandle(&ends[1]);
-  CloseHandle(&null);
+  CloseHandle(ends[1]);
+  CloseHandle(null);
   if (pid < 0) {
-    CloseHandle(&ends[0]);
+    CloseHandle(ends[0]);
     errno = spawnError;
     return false;
   }
-  LineSplitter splitter(sink);
+  LineSplitter splitter(sink, kBridgeLines);
   char data[4096];
   for (;;) {
     const ssize_t got = read(ends[0], data, sizeof data);
@@ -52,8 +52,8 @@ bool RunToolLines(ArgVector& args, bool withErrors, LineSplitter::Sink& sink, To
     splitter.Feed(data, static_cast<std::size_t>(got));
   }
   splitter.Finish();
-  CloseHandle(&ends[0]);
-  *exit = WaitTool(pid);
+  CloseHandle(ends[0]);
+  *exit = WaitChild(pid);
   return true;
 }
 

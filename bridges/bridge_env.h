@@ -6,7 +6,6 @@
 
 #include <cstddef>
 
-#include "line_splitter.h"
 #include "tool_process.h"
 #include "track_pump.h"
 
@@ -21,12 +20,12 @@ const char* CdrskinProgram();    // BURNDECK_CDRSKIN
 // Runs a tool with its input on the null device and hands every line it prints to `sink`:
 // its standard output, and its standard error too when `withErrors` (else the error goes
 // where the bridge's own goes). Returns false when the tool could not be started (errno kept).
-bool RunToolLines(ArgVector& args, bool withErrors, LineSplitter::Sink& sink, ToolExit* exit);
+bool RunToolLines(const ArgVector& args, bool withErrors, LineSink& sink, ChildEnd* exit);
 
 // Feeds a tool's messages to a line splitter while a track is pumped.
 class SplittingListener : public TrackPump::Listener {
  public:
-  explicit SplittingListener(LineSplitter::Sink& sink) : splitter_(sink) {}
+  explicit SplittingListener(LineSink& sink) : splitter_(sink, kBridgeLines) {}
   void ToolOutput(const char* data, std::size_t size) override { splitter_.Feed(data, size); }
   void Finish() { splitter_.Finish(); }
 

@@ -40,13 +40,19 @@ void Fatal(const char* format, ...) {
 }
 
 // The bridge's exit status for how cdrskin ended; an end that was not clean is said.
-int ExitStatus(const char* tool, const ToolExit& exit) {
-  if (exit.exited && exit.code == 0) return 0;
-  if (exit.exited) {
-    Fatal("%s failed with exit code %d", tool, exit.code);
-    return exit.code > 0 ? exit.code : kExitFailure;
+int ExitStatus(const char* tool, const ChildEnd& exit) {
+  switch (exit.outcome) {
+    case ChildOutcome::kDone: return 0;
+    case ChildOutcome::kFailed:
+      Fatal("%s failed with exit code %d", tool, exit.code);
+      return exit.code;
+    case ChildOutcome::kSignalled:
+    case ChildOutcome::kAborted:
+      Fatal("%s was killed by signal %d (%s)", tool, exit.code, strsignal(exit.code));
+      return kExitFailure;
+    case ChildOutcome::kNotStarted: break;
   }
-  Fatal("%s was killed by signal %d (%s)", tool, exit.code, strsignal(exit.code));
+  Fatal("%s could not be waited for", tool);
   return kExitFailure;
 }
 
@@ -61,7 +67,7 @@ bool CdrskinArgs(const CdrecordRequest& request, const char* node, const char* e
 }
 
 // Passes cdrskin's output on while reading what it says about the medium.
-class MinfoSink : public LineSplitter::Sink {
+class MinfoSink : public LineSink {
  public:
   void Line(const char* line) override {
     std::printf("%s\n", line);
@@ -85,7 +91,7 @@ int RunCheck(const CdrecordRequest& request, const char* node) {
   ArgVector args;
   if (!CdrskinArgs(request, node, "-minfo", &args)) return kExitFailure;
   MinfoSink sink;
-  ToolExit exit;
+  ChildEnd exit;
   if (!RunToolLines(args, false, sink, &exit)) {
     Fatal("Cannot start %s: %s", args.At(0), std::strerror(errno));
     return kExitFailure;
@@ -106,7 +112,7 @@ int RunCheck(const CdrecordRequest& request, const char* node) {
 int RunPassing(const CdrecordRequest& request, const char* node, bool errorsToOutput) {
   ArgVector args;
   if (!CdrskinArgs(request, node, nullptr, &args)) return kExitFailure;
-  ChildHandles handles;
+  SpawnOptions handles;
   if (errorsToOutput) handles.error = STDOUT_FILENO;
   std::fflush(stdout);
   const pid_t pid = StartTool(args, handles);
@@ -114,12 +120,12 @@ int RunPassing(const CdrecordRequest& request, const char* node, bool errorsToOu
     Fatal("Cannot start %s: %s", args.At(0), std::strerror(errno));
     return kExitFailure;
   }
-  return ExitStatus(args.At(0), WaitTool(pid));
+  return ExitStatus(args.At(0), WaitChild(pid));
 }
 
 // Hands cdrskin's lines, from both of its streams, on to the stream that is read. Its
 // progress line is redrawn several times a second; it goes on once per tenth of the track.
-class WriteSink : public LineSplitter::Sink {
+class WriteSink : public LineSink {
  public:
   void Line(const char* line) override {
     if (!*line) return;
@@ -142,22 +148,22 @@ int RunWrite(const CdrecordRequest& request, const char* node) {
   if (!CdrskinArgs(request, node, nullptr, &args)) return kExitFailure;
   int data[2] = {-1, -1};
   int messages[2] = {-1, -1};
-  if (!MakePipe(data) || !MakePipe(messages)) {
+  if (!CreatePipe(&data[0], &data[1]) || !CreatePipe(&messages[0], &messages[1])) {
     Fatal("Cannot make a pipe: %s", std::strerror(errno));
-    for (int* fd : {&data[0], &data[1], &messages[0], &messages[1]}) CloseHandle(fd);
+    for (int* fd : {&data[0], &data[1], &messages[0], &messages[1]}) CloseHandle(*fd);
     return kExitFailure;
   }
-  ChildHandles handles;
+  SpawnOptions handles;
   handles.input = data[0];
   handles.output = messages[1];
   handles.error = messages[1];
   const pid_t pid = StartTool(args, handles);
   const int spawnError = errno;
-  CloseHandle(&data[0]);
-  CloseHandle(&messages[1]);
+  CloseHandle(data[0]);
+  CloseHandle(messages[1]);
   if (pid < 0) {
-    CloseHandle(&data[1]);
-    CloseHandle(&messages[0]);
+    CloseHandle(data[1]);
+    CloseHandle(messages[0]);
     Fatal("Cannot start %s: %s", args.At(0), std::strerror(spawnError));
     return kExitFailure;
   }
@@ -168,10 +174,10 @@ int RunWrite(const CdrecordRequest& request, const char* node) {
   const PumpResult result = pump.Forward();
   // A broken track must never be closed as if it were whole: stop the writer first.
   if (result != PumpResult::kComplete) kill(pid, SIGKILL);
-  CloseHandle(&data[1]);
+  CloseHandle(data[1]);
   pump.Drain();
   listener.Finish();
-  const ToolExit exit = WaitWriter(pid);
+  const ChildEnd exit = WaitWriter(pid);
   switch (result) {
     case PumpResult::kComplete: return ExitStatus(args.At(0), exit);
     case PumpResult::kShortInput:

@@ -52,12 +52,13 @@ void Relay(const char* line) {
   }
 }
 
-bool ReportExit(const char* tool, const ToolExit& exit) {
-  if (exit.exited && exit.code == 0) return true;
-  if (exit.exited) {
-    Say("Error", "%s failed with exit code %d", tool, exit.code);
-  } else {
-    Say("Error", "%s ended by signal %d", tool, exit.code);
+bool ReportExit(const char* tool, const ChildEnd& exit) {
+  switch (exit.outcome) {
+    case ChildOutcome::kDone: return true;
+    case ChildOutcome::kFailed: Say("Error", "%s failed with exit code %d", tool, exit.code); break;
+    case ChildOutcome::kSignalled:
+    case ChildOutcome::kAborted: Say("Error", "%s ended by signal %d", tool, exit.code); break;
+    case ChildOutcome::kNotStarted: Say("Error", "%s could not be waited for", tool); break;
   }
   return false;
 }
@@ -84,7 +85,7 @@ void PrintElapsed(double started) {
 
 // --- the medium ----------------------------------------------------------------------------
 
-class MediainfoSink : public LineSplitter::Sink {
+class MediainfoSink : public LineSink {
  public:
   void Line(const char* line) override {
     ReadMediaInfoLine(line, &info);
@@ -101,7 +102,7 @@ MediaVerdict QueryMedia(const char* node, MediaInfo* info, bool* judged) {
   args.Add(MediainfoProgram());
   args.Add(node);
   MediainfoSink sink;
-  ToolExit exit;
+  ChildEnd exit;
   MediaVerdict verdict;
   *judged = false;
   if (!RunToolLines(args, true, sink, &exit)) {
@@ -133,7 +134,7 @@ int RunCheck(const char* node) {
 
 // --- blanking and formatting ---------------------------------------------------------------
 
-class FormatSink : public LineSplitter::Sink {
+class FormatSink : public LineSink {
  public:
   explicit FormatSink(const char* activity) : activity_(activity) {}
   void Line(const char* line) override {
@@ -179,7 +180,7 @@ int RunPrepare(const DvddaoRequest& request, const char* node) {
   args.Add(option);
   args.Add(node);
   FormatSink sink(activity);
-  ToolExit exit;
+  ChildEnd exit;
   Say("Info", "%s the medium in %s", activity, node);
   if (!RunToolLines(args, true, sink, &exit)) {
     Say("Error", "Cannot start %s: %s", args.At(0), std::strerror(errno));
@@ -216,7 +217,7 @@ class ProgressLines {
   int shown_ = -1;
 };
 
-class GrowisofsSink : public LineSplitter::Sink {
+class GrowisofsSink : public LineSink {
  public:
   GrowisofsSink(std::uint64_t trackBytes, double started)
       : progress(trackBytes, "written"), started_(started) {}
@@ -288,7 +289,7 @@ int Simulate(std::uint64_t trackBytes) {
   CountingListener listener(trackBytes);
   TrackPump pump(STDIN_FILENO, sink, -1, trackBytes, listener);
   const PumpResult result = pump.Forward();
-  CloseHandle(&sink);
+  CloseHandle(sink);
   ReportPump(result, pump, trackBytes);
   if (result != PumpResult::kComplete) return kExitFailure;
   PrintElapsed(started);
@@ -324,24 +325,24 @@ int Burn(const DvddaoRequest& request, const char* node, const MediaInfo& info,
   }
   int data[2] = {-1, -1};
   int messages[2] = {-1, -1};
-  if (!MakePipe(data) || !MakePipe(messages)) {
+  if (!CreatePipe(&data[0], &data[1]) || !CreatePipe(&messages[0], &messages[1])) {
     Say("Error", "Cannot make a pipe: %s", std::strerror(errno));
-    for (int* fd : {&data[0], &data[1], &messages[0], &messages[1]}) CloseHandle(fd);
+    for (int* fd : {&data[0], &data[1], &messages[0], &messages[1]}) CloseHandle(*fd);
     return kExitFailure;
   }
-  ChildHandles handles;
+  SpawnOptions handles;
   handles.input = data[0];
   handles.output = messages[1];
   handles.error = messages[1];
   const double started = MonotonicSeconds();
   const pid_t pid = StartTool(args, handles);
   const int spawnError = errno;
-  CloseHandle(&data[0]);
-  CloseHandle(&messages[1]);
+  CloseHandle(data[0]);
+  CloseHandle(messages[1]);
   if (pid < 0) {
     Say("Error", "Cannot start %s: %s", args.At(0), std::strerror(spawnError));
-    CloseHandle(&data[1]);
-    CloseHandle(&messages[0]);
+    CloseHandle(data[1]);
+    CloseHandle(messages[0]);
     return kExitFailure;
   }
   RegisterWriter(pid);
@@ -351,10 +352,10 @@ int Burn(const DvddaoRequest& request, const char* node, const MediaInfo& info,
   const PumpResult result = pump.Forward();
   // A broken track must never be closed as if it were whole: stop the writer first.
   if (result != PumpResult::kComplete) kill(pid, SIGKILL);
-  CloseHandle(&data[1]);
+  CloseHandle(data[1]);
   pump.Drain();
   listener.Finish();
-  const ToolExit exit = WaitWriter(pid);
+  const ChildEnd exit = WaitWriter(pid);
   ReportPump(result, pump, trackBytes);
   // A writer that quit on its own says why in its exit; one stopped here needs no word.
   const bool stoppedHere = result != PumpResult::kComplete && result != PumpResult::kToolStopped;

@@ -1,6 +1,5 @@
 // "Burn folder to DVD" with either recorder: check the drive, measure the image, then stream
 // the image from the image builder through a pipe into the recorder.
-#include "jobs/child_process.h"
 #include "jobs/job_engine.h"
 #include "jobs/trace.h"
 
@@ -10,11 +9,9 @@
 
 namespace {
 
-constexpr std::size_t kArgsSize = 2 * kPathSize + 64;
-
-class DriveCheckSink : public LineSink {
+class DriveCheckSink : public StepSink {
 public:
-    void Line(char* line) override
+    void Line(const char* line) override
     {
         unsigned value = 0;
         if (std::sscanf(line, "identify_dvd: is_dvd: %u", &value) == 1)
@@ -34,10 +31,10 @@ unsigned long long LeadingBlockCount(const char* line)
     return std::strtoull(line, nullptr, 10);
 }
 
-class TrackSizeSink : public LineSink {
+class TrackSizeSink : public StepSink {
 public:
     explicit TrackSizeSink(JobEngine& engine) : engine_(engine) {}
-    void Line(char* line) override
+    void Line(const char* line) override
     {
         if (trackSize == 0)
             trackSize = LeadingBlockCount(line);
@@ -50,11 +47,11 @@ private:
     JobEngine& engine_;
 };
 
-class Recorder2CheckSink : public LineSink {
+class Recorder2CheckSink : public StepSink {
 public:
     explicit Recorder2CheckSink(JobEngine& engine) : engine_(engine) {}
     void Started() override { writeError = 0; }
-    void Line(char* line) override
+    void Line(const char* line) override
     {
         unsigned long long number = 0;
         int error = 0;
@@ -109,23 +106,20 @@ void ShowImageProgress(JobEngine& engine, const char* line)
 
 int JobEngine::BurnDVDFiles(const char* target)
 {
-    char quotedTarget[kQuotedPathSize];
-    if (!EscapeQuoted(target, quotedTarget, sizeof quotedTarget))
-        quotedTarget[0] = '\0';
-    return record_.UseDVDDAO != 0 ? BurnDVDFilesRecord2(quotedTarget) : BurnDVDFilesRecord(quotedTarget);
+    return record_.UseDVDDAO != 0 ? BurnDVDFilesRecord2(target) : BurnDVDFilesRecord(target);
 }
 
 namespace {
 
 
 // Measures the image: its block count is the first number the image builder prints.
-unsigned long long MeasureTrack(JobEngine& engine, const char* quotedTarget)
+unsigned long long MeasureTrack(JobEngine& engine, const char* target)
 {
     engine.SetBurnProgress(0, "Calculating size ...");
-    char args[kArgsSize];
-    std::snprintf(args, sizeof args, "-dvd-video -print-size \"%s\"", quotedTarget);
+    ArgVector args(engine.Record().Image);
+    args.Add("-dvd-video").Add("-print-size").AddQuoted(target);
     TrackSizeSink sink(engine);
-    RunToolStep(engine, engine.Record().Image, args, Redirect::kPipe, Redirect::kNul, sink);
+    RunToolStep(engine, args, Redirect::kPipe, Redirect::kNul, sink);
     if (sink.trackSize == 0)
         engine.LogLine("DECK: Failed to determine track size !");
     engine.SetBurnProgress(0, "");
@@ -134,28 +128,29 @@ unsigned long long MeasureTrack(JobEngine& engine, const char* quotedTarget)
 
 }  // namespace
 
-int JobEngine::BurnDVDFilesRecord(const char* quotedTarget)
+int JobEngine::BurnDVDFilesRecord(const char* target)
 {
     int result = 0;
 
     SetBurnProgress(0, "Checking drive ...");
-    char args[kArgsSize];
-    std::snprintf(args, sizeof args, "%s -checkdrive", record_.RecordParams);
+    ArgVector args = RecorderArgs(record_, record_.Record);
+    args.Add("-checkdrive");
     DriveCheckSink check;
-    RunToolStep(*this, record_.Record, args, Redirect::kNul, Redirect::kPipe, check);
+    RunToolStep(*this, args, Redirect::kNul, Redirect::kPipe, check);
     SetBurnProgress(0, "");
     unsigned long long trackSize = 0;
     if (check.isDvd == -1)
         LogLine("DECK: No writable DVD in drive !");
     else
-        trackSize = MeasureTrack(*this, quotedTarget);
+        trackSize = MeasureTrack(*this, target);
 
     if (trackSize != 0) {
-        char recorderArgs[kArgsSize];
-        std::snprintf(recorderArgs, sizeof recorderArgs, "%s fs=%um tsize=%llus -dao %s-",
-                      record_.RecordParams, record_.BufferSize, trackSize,
-                      record_.EjectDisc != 0 ? "-eject " : "");
-        result = RunWriting(record_.Record, recorderArgs, 2, quotedTarget);
+        ArgVector recorder = RecorderArgs(record_, record_.Record);
+        recorder.Addf("fs=%um", record_.BufferSize).Addf("tsize=%llus", trackSize).Add("-dao");
+        if (record_.EjectDisc != 0)
+            recorder.Add("-eject");
+        recorder.Add("-");
+        result = RunWriting(recorder, 2, target);
     }
     if (result == 0)
         SetBurnProgress(0, "");
@@ -163,22 +158,20 @@ int JobEngine::BurnDVDFilesRecord(const char* quotedTarget)
     return result;
 }
 
-int JobEngine::BurnDVDFilesRecord2(const char* quotedTarget)
+int JobEngine::BurnDVDFilesRecord2(const char* target)
 {
     int result = 0;
 
     SetBurnProgress(0, "Checking drive ...");
-    char args[kArgsSize];
-    std::snprintf(args, sizeof args, "%s", record_.RecordParams);
     Recorder2CheckSink check(*this);
-    RunToolStep(*this, record_.Record2, args, Redirect::kPipe, Redirect::kNul, check);
+    RunToolStep(*this, RecorderArgs(record_, record_.Record2), Redirect::kPipe, Redirect::kNul, check);
     if (check.writeError != 0)
         LogLine("DECK: No writable DVD in drive (%d) !", check.writeError);
     SetBurnProgress(0, "");
 
     unsigned long long trackSize = 0;
     if (check.writeError == 0)
-        trackSize = MeasureTrack(*this, quotedTarget);
+        trackSize = MeasureTrack(*this, target);
     if (check.capacity > 1)
         LogLine("DECK: Media not blank !");
     if (trackSize > check.mediumSize) {
@@ -187,10 +180,12 @@ int JobEngine::BurnDVDFilesRecord2(const char* quotedTarget)
     }
 
     if (check.writeError == 0 && trackSize != 0) {
-        char recorderArgs[kArgsSize];
-        std::snprintf(recorderArgs, sizeof recorderArgs, "%s -b %u -S %llus %s-", record_.RecordParams,
-                      4 * record_.BufferSize, trackSize, record_.EjectDisc != 0 ? "-e " : "");
-        result = RunWriting(record_.Record2, recorderArgs, 1, quotedTarget);
+        ArgVector recorder = RecorderArgs(record_, record_.Record2);
+        recorder.Add("-b").Addf("%u", 4 * record_.BufferSize).Add("-S").Addf("%llus", trackSize);
+        if (record_.EjectDisc != 0)
+            recorder.Add("-e");
+        recorder.Add("-");
+        result = RunWriting(recorder, 1, target);
     }
     if (result == 0)
         SetBurnProgress(0, "");
@@ -200,45 +195,36 @@ int JobEngine::BurnDVDFilesRecord2(const char* quotedTarget)
 
 // The image builder streams into the recorder; the recorder's messages come on handle
 // `recorderMessages` (1 or 2), the image builder's on its standard error.
-int JobEngine::RunWriting(const char* recorder, const char* recorderArgs, int recorderMessages,
-                          const char* quotedTarget)
+int JobEngine::RunWriting(const ArgVector& recorder, int recorderMessages, const char* target)
 {
+    using End = Pipeline::End;
     SetBurnProgress(0, "Buffering ...");
-    PipelineStep step;  // the recorder consumes the image
-    if (!CreatePipe(&step.dataRead, &step.dataWrite, kDataPipeSize) ||
-        !CreatePipe(&step.messageRead, &step.messageWrite, kMessagePipeSize))
+    Pipeline step(tools_, kMessagePipeSize, kDataPipeSize);  // the recorder reads the image
+    if (!step.Open())
         return 0;
-    MakeNonInheritable(step.dataRead);
-    MakeNonInheritable(step.dataWrite);
-    MakeNonInheritable(step.messageRead);
-    MakeNonInheritable(step.messageWrite);
-    step.nul = OpenNulDevice();
-
-    char imageArgs[kArgsSize];
-    std::snprintf(imageArgs, sizeof imageArgs, "-dvd-video \"%s\"", quotedTarget);
-    int recorderOut = recorderMessages == 1 ? step.messageWrite : kNoHandle;
-    int recorderErr = recorderMessages == 2 ? step.messageWrite : kNoHandle;
+    ArgVector image(record_.Image);
+    image.Add("-dvd-video").AddQuoted(target);
+    const Pipeline::Ends recorderEnds = {End::kDataIn, recorderMessages == 1 ? End::kMessages : End::kParent,
+                                         recorderMessages == 2 ? End::kMessages : End::kParent};
     const char* notStarted = nullptr;
-    if (!StartStepTool(recorder, recorderArgs, step.dataRead, recorderOut, recorderErr, &step.consumer))
-        notStarted = recorder;
-    else if (!StartStepTool(record_.Image, imageArgs, step.nul, step.dataWrite, step.messageWrite, &step.producer))
+    if (!step.Start(recorder, recorderEnds))
+        notStarted = recorder.At(0);
+    else if (!step.Start(image, {End::kNul, End::kDataOut, End::kMessages}))
         notStarted = record_.Image;
     if (notStarted != nullptr) {
         ReportSpawnFailure(notStarted);
-        EndStep();   // before the step's tools are reaped
+        step.EndStep();  // before the step's tools are reaped
         return 0;
     }
+    constexpr int kRecorder = 0;
+    constexpr int kImage = 1;
     // The image builder gets the higher raise; without the right to raise, both run as they are.
-    RaiseProcessPriority(step.consumer, 2);
-    RaiseProcessPriority(step.producer, 4);
-    CloseHandle(step.dataRead);
-    CloseHandle(step.dataWrite);
-    CloseHandle(step.messageWrite);
-    CloseHandle(step.nul);
-    RegisterChild(step.producer);
+    RaiseProcessPriority(step.Tool(kRecorder), 2);
+    RaiseProcessPriority(step.Tool(kImage), 4);
+    RegisterChild(step.Tool(kImage));
 
     const bool secondRecorder = recorderMessages == 1;
-    auto handle = [&](char* line) {
+    auto handle = [&](const char* line) {
         if (line[0] == '\0')
             return;
         if (std::strstr(line, "% done") != nullptr) {
@@ -257,15 +243,12 @@ int JobEngine::RunWriting(const char* recorder, const char* recorderArgs, int re
             LogLine("%s", line);
     };
     LineHandlerSink<decltype(handle)> sink(handle);
-    const pid_t tools[] = {step.producer, step.consumer};
-    ReadStepLines(step.messageRead, tools, 2, sink);
-    CloseHandle(step.messageRead);
-    bool aborted = !EndStep();
+    LineSplitter splitter(sink, kToolLines);
+    step.ReadMessages(splitter);
+    bool aborted = !step.EndStep();
     // Abort ends both tools: neither is a failure then.
-    bool failed = !ReportChildExit(*this, record_.Image, step.producer, aborted);
-    failed = !ReportChildExit(*this, recorder, step.consumer, aborted) || failed;
-    step.producer = -1;
-    step.consumer = -1;
+    bool failed = !ReportChildExit(*this, record_.Image, step.Reap(kImage, aborted));
+    failed = !ReportChildExit(*this, recorder.At(0), step.Reap(kRecorder, aborted)) || failed;
     EndBar(kBurnBar, aborted, failed);   // an abort wins over a failure
     return 1;
 }

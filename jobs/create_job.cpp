@@ -1,34 +1,28 @@
 // "Create file structure": every title set through the repair tool into the authoring tool,
 // then the table of contents.
 #include "jobs/author_log.h"
-#include "jobs/child_process.h"
 #include "jobs/job_engine.h"
 #include "jobs/trace.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
-constexpr std::size_t kAuthorArgsSize = 2048;
-
 // "-o "target" -t -c 0:00:00,0:10:00,...,6:30:00 -f -": a chapter every ten minutes.
-bool BuildAuthorArguments(const char* quotedTarget, char* out, std::size_t size)
+ArgVector AuthorArguments(const char* author, const char* target)
 {
-    int n = std::snprintf(out, size, "-o \"%s\" -t", quotedTarget);
-    if (n < 0 || static_cast<std::size_t>(n) >= size)
-        return false;
-    std::size_t used = static_cast<std::size_t>(n);
+    std::string chapters;
     for (unsigned minutes = 0; minutes <= 390; minutes += 10) {
-        n = std::snprintf(out + used, size - used, "%s%u:%02u:00", minutes == 0 ? " -c " : ",",
-                          minutes / 60, minutes % 60);
-        if (n < 0 || static_cast<std::size_t>(n) >= size - used)
-            return false;
-        used += static_cast<std::size_t>(n);
+        char point[16];
+        std::snprintf(point, sizeof point, "%s%u:%02u:00", minutes == 0 ? "" : ",", minutes / 60, minutes % 60);
+        chapters += point;
     }
-    n = std::snprintf(out + used, size - used, " -f -");
-    return n > 0 && static_cast<std::size_t>(n) < size - used;
+    ArgVector args(author);
+    args.Add("-o").AddQuoted(target).Add("-t").Add("-c").Add(chapters).Add("-f").Add("-");
+    return args;
 }
 
 // The authoring tool names the TV standard of what it read; the table-of-contents run needs
@@ -44,10 +38,10 @@ void NoteVideoFormat(const char* line, char* videoFormat, std::size_t size)
         std::snprintf(videoFormat, size, "VIDEO_FORMAT=NTSC");
 }
 
-class TocSink : public LineSink {
+class TocSink : public StepSink {
 public:
     TocSink(JobEngine& engine, AuthorLogFilter& filter) : engine_(engine), filter_(filter) {}
-    void Line(char* line) override
+    void Line(const char* line) override
     {
         if (std::strncmp(line, "STAT:", 5) == 0)
             TracePrintf("%s\n", line);
@@ -71,52 +65,31 @@ int JobEngine::CreateDVDFiles(const char* target)
     bool failed = false;
     char videoFormat[32] = "";
     AuthorLogFilter authorLog;
-    char quotedTarget[kQuotedPathSize];
-    if (!EscapeQuoted(target, quotedTarget, sizeof quotedTarget))
-        quotedTarget[0] = '\0';
 
     for (std::uint32_t i = 0; i < record_.TitleCount && i < kMaxTitleSets && !aborted; ++i) {
         SetCreateProgress(0, "Starting ...");
-        PipelineStep step;  // the authoring tool consumes what vobmend produces
-        if (!CreatePipe(&step.dataRead, &step.dataWrite, kDataPipeSize) ||
-            !CreatePipe(&step.messageRead, &step.messageWrite, kMessagePipeSize))
+        using End = Pipeline::End;
+        Pipeline step(tools_, kMessagePipeSize, kDataPipeSize);  // the authoring tool reads what vobmend writes
+        if (!step.Open())
             continue;
-        MakeNonInheritable(step.dataRead);
-        MakeNonInheritable(step.dataWrite);
-        MakeNonInheritable(step.messageRead);
-        MakeNonInheritable(step.messageWrite);
-        step.nul = OpenNulDevice();
-
-        char quotedTitle[kQuotedPathSize];
-        char repairArgs[kQuotedPathSize + 2];
-        char authorArgs[kAuthorArgsSize];
-        bool built = EscapeQuoted(record_.TitlePath[i], quotedTitle, sizeof quotedTitle) &&
-                     BuildAuthorArguments(quotedTarget, authorArgs, sizeof authorArgs);
-        std::snprintf(repairArgs, sizeof repairArgs, "\"%s\"", built ? quotedTitle : "");
-
-        bool started = false;
-        const char* notStarted = nullptr;   // none when the arguments could not be built
-        if (built &&
-            !StartStepTool(record_.Author, authorArgs, step.dataRead, kNoHandle, step.messageWrite, &step.consumer))
+        ArgVector repair(record_.Prepare);
+        repair.AddQuoted(record_.TitlePath[i]);
+        const char* notStarted = nullptr;
+        if (!step.Start(AuthorArguments(record_.Author, target), {End::kDataIn, End::kParent, End::kMessages}))
             notStarted = record_.Author;
-        else if (built && !StartStepTool(record_.Prepare, repairArgs, step.nul, step.dataWrite, step.messageWrite,
-                                         &step.producer))
+        else if (!step.Start(repair, {End::kNul, End::kDataOut, End::kMessages}))
             notStarted = record_.Prepare;
-        else
-            started = built;
-        if (!started) {
+        if (notStarted != nullptr) {
             ReportSpawnFailure(notStarted);
-            EndStep();   // before the step's tools are reaped
+            step.EndStep();  // before the step's tools are reaped
             failed = true;
             continue;
         }
-        CloseHandle(step.dataRead);
-        CloseHandle(step.dataWrite);
-        CloseHandle(step.messageWrite);
-        CloseHandle(step.nul);
-        RegisterChild(step.producer);
+        constexpr int kAuthor = 0;
+        constexpr int kRepair = 1;
+        RegisterChild(step.Tool(kRepair));
 
-        auto handle = [&](char* line) {
+        auto handle = [&](const char* line) {
             if (line[0] == '\0')
                 return;
             if (std::strncmp(line, "STAT:", 5) != 0) {
@@ -141,33 +114,30 @@ int JobEngine::CreateDVDFiles(const char* target)
             }
         };
         LineHandlerSink<decltype(handle)> sink(handle);
-        const pid_t tools[] = {step.producer, step.consumer};
-        ReadStepLines(step.messageRead, tools, 2, sink);
-        CloseHandle(step.messageRead);
+        LineSplitter splitter(sink, kToolLines);
+        step.ReadMessages(splitter);
         authorLog.EndTitleSet(*this);
         result = 1;
-        aborted = !EndStep();
+        aborted = !step.EndStep();
         // Abort ends both tools: neither is a failure then.
-        bool titleSetOk = ReportChildExit(*this, record_.Prepare, step.producer, aborted);
-        titleSetOk = ReportChildExit(*this, record_.Author, step.consumer, aborted) && titleSetOk;
+        bool titleSetOk = ReportChildExit(*this, record_.Prepare, step.Reap(kRepair, aborted));
+        titleSetOk = ReportChildExit(*this, record_.Author, step.Reap(kAuthor, aborted)) && titleSetOk;
         // A failed title set leaves the bar where it stopped.
         if (titleSetOk || aborted)
             SetCreateProgress(99, nullptr);
         failed = failed || !titleSetOk;
-        step.producer = -1;
-        step.consumer = -1;
     }
 
     if (!aborted && result == 0)
         failed = true;  // no title set was authored: there is nothing to index
     SetCreateProgress(failed ? kKeepPosition : 99, "Creating TOC ...");
     if (!aborted && result == 1) {
-        char tocArgs[kQuotedPathSize + 16];
-        std::snprintf(tocArgs, sizeof tocArgs, "-o \"%s\" -T", quotedTarget);
+        ArgVector tocArgs(record_.Author);
+        tocArgs.Add("-o").AddQuoted(target).Add("-T");
         bool userSetsFormat = std::getenv("VIDEO_FORMAT") != nullptr;
         const char* env = (!userSetsFormat && videoFormat[0] != '\0') ? videoFormat : nullptr;
         TocSink sink(*this, authorLog);
-        StepResult toc = RunToolStep(*this, record_.Author, tocArgs, Redirect::kUnchanged, Redirect::kPipe, sink, env);
+        StepResult toc = RunToolStep(*this, tocArgs, Redirect::kUnchanged, Redirect::kPipe, sink, env);
         authorLog.EndTitleSet(*this);
         failed = failed || toc == kStepNoSpawn || toc == kStepFailed;
     }

@@ -2,12 +2,12 @@
 
 #include "devices/cdrom_drive.h"
 #include "devices/disk_helpers.h"
-#include "jobs/child_process.h"
 #include "jobs/settings.h"
 #include "jobs/thread_starter.h"
 #include "jobs/trace.h"
 
 #include <cerrno>
+#include <string>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -31,20 +31,6 @@ bool PathExists(const char* path)
     return stat(path, &info) == 0;
 }
 
-void AppendNumber(char* buffer, std::size_t size, const char* format, unsigned value)
-{
-    std::size_t used = std::strlen(buffer);
-    if (used < size)
-        std::snprintf(buffer + used, size - used, format, value);
-}
-
-void AppendText(char* buffer, std::size_t size, const char* text)
-{
-    std::size_t used = std::strlen(buffer);
-    if (used < size)
-        std::snprintf(buffer + used, size - used, "%s", text);
-}
-
 }  // namespace
 
 bool ValidProjectName(const char* name)
@@ -56,28 +42,31 @@ bool ValidProjectName(const char* name)
     return std::strchr(name, '/') == nullptr;
 }
 
+ArgVector RecorderArgs(const ProjectRecord& record, const char* program)
+{
+    ArgVector args(program);
+    // The address comes from the settings file: it stays one word, whatever it holds.
+    if (record.UseDVDDAO != 0) {
+        args.Add("-d").Add(record.DevAddr).Add("-n");
+        if (record.BurnSpeed != 0)
+            args.Add("-s").Addf("%u", record.BurnSpeed);
+        if (record.DummyMode != 0)
+            args.Add("-D");
+    } else {
+        args.AddJoined("dev=", record.DevAddr).Add("driveropts=burnfree").Add("-s").Add("-n");
+        if (record.BurnSpeed != 0)
+            args.Addf("speed=%u", record.BurnSpeed);
+        if (record.DummyMode != 0)
+            args.Add("-dummy");
+    }
+    return args;
+}
+
 void BuildRecordParams(ProjectRecord& record)
 {
-    char address[2 * kDevAddrSize + 3];  // every character escaped, two quotes
-    // The address comes from the settings file: quoted when it is more than one plain word.
-    if (!QuoteWordIfNeeded(record.DevAddr, address, sizeof address))
-        address[0] = '\0';
-    char* params = record.RecordParams;
-    const std::size_t size = sizeof record.RecordParams;
-    if (record.UseDVDDAO != 0) {
-        std::snprintf(params, size, "-d %s -n", address);
-        if (record.BurnSpeed != 0)
-            AppendNumber(params, size, " -s %u", record.BurnSpeed);
-        if (record.DummyMode != 0)
-            AppendText(params, size, " -D");
-    } else {
-        std::snprintf(params, size, "dev=%s driveropts=burnfree -s -n", address);
-        if (record.BurnSpeed != 0)
-            AppendNumber(params, size, " speed=%u", record.BurnSpeed);
-        if (record.DummyMode != 0)
-            AppendText(params, size, " -dummy");
-    }
-    TracePrintf("RecordParams: >%s<\n", params);
+    const std::string text = RecorderArgs(record, "").Text();
+    CopyField(record.RecordParams, sizeof record.RecordParams, text.c_str());
+    TracePrintf("RecordParams: >%s<\n", record.RecordParams);
 }
 
 JobEngine::JobEngine(ProjectRecord& record, DeckUi& ui, const char* programDir)
@@ -276,57 +265,27 @@ bool JobEngine::EraseTree(const char* directory)
     return EraseEntries(*this, fd, directory);
 }
 
-bool JobEngine::StartStepTool(const char* program, const char* arguments, int input, int output, int error,
-                              pid_t* pid, const char* extraEnv)
-{
-    // Starting and listing are one under the lock, so quitting never misses a tool.
-    std::lock_guard<std::mutex> lock(childMutex_);
-    if (closing_ || stepToolCount_ == kMaxStepTools)
-        return false;
-    if (!StartChild(program, arguments, input, output, error, pid, extraEnv))
-        return false;
-    stepTools_[stepToolCount_++] = *pid;
-    return true;
-}
-
 void JobEngine::RegisterChild(pid_t pid)
 {
-    std::lock_guard<std::mutex> lock(childMutex_);
-    record_.ChildPid.store(pid);
+    tools_.Register(pid);
 }
 
 bool JobEngine::EndStep()
 {
-    std::lock_guard<std::mutex> lock(childMutex_);
-    stepToolCount_ = 0;
-    return record_.ChildPid.exchange(kNoPid) != kNoPid;
-}
-
-void JobEngine::EndStepToolsLocked()
-{
-    // Listed means started and not yet reaped, so no id can belong to another process.
-    for (int i = 0; i < stepToolCount_; ++i)
-        EndToolGroup(stepTools_[i]);
+    return tools_.EndStep();
 }
 
 bool JobEngine::KillRegisteredChild()
 {
-    std::lock_guard<std::mutex> lock(childMutex_);
-    std::int32_t pid = record_.ChildPid.exchange(kNoPid);
-    if (pid == kNoPid)
-        return false;
-    EndStepToolsLocked();
-    record_.SelectedActions.store(0);
-    runAborted_.store(true);
-    return true;
+    return tools_.EndAbortable([&] {
+        record_.SelectedActions.store(0);
+        runAborted_.store(true);
+    });
 }
 
 void JobEngine::EndRunningTools()
 {
-    std::lock_guard<std::mutex> lock(childMutex_);
-    closing_ = true;
-    record_.SelectedActions.store(0);
-    EndStepToolsLocked();
+    tools_.EndAll([&] { record_.SelectedActions.store(0); });
 }
 
 bool JobEngine::Abort()
@@ -350,49 +309,42 @@ void JobEngine::ReportSpawnFailure(const char* program)
         LogLine("DECK: Cannot start %s (see File - Configure) !", program);
 }
 
-bool ReportChildExit(JobEngine& engine, const char* program, pid_t pid, bool killedByAbort)
+bool ReportChildExit(JobEngine& engine, const char* program, const ChildEnd& end)
 {
-    ChildExit end = ReapChild(pid);
-    if (!end.reaped || (end.signalled && killedByAbort))
-        return true;
-    if (end.signalled) {
+    switch (end.outcome) {
+    case ChildOutcome::kSignalled:
         engine.LogLine("DECK: %s ended by signal %d !", FileNameOf(program), end.code);
         return false;
-    }
-    if (end.code != 0) {
+    case ChildOutcome::kFailed:
         engine.LogLine("DECK: %s failed with exit code %d !", FileNameOf(program), end.code);
         return false;
+    case ChildOutcome::kDone:
+    case ChildOutcome::kAborted:
+    case ChildOutcome::kNotStarted:
+        break;
     }
     return true;
 }
 
-StepResult RunToolStep(JobEngine& engine, const char* program, const char* arguments,
-                       Redirect output, Redirect error, LineSink& sink, const char* extraEnv)
+StepResult RunToolStep(JobEngine& engine, const ArgVector& args, Redirect output, Redirect error, StepSink& sink,
+                       const char* extraEnv)
 {
-    int readEnd = kNoHandle;
-    int writeEnd = kNoHandle;
-    if (!CreatePipe(&readEnd, &writeEnd, kMessagePipeSize))
+    using End = Pipeline::End;
+    Pipeline step(engine.Tools(), kMessagePipeSize);
+    if (!step.Open())
         return kStepNoPipe;
-    MakeNonInheritable(readEnd);
-    MakeNonInheritable(writeEnd);
-    int nul = OpenNulDevice();
-    auto pick = [&](Redirect r) {
-        return r == Redirect::kPipe ? writeEnd : r == Redirect::kNul ? nul : kNoHandle;
+    auto pick = [](Redirect r) {
+        return r == Redirect::kPipe ? End::kMessages : r == Redirect::kNul ? End::kNul : End::kParent;
     };
-    pid_t pid = -1;
-    bool started = engine.StartStepTool(program, arguments, nul, pick(output), pick(error), &pid, extraEnv);
-    CloseHandle(writeEnd);
-    CloseHandle(nul);
-    if (!started) {
-        engine.ReportSpawnFailure(program);
-        CloseHandle(readEnd);
+    if (!step.Start(args, {End::kNul, pick(output), pick(error)}, extraEnv)) {
+        engine.ReportSpawnFailure(args.At(0));
         return kStepNoSpawn;
     }
     sink.Started();
-    ReadStepLines(readEnd, &pid, 1, sink);
-    CloseHandle(readEnd);
-    engine.EndStep();
-    return ReportChildExit(engine, program, pid, false) ? kStepOk : kStepFailed;
+    LineSplitter splitter(sink, kToolLines);
+    step.ReadMessages(splitter);
+    step.EndStep();
+    return ReportChildExit(engine, args.At(0), step.Reap(0, false)) ? kStepOk : kStepFailed;
 }
 
 void JobEngine::ShowError(const char* format, const char* argument, const char* detail)

@@ -3,10 +3,10 @@
 // DeckUi and never includes window-system headers.
 #pragma once
 
-#include "jobs/child_process.h"
 #include "jobs/deck_ui.h"
 #include "jobs/project_record.h"
 #include "jobs/start_rule.h"
+#include "jobs/step_tools.h"
 
 #include <atomic>
 #include <cstddef>
@@ -30,7 +30,10 @@ const char* RunOutcomeText(RunOutcome outcome);
 // not "." or "..", no '/'.
 bool ValidProjectName(const char* name);
 
-// Builds RecordParams from the recorder settings (see the recorder in use).
+// The recorder in use as `program` with the arguments its settings give (device address,
+// speed, dummy mode).
+ArgVector RecorderArgs(const ProjectRecord& record, const char* program);
+// Sets RecordParams to the text of those arguments, as traces show it.
 void BuildRecordParams(ProjectRecord& record);
 
 class JobEngine {
@@ -61,9 +64,8 @@ public:
     int CreateDVDFiles(const char* target);
     // The variant for the recorder in use (UseDVDDAO).
     int BurnDVDFiles(const char* target);
-    // Both take the target escaped for a quoted argument.
-    int BurnDVDFilesRecord(const char* quotedTarget);
-    int BurnDVDFilesRecord2(const char* quotedTarget);
+    int BurnDVDFilesRecord(const char* target);
+    int BurnDVDFilesRecord2(const char* target);
     // mode kPrepareBlank or kPrepareFormat, with the recorder in use.
     int PrepareMedia(unsigned mode);
 
@@ -87,10 +89,9 @@ public:
     // starts no tool from then on.
     void EndRunningTools();
 
-    // Starts a tool of the running step (StartChild). The tool is listed for Abort and quitting
+    // Starts the tools of the running step (StartTool). A tool is listed for Abort and quitting
     // until EndStep; once the program is quitting nothing starts.
-    bool StartStepTool(const char* program, const char* arguments, int input, int output, int error, pid_t* pid,
-                       const char* extraEnv = nullptr);
+    EngineTools& Tools() { return tools_; }
     // Registers the step's abortable tool as ChildPid.
     void RegisterChild(pid_t pid);
     // Ends the step's registration, before its tools are reaped: after this no kill reaches
@@ -103,7 +104,6 @@ public:
     void SaveSettings();
 
 private:
-    void EndStepToolsLocked();
     void ShowError(const char* format, const char* argument, const char* detail = "");
     // Ends a bar's step with "Done.", "Aborted." (both fill the bar) or "Failed.", which leaves
     // the bar where the step stopped, draws it in the failure colour and fails the run.
@@ -113,19 +113,13 @@ private:
     void RunMediaPreparation();
     void RunCreate(const char* target);
     void RunBurn(const char* target);
-    int RunWriting(const char* recorder, const char* recorderArgs, int recorderMessages,
-                   const char* quotedTarget);
+    int RunWriting(const ArgVector& recorder, int recorderMessages, const char* target);
 
     ProjectRecord& record_;
     DeckUi& ui_;
     char programDir_[4096];
-    // Orders every kill before the worker reaps the same tool; guards the three fields below and
-    // ChildPid's changes.
-    std::mutex childMutex_;
-    static constexpr int kMaxStepTools = 4;
-    pid_t stepTools_[kMaxStepTools] = {};  // the tools of the running step, started and unreaped
-    int stepToolCount_ = 0;
-    bool closing_ = false;
+    // The running step's tools, with ChildPid as their abortable one.
+    EngineTools tools_{record_.ChildPid};
     std::atomic<bool> workerActive_{false};
     bool createFailed_ = false;   // the file structure of this run was not made in full
     bool runFailed_ = false;      // some step of this run failed or could not be done
@@ -143,10 +137,9 @@ enum StepResult { kStepNoPipe, kStepNoSpawn, kStepFailed, kStepOk };
 
 // Runs one tool with its input on the null device and the chosen handles on a message pipe,
 // handing every line to the sink until the tool has ended, then reaps it (a failure is logged).
-StepResult RunToolStep(JobEngine& engine, const char* program, const char* arguments,
-                       Redirect output, Redirect error, LineSink& sink,
-                       const char* extraEnv = nullptr);
+StepResult RunToolStep(JobEngine& engine, const ArgVector& args, Redirect output, Redirect error,
+                       StepSink& sink, const char* extraEnv = nullptr);
 
 // Logs "DECK: <name> failed with exit code N !" or "... ended by signal N !" for a child that
-// did not end well; a child that Abort killed ended well. Reaps the child.
-bool ReportChildExit(JobEngine& engine, const char* program, pid_t pid, bool killedByAbort);
+// did not end well, and tells whether it did; a child that Abort killed ended well.
+bool ReportChildExit(JobEngine& engine, const char* program, const ChildEnd& end);

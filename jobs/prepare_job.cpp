@@ -1,5 +1,4 @@
 // "Blank DVD-RW media" and "Format DVD+RW media": one run of the recorder in use.
-#include "jobs/child_process.h"
 #include "jobs/job_engine.h"
 #include "jobs/trace.h"
 
@@ -8,11 +7,11 @@
 
 namespace {
 
-class PrepareSink : public LineSink {
+class PrepareSink : public StepSink {
 public:
     PrepareSink(JobEngine& engine, bool secondRecorder) : engine_(engine), secondRecorder_(secondRecorder) {}
     void Started() override { engine_.SetBurnProgress(0, "Blanking..."); }
-    void Line(char* line) override
+    void Line(const char* line) override
     {
         if (line[0] == '\0')
             return;
@@ -31,15 +30,14 @@ private:
 int JobEngine::PrepareMedia(unsigned mode)
 {
     const bool second = record_.UseDVDDAO != 0;
-    char command[kPathSize + 64];
+    const bool format = (mode & kPrepareFormat) != 0;
+    ArgVector command = RecorderArgs(record_, second ? record_.Record2 : record_.Record);
     if (second)
-        std::snprintf(command, sizeof command, (mode & kPrepareFormat) != 0 ? "%s -v 1 --format dvd+rw" : "%s -v 1 --blank %s",
-                      record_.RecordParams, "fast");
+        command.Add("-v").Add("1").Add(format ? "--format" : "--blank").Add(format ? "dvd+rw" : "fast");
     else
-        std::snprintf(command, sizeof command, (mode & kPrepareFormat) != 0 ? "%s -format" : "%s blank=%s",
-                      record_.RecordParams, "fast");
+        command.Add(format ? "-format" : "blank=fast");
     PrepareSink sink(*this, second);
-    StepResult step = RunToolStep(*this, second ? record_.Record2 : record_.Record, command, Redirect::kPipe,
+    StepResult step = RunToolStep(*this, command, Redirect::kPipe,
                                   Redirect::kNul, sink);
     int result = 0;
     if (step == kStepOk || step == kStepFailed) {

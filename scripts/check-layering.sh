@@ -13,19 +13,20 @@ cd "$root"
 # start-up benchmark's yardstick is a plain Qt program, measured against burndeck.
 rules='
 repair            repair
+process           process
 platform/profile  profile
 platform/pm       pm pmtest qt
 devices           devices repair
-bridges           bridges devices repair
-jobs              jobs devices profile repair
+bridges           bridges process devices repair
+jobs              jobs process devices profile repair
 winlib            winlib pm
 resources         res pm
-ui                ui winlib jobs devices profile repair res pm
-tools             tools ui winlib jobs devices bridges profile repair res pm pmtest
-bench             bench ui winlib jobs devices bridges profile repair res pm pmtest
-bench/startup     bench ui winlib jobs devices bridges profile repair res pm pmtest qt
+ui                ui winlib jobs process devices profile repair res pm
+tools             tools ui winlib jobs process devices bridges profile repair res pm pmtest
+bench             bench ui winlib jobs process devices bridges profile repair res pm pmtest
+bench/startup     bench ui winlib jobs process devices bridges profile repair res pm pmtest qt
 fuzz              fuzz repair
-tests             tests test ui winlib jobs devices bridges profile repair res pm pmtest
+tests             tests test ui winlib jobs process devices bridges profile repair res pm pmtest
 '
 
 find . \( -name '.git' -o -name 'build*' \) -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print \

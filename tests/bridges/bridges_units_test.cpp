@@ -1,4 +1,4 @@
-// The pieces of the bridges: addresses and drive nodes, line cutting, the tools' lines, the
+// The pieces of the bridges: addresses and drive nodes, the tools' lines, the
 // judgement of a medium and the two command lines.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include "cdrecord_args.h"
 #include "devices/drive_node.h"
 #include "dvddao_args.h"
-#include "line_splitter.h"
 #include "media_report.h"
 #include "tool_lines.h"
 
@@ -87,46 +86,6 @@ TEST(BridgesDriveNode, ANodeThatDoesNotFitTheBufferIsNotFound) {
   char node[8] = {};
   EXPECT_EQ(FindDriveNode("1,2,0", (dir / "sys").c_str(), (dir / "dev").c_str(), node, sizeof node),
             DriveNodeResult::kNoNode);
-}
-
-class Collect : public LineSplitter::Sink {
- public:
-  void Line(const char* line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
-
-TEST(BridgesLineSplitter, CutsAtEveryKindOfLineEnd) {
-  struct Case {
-    std::vector<std::string> chunks;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {{"a\nb\r\nc\rd"}, {"a", "b", "c", "d"}},
-      {{"one\r", "\ntwo\n"}, {"one", "two"}},  // CR LF split over two reads
-      {{"\n\n"}, {"", ""}},
-      {{"* blanking 1.0%\b\b\b\b2.5%\b\b\b\b10.0%\n"},
-       {"* blanking 1.0%", "* blanking 2.5%", "* blanking 10.0%"}},
-      {{"* formatting 9.5%\b\b\b", "\b10.0%\n"}, {"* formatting 9.5%", "* formatting 10.0%"}},
-      {{"\b\bx\n"}, {"x"}},
-  };
-  for (const Case& c : cases) {
-    Collect sink;
-    LineSplitter splitter(sink);
-    for (const std::string& chunk : c.chunks) splitter.Feed(chunk.data(), chunk.size());
-    splitter.Finish();
-    EXPECT_EQ(sink.lines, c.lines) << c.chunks[0];
-  }
-}
-
-TEST(BridgesLineSplitter, AnOverlongLineComesOutInPiecesWithNothingLost) {
-  Collect sink;
-  LineSplitter splitter(sink);
-  const std::string line(LineSplitter::kLineSize * 2 + 5, 'x');
-  splitter.Feed(line.data(), line.size());
-  splitter.Feed("\n", 1);
-  std::string joined;
-  for (const std::string& piece : sink.lines) joined += piece;
-  EXPECT_EQ(joined, line);
-  EXPECT_GT(sink.lines.size(), 2u);
 }
 
 TEST(BridgesToolLines, ReadsGrowisofsProgress) {

@@ -27,7 +27,7 @@ void ScriptImage(const FakeTools& fakes, const std::string& size, const std::str
 TEST_F(JobsBurn, FirstRecorderChecksMeasuresAndWrites)
 {
     record_.UseDVDDAO = 0;
-    CopyField(record_.RecordParams, "dev=0,1,0 driveropts=burnfree -s -n speed=4");
+    record_.BurnSpeed = 4;
     fakes_.Script("fake_cdrecord", "out ignored\\n\nerr identify_dvd: is_dvd: 0\\n\n", 1);
     fakes_.Script("fake_cdrecord", "save-stdin\nerr Track 01: done\\n\n", 2);
     ScriptImage(fakes_, "123456\\nsecond 99\\n",
@@ -59,20 +59,23 @@ TEST_F(JobsBurn, RecorderArgumentsFollowTheSettings)
     struct Case {
         std::uint32_t useDvddao;
         std::uint32_t eject;
+        std::uint32_t speed;
         const char* params;
         const char* expected;
     } cases[] = {
-        {0, 1, "P", "P fs=16m tsize=200000s -dao -eject -"},
-        {0, 0, "P", "P fs=16m tsize=200000s -dao -"},
-        {1, 1, "-d 0,1,0 -n -s 4", "-d 0,1,0 -n -s 4 -b 64 -S 200000s -e -"},
-        {1, 0, "-d 0,1,0 -n", "-d 0,1,0 -n -b 64 -S 200000s -"},
+        {0, 1, 0, "dev=0,1,0 driveropts=burnfree -s -n",
+         "dev=0,1,0 driveropts=burnfree -s -n fs=16m tsize=200000s -dao -eject -"},
+        {0, 0, 0, "dev=0,1,0 driveropts=burnfree -s -n",
+         "dev=0,1,0 driveropts=burnfree -s -n fs=16m tsize=200000s -dao -"},
+        {1, 1, 4, "-d 0,1,0 -n -s 4", "-d 0,1,0 -n -s 4 -b 64 -S 200000s -e -"},
+        {1, 0, 0, "-d 0,1,0 -n", "-d 0,1,0 -n -b 64 -S 200000s -"},
     };
     for (const Case& c : cases) {
         TempDir runDir;
         FakeTools fakes(runDir.Path());
         record_.UseDVDDAO = c.useDvddao;
         record_.EjectDisc = c.eject;
-        CopyField(record_.RecordParams, c.params);
+        record_.BurnSpeed = c.speed;
         fakes.Script("fake_cdrecord", "err identify_dvd: is_dvd: 1\\n\n", 1);
         fakes.Script("fake_dvddao", "out Info : Media size 2295104\\n\n", 1);
         ScriptImage(fakes, "200000", "");

@@ -30,7 +30,7 @@ TEST_F(JobsPrepare, CommandsForBothRecorders)
         TempDir runDir;
         FakeTools fakes(runDir.Path());
         record_.UseDVDDAO = c.useDvddao;
-        CopyField(record_.RecordParams, c.params);
+        record_.DummyMode = c.useDvddao;  // the second recorder's cases are dummy runs
         EXPECT_EQ(engine_.PrepareMedia(c.mode), 1);
         EXPECT_EQ(fakes.JoinedArgs(c.tool, 1), c.expected);
         EXPECT_EQ(ui_.Events(), (std::vector<std::string>{"bar1:0", "text1:Blanking...", "bar1:99", "text1:Done."}));

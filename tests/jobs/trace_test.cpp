@@ -1,4 +1,4 @@
-#include "jobs/child_process.h"
+#include "jobs/step_tools.h"
 #include "jobs/trace.h"
 #include "jobs/trace_record.h"
 #include "test_support.h"
@@ -143,7 +143,9 @@ TEST_F(JobsTrace, StartCommandIsTracedInFull)
 {
     std::string arguments(300, 'a');
     pid_t pid = -1;
-    ASSERT_FALSE(StartChild("/no/such/tool", arguments.c_str(), kNoHandle, kNoHandle, kNoHandle, &pid));
+    ArgVector args("/no/such/tool");
+    args.Add(arguments);
+    ASSERT_FALSE(StartTool(args, SpawnOptions{}, &pid));
     std::string joined;
     for (const Received& r : Drain())
         joined += r.text;

@@ -1,0 +1,136 @@
+#include "process/pipeline.h"
+
+bool StepRegistry::StartTool(const ArgVector& args, const SpawnOptions& options, pid_t* pid)
+{
+    return Spawn(args, options, pid);
+}
+
+bool StepRegistry::Launch(const ArgVector& args, const SpawnOptions& options, pid_t* pid)
+{
+    // Starting and listing are one under the lock, so ending every tool never misses one.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closing_ || count_ == kMaxTools)
+        return false;
+    SpawnOptions own = options;
+    own.ownGroup = true;
+    if (!StartTool(args, own, pid))
+        return false;
+    tools_[count_++] = *pid;
+    return true;
+}
+
+bool StepRegistry::EndStep()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    count_ = 0;
+    return abortable_.exchange(kNone) != kNone;
+}
+
+void StepRegistry::Register(pid_t pid)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    abortable_.store(pid);
+}
+
+void StepRegistry::EndToolsLocked()
+{
+    // Listed means started and not yet reaped, so no id can belong to another process.
+    for (int i = 0; i < count_; ++i)
+        EndProcessGroup(tools_[i]);
+}
+
+Pipeline::Pipeline(ToolLauncher& launcher, unsigned messagePipeSize, unsigned dataPipeSize)
+    : launcher_(launcher), messagePipeSize_(messagePipeSize), dataPipeSize_(dataPipeSize)
+{
+}
+
+Pipeline::~Pipeline()
+{
+    if (count_ > 0)
+        EndStep();  // before the tools are reaped
+    CloseHandle(dataRead_);
+    CloseHandle(dataWrite_);
+    CloseHandle(messageRead_);
+    CloseHandle(messageWrite_);
+    CloseHandle(nul_);
+    // A tool of a step that did not get to reading still ends: its pipes are gone.
+    for (int i = 0; i < count_; ++i)
+        if (tools_[i] > 0)
+            WaitChild(tools_[i]);
+}
+
+bool Pipeline::Open()
+{
+    if (dataPipeSize_ != 0 && !CreatePipe(&dataRead_, &dataWrite_, dataPipeSize_))
+        return false;
+    if (!CreatePipe(&messageRead_, &messageWrite_, messagePipeSize_))
+        return false;
+    nul_ = OpenNulDevice();
+    return true;
+}
+
+int Pipeline::Handle(End end) const
+{
+    switch (end) {
+    case End::kNul:
+        return nul_;
+    case End::kMessages:
+        return messageWrite_;
+    case End::kDataIn:
+        return dataRead_;
+    case End::kDataOut:
+        return dataWrite_;
+    case End::kParent:
+        break;
+    }
+    return kNoHandle;
+}
+
+bool Pipeline::Start(const ArgVector& args, Ends ends, const char* extraEnv)
+{
+    if (count_ == kMaxTools)
+        return false;
+    SpawnOptions options;
+    options.input = Handle(ends.input);
+    options.output = Handle(ends.output);
+    options.error = Handle(ends.error);
+    options.extraEnv = extraEnv;
+    pid_t pid = -1;
+    if (!launcher_.Launch(args, options, &pid))
+        return false;
+    tools_[count_++] = pid;
+    return true;
+}
+
+void Pipeline::CloseTheirEnds()
+{
+    CloseHandle(dataRead_);
+    CloseHandle(dataWrite_);
+    CloseHandle(messageWrite_);
+    CloseHandle(nul_);
+}
+
+void Pipeline::ReadMessages(LineSplitter& splitter)
+{
+    CloseTheirEnds();
+    ReadStepLines(messageRead_, tools_, count_, splitter);
+    CloseHandle(messageRead_);
+}
+
+bool Pipeline::EndStep()
+{
+    if (!stepEnded_) {
+        stepEnded_ = true;
+        notAborted_ = launcher_.EndStep();
+    }
+    return notAborted_;
+}
+
+ChildEnd Pipeline::Reap(int index, bool aborted)
+{
+    if (index < 0 || index >= count_ || tools_[index] <= 0)
+        return {};
+    ChildEnd end = WaitChild(tools_[index], aborted);
+    tools_[index] = -1;
+    return end;
+}

@@ -1,0 +1,134 @@
+// The tools of one step: who starts them and lists them while they run, and the pipeline that
+// joins them (one tool's output streamed into another's input, both tools' messages on one
+// pipe). A pipeline owns its descriptors and its children: whatever is still open or unreaped
+// when it goes is closed and reaped.
+#pragma once
+
+#include "process/arg_vector.h"
+#include "process/child.h"
+#include "process/line_splitter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <sys/types.h>
+
+// Starts the tools of a step and keeps them listed until the step ends.
+class ToolLauncher {
+public:
+    virtual ~ToolLauncher() = default;
+    // Starts the tool and lists it; false when it was not started.
+    virtual bool Launch(const ArgVector& args, const SpawnOptions& options, pid_t* pid) = 0;
+    // Ends the listing of the step's tools, before they are reaped. False when no abortable
+    // tool was registered any more: an abort has ended the step.
+    virtual bool EndStep() = 0;
+};
+
+// The tools of the running step, listed from their start (each in a group of its own) until the
+// step ends, so that another thread can end them: every tool of the step (EndAll, which also
+// lets no further tool start) or, while the step's abortable tool is registered, the step as a
+// user's abort (EndAbortable). Groups are only ever signalled while their leaders are unreaped.
+class StepRegistry : public ToolLauncher {
+public:
+    static constexpr int kMaxTools = 4;
+    static constexpr std::int32_t kNone = -1;
+
+    // `abortable` holds the registered tool's process id, or kNone.
+    explicit StepRegistry(std::atomic<std::int32_t>& abortable) : abortable_(abortable) {}
+
+    bool Launch(const ArgVector& args, const SpawnOptions& options, pid_t* pid) override;
+    bool EndStep() override;
+    // Registers the step's abortable tool.
+    void Register(pid_t pid);
+    // While a tool is registered: clears the registration, runs `alsoLocked` and ends every
+    // tool of the step, all under the lock the worker's EndStep takes. Returns whether it did.
+    template <class F>
+    bool EndAbortable(F&& alsoLocked)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (abortable_.exchange(kNone) == kNone)
+            return false;
+        alsoLocked();
+        EndToolsLocked();
+        return true;
+    }
+    // Ends every tool of the running step, abortable or not, and starts no tool from then on.
+    template <class F>
+    void EndAll(F&& alsoLocked)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+        alsoLocked();
+        EndToolsLocked();
+    }
+
+protected:
+    // How a listed tool is started; the plain Spawn unless a subclass knows more.
+    virtual bool StartTool(const ArgVector& args, const SpawnOptions& options, pid_t* pid);
+
+private:
+    void EndToolsLocked();
+
+    std::atomic<std::int32_t>& abortable_;
+    std::mutex mutex_;
+    pid_t tools_[kMaxTools] = {};
+    int count_ = 0;
+    bool closing_ = false;
+};
+
+class Pipeline {
+public:
+    // Where a standard handle of a tool goes.
+    enum class End {
+        kParent,    // the parent's own handle
+        kNul,       // the null device
+        kMessages,  // the message pipe the step reads
+        kDataIn,    // the read end of the data pipe
+        kDataOut,   // the write end of the data pipe
+    };
+    struct Ends {
+        End input = End::kNul;
+        End output = End::kParent;
+        End error = End::kParent;
+    };
+    static constexpr int kMaxTools = 2;
+
+    // `dataPipeSize` 0: no data pipe.
+    Pipeline(ToolLauncher& launcher, unsigned messagePipeSize, unsigned dataPipeSize = 0);
+    ~Pipeline();
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    // Makes the pipes and opens the null device; false when a pipe cannot be made.
+    bool Open();
+    // Starts a tool of the step; the tool that reads the data pipe is best started first.
+    // False when it was not started.
+    bool Start(const ArgVector& args, Ends ends, const char* extraEnv = nullptr);
+    int ToolCount() const { return count_; }
+    pid_t Tool(int index) const { return tools_[index]; }
+
+    // Closes this side's copies of the tools' ends and hands every message line to the
+    // splitter until every tool has ended (ReadStepLines).
+    void ReadMessages(LineSplitter& splitter);
+    // Ends the step's listing (once), as ToolLauncher::EndStep says.
+    bool EndStep();
+    // Reaps tool `index`, after EndStep; an end by signal counts as aborted when `aborted`.
+    ChildEnd Reap(int index, bool aborted);
+
+private:
+    int Handle(End end) const;
+    void CloseTheirEnds();
+
+    ToolLauncher& launcher_;
+    unsigned messagePipeSize_;
+    unsigned dataPipeSize_;
+    int dataRead_ = kNoHandle;
+    int dataWrite_ = kNoHandle;
+    int messageRead_ = kNoHandle;
+    int messageWrite_ = kNoHandle;
+    int nul_ = kNoHandle;
+    pid_t tools_[kMaxTools] = {-1, -1};
+    int count_ = 0;
+    bool stepEnded_ = false;
+    bool notAborted_ = true;
+};
