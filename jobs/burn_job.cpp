@@ -147,15 +147,9 @@ int JobEngine::BurnDVDFilesRecord(const char* target)
     if (trackSize != 0) {
         ArgVector recorder = RecorderArgs(record_, record_.Record);
         recorder.Addf("fs=%um", record_.BufferSize).Addf("tsize=%llus", trackSize).Add("-dao");
-        if (record_.EjectDisc != 0)
-            recorder.Add("-eject");
-        recorder.Add("-");
-        result = RunWriting(recorder, 2, target);
+        result = RunWriting(recorder, "-eject", 2, target);
     }
-    if (result == 0)
-        SetBurnProgress(0, "");
-    TracePrintf("BurnDVDFiles: %d\n", result);
-    return result;
+    return EndBurn(result);
 }
 
 int JobEngine::BurnDVDFilesRecord2(const char* target)
@@ -182,21 +176,27 @@ int JobEngine::BurnDVDFilesRecord2(const char* target)
     if (check.writeError == 0 && trackSize != 0) {
         ArgVector recorder = RecorderArgs(record_, record_.Record2);
         recorder.Add("-b").Addf("%u", 4 * record_.BufferSize).Add("-S").Addf("%llus", trackSize);
-        if (record_.EjectDisc != 0)
-            recorder.Add("-e");
-        recorder.Add("-");
-        result = RunWriting(recorder, 1, target);
+        result = RunWriting(recorder, "-e", 1, target);
     }
+    return EndBurn(result);
+}
+
+int JobEngine::EndBurn(int result)
+{
     if (result == 0)
         SetBurnProgress(0, "");
     TracePrintf("BurnDVDFiles: %d\n", result);
     return result;
 }
 
-// The image builder streams into the recorder; the recorder's messages come on handle
+// The image builder streams into the recorder, which gets `ejectOption` when the disc is to be
+// ejected and reads the track from its standard input; the recorder's messages come on handle
 // `recorderMessages` (1 or 2), the image builder's on its standard error.
-int JobEngine::RunWriting(const ArgVector& recorder, int recorderMessages, const char* target)
+int JobEngine::RunWriting(ArgVector recorder, const char* ejectOption, int recorderMessages, const char* target)
 {
+    if (record_.EjectDisc != 0)
+        recorder.Add(ejectOption);
+    recorder.Add("-");
     using End = Pipeline::End;
     SetBurnProgress(0, "Buffering ...");
     Pipeline step(tools_, kMessagePipeSize, kDataPipeSize);  // the recorder reads the image

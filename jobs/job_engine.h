@@ -113,7 +113,8 @@ private:
     void RunMediaPreparation();
     void RunCreate(const char* target);
     void RunBurn(const char* target);
-    int RunWriting(const ArgVector& recorder, int recorderMessages, const char* target);
+    int RunWriting(ArgVector recorder, const char* ejectOption, int recorderMessages, const char* target);
+    int EndBurn(int result);
 
     ProjectRecord& record_;
     DeckUi& ui_;
