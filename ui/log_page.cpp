@@ -3,9 +3,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 
 #include "burndeck/burndeck_resources.h"
@@ -39,12 +36,10 @@ constexpr std::chrono::milliseconds kFrame{16};
 
 void SystemTimeOfDay(CTIME* time)
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    time->hours = static_cast<UCHAR>(local.tm_hour);
-    time->minutes = static_cast<UCHAR>(local.tm_min);
-    time->seconds = static_cast<UCHAR>(local.tm_sec);
+    LogTimeOfDay now = LocalTimeOfDay();
+    time->hours = static_cast<UCHAR>(now.hours);
+    time->minutes = static_cast<UCHAR>(now.minutes);
+    time->seconds = static_cast<UCHAR>(now.seconds);
     time->ucReserved = 0;
 }
 
@@ -53,18 +48,6 @@ std::atomic<LogClock> g_clock{&SystemTimeOfDay};
 }  // namespace
 
 void SetLogClock(LogClock clock) { g_clock.store(clock ? clock : &SystemTimeOfDay); }
-
-void CleanLogText(char* text)
-{
-    for (; *text; ++text)
-        if (static_cast<unsigned char>(*text) < 0x20)
-            *text = ' ';
-}
-
-int WriteLogFileLine(std::FILE* file, unsigned hours, unsigned minutes, unsigned seconds, const char* text)
-{
-    return std::fprintf(file, "%2u.%02u.%02u  %s\n", hours, minutes, seconds, text);
-}
 
 const MessageMapEntry LogPage::MessageMap[] = {
     MapEntry<LogPage, &LogPage::OnShowPendingLines>(WM_SHOWPENDINGLINES),
@@ -75,22 +58,13 @@ const MessageMapEntry LogPage::MessageMap[] = {
 LogPage::LogPage(ULONG dialogId, ProjectRecord* record)
     : CNotebookPage(dialogId, record, 0), List(this, bdres::ID_LOG_LIST), GuiThread(std::this_thread::get_id())
 {
-    char name[kPathSize + 16];
-    std::snprintf(name, sizeof name, "%s/%s.LOG", record->WorkPath, "BURNDECK");
-    // Appended to only as a file of its own: a link, even a dangling one, is refused, so no
-    // line lands in (or creates) the file it points at. No work path, no log file.
-    int fd = record->WorkPath[0] == '\0'
-                 ? -1
-                 : open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0 && !(LogFile = fdopen(fd, "a")))
-        close(fd);
+    File.Open(record->WorkPath);
 }
 
 LogPage::~LogPage()
 {
     std::lock_guard<std::mutex> lock(FileMutex);
-    if (LogFile)
-        std::fclose(LogFile);
+    File.Close();
 }
 
 const MessageMapEntry* LogPage::GetMessageMap() const { return MessageMap; }
@@ -138,10 +112,7 @@ void LogPage::Queue(const char* text)
             clean = text;
             CleanLogText(clean.data());
             // The file gets the line now, whenever the list shows it.
-            if (LogFile) {
-                WriteLogFileLine(LogFile, time.hours, time.minutes, time.seconds, clean.c_str());
-                std::fflush(LogFile);
-            }
+            File.Write({time.hours, time.minutes, time.seconds}, clean.c_str());
         }
         std::lock_guard<std::mutex> lock(PendingMutex);
         Pending.lines.push_back({text == nullptr, time, Pending.texts.size(), clean.size()});

@@ -9,23 +9,17 @@
 #pragma once
 
 #include <chrono>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "jobs/log_file.h"
 #include "pm/pmcnr.h"
 #include "winlib/notebook.h"
 
 struct ProjectRecord;
-
-// Replaces every byte below 0x20 by a space, so a message stays on one line.
-void CleanLogText(char* text);
-// One line of the log file: hours space-padded, minutes and seconds zero-padded, two spaces,
-// the message and a line end.
-int WriteLogFileLine(std::FILE* file, unsigned hours, unsigned minutes, unsigned seconds, const char* text);
 
 // Where a line's time of day comes from: the system clock unless a test sets its own (nullptr
 // restores the system clock).
@@ -53,7 +47,7 @@ public:
 
     // The lines in the list, as of the last time the GUI thread took the queue.
     ULONG LineCount() const { return Count; }
-    bool HasLogFile() const { return LogFile != nullptr; }
+    bool HasLogFile() const { return File.IsOpen(); }
 
     static constexpr ULONG MaxLogLines = 512;
     static const MessageMapEntry MessageMap[];
@@ -85,7 +79,7 @@ private:
     // list get concurrent lines in the same order; the queue lock only while the queue changes
     // hands, so the GUI thread never waits for a file write.
     std::mutex FileMutex;
-    std::FILE* LogFile = nullptr;
+    LogFile File;
     std::mutex PendingMutex;             // guards Pending and WakePosted
     LineQueue Pending;
     bool WakePosted = false;

@@ -1,0 +1,58 @@
+#include "jobs/log_file.h"
+
+#include "jobs/project_record.h"
+
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+LogTimeOfDay LocalTimeOfDay()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
+            static_cast<unsigned>(local.tm_sec)};
+}
+
+void CleanLogText(char* text)
+{
+    for (; *text; ++text)
+        if (static_cast<unsigned char>(*text) < 0x20)
+            *text = ' ';
+}
+
+int WriteLogFileLine(std::FILE* file, unsigned hours, unsigned minutes, unsigned seconds, const char* text)
+{
+    return std::fprintf(file, "%2u.%02u.%02u  %s\n", hours, minutes, seconds, text);
+}
+
+LogFile::~LogFile() { Close(); }
+
+bool LogFile::Open(const char* workPath)
+{
+    Close();
+    if (workPath == nullptr || workPath[0] == '\0')
+        return false;
+    char name[kPathSize + 16];
+    std::snprintf(name, sizeof name, "%s/%s.LOG", workPath, "BURNDECK");
+    int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 && !(file_ = fdopen(fd, "a")))
+        close(fd);
+    return file_ != nullptr;
+}
+
+void LogFile::Close()
+{
+    if (file_)
+        std::fclose(file_);
+    file_ = nullptr;
+}
+
+void LogFile::Write(const LogTimeOfDay& time, const char* cleanText)
+{
+    if (!file_)
+        return;
+    WriteLogFileLine(file_, time.hours, time.minutes, time.seconds, cleanText);
+    std::fflush(file_);
+}
