@@ -53,8 +53,6 @@ constexpr LONG kIndexBurn = 1;
 constexpr LONG kIndexCreateAndBurn = 2;
 constexpr LONG kIndexBlank = 3;
 
-constexpr std::uint64_t kMiB = 1u << 20;
-
 TitleSetRecord* QueryTitle(CControl& list, TitleSetRecord* from, USHORT which)
 {
     return static_cast<TitleSetRecord*>(list.SendMsg(CM_QUERYRECORD, MPFROMP(from), MPFROM2SHORT(which, CMA_ITEMORDER)));
@@ -77,21 +75,6 @@ LONG ActionIndexOfText(const char* text)
 }
 
 }  // namespace
-
-std::uint32_t SequenceSizeMiB(const std::uint64_t* sizes, int count)
-{
-    std::uint64_t mb = 0;
-    std::uint64_t frac = kMiB / 2;
-    for (int i = 0; i < count; ++i) {
-        mb += sizes[i] >> 20;
-        frac += sizes[i] & (kMiB - 1);
-        if (frac >= kMiB) {
-            frac -= kMiB;
-            mb += 1;
-        }
-    }
-    return mb > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(mb);
-}
 
 std::uint32_t ActionMaskOfIndex(LONG index)
 {
@@ -402,9 +385,7 @@ bool TasksPage::AddTitleSet(const char* path)
     if (!RoomForTitleSet())
         return false;
     ULONG count = TitleSetCount();
-    std::uint64_t sizes[kMaxTitleSets] = {};
-    int files = SequenceSizes(path, static_cast<int>(kMaxTitleSets), sizes);
-    std::uint32_t mb = SequenceSizeMiB(sizes, files);
+    std::uint32_t mb = TitleSetSizeMiB(path);
 
     ULONG own = static_cast<ULONG>(sizeof(TitleSetRecord) - sizeof(MINIRECORDCORE));
     auto* record = static_cast<TitleSetRecord*>(TitleList.SendMsg(CM_ALLOCRECORD, MPFROMLONG(static_cast<LONG>(own)),

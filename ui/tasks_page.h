@@ -6,13 +6,12 @@
 #include <cstdint>
 
 #include "jobs/start_rule.h"
+#include "jobs/title_size.h"
 #include "winlib/notebook.h"
 
 struct ProjectRecord;
 class JobEngine;
 
-// Whole MiB of a file sequence, halves rounded up, without overflow for any total.
-std::uint32_t SequenceSizeMiB(const std::uint64_t* sizes, int count);
 // SelectedActions mask of an action list index; 0 for none.
 std::uint32_t ActionMaskOfIndex(LONG index);
 
