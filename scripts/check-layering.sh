@@ -19,6 +19,7 @@ platform/pm       pm pmtest qt
 devices           devices repair
 bridges           bridges process devices repair
 jobs              jobs process devices profile repair
+cli               cli jobs process devices profile repair
 winlib            winlib pm
 resources         res pm
 ui                ui winlib jobs process devices profile repair res pm
@@ -26,7 +27,7 @@ tools             tools ui winlib jobs process devices bridges profile repair re
 bench             bench ui winlib jobs process devices bridges profile repair res pm pmtest
 bench/startup     bench ui winlib jobs process devices bridges profile repair res pm pmtest qt
 fuzz              fuzz repair
-tests             tests test ui winlib jobs process devices bridges profile repair res pm pmtest
+tests             tests test cli ui winlib jobs process devices bridges profile repair res pm pmtest
 '
 
 find . \( -name '.git' -o -name 'build*' \) -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print \

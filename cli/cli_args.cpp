@@ -1,0 +1,159 @@
+#include "cli/cli_args.h"
+
+#include "cli/settings_keys.h"
+#include "jobs/project_record.h"
+
+#include <cstring>
+
+namespace {
+
+const CliActionInfo kActions[] = {
+    {"create", CliAction::kCreate, kActionCreate, "Create file structure", true},
+    {"burn", CliAction::kBurn, kActionBurn, "Burn folder to DVD", false},
+    {"create-burn", CliAction::kCreateBurn, kActionCreateAndBurn, "Create and burn DVD", true},
+    {"blank", CliAction::kBlank, kActionBlank, "Blank DVD-RW media", false},
+    {"format", CliAction::kFormat, kActionFormat, "Format DVD+RW media", false},
+    {"devices", CliAction::kDevices, 0, "List devices", false},
+};
+
+const CliActionInfo* FindActionNamed(const char* name)
+{
+    for (const CliActionInfo& info : kActions)
+        if (std::strcmp(info.name, name) == 0)
+            return &info;
+    return nullptr;
+}
+
+// "--name VALUE" or "--name=VALUE": the value, or nullptr when `arg` is not that option.
+// `missing` is set when the option stands last without its value.
+const char* OptionValue(const char* name, int argc, const char* const* argv, int& i, bool& missing)
+{
+    const char* arg = argv[i];
+    std::size_t length = std::strlen(name);
+    if (std::strncmp(arg, name, length) != 0)
+        return nullptr;
+    if (arg[length] == '=')
+        return arg + length + 1;
+    if (arg[length] != '\0')
+        return nullptr;
+    if (i + 1 >= argc) {
+        missing = true;
+        return nullptr;
+    }
+    return argv[++i];
+}
+
+}  // namespace
+
+const CliActionInfo* FindCliAction(CliAction action)
+{
+    for (const CliActionInfo& info : kActions)
+        if (info.action == action)
+            return &info;
+    return nullptr;
+}
+
+bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, std::string& error)
+{
+    options = CliOptions{};
+    error.clear();
+    std::vector<const char*> positional;
+    bool optionsEnd = false;
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (optionsEnd || arg[0] != '-' || arg[1] == '\0') {
+            positional.push_back(arg);
+            continue;
+        }
+        if (std::strcmp(arg, "--") == 0) {
+            optionsEnd = true;
+            continue;
+        }
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            options.help = true;
+            continue;
+        }
+        bool missing = false;
+        if (const char* file = OptionValue("--settings", argc, argv, i, missing)) {
+            if (file[0] == '\0' && error.empty())
+                error = "--settings needs a file name";
+            else if (!options.settingsFile.empty() && error.empty())
+                error = "--settings is given more than once";
+            options.settingsFile = file;
+            continue;
+        }
+        if (const char* setting = OptionValue("--set", argc, argv, i, missing)) {
+            const char* equals = std::strchr(setting, '=');
+            std::string check;
+            if (equals == nullptr || equals == setting) {
+                if (error.empty())
+                    error = std::string("--set needs KEY=VALUE, not \"") + setting + "\"";
+                continue;
+            }
+            SettingOverride item{std::string(setting, equals), equals + 1};
+            if (!SetSetting(nullptr, item.key, item.value, check) && error.empty())
+                error = "--set " + item.key + ": " + check;
+            options.overrides.push_back(std::move(item));
+            continue;
+        }
+        if (error.empty())
+            error = missing ? std::string(arg) + " needs a value" : std::string("unknown option ") + arg;
+    }
+
+    if (error.empty() && positional.empty())
+        error = "no action given (create, burn, create-burn, blank, format or devices)";
+    if (!error.empty())
+        return false;
+    const CliActionInfo* info = FindActionNamed(positional.front());
+    if (info == nullptr) {
+        error = std::string("unknown action \"") + positional.front() +
+                "\" (create, burn, create-burn, blank, format or devices)";
+        return false;
+    }
+    options.action = info->action;
+    for (std::size_t i = 1; i < positional.size(); ++i)
+        options.titleFiles.emplace_back(positional[i]);
+    if (!info->takesTitleFiles && !options.titleFiles.empty()) {
+        error = std::string(info->name) + " takes no title files";
+        return false;
+    }
+    if (info->takesTitleFiles && options.titleFiles.empty()) {
+        error = std::string(info->name) + " needs the first file of at least one title set";
+        return false;
+    }
+    if (options.titleFiles.size() > kMaxDvdTitleSets) {
+        error = "A DVD holds at most " + std::to_string(kMaxDvdTitleSets) + " title sets.";
+        return false;
+    }
+    return true;
+}
+
+const char kCliUsage[] =
+    "Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... ACTION [TITLE-FILE...]\n"
+    "\n"
+    "Runs one BurnDeck action without a window.\n"
+    "\n"
+    "Actions:\n"
+    "  create       create the DVD file structure (VIDEO_TS) from the title files\n"
+    "  burn         burn the project folder to a DVD\n"
+    "  create-burn  create the file structure, then burn it\n"
+    "  blank        blank DVD-RW media (fast)\n"
+    "  format       format DVD+RW media\n"
+    "  devices      list the recorders found, one line each\n"
+    "\n"
+    "Each TITLE-FILE is the first file of one title set (at most 99); the files that follow it\n"
+    "in its sequence (VTS_01_2.VOB, ...) belong to it.\n"
+    "\n"
+    "Options:\n"
+    "  --settings FILE   read the settings from FILE instead of BURNDECK.INI\n"
+    "  --set KEY=VALUE   use VALUE for one settings key in this run only; numbers are decimal\n"
+    "  -h, --help        show this text\n"
+    "\n"
+    "Settings keys: WorkPath, FolderName (the project name), Prepare, Author, Image, Record,\n"
+    "Record2, VCDCreate, DevAddr, DrvLetter, DummyMode, UseDVDDAO, EjectDisc, BurnSpeed,\n"
+    "BufferSize, LastOpenPath. Settings are never saved.\n"
+    "\n"
+    "Log lines go to standard output and to BURNDECK.LOG in the work path; progress goes to\n"
+    "standard error. Ctrl-C aborts the run.\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 usage or settings error, 130 aborted.\n";

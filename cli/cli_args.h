@@ -1,0 +1,42 @@
+// The command line of burndeck-cli:
+//   burndeck-cli [--settings FILE] [--set KEY=VALUE]... ACTION [TITLE-FILE...]
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class CliAction { kNone, kCreate, kBurn, kCreateBurn, kBlank, kFormat, kDevices };
+
+struct CliActionInfo {
+    const char* name;          // as typed: "create", "burn", ...
+    CliAction action;
+    std::uint32_t mask;        // SelectedActions; 0 for the device scan
+    const char* displayText;   // the action's name as the window program lists it
+    bool takesTitleFiles;
+};
+
+// The entry for `action`; nullptr for kNone.
+const CliActionInfo* FindCliAction(CliAction action);
+
+struct SettingOverride {
+    std::string key;
+    std::string value;
+};
+
+struct CliOptions {
+    bool help = false;
+    std::string settingsFile;   // empty: BURNDECK.INI in the program's directory
+    std::vector<SettingOverride> overrides;   // in the order given; a later one wins
+    CliAction action = CliAction::kNone;
+    std::vector<std::string> titleFiles;
+};
+
+// Parses the arguments after the program name. Options may stand anywhere before "--"; the
+// first other argument is the action, the rest are title files. Every --set is checked against
+// the settings keys here. False with `error` naming the problem (options.help may still be set:
+// --help wins over any error).
+bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, std::string& error);
+
+// The text --help prints.
+extern const char kCliUsage[];

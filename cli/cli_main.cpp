@@ -1,0 +1,185 @@
+#include "cli/cli_main.h"
+
+#include "cli/cli_args.h"
+#include "cli/console.h"
+#include "cli/console_reporter.h"
+#include "cli/run_control.h"
+#include "cli/settings_keys.h"
+#include "devices/aspi_scan.h"
+#include "jobs/job_engine.h"
+#include "jobs/project_record.h"
+#include "jobs/settings.h"
+#include "jobs/start_rule.h"
+#include "jobs/title_size.h"
+#include "platform/profile/program_dir.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kDeviceListSize = 4096;   // as the device selection uses
+
+int Fail(int status, const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\n", kCliName, text.c_str());
+    return status;
+}
+
+int UsageError(const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kCliName, text.c_str(), kCliName);
+    return kExitUsage;
+}
+
+bool LoadRunSettings(const CliOptions& options, ProjectRecord& record, std::string& error)
+{
+    if (!options.settingsFile.empty())
+        return LoadSettingsFile(record, options.settingsFile, error);
+    char programDir[kPathSize] = {};
+    char problem[512] = {};
+    // Without a settings folder the defaults hold, with no work path: --set WorkPath gives one.
+    if (!DetermineProgramDir(programDir, sizeof programDir, problem, sizeof problem))
+        std::fprintf(stderr, "%s: %s\n", kCliName, problem);
+    LoadSettings(record, programDir);
+    return true;
+}
+
+bool AddTitleFiles(const CliOptions& options, ProjectRecord& record, std::string& error)
+{
+    for (const std::string& file : options.titleFiles) {
+        struct stat info;
+        if (stat(file.c_str(), &info) != 0) {
+            error = "cannot read the title file " + file + ": " + std::strerror(errno);
+            return false;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            error = "the title file " + file + " is not a file";
+            return false;
+        }
+        if (file.size() >= kPathSize) {
+            error = "the title file name " + file + " is longer than " + std::to_string(kPathSize - 1) + " characters";
+            return false;
+        }
+        std::uint32_t mb = TitleSetSizeMiB(file.c_str());
+        CopyField(record.TitlePath[record.TitleCount], file.c_str());
+        record.TitleSizeMB[record.TitleCount] = mb;
+        record.TotalSizeMB += mb;
+        record.TitleCount += 1;
+    }
+    return true;
+}
+
+// Why the run cannot start, in terms of the settings keys; empty when it can.
+std::string StartProblem(const ProjectRecord& record)
+{
+    if (record.WorkPath[0] == '\0')
+        return "no work path: set WorkPath in the settings or give --set WorkPath=FOLDER";
+    switch (FirstStartBlock(record)) {
+    case StartBlock::kNone:
+        return "";
+    case StartBlock::kNoDevice:
+        return "no device address: set DevAddr in the settings or give --set DevAddr=BUS,TARGET,LUN";
+    case StartBlock::kNoProjectName:
+        return "no project name: set FolderName in the settings or give --set FolderName=NAME";
+    case StartBlock::kBadProjectName:
+        return std::string("the project name (FolderName) \"") + record.FolderName +
+               "\" may not be \".\", \"..\" or contain \"/\"";
+    case StartBlock::kNoFileStructure:
+        return std::string("no VIDEO_TS folder in the project folder ") + record.WorkPath + "/" + record.FolderName +
+               " to burn";
+    case StartBlock::kNoTitleSet:
+    case StartBlock::kNoAction:
+    case StartBlock::kRunning:
+        break;
+    }
+    return "the action cannot start";
+}
+
+unsigned TerminalWidth(int fd)
+{
+    winsize size{};
+    return ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
+int RunAction(const CliOptions& options)
+{
+    const CliActionInfo* info = FindCliAction(options.action);
+    auto record = std::make_unique<ProjectRecord>();
+    ResetProjectRecord(*record);
+    std::string error;
+    if (!LoadRunSettings(options, *record, error))
+        return Fail(kExitUsage, error);
+    for (const SettingOverride& item : options.overrides)
+        if (!SetSetting(record.get(), item.key, item.value, error))
+            return UsageError("--set " + item.key + ": " + error);
+    if (!AddTitleFiles(options, *record, error))
+        return Fail(kExitUsage, error);
+    CopyField(record->ActionText, info->displayText);
+    record->SelectedActions.store(info->mask);
+    std::string problem = StartProblem(*record);
+    if (!problem.empty())
+        return Fail(kExitUsage, problem);
+
+    bool live = isatty(STDERR_FILENO) == 1;
+    Console console(stdout, stderr, live, live && isatty(STDOUT_FILENO) == 1, TerminalWidth(STDERR_FILENO));
+    if (!console.OpenLogFile(record->WorkPath))
+        console.Message((std::string("cannot append to ") + record->WorkPath + "/BURNDECK.LOG; the log goes to "
+                         "standard output only").c_str());
+    // A reader of the log that goes away must not end this program while its tools run.
+    std::signal(SIGPIPE, SIG_IGN);
+    RunControl control;
+    if (!control.Begin(error))
+        return Fail(kExitFailed, error);
+    ConsoleReporter reporter(console, control);
+    // No program directory: the engine has nowhere to save settings, and never does.
+    JobEngine engine(*record, reporter, "");
+    if (engine.StartRun() == -1) {
+        console.Message("the run could not be started");
+        return kExitFailed;
+    }
+    control.Wait(engine, console);
+    console.Finish();
+    return control.ExitStatus();
+}
+
+}  // namespace
+
+int PrintDevices(std::FILE* out, std::FILE* err)
+{
+    static char devices[kDeviceListSize];
+    int count = ScanRecorders(sizeof devices, devices);
+    if (count <= 0) {
+        std::fprintf(err, "%s: No device found !\n", kCliName);
+        return kExitFailed;
+    }
+    const char* entry = devices;
+    for (int i = 0; i < count; ++i) {
+        std::fprintf(out, "%s\n", entry);
+        entry += std::strlen(entry) + 1;
+    }
+    std::fflush(out);
+    return kExitDone;
+}
+
+int CliMain(int argc, const char* const* argv)
+{
+    CliOptions options;
+    std::string error;
+    bool parsed = ParseCliArguments(argc > 0 ? argc - 1 : 0, argv + (argc > 0 ? 1 : 0), options, error);
+    if (options.help) {
+        std::fputs(kCliUsage, stdout);
+        return kExitDone;
+    }
+    if (!parsed)
+        return UsageError(error);
+    if (options.action == CliAction::kDevices)
+        return PrintDevices(stdout, stderr);
+    return RunAction(options);
+}

@@ -1,0 +1,68 @@
+// How burndeck-cli waits for a run: SIGINT and SIGTERM arrive through a signalfd (no handler
+// runs) and abort the run as the window program's Abort does; the worker wakes the waiting
+// thread through a pipe when the run has ended, or when an abort that found nothing to stop
+// may now find a tool. Also the exit status the run gives.
+#pragma once
+
+#include "jobs/deck_ui.h"
+
+#include <atomic>
+#include <csignal>
+#include <string>
+
+class Console;
+class JobEngine;
+
+enum CliExit {
+    kExitDone = 0,
+    kExitFailed = 1,
+    kExitUsage = 2,
+    kExitAborted = 130,
+};
+
+// Aborted (by the engine's word, or because a signal stopped the run) comes first, then
+// failed (by the engine's word, or because an error was reported), else done.
+int ExitStatusOf(RunOutcome outcome, bool signalled, bool errorReported);
+
+class RunControl {
+public:
+    RunControl() = default;
+    ~RunControl();
+    RunControl(const RunControl&) = delete;
+    RunControl& operator=(const RunControl&) = delete;
+
+    // Blocks SIGINT and SIGTERM in this thread and in the threads it starts from now on (the
+    // tools start with nothing blocked) and opens the signalfd and the wake pipe. False with
+    // `error` saying why.
+    bool Begin(std::string& error);
+
+    // From the worker thread.
+    void NoteOutcome(RunOutcome outcome) { outcome_.store(outcome); }
+    void NoteError() { errorReported_.store(true); }
+    // Something happened in the run: a pending abort tries again.
+    void NoteActivity();
+    // The run is over; the worker touches nothing of the engine any more.
+    void NoteWorkerEnded();
+
+    // Waits until the run has ended. Each signal clears the selected actions, so that no
+    // further action begins, and ends every tool of the running step while one is abortable;
+    // while none is, the abort stays pending and is tried again whenever the run goes on.
+    void Wait(JobEngine& engine, Console& console);
+
+    bool Signalled() const { return signalled_; }
+    int ExitStatus() const { return ExitStatusOf(outcome_.load(), signalled_, errorReported_.load()); }
+
+private:
+    void Wake();
+
+    int signalFd_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    bool blocked_ = false;
+    sigset_t oldMask_{};
+    std::atomic<bool> ended_{false};
+    std::atomic<bool> abortPending_{false};
+    std::atomic<bool> errorReported_{false};
+    std::atomic<RunOutcome> outcome_{RunOutcome::kDone};
+    bool signalled_ = false;
+};

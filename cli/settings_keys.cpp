@@ -1,0 +1,147 @@
+#include "cli/settings_keys.h"
+
+#include "jobs/cprofile.h"
+#include "jobs/project_record.h"
+#include "jobs/settings.h"
+#include "platform/profile/program_dir.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace {
+
+// One key: a text field (with its width, terminator included) or a 32-bit number.
+struct SettingKey {
+    const char* name;
+    char* (*text)(ProjectRecord&);
+    std::size_t width;
+    std::uint32_t ProjectRecord::*number;
+    const char* textDefault;
+    std::uint32_t numberDefault;
+};
+
+const SettingsDefaults& D = kSettingsDefaults;
+
+// In the settings file's order. WorkPath's default is the folder of the file, filled in by the loader.
+const SettingKey kKeys[] = {
+    {"WorkPath", [](ProjectRecord& r) { return r.WorkPath; }, sizeof ProjectRecord::WorkPath, nullptr, "", 0},
+    {"FolderName", [](ProjectRecord& r) { return r.FolderName; }, sizeof ProjectRecord::FolderName, nullptr,
+     D.FolderName, 0},
+    {"Prepare", [](ProjectRecord& r) { return r.Prepare; }, sizeof ProjectRecord::Prepare, nullptr, D.Prepare, 0},
+    {"Author", [](ProjectRecord& r) { return r.Author; }, sizeof ProjectRecord::Author, nullptr, D.Author, 0},
+    {"Image", [](ProjectRecord& r) { return r.Image; }, sizeof ProjectRecord::Image, nullptr, D.Image, 0},
+    {"Record", [](ProjectRecord& r) { return r.Record; }, sizeof ProjectRecord::Record, nullptr, D.Record, 0},
+    {"Record2", [](ProjectRecord& r) { return r.Record2; }, sizeof ProjectRecord::Record2, nullptr, D.Record2, 0},
+    {"VCDCreate", [](ProjectRecord& r) { return r.VCDCreate; }, sizeof ProjectRecord::VCDCreate, nullptr,
+     D.VCDCreate, 0},
+    {"DevAddr", [](ProjectRecord& r) { return r.DevAddr; }, sizeof ProjectRecord::DevAddr, nullptr, D.DevAddr, 0},
+    {"DrvLetter", [](ProjectRecord& r) { return r.DrvLetter; }, sizeof ProjectRecord::DrvLetter, nullptr,
+     D.DrvLetter, 0},
+    {"DummyMode", nullptr, 0, &ProjectRecord::DummyMode, nullptr, D.DummyMode},
+    {"UseDVDDAO", nullptr, 0, &ProjectRecord::UseDVDDAO, nullptr, D.UseDVDDAO},
+    {"EjectDisc", nullptr, 0, &ProjectRecord::EjectDisc, nullptr, D.EjectDisc},
+    {"BurnSpeed", nullptr, 0, &ProjectRecord::BurnSpeed, nullptr, D.BurnSpeed},
+    {"BufferSize", nullptr, 0, &ProjectRecord::BufferSize, nullptr, D.BufferSize},
+    {"LastOpenPath", [](ProjectRecord& r) { return r.LastOpenPath; }, sizeof ProjectRecord::LastOpenPath, nullptr,
+     D.LastOpenPath, 0},
+};
+
+const SettingKey* FindKey(const std::string& name)
+{
+    for (const SettingKey& key : kKeys)
+        if (strcasecmp(key.name, name.c_str()) == 0)
+            return &key;
+    return nullptr;
+}
+
+// Decimal digits only, at most 4294967295.
+bool ParseNumber(const std::string& text, std::uint32_t* value)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    std::uint64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (n > 0xFFFFFFFFu)
+        return false;
+    *value = static_cast<std::uint32_t>(n);
+    return true;
+}
+
+}  // namespace
+
+std::string SettingKeyNames()
+{
+    std::string names;
+    for (const SettingKey& key : kKeys)
+        names += (names.empty() ? "" : ", ") + std::string(key.name);
+    return names;
+}
+
+bool SetSetting(ProjectRecord* record, const std::string& name, const std::string& value, std::string& error)
+{
+    const SettingKey* key = FindKey(name);
+    if (key == nullptr) {
+        error = "no settings key is named \"" + name + "\" (the keys are " + SettingKeyNames() + ")";
+        return false;
+    }
+    if (key->number != nullptr) {
+        std::uint32_t number = 0;
+        if (!ParseNumber(value, &number)) {
+            error = std::string(key->name) + " takes a decimal number from 0 to 4294967295, not \"" + value + "\"";
+            return false;
+        }
+        if (record != nullptr)
+            record->*key->number = number;
+        return true;
+    }
+    if (value.size() >= key->width) {
+        error = std::string(key->name) + " holds at most " + std::to_string(key->width - 1) + " characters, \"" +
+                value + "\" has " + std::to_string(value.size());
+        return false;
+    }
+    if (record != nullptr)
+        CopyField(key->text(*record), key->width, value.c_str());
+    return true;
+}
+
+bool LoadSettingsFile(ProjectRecord& record, const std::string& path, std::string& error)
+{
+    // Opening a profile creates a missing file; a settings file named on the command line must be there.
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        error = "cannot read the settings file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "the settings file " + path + " is not a file";
+        return false;
+    }
+    char folder[kPathSize];
+    if (!DirectoryOfPath(path.c_str(), folder, sizeof folder)) {
+        error = "the folder of the settings file " + path + " is too long for the work path";
+        return false;
+    }
+    CProfile profile(0);
+    if (profile.Open(path.c_str()) == 0) {
+        error = "cannot read the settings file " + path;
+        return false;
+    }
+    for (const SettingKey& key : kKeys) {
+        if (key.number != nullptr) {
+            record.*key.number = profile.QueryLong(kSettingsApp, key.name, key.numberDefault);
+            continue;
+        }
+        const char* fallback = &key == &kKeys[0] ? folder : key.textDefault;
+        profile.QueryString(kSettingsApp, key.name, fallback, static_cast<std::uint32_t>(key.width),
+                            key.text(record));
+    }
+    profile.Close();
+    return true;
+}

@@ -1,0 +1,21 @@
+// The sixteen keys of the settings file as the command line names them: reading a settings
+// file of any name, and changing one key for a single run (--set KEY=VALUE). Nothing here ever
+// writes a settings file.
+#pragma once
+
+#include <string>
+
+struct ProjectRecord;
+
+// Checks KEY and VALUE and, when `record` is given, stores VALUE in the key's field. Keys are
+// matched without regard to case; numbers are decimal, 0 to 4294967295; a text must fit its
+// field. False with `error` naming the key and what is wrong.
+bool SetSetting(ProjectRecord* record, const std::string& key, const std::string& value, std::string& error);
+
+// Reads the sixteen keys from the settings file at `path` as the window program reads
+// BURNDECK.INI, a missing key giving its default; the work path defaults to the folder that
+// holds the file. The file must exist: it is never created. False with `error` saying why.
+bool LoadSettingsFile(ProjectRecord& record, const std::string& path, std::string& error);
+
+// "WorkPath, FolderName, ...": every key, in the settings file's order.
+std::string SettingKeyNames();
