@@ -1,0 +1,307 @@
+// The burndeck-cli program itself, run as a user runs it: with the fake tools in place of the
+// outside programs, and with the real vobmend and dvdauthor on a clip ffmpeg makes.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <regex>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line)
+{
+    for (const std::string& l : lines)
+        if (l == line)
+            return true;
+    return false;
+}
+
+// The message of a log line: what follows "hh.mm.ss  ".
+std::vector<std::string> Messages(const std::string& text)
+{
+    std::vector<std::string> messages;
+    for (const std::string& line : Lines(text))
+        messages.push_back(line.size() >= 10 ? line.substr(10) : line);
+    return messages;
+}
+
+// burndeck-cli with its standard output on a pipe the test reads and its standard error in a file.
+class CliProcess {
+public:
+    CliProcess(const std::vector<std::string>& args, const std::string& errFile)
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> argv;
+        std::string program = BURNDECK_CLI_PATH;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = args;
+        for (std::string& a : copies)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        out_ = ends[0];
+    }
+    ~CliProcess()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0)
+            close(out_);
+    }
+    int Pid() const { return pid_; }
+    // Reads standard output until `text` has come (true) or the output has ended (false).
+    bool ReadUntil(const std::string& text)
+    {
+        while (output_.find(text) == std::string::npos)
+            if (!ReadSome())
+                return false;
+        return true;
+    }
+    // Reads standard output to its end and reaps the program: its exit status, or 128 + signal.
+    int Wait()
+    {
+        while (ReadSome()) {
+        }
+        int status = 0;
+        pid_t pid = pid_;
+        pid_ = -1;
+        if (pid <= 0 || waitpid(pid, &status, 0) != pid)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    const std::string& Output() const { return output_; }
+
+private:
+    bool ReadSome()
+    {
+        char buffer[4096];
+        for (;;) {
+            ssize_t got = read(out_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            output_.append(buffer, static_cast<std::size_t>(got));
+            return true;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string output_;
+};
+
+class CliRun : public ::testing::Test {
+protected:
+    CliRun()
+    {
+        MakeDirs(work_);
+        WriteFile(title_, std::string(3 << 20, 'v'));   // three MiB
+        WriteFile(settings_, "[General]\nWorkPath=" + work_ + "\nPrepare=" + FakeToolPath("fake_repair") +
+                                 "\nAuthor=" + FakeToolPath("fake_author") + "\nDevAddr=0,1,0\n");
+    }
+
+    struct Result {
+        int status;
+        std::string out;
+        std::string err;
+    };
+    Result Run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--settings", settings_});
+        CliProcess cli(args, errFile_);
+        int status = cli.Wait();
+        return {status, cli.Output(), ReadFile(errFile_)};
+    }
+
+    TempDir scratch_{"cli-run"};
+    FakeTools fakes_{scratch_.Path()};
+    std::string work_ = scratch_ / "work";
+    std::string title_ = scratch_ / "in/title.mpg";
+    std::string settings_ = scratch_ / "settings/cli.ini";
+    std::string errFile_ = scratch_ / "stderr.txt";
+};
+
+}  // namespace
+
+TEST_F(CliRun, CreateEndsDoneWithTheLogOnStandardOutputAndInTheLogFileAndProgressAsLines)
+{
+    fakes_.Script("fake_repair", "err VOBMEND: working\\n\n");
+    fakes_.Script("fake_author", "err STAT: Picking VTS 01\\n\nerr STAT: VOBU 1 at 1MB, 1 PGCs\\n\n"
+                                 "err STAT: VOBU 2 at 1MB, 1 PGCs\\n\nerr STAT: VOBU 3 at 2MB, 1 PGCs\\n\n"
+                                 "err INFO: authored\\n\n");
+    WriteFile(work_ + "/BURNDECK.LOG", " 8.00.00  an earlier run\n");
+    const std::string before = ReadFile(settings_);
+
+    Result r = Run({"--set", "FolderName=Holiday", "create", title_});
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> messages = Messages(r.out);
+    for (const char* line : {"VOBMEND: working", "INFO: authored"})
+        EXPECT_TRUE(Has(messages, line)) << line << "\n" << r.out;
+    EXPECT_TRUE(Has(messages, "DECK: Creating " + work_ + "/Holiday")) << r.out;
+    const std::regex stamped("[ 12][0-9]\\.[0-5][0-9]\\.[0-5][0-9]  .*");
+    for (const std::string& line : Lines(r.out))
+        EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+    // The file has what standard output had, after the lines it held before.
+    EXPECT_EQ(ReadFile(work_ + "/BURNDECK.LOG"), " 8.00.00  an earlier run\n" + r.out);
+    // The repair tool read the title file; the creation bar went through its steps.
+    EXPECT_EQ(fakes_.Args("fake_repair", 1).back(), title_);
+    EXPECT_EQ(Lines(r.err), (std::vector<std::string>{"create: 0% Starting ...", "create: 0% Scanning VTS 1:",
+                                                      "create: 33% Scanning VTS 1:", "create: 67% Scanning VTS 1:",
+                                                      "create: 100% Scanning VTS 1:",
+                                                      "create: 100% Creating TOC ...", "create: 100% Done."}));
+    // Nothing was saved: the settings file is as it was.
+    EXPECT_EQ(ReadFile(settings_), before);
+}
+
+TEST_F(CliRun, FailuresAndRefusalsEndWithTheirStatusAndSayWhy)
+{
+    WriteFile(scratch_ / "not-a-folder", "x");
+    struct Case {
+        const char* what;
+        std::string repairScript;
+        std::vector<std::string> args;
+        int status;
+        std::string inOut;   // a log message, or empty
+        std::string inErr;   // part of standard error, or empty
+    } cases[] = {
+        {"a failing tool", "err VOBMEND: cannot read !\\n\nexit 3\n", {"create", title_}, 1,
+         "DECK: fake_repair failed with exit code 3 !", "create: 0% Failed."},
+        {"an error box", "", {"--set", "WorkPath=" + (scratch_ / "not-a-folder"), "create", title_}, 1, "",
+         "burndeck-cli: Failed to cleanup target path: " + (scratch_ / "not-a-folder") + "/MyDvd: Cannot create "},
+        {"a missing title file", "", {"create", scratch_ / "none.mpg"}, 2, "",
+         "burndeck-cli: cannot read the title file " + (scratch_ / "none.mpg") + ": No such file or directory"},
+        {"no device address", "", {"--set", "DevAddr=", "create", title_}, 2, "",
+         "burndeck-cli: no device address: set DevAddr"},
+        {"a project name that leaves the work path", "", {"--set", "FolderName=..", "create", title_}, 2, "",
+         "the project name (FolderName) \"..\" may not be"},
+        {"nothing to burn", "", {"burn"}, 2, "", "burndeck-cli: no VIDEO_TS folder in the project folder " + work_ +
+                                                     "/MyDvd to burn"},
+        {"a bad key", "", {"--set", "Colour=red", "blank"}, 2, "", "burndeck-cli: --set Colour: no settings key"},
+        {"two settings files", "", {"--settings", scratch_ / "gone.ini", "blank"}, 2, "",
+         "burndeck-cli: --settings is given more than once"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakes_.Script("fake_repair", c.repairScript);
+        fakes_.Script("fake_author", "drain-stdin\n");
+        Result r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (!c.inOut.empty()) {
+            EXPECT_TRUE(Has(Messages(r.out), c.inOut)) << r.out;
+        }
+        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
+    }
+    // Without the fixture's settings file: a settings file that is not there is named, never made.
+    CliProcess cli({"--settings", scratch_ / "gone.ini", "blank"}, errFile_);
+    EXPECT_EQ(cli.Wait(), 2);
+    EXPECT_NE(ReadFile(errFile_).find("cannot read the settings file " + (scratch_ / "gone.ini")), std::string::npos)
+        << ReadFile(errFile_);
+    EXPECT_FALSE(PathExists(scratch_ / "gone.ini"));
+}
+
+TEST_F(CliRun, ASignalDuringAHangingToolAbortsTheRunWithNoToolLeftRunning)
+{
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir records("cli-abort");
+        FakeTools fakes(records.Path());
+        fakes.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
+        fakes.Script("fake_author", "drain-stdin\nhang\n");
+        // A second title set and the burn would follow: the abort keeps both from starting.
+        CliProcess cli({"--settings", settings_, "create-burn", title_, title_}, errFile_);
+        ASSERT_TRUE(cli.ReadUntil("VOBMEND: working")) << cli.Output();
+        ProcessWatch repair(fakes.Pid("fake_repair", 1));
+        ProcessWatch author(fakes.Pid("fake_author", 1));
+        ASSERT_EQ(kill(cli.Pid(), signal), 0);
+        EXPECT_EQ(cli.Wait(), 130) << ReadFile(errFile_);
+        EXPECT_TRUE(repair.Ended());
+        EXPECT_TRUE(author.Ended());
+        EXPECT_EQ(fakes.Runs("fake_repair"), 1);
+        EXPECT_EQ(fakes.Runs("fake_author"), 1);
+        EXPECT_TRUE(Has(Messages(cli.Output()), "DECK: Aborted by the user !")) << cli.Output();
+        EXPECT_NE(ReadFile(errFile_).find("create: 100% Aborted."), std::string::npos) << ReadFile(errFile_);
+    }
+}
+
+TEST_F(CliRun, HelpGoesToStandardOutputAndUsageErrorsToStandardError)
+{
+    CliProcess help({"--help"}, errFile_);
+    EXPECT_EQ(help.Wait(), 0);
+    EXPECT_EQ(help.Output().rfind("Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... ACTION", 0), 0u);
+    EXPECT_EQ(ReadFile(errFile_), "");
+    CliProcess bad({"erase"}, errFile_);
+    EXPECT_EQ(bad.Wait(), 2);
+    EXPECT_EQ(bad.Output(), "");
+    EXPECT_EQ(ReadFile(errFile_), "burndeck-cli: unknown action \"erase\" (create, burn, create-burn, blank, format or "
+                                  "devices)\nTry 'burndeck-cli --help'.\n");
+}
+
+namespace {
+
+bool OnPath(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+long long SizeOf(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+}  // namespace
+
+TEST_F(CliRun, CreateWithTheRealToolsMakesAVideoTsThatDvdauthorAccepted)
+{
+    for (const char* tool : {"ffmpeg", "dvdauthor"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    unsetenv("VIDEO_FORMAT");
+    const std::string clip = scratch_ / "in/clip.mpg";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
+                           "sine=frequency=440:sample_rate=48000 -t 2 -target pal-dvd -y '" + clip + "'").c_str()),
+              0);
+    Result r = Run({"--set", "Prepare=" + VobmendPath(), "--set", "Author=dvdauthor", "create", clip});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string videoTs = work_ + "/MyDvd/VIDEO_TS";
+    EXPECT_GT(SizeOf(videoTs + "/VIDEO_TS.IFO"), 0);
+    EXPECT_GT(SizeOf(videoTs + "/VTS_01_1.VOB"), 0);
+    EXPECT_TRUE(Has(Messages(r.out), "INFO: TV standard: pal")) << r.out;
+    EXPECT_NE(r.err.find("create: 100% Done."), std::string::npos) << r.err;
+}

@@ -1,0 +1,353 @@
+// burndeck-cli's pieces without a run: the command line, the settings keys, the console's
+// output and the device scan.
+#include "cli/cli_args.h"
+#include "cli/cli_main.h"
+#include "cli/console.h"
+#include "cli/console_reporter.h"
+#include "cli/run_control.h"
+#include "cli/settings_keys.h"
+#include "devices/aspi_scan.h"
+#include "devices/aspi_scripted.h"
+#include "jobs/project_record.h"
+#include "jobs/settings.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Parse(const std::vector<const char*>& args, CliOptions& options, std::string& error)
+{
+    return ParseCliArguments(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+// A stream whose text the test reads back.
+class MemoryStream {
+public:
+    MemoryStream() : file_(open_memstream(&data_, &size_)) {}
+    ~MemoryStream()
+    {
+        std::fclose(file_);
+        std::free(data_);
+    }
+    std::FILE* File() { return file_; }
+    std::string Text()
+    {
+        std::fflush(file_);
+        return std::string(data_, size_);
+    }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* file_;
+};
+
+// The sixteen settings fields as texts, for comparing two records.
+std::vector<std::string> SettingsOf(const ProjectRecord& r)
+{
+    return {r.WorkPath, r.FolderName, r.Prepare, r.Author, r.Image, r.Record, r.Record2, r.VCDCreate,
+            r.DevAddr, r.DrvLetter, std::to_string(r.DummyMode), std::to_string(r.UseDVDDAO),
+            std::to_string(r.EjectDisc), std::to_string(r.BurnSpeed), std::to_string(r.BufferSize), r.LastOpenPath};
+}
+
+LogTimeOfDay NineOhFive() { return {9, 5, 7}; }
+
+}  // namespace
+
+TEST(CliArguments, GoodCommandLines)
+{
+    struct Case {
+        std::vector<const char*> args;
+        CliAction action;
+        std::string settings;
+        std::vector<std::string> overrides;   // "KEY=VALUE"
+        std::vector<std::string> titles;
+        bool help;
+    } cases[] = {
+        {{"create", "a.mpg"}, CliAction::kCreate, "", {}, {"a.mpg"}, false},
+        {{"--settings", "s.ini", "create-burn", "a.mpg", "b/VTS_01_1.VOB"}, CliAction::kCreateBurn, "s.ini", {},
+         {"a.mpg", "b/VTS_01_1.VOB"}, false},
+        {{"--settings=s.ini", "burn"}, CliAction::kBurn, "s.ini", {}, {}, false},
+        // Options anywhere, a later --set of the same key after an earlier one, "=" inside a value.
+        {{"--set", "FolderName=One", "create", "a.mpg", "--set=foldername=Two", "--set", "DevAddr=0,1,0"},
+         CliAction::kCreate, "", {"FolderName=One", "foldername=Two", "DevAddr=0,1,0"}, {"a.mpg"}, false},
+        {{"--set", "WorkPath=/w/a=b", "blank"}, CliAction::kBlank, "", {"WorkPath=/w/a=b"}, {}, false},
+        {{"--set", "DrvLetter=", "--set", "BurnSpeed=4294967295", "format"}, CliAction::kFormat, "",
+         {"DrvLetter=", "BurnSpeed=4294967295"}, {}, false},
+        {{"devices"}, CliAction::kDevices, "", {}, {}, false},
+        // After "--" everything is a title file, also what looks like an option.
+        {{"create", "--", "-odd.mpg", "--help"}, CliAction::kCreate, "", {}, {"-odd.mpg", "--help"}, false},
+        {{"create", "-"}, CliAction::kCreate, "", {}, {"-"}, false},
+        {{"--help"}, CliAction::kNone, "", {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        CliOptions options;
+        std::string error;
+        bool ok = Parse(c.args, options, error);
+        std::string where = c.args.front() + std::string(" ...");
+        EXPECT_EQ(ok, !c.help) << where << ": " << error;
+        EXPECT_EQ(options.help, c.help) << where;
+        if (c.help)
+            continue;
+        EXPECT_EQ(options.action, c.action) << where;
+        EXPECT_EQ(options.settingsFile, c.settings) << where;
+        std::vector<std::string> overrides;
+        for (const SettingOverride& o : options.overrides)
+            overrides.push_back(o.key + "=" + o.value);
+        EXPECT_EQ(overrides, c.overrides) << where;
+        EXPECT_EQ(options.titleFiles, c.titles) << where;
+    }
+}
+
+TEST(CliArguments, BadCommandLinesNameTheProblem)
+{
+    std::vector<std::string> hundred(100, "t.mpg");
+    std::vector<const char*> tooMany = {"create"};
+    for (const std::string& t : hundred)
+        tooMany.push_back(t.c_str());
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    } cases[] = {
+        {{}, "no action given"},
+        {{"--set", "DevAddr=0,1,0"}, "no action given"},
+        {{"make", "a.mpg"}, "unknown action \"make\""},
+        {{"Create", "a.mpg"}, "unknown action \"Create\""},
+        {{"create"}, "create needs the first file of at least one title set"},
+        {{"create-burn"}, "create-burn needs the first file"},
+        {{"burn", "a.mpg"}, "burn takes no title files"},
+        {{"devices", "x"}, "devices takes no title files"},
+        {{"--verbose", "create", "a.mpg"}, "unknown option --verbose"},
+        {{"-s", "create", "a.mpg"}, "unknown option -s"},
+        {{"create", "a.mpg", "--settings"}, "--settings needs a value"},
+        {{"--settings=", "create", "a.mpg"}, "--settings needs a file name"},
+        {{"--settings", "a", "--settings", "b", "blank"}, "--settings is given more than once"},
+        {{"--set", "FolderName", "blank"}, "--set needs KEY=VALUE, not \"FolderName\""},
+        {{"--set", "=x", "blank"}, "--set needs KEY=VALUE"},
+        {{"--set", "Speed=4", "blank"}, "--set Speed: no settings key is named \"Speed\""},
+        {{"--set", "BurnSpeed=fast", "blank"}, "BurnSpeed takes a decimal number from 0 to 4294967295"},
+        {{"--set", "BurnSpeed=-1", "blank"}, "BurnSpeed takes a decimal number"},
+        {{"--set", "BufferSize=0x10", "blank"}, "BufferSize takes a decimal number"},
+        {{"--set", "BufferSize=4294967296", "blank"}, "BufferSize takes a decimal number"},
+        {{"--set", "DummyMode=", "blank"}, "DummyMode takes a decimal number"},
+        {{"--set", "FolderName=abcdefghijklmnopqrstuvwxyz0123456", "blank"},
+         "FolderName holds at most 31 characters"},
+        {{"--set", "DrvLetter=E:", "blank"}, "DrvLetter holds at most 1 characters"},
+        {tooMany, "A DVD holds at most 99 title sets."},
+    };
+    for (const Case& c : cases) {
+        CliOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, options, error)) << c.error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << "expected \"" << c.error << "\", got \"" << error << "\"";
+    }
+    // 99 title sets are what a disc holds.
+    tooMany.pop_back();
+    CliOptions options;
+    std::string error;
+    EXPECT_TRUE(Parse(tooMany, options, error)) << error;
+}
+
+TEST(CliSettings, SetStoresTheValueInItsFieldForThisRecordOnly)
+{
+    auto record = std::make_unique<ProjectRecord>();
+    ResetProjectRecord(*record);
+    std::string error;
+    ASSERT_TRUE(SetSetting(record.get(), "workpath", "/w", error)) << error;
+    ASSERT_TRUE(SetSetting(record.get(), "FolderName", std::string(31, 'n'), error)) << error;
+    ASSERT_TRUE(SetSetting(record.get(), "DrvLetter", "E", error)) << error;
+    ASSERT_TRUE(SetSetting(record.get(), "BurnSpeed", "0016", error)) << error;
+    ASSERT_TRUE(SetSetting(record.get(), "UseDVDDAO", "0", error)) << error;
+    ASSERT_TRUE(SetSetting(record.get(), "BufferSize", "4294967295", error)) << error;
+    EXPECT_STREQ(record->WorkPath, "/w");
+    EXPECT_EQ(std::string(record->FolderName), std::string(31, 'n'));
+    EXPECT_STREQ(record->DrvLetter, "E");
+    EXPECT_EQ(record->BurnSpeed, 16u);
+    EXPECT_EQ(record->UseDVDDAO, 0u);
+    EXPECT_EQ(record->BufferSize, 4294967295u);
+    // A refused value leaves the field as it was.
+    EXPECT_FALSE(SetSetting(record.get(), "BurnSpeed", "4x", error));
+    EXPECT_EQ(record->BurnSpeed, 16u);
+    EXPECT_FALSE(SetSetting(record.get(), "DevAddr", "10,10,10", error));
+    EXPECT_STREQ(record->DevAddr, "");
+}
+
+TEST(CliSettings, ASettingsFileOfAnyNameReadsAsBurndeckIniDoesAndIsNeverCreatedOrChanged)
+{
+    TempDir dir("cli-settings");
+    // Keys set, keys missing, a name longer than its field, a number stored as text.
+    const std::string content = "[General]\nWorkPath=/w\nFolderName=" + std::string(40, 'f') +
+                                "\nAuthor=/opt/dvdauthor\nDevAddr=1,2,0\nBurnSpeed=4\nBufferSize=hex:20000000\n";
+    WriteFile(dir / "BURNDECK.INI", content);
+    WriteFile(dir / "other/my.conf", content);
+    WriteFile(dir / "bare/my.conf", "[General]\n");
+
+    auto expected = std::make_unique<ProjectRecord>();
+    auto loaded = std::make_unique<ProjectRecord>();
+    ResetProjectRecord(*expected);
+    ResetProjectRecord(*loaded);
+    LoadSettings(*expected, dir.Path().c_str());
+    std::string error;
+    ASSERT_TRUE(LoadSettingsFile(*loaded, dir / "other/my.conf", error)) << error;
+    EXPECT_EQ(SettingsOf(*loaded), SettingsOf(*expected));
+    EXPECT_EQ(std::string(loaded->FolderName), std::string(31, 'f'));
+    EXPECT_EQ(loaded->BufferSize, 32u);
+    EXPECT_EQ(loaded->BurnSpeed, 0u);   // text is not a 4-byte number
+    EXPECT_EQ(ReadFile(dir / "other/my.conf"), content);
+
+    // Without WorkPath the work path is the folder that holds the file.
+    ASSERT_TRUE(LoadSettingsFile(*loaded, dir / "bare/my.conf", error)) << error;
+    EXPECT_EQ(std::string(loaded->WorkPath), dir / "bare");
+    EXPECT_STREQ(loaded->FolderName, "MyDvd");
+
+    EXPECT_FALSE(LoadSettingsFile(*loaded, dir / "missing.ini", error));
+    EXPECT_NE(error.find("cannot read the settings file " + (dir / "missing.ini")), std::string::npos) << error;
+    EXPECT_FALSE(PathExists(dir / "missing.ini"));
+    EXPECT_FALSE(LoadSettingsFile(*loaded, dir / "other", error));
+    EXPECT_NE(error.find("is not a file"), std::string::npos) << error;
+}
+
+TEST(CliConsole, PlainProgressIsALineForEachChangeOfPercentOrText)
+{
+    MemoryStream out;
+    MemoryStream err;
+    Console console(out.File(), err.File(), false, false, 80);
+    console.Progress(0, 0, "");              // the run's reset: nothing changed
+    console.Progress(1, 0, "");
+    console.Progress(0, 0, "Starting ...");
+    console.Progress(0, 33, nullptr);        // the text stays
+    console.Progress(0, 33, "Starting ...");   // nothing changed
+    console.Progress(0, 100, "Failed.");     // above 99: the position stays
+    console.Progress(1, 99, "Done.");
+    console.Progress(2, 10, "no such row");
+    EXPECT_EQ(err.Text(), "create: 0% Starting ...\ncreate: 33% Starting ...\ncreate: 33% Failed.\n"
+                          "burn: 100% Done.\n");
+    EXPECT_EQ(out.Text(), "");
+}
+
+TEST(CliConsole, LogLinesAreStampedAsInTheLogFileAndLandInBoth)
+{
+    TempDir dir("cli-console");
+    WriteFile(dir / "BURNDECK.LOG", "13.00.00  earlier\n");
+    MemoryStream out;
+    MemoryStream err;
+    Console console(out.File(), err.File(), false, false, 80);
+    console.SetClock(&NineOhFive);
+    ASSERT_TRUE(console.OpenLogFile(dir.Path().c_str()));
+    console.LogLine("Starting");
+    console.LogLine("");
+    console.LogLine("a\tb\r\nc");
+    const std::string lines = " 9.05.07  Starting\n 9.05.07  \n 9.05.07  a b  c\n";
+    EXPECT_EQ(out.Text(), lines);
+    EXPECT_EQ(ReadFile(dir / "BURNDECK.LOG"), "13.00.00  earlier\n" + lines);
+
+    // Like the Log page, it never writes through a link.
+    TempDir linked("cli-console-link");
+    ASSERT_TRUE(MakeLink(linked / "BURNDECK.LOG", linked / "elsewhere.log"));
+    EXPECT_FALSE(console.OpenLogFile(linked.Path().c_str()));
+    EXPECT_FALSE(PathExists(linked / "elsewhere.log"));
+    EXPECT_FALSE(console.OpenLogFile(""));
+}
+
+TEST(CliConsole, OnATerminalTheRowsAreOneLiveLineThatMakesWayForLogLines)
+{
+    MemoryStream out;
+    MemoryStream err;
+    Console console(out.File(), err.File(), true, true, 60);
+    console.SetClock(&NineOhFive);
+    console.Progress(0, 0, "");   // an unused row is not shown
+    EXPECT_EQ(err.Text(), "");
+    console.Progress(0, 49, "Scanning VTS 1:");
+    const std::string row0 = "Create [#########-----------]  49% Scanning VTS 1:";
+    const std::string live = "\r" + row0 + "\033[K";
+    EXPECT_EQ(err.Text(), live);
+    console.LogLine("x");
+    EXPECT_EQ(err.Text(), live + "\r\033[K" + live);
+    EXPECT_EQ(out.Text(), " 9.05.07  x\n");
+    // Both rows on the one line, cut to the width so it never wraps.
+    console.Progress(1, 99, "Done.");
+    std::string text = err.Text();
+    std::string last = text.substr(text.rfind('\r') + 1);
+    EXPECT_EQ(last, (row0 + "  Burn [####################] 100% Done.").substr(0, 59) + "\033[K");
+    console.Finish();
+    EXPECT_EQ(err.Text().back(), '\n');
+}
+
+TEST(CliConsole, AMessageIsOneLineNamingTheProgram)
+{
+    MemoryStream out;
+    MemoryStream err;
+    Console console(out.File(), err.File(), false, false, 80);
+    console.Message("Failed to cleanup target path:\n/w/MyDvd\nCannot remove /w/MyDvd/x: Permission denied");
+    EXPECT_EQ(err.Text(),
+              "burndeck-cli: Failed to cleanup target path: /w/MyDvd: Cannot remove /w/MyDvd/x: Permission denied\n");
+}
+
+TEST(CliReporter, APositionAndTheTextOfTheSameUpdateAreOneChange)
+{
+    MemoryStream out;
+    MemoryStream err;
+    Console console(out.File(), err.File(), false, false, 80);
+    RunControl control;
+    ConsoleReporter reporter(console, control);
+    reporter.SetProgress(kCreateBar, 0);
+    reporter.SetProgressText(kCreateBar, "");
+    reporter.SetProgress(kCreateBar, 99);   // "Done." of the last title set ...
+    reporter.SetProgressText(kCreateBar, "Done.");
+    reporter.SetProgress(kCreateBar, 0);    // ... and the next one's start: never "0% Done."
+    reporter.SetProgressText(kCreateBar, "Starting ...");
+    reporter.SetProgress(kCreateBar, 50);   // a position alone shows with the next report
+    reporter.AddLine("log");
+    reporter.SetProgress(kBurnBar, 10);
+    reporter.RunEnded(RunOutcome::kDone);
+    EXPECT_EQ(err.Text(), "create: 100% Done.\ncreate: 0% Starting ...\ncreate: 51% Starting ...\nburn: 10%\n");
+    EXPECT_TRUE(reporter.QuestionBox(kDeckCaption, "Start selected action now ?"));
+    EXPECT_FALSE(reporter.QuestionBox(kDeckCaption, "Abort current action now ?"));
+    EXPECT_EQ(control.ExitStatus(), kExitDone);
+    reporter.ErrorBox(kDeckCaption, "No DVD file structure on target path:\n/w/p");
+    EXPECT_EQ(control.ExitStatus(), kExitFailed);
+}
+
+TEST(CliDevices, OneLinePerRecorderFromTheScan)
+{
+    CScriptedAspiDriver driver;
+    ScriptedDevice disk;
+    disk.target = 0;
+    disk.type = 0;
+    disk.vendor = "SEAGATE";
+    disk.product = "ST39102LW";
+    ScriptedDevice recorder;
+    recorder.target = 3;
+    recorder.vendor = "PIONEER";
+    recorder.product = "DVD-RW  DVR-111D";
+    ScriptedDevice writer = recorder;
+    writer.target = 5;
+    writer.type = 4;
+    writer.vendor = "PLEXTOR";
+    writer.product = "PX-716A";
+    driver.AddDevice(disk);
+    driver.AddDevice(recorder);
+    driver.AddDevice(writer);
+    SetScanDriver(&driver);
+    MemoryStream out;
+    MemoryStream err;
+    EXPECT_EQ(PrintDevices(out.File(), err.File()), 0);
+    EXPECT_EQ(out.Text(), "0,3,0  PIONEER   DVD-RW  DVR-111D\n0,5,0  PLEXTOR   PX-716A         \n");
+    EXPECT_EQ(err.Text(), "");
+
+    CScriptedAspiDriver none(ScriptedSetup{.openFails = true});
+    SetScanDriver(&none);
+    MemoryStream out2;
+    MemoryStream err2;
+    EXPECT_EQ(PrintDevices(out2.File(), err2.File()), 1);
+    EXPECT_EQ(out2.Text(), "");
+    EXPECT_EQ(err2.Text(), "burndeck-cli: No device found !\n");
+    SetScanDriver(nullptr);
+}
