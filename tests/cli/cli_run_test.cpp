@@ -47,7 +47,8 @@ std::vector<std::string> Messages(const std::string& text)
     return messages;
 }
 
-// burndeck-cli with its standard output on a pipe the test reads and its standard error in a file.
+// burndeck-cli with its standard output on a pipe the test reads and its standard error in a
+// file, or with no file on that pipe too.
 class CliProcess {
 public:
     CliProcess(const std::vector<std::string>& args, const std::string& errFile)
@@ -59,7 +60,10 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (errFile.empty())
+            posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+        else
+            posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<char*> argv;
         std::string program = BURNDECK_CLI_PATH;
         argv.push_back(program.data());
@@ -257,6 +261,31 @@ TEST_F(CliRun, ASignalDuringAHangingToolAbortsTheRunWithNoToolLeftRunning)
         EXPECT_TRUE(Has(Messages(cli.Output()), "DECK: Aborted by the user !")) << cli.Output();
         EXPECT_NE(ReadFile(errFile_).find("create: 100% Aborted."), std::string::npos) << ReadFile(errFile_);
     }
+}
+
+TEST_F(CliRun, ASignalWhileNoToolCanBeAbortedStopsTheRunAfterThatStep)
+{
+    // The table-of-contents run cannot be aborted: it ends as it would, and the burn after it
+    // never begins.
+    fakes_.Script("fake_repair", "err VOBMEND: working\\n\n");
+    fakes_.Script("fake_author", "drain-stdin\n", 1);
+    fakes_.Script("fake_author", "err INFO: writing the table of contents\\n\nwait-file " + (scratch_ / "go") + "\n", 2);
+    fakes_.Script("fake_image", "exit 0\n");
+    CliProcess cli({"--settings", settings_, "--set", "Image=" + FakeToolPath("fake_image"), "--set",
+                    "Record2=" + FakeToolPath("fake_dvddao"), "create-burn", title_},
+                   "");
+    ASSERT_TRUE(cli.ReadUntil("INFO: writing the table of contents")) << cli.Output();
+    ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
+    ASSERT_TRUE(cli.ReadUntil("burndeck-cli: this step cannot be aborted")) << cli.Output();
+    // A file structure the burn would find, had it begun.
+    WriteFile(work_ + "/MyDvd/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+    WriteFile(scratch_ / "go", "");
+    EXPECT_EQ(cli.Wait(), 130) << cli.Output();
+    EXPECT_EQ(fakes_.Runs("fake_author"), 2);
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);
+    EXPECT_EQ(fakes_.Runs("fake_image"), 0);
+    EXPECT_NE(cli.Output().find("create: 100% Done."), std::string::npos) << cli.Output();
+    EXPECT_EQ(cli.Output().find("burn:"), std::string::npos) << cli.Output();
 }
 
 TEST_F(CliRun, HelpGoesToStandardOutputAndUsageErrorsToStandardError)
