@@ -19,10 +19,10 @@ for needed in dvdauthor genisoimage dvd+rw-tools cdrskin ffmpeg libqt6widgets6; 
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
 
-for file in bin/burndeck bin/vobmend bin/burndeck-dvddao bin/burndeck-cdrecord \
+for file in bin/burndeck bin/burndeck-cli bin/vobmend bin/burndeck-dvddao bin/burndeck-cdrecord \
             share/burndeck/BURNDECK.HLP share/applications/burndeck.desktop \
             share/metainfo/org.burndeck.BurnDeck.metainfo.xml \
-            share/man/man1/burndeck.1 share/man/man1/vobmend.1; do
+            share/man/man1/burndeck.1 share/man/man1/burndeck-cli.1 share/man/man1/vobmend.1; do
   [ -s "$root/$file" ] || fail "the package does not install $file"
 done
 for size in 16 24 32 48 64 128 256; do
@@ -43,7 +43,7 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/share/applications/burndeck.desktop" || fail "the desktop entry does not validate"
 fi
 if command -v man >/dev/null; then
-  for page in burndeck vobmend; do
+  for page in burndeck burndeck-cli vobmend; do
     warnings=$(MANWIDTH=80 man --warnings -l "$root/share/man/man1/$page.1" 2>&1 >/dev/null || true)
     [ -z "$warnings" ] || fail "man page $page.1: $warnings"
   done
@@ -56,6 +56,11 @@ status=$?
 set -e
 [ "$status" -eq 255 ] || fail "installed vobmend without arguments ended with $status"
 grep -q '^Usage: VOBMEND' "$scratch/vobmend.err" || fail "installed vobmend printed no usage"
+
+# burndeck-cli from the package runs without a display: --help prints its usage on standard output.
+env -u DISPLAY -u WAYLAND_DISPLAY "$root/bin/burndeck-cli" --help >"$scratch/cli.out" \
+  || fail "installed burndeck-cli --help ended with $?"
+grep -q '^Usage: burndeck-cli ' "$scratch/cli.out" || fail "installed burndeck-cli --help printed no usage"
 
 # The installed window program starts to its main window on a real X server (a first start:
 # it also opens its help and Configure, which must not keep the main window from showing).
