@@ -246,10 +246,12 @@ TEST_F(CliRun, ASignalDuringAHangingToolAbortsTheRunWithNoToolLeftRunning)
         TempDir records("cli-abort");
         FakeTools fakes(records.Path());
         fakes.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
-        fakes.Script("fake_author", "drain-stdin\nhang\n");
+        fakes.Script("fake_author", "err INFO: authoring\\n\ndrain-stdin\nhang\n");
         // A second title set and the burn would follow: the abort keeps both from starting.
         CliProcess cli({"--settings", settings_, "create-burn", title_, title_}, errFile_);
+        // Both tools have started (and recorded their ids) once both lines have come.
         ASSERT_TRUE(cli.ReadUntil("VOBMEND: working")) << cli.Output();
+        ASSERT_TRUE(cli.ReadUntil("INFO: authoring")) << cli.Output();
         ProcessWatch repair(fakes.Pid("fake_repair", 1));
         ProcessWatch author(fakes.Pid("fake_author", 1));
         ASSERT_EQ(kill(cli.Pid(), signal), 0);
