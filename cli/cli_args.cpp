@@ -3,7 +3,9 @@
 #include "cli/settings_keys.h"
 #include "jobs/project_record.h"
 
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -123,6 +125,20 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
     }
     if (options.titleFiles.size() > kMaxDvdTitleSets) {
         error = "A DVD holds at most " + std::to_string(kMaxDvdTitleSets) + " title sets.";
+        return false;
+    }
+    return true;
+}
+
+bool IsFileArgument(const std::string& path, const char* what, std::string& error)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        error = std::string("cannot read the ") + what + " " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = std::string("the ") + what + " " + path + " is not a file";
         return false;
     }
     return true;

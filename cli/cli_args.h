@@ -38,5 +38,9 @@ struct CliOptions {
 // --help wins over any error).
 bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, std::string& error);
 
+// Whether `path`, a file named on the command line as `what` ("title file"), is there as a
+// file; false with `error` saying why not.
+bool IsFileArgument(const std::string& path, const char* what, std::string& error);
+
 // The text --help prints.
 extern const char kCliUsage[];

@@ -13,13 +13,11 @@
 #include "jobs/title_size.h"
 #include "platform/profile/program_dir.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,15 +52,8 @@ bool LoadRunSettings(const CliOptions& options, ProjectRecord& record, std::stri
 bool AddTitleFiles(const CliOptions& options, ProjectRecord& record, std::string& error)
 {
     for (const std::string& file : options.titleFiles) {
-        struct stat info;
-        if (stat(file.c_str(), &info) != 0) {
-            error = "cannot read the title file " + file + ": " + std::strerror(errno);
+        if (!IsFileArgument(file, "title file", error))
             return false;
-        }
-        if (!S_ISREG(info.st_mode)) {
-            error = "the title file " + file + " is not a file";
-            return false;
-        }
         if (file.size() >= kPathSize) {
             error = "the title file name " + file + " is longer than " + std::to_string(kPathSize - 1) + " characters";
             return false;

@@ -1,15 +1,15 @@
 #include "cli/settings_keys.h"
 
+#include "cli/cli_args.h"
+
 #include "jobs/cprofile.h"
 #include "jobs/project_record.h"
 #include "jobs/settings.h"
 #include "platform/profile/program_dir.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -114,15 +114,8 @@ bool SetSetting(ProjectRecord* record, const std::string& name, const std::strin
 bool LoadSettingsFile(ProjectRecord& record, const std::string& path, std::string& error)
 {
     // Opening a profile creates a missing file; a settings file named on the command line must be there.
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        error = "cannot read the settings file " + path + ": " + std::strerror(errno);
+    if (!IsFileArgument(path, "settings file", error))
         return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = "the settings file " + path + " is not a file";
-        return false;
-    }
     char folder[kPathSize];
     if (!DirectoryOfPath(path.c_str(), folder, sizeof folder)) {
         error = "the folder of the settings file " + path + " is too long for the work path";
