@@ -1,4 +1,4 @@
-#include "cdrecord_args.h"
+#include "bridges/cdrecord_args.h"
 
 #include <cstdio>
 #include <cstring>

@@ -15,9 +15,9 @@
 #include <initializer_list>
 
 #include "bridge_env.h"
-#include "cdrecord_args.h"
+#include "bridges/cdrecord_args.h"
 #include "devices/drive_node.h"
-#include "tool_lines.h"
+#include "bridges/tool_lines.h"
 #include "track_pump.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "dvddao_args.h"
+#include "bridges/dvddao_args.h"
 
 #include <cstdio>
 #include <cstring>

@@ -14,9 +14,9 @@
 #include "bridge_env.h"
 #include "drive_eject.h"
 #include "devices/drive_node.h"
-#include "dvddao_args.h"
-#include "media_report.h"
-#include "tool_lines.h"
+#include "bridges/dvddao_args.h"
+#include "bridges/media_report.h"
+#include "bridges/tool_lines.h"
 #include "track_pump.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "media_report.h"
+#include "bridges/media_report.h"
 
 #include <cstdio>
 #include <cstdlib>

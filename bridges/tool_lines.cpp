@@ -1,4 +1,4 @@
-#include "tool_lines.h"
+#include "bridges/tool_lines.h"
 
 #include <cstdio>
 #include <cstdlib>

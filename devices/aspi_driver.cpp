@@ -1,4 +1,4 @@
-#include "aspi_driver.h"
+#include "devices/aspi_driver.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "aspi_linux.h"
+#include "devices/aspi_linux.h"
 
 #include "scsi_sysfs.h"
 

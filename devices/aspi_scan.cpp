@@ -1,10 +1,10 @@
-#include "aspi_scan.h"
+#include "devices/aspi_scan.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "aspi_linux.h"
+#include "devices/aspi_linux.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "aspi_scripted.h"
+#include "devices/aspi_scripted.h"
 
 #include <algorithm>
 #include <chrono>

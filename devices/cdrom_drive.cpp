@@ -1,5 +1,5 @@
-#include "cdrom_drive.h"
-#include "cdrom_requests.h"
+#include "devices/cdrom_drive.h"
+#include "devices/cdrom_requests.h"
 
 #include <fcntl.h>
 #include <linux/cdrom.h>

@@ -1,4 +1,4 @@
-#include "disk_helpers.h"
+#include "devices/disk_helpers.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "disk_units.h"
-#include "sequence_name.h"
+#include "devices/disk_units.h"
+#include "repair/sequence_name.h"
 
 namespace {
 

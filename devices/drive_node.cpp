@@ -1,4 +1,4 @@
-#include "drive_node.h"
+#include "devices/drive_node.h"
 
 #include "scsi_sysfs.h"
 

@@ -2,7 +2,7 @@
 // The first byte picks the mode; the rest is the stream, as a memory file opened by name.
 // The run is made twice, reading in blocks and pack by pack, and both must agree in every
 // byte written and every message.
-#include "stream_repair.h"
+#include "repair/stream_repair.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -7,7 +7,7 @@
 // Input: byte 0 bits 0-1 = number of files - 1, bit 2 = keep padding packs; bytes 1 to 6 =
 // three 16-bit cut offsets (little-endian, taken modulo the stream size + 1); the rest is the
 // stream.
-#include "stream_repair.h"
+#include "repair/stream_repair.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

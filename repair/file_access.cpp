@@ -1,4 +1,4 @@
-#include "file_access.h"
+#include "repair/file_access.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "sequence_name.h"
+#include "repair/sequence_name.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "stream_repair.h"
+#include "repair/stream_repair.h"
 
-#include "file_access.h"
-#include "pack_format.h"
-#include "sequence_name.h"
+#include "repair/file_access.h"
+#include "repair/pack_format.h"
+#include "repair/sequence_name.h"
 
 #include <climits>
 

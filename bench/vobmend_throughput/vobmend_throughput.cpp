@@ -7,7 +7,7 @@
 // Pairs: filter mode into /dev/null against `dd bs=1M`; filter mode into a pipe read by `cat`
 // against `dd bs=1M` and `dd bs=2048` into the same; in place against
 // `dd conv=notrunc bs=2048` over the file itself, each run on a fresh copy of the stream.
-#include "pack_format.h"
+#include "repair/pack_format.h"
 
 #include <fcntl.h>
 #include <spawn.h>

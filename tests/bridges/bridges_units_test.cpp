@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "bridge_fixture.h"
-#include "cdrecord_args.h"
+#include "bridges/cdrecord_args.h"
 #include "devices/drive_node.h"
-#include "dvddao_args.h"
-#include "media_report.h"
-#include "tool_lines.h"
+#include "bridges/dvddao_args.h"
+#include "bridges/media_report.h"
+#include "bridges/tool_lines.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "aspi_linux.h"
-#include "aspi_scan.h"
+#include "devices/aspi_linux.h"
+#include "devices/aspi_scan.h"
 #include "testsupport/temp_dir.h"
 
 namespace {

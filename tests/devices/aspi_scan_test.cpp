@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "aspi_scan.h"
-#include "aspi_scripted.h"
+#include "devices/aspi_scan.h"
+#include "devices/aspi_scripted.h"
 
 namespace {
 

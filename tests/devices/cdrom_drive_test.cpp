@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cdrom_drive.h"
-#include "cdrom_requests.h"
+#include "devices/cdrom_drive.h"
+#include "devices/cdrom_requests.h"
 #include "testsupport/temp_dir.h"
 
 namespace {

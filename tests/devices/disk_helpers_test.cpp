@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "disk_helpers.h"
-#include "disk_units.h"
+#include "devices/disk_helpers.h"
+#include "devices/disk_units.h"
 #include "testsupport/temp_dir.h"
 
 namespace {

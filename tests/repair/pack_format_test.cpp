@@ -1,4 +1,4 @@
-#include "pack_format.h"
+#include "repair/pack_format.h"
 
 #include "stream_builder.h"
 

@@ -1,6 +1,6 @@
 #include "stream_builder.h"
 
-#include "pack_format.h"
+#include "repair/pack_format.h"
 
 #include <gtest/gtest.h>
 

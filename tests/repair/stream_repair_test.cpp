@@ -1,6 +1,6 @@
-#include "stream_repair.h"
+#include "repair/stream_repair.h"
 
-#include "pack_format.h"
+#include "repair/pack_format.h"
 #include "stream_builder.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "aspi_linux.h"
-#include "aspi_scan.h"
-#include "cdrom_drive.h"
+#include "devices/aspi_linux.h"
+#include "devices/aspi_scan.h"
+#include "devices/cdrom_drive.h"
 
 namespace {
 

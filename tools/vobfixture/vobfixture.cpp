@@ -12,7 +12,7 @@
 // mixed:       placeholder and ps2 forms alternate (with the system header pack in front).
 // -s PACKS:    OUTPUT names the first file of a title file sequence (e.g. VTS_01_1.VOB);
 //              each file gets PACKS packs.
-#include "sequence_name.h"
+#include "repair/sequence_name.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "aspi_driver.h"
+#include "devices/aspi_driver.h"
 
 // One scan's connection to the router. A failed opening leaves an object whose requests all
 // fail.

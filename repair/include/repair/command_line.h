@@ -1,7 +1,7 @@
 // vobmend's command line: the option scanner and the program's entry.
 #pragma once
 
-#include "stream_repair.h"
+#include "repair/stream_repair.h"
 
 namespace vobmend {
 

@@ -2,7 +2,7 @@
 // from the devices' sysfs entries, SCSI commands through SG_IO on the device's node.
 #pragma once
 
-#include "aspi_driver.h"
+#include "devices/aspi_driver.h"
 
 struct sg_io_hdr;
 

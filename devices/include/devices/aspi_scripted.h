@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "aspi_driver.h"
+#include "devices/aspi_driver.h"
 
 enum class ScriptedTiming { kAtOnce, kLate, kNever };
 
