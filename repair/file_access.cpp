@@ -16,8 +16,10 @@ using SeekLargeFn = off64_t (*)(int, off64_t, int);
 using SetSizeLargeFn = int (*)(int, off64_t);
 using WriteAtLargeFn = ssize_t (*)(int, const void*, size_t, off64_t);
 
-const char* g_module = "libc.so.6";
-void* g_moduleHandle = nullptr;
+constexpr const char* kLibraryModule = "libc.so.6";
+
+// What the lookup found; the file routines read it, LoadLargeFileApi* write it.
+bool g_lookedUp = false;
 OpenLargeFn g_openLarge = nullptr;
 SeekLargeFn g_seekLarge = nullptr;
 SetSizeLargeFn g_setSizeLarge = nullptr;
@@ -59,17 +61,27 @@ int SeekWhence(int method)
 
 void LoadLargeFileApi()
 {
-    if (g_moduleHandle != nullptr)
+    if (!g_lookedUp)
+        LoadLargeFileApiFrom(kLibraryModule);
+}
+
+void LoadLargeFileApiFrom(const char* module)
+{
+    g_openLarge = nullptr;
+    g_seekLarge = nullptr;
+    g_setSizeLarge = nullptr;
+    g_writeAtLarge = nullptr;
+    void* handle = dlopen(module, RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr)
+        handle = dlopen(module, RTLD_NOW);
+    // A module that cannot be loaded has none of the entry points.
+    g_lookedUp = true;
+    if (handle == nullptr)
         return;
-    g_moduleHandle = dlopen(g_module, RTLD_NOW | RTLD_NOLOAD);
-    if (g_moduleHandle == nullptr)
-        g_moduleHandle = dlopen(g_module, RTLD_NOW);
-    if (g_moduleHandle == nullptr)
-        return;
-    g_openLarge = reinterpret_cast<OpenLargeFn>(dlsym(g_moduleHandle, "open64"));
-    g_seekLarge = reinterpret_cast<SeekLargeFn>(dlsym(g_moduleHandle, "lseek64"));
-    g_setSizeLarge = reinterpret_cast<SetSizeLargeFn>(dlsym(g_moduleHandle, "ftruncate64"));
-    g_writeAtLarge = reinterpret_cast<WriteAtLargeFn>(dlsym(g_moduleHandle, "pwrite64"));
+    g_openLarge = reinterpret_cast<OpenLargeFn>(dlsym(handle, "open64"));
+    g_seekLarge = reinterpret_cast<SeekLargeFn>(dlsym(handle, "lseek64"));
+    g_setSizeLarge = reinterpret_cast<SetSizeLargeFn>(dlsym(handle, "ftruncate64"));
+    g_writeAtLarge = reinterpret_cast<WriteAtLargeFn>(dlsym(handle, "pwrite64"));
     if (g_openLarge == nullptr || g_seekLarge == nullptr || g_setSizeLarge == nullptr || g_writeAtLarge == nullptr) {
         g_openLarge = nullptr;
         g_seekLarge = nullptr;
@@ -79,16 +91,6 @@ void LoadLargeFileApi()
 }
 
 bool LargeFileApiPresent() { return g_seekLarge != nullptr; }
-
-void ResetLargeFileApiForTesting(const char* module)
-{
-    g_module = module;
-    g_moduleHandle = nullptr;
-    g_openLarge = nullptr;
-    g_seekLarge = nullptr;
-    g_setSizeLarge = nullptr;
-    g_writeAtLarge = nullptr;
-}
 
 int FileOpen(const char* path, int flags, int share)
 {

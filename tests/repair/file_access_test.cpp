@@ -64,11 +64,11 @@ TEST(FileAccess, WithoutLargeFileEntryPointsSeeksUseTheSmallCall)
 {
     repairtest::TempDir dir;
     std::string path = dir.Write("small.vob", repairtest::Join({repairtest::Ps2Pack(0), repairtest::AudioPack(1)}));
-    ResetLargeFileApiForTesting("libburndeck-no-such-module.so");
     // Whatever fails below, the tests after this one get the large-file calls back.
     struct RestoreLargeFileApi {
-        ~RestoreLargeFileApi() { ResetLargeFileApiForTesting("libc.so.6"); }
+        ~RestoreLargeFileApi() { LoadLargeFileApiFrom("libc.so.6"); }
     } restore;
+    LoadLargeFileApiFrom("libburndeck-no-such-module.so");
     int handle = FileOpen(path.c_str(), kOpenReadOnly, kShareDenyNone);
     ASSERT_GE(handle, 0);
     EXPECT_FALSE(LargeFileApiPresent());
@@ -83,7 +83,7 @@ TEST(FileAccess, WithoutLargeFileEntryPointsSeeksUseTheSmallCall)
     EXPECT_EQ(high, -1);
     FileClose(handle);
 
-    ResetLargeFileApiForTesting("libc.so.6");
+    LoadLargeFileApiFrom("libc.so.6");
     handle = FileOpen(path.c_str(), kOpenReadOnly, kShareDenyNone);
     EXPECT_TRUE(LargeFileApiPresent());
     FileClose(handle);

@@ -28,7 +28,11 @@ constexpr int kSeekStart = 0;
 constexpr int kSeekCurrent = 1;
 constexpr int kSeekEnd = 2;
 
+// Looks the large-file entry points up in the C library, once; later calls keep what was found.
 void LoadLargeFileApi();
+// Looks them up in `module` (a shared object name) instead, replacing what was looked up
+// before; a module that lacks one of them selects the 32-bit calls.
+void LoadLargeFileApiFrom(const char* module);
 bool LargeFileApiPresent();
 
 // On failure errno tells why (ENOENT: no such file; EWOULDBLOCK: another opener denies write).
@@ -45,9 +49,5 @@ int FileClose(int handle);
 // Writes `count` bytes at the 64-bit file offset `offset` without moving the file pointer.
 // Returns the count written or -1. Without the large-file calls an offset beyond 32 bits fails.
 long FileWriteAt(int handle, const void* buffer, unsigned long count, std::uint64_t offset);
-
-// Test seam: forget the looked-up entry points and look them up next time in `module`
-// (a shared object name); a module without them selects the 32-bit calls.
-void ResetLargeFileApiForTesting(const char* module);
 
 }  // namespace vobmend
