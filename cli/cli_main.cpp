@@ -5,6 +5,7 @@
 #include "cli/console_reporter.h"
 #include "cli/run_control.h"
 #include "cli/settings_keys.h"
+#include "devices/aspi_linux.h"
 #include "devices/aspi_scan.h"
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"
@@ -142,10 +143,10 @@ int RunAction(const CliOptions& options)
 
 }  // namespace
 
-int PrintDevices(std::FILE* out, std::FILE* err)
+int PrintDevices(CAspiDriver& driver, std::FILE* out, std::FILE* err)
 {
     static char devices[kDeviceListSize];
-    int count = ScanRecorders(sizeof devices, devices);
+    int count = ScanRecorders(driver, sizeof devices, devices);
     if (count <= 0) {
         std::fprintf(err, "%s: No device found !\n", kCliName);
         return kExitFailed;
@@ -170,7 +171,9 @@ int CliMain(int argc, const char* const* argv)
     }
     if (!parsed)
         return UsageError(error);
-    if (options.action == CliAction::kDevices)
-        return PrintDevices(stdout, stderr);
+    if (options.action == CliAction::kDevices) {
+        CLinuxAspiDriver linuxDriver;
+        return PrintDevices(linuxDriver, stdout, stderr);
+    }
     return RunAction(options);
 }

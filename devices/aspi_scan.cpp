@@ -17,8 +17,6 @@ constexpr unsigned char kSenseLength = 58;
 constexpr unsigned char kInquiryCdbLength = 6;
 constexpr unsigned char kInquiryAllocation = 36;
 
-CAspiDriver* g_scanDriver = nullptr;
-
 void StartBlock(unsigned char* block, unsigned char command, unsigned hostAdapter,
                 unsigned target, unsigned lun) {
   std::memset(block, 0, kSrbSize);
@@ -129,10 +127,8 @@ int CAspiRouter::InquireDevice(unsigned hostAdapter, unsigned target, unsigned l
   return -1;
 }
 
-void SetScanDriver(CAspiDriver* driver) { g_scanDriver = driver; }
-
 int ScanRecorders(std::size_t size, char* buffer) {
-  if (g_scanDriver) return ScanRecorders(*g_scanDriver, size, buffer);
+  if (CAspiDriver* driver = DefaultScanDriver()) return ScanRecorders(*driver, size, buffer);
   CLinuxAspiDriver linuxDriver;
   return ScanRecorders(linuxDriver, size, buffer);
 }

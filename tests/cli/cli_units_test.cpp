@@ -6,7 +6,6 @@
 #include "cli/console_reporter.h"
 #include "cli/run_control.h"
 #include "cli/settings_keys.h"
-#include "devices/aspi_scan.h"
 #include "devices/aspi_scripted.h"
 #include "jobs/project_record.h"
 #include "jobs/settings.h"
@@ -335,19 +334,16 @@ TEST(CliDevices, OneLinePerRecorderFromTheScan)
     driver.AddDevice(disk);
     driver.AddDevice(recorder);
     driver.AddDevice(writer);
-    SetScanDriver(&driver);
     MemoryStream out;
     MemoryStream err;
-    EXPECT_EQ(PrintDevices(out.File(), err.File()), 0);
+    EXPECT_EQ(PrintDevices(driver, out.File(), err.File()), 0);
     EXPECT_EQ(out.Text(), "0,3,0  PIONEER   DVD-RW  DVR-111D\n0,5,0  PLEXTOR   PX-716A         \n");
     EXPECT_EQ(err.Text(), "");
 
     CScriptedAspiDriver none(ScriptedSetup{.openFails = true});
-    SetScanDriver(&none);
     MemoryStream out2;
     MemoryStream err2;
-    EXPECT_EQ(PrintDevices(out2.File(), err2.File()), 1);
+    EXPECT_EQ(PrintDevices(none, out2.File(), err2.File()), 1);
     EXPECT_EQ(out2.Text(), "");
     EXPECT_EQ(err2.Text(), "burndeck-cli: No device found !\n");
-    SetScanDriver(nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "devices/aspi_scan.h"
 #include "devices/aspi_scripted.h"
+#include "devices/devtest.h"
 
 namespace {
 

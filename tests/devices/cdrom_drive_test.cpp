@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "devices/cdrom_drive.h"
-#include "devices/cdrom_requests.h"
+#include "devices/devtest.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -22,12 +22,12 @@ using testsupport::TempDir;
 // Drive nodes are plain files here, which answer no CD-ROM request.
 class DevicesCdrom : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(SetCdDeviceRoot(tree_.Path().c_str())); }
-  void TearDown() override { SetCdDeviceRoot("/dev"); }
+  void SetUp() override { ASSERT_TRUE(drives_.SetRoot(tree_.Path().c_str())); }
   void AddNodes(const std::vector<std::string>& names) {
     for (const std::string& name : names) ASSERT_TRUE(MakeSizedFile(tree_ / name, 0));
   }
   TempDir tree_;
+  CdDriveFolder drives_;
 };
 
 int OpenDescriptors() {
@@ -58,11 +58,12 @@ TEST_F(DevicesCdrom, DriveLettersFollowTheNodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.letters);
     TempDir tree;
-    ASSERT_TRUE(SetCdDeviceRoot(tree.Path().c_str()));
+    CdDriveFolder drives;
+    ASSERT_TRUE(drives.SetRoot(tree.Path().c_str()));
     for (const std::string& name : c.nodes) ASSERT_TRUE(MakeSizedFile(tree / name, 0));
-    EXPECT_EQ(CdDriveMask(), c.mask);
+    EXPECT_EQ(CdDriveMask(drives), c.mask);
     char letters[32];
-    EXPECT_EQ(ListCdDriveLetters(sizeof letters, letters), static_cast<int>(std::strlen(c.letters)));
+    EXPECT_EQ(ListCdDriveLetters(sizeof letters, letters, drives), static_cast<int>(std::strlen(c.letters)));
     EXPECT_STREQ(letters, c.letters);
   }
 }
@@ -70,7 +71,7 @@ TEST_F(DevicesCdrom, DriveLettersFollowTheNodes) {
 TEST_F(DevicesCdrom, FolderNamedLikeANodeIsNoDrive) {
   ASSERT_TRUE(MakeDirs(tree_ / "sr0"));
   AddNodes({"sr1"});
-  EXPECT_EQ(CdDriveMask(), 1u << 4);
+  EXPECT_EQ(CdDriveMask(drives_), 1u << 4);
 }
 
 TEST_F(DevicesCdrom, LetterListIsCutToTheBuffer) {
@@ -84,7 +85,7 @@ TEST_F(DevicesCdrom, LetterListIsCutToTheBuffer) {
     SCOPED_TRACE(c.size);
     std::vector<char> buffer(c.size + 1, '#');
     buffer.back() = '\0';
-    EXPECT_EQ(ListCdDriveLetters(c.size, buffer.data()), c.count);
+    EXPECT_EQ(ListCdDriveLetters(c.size, buffer.data(), drives_), c.count);
     if (c.text) {
       EXPECT_STREQ(buffer.data(), c.text);
     } else {
@@ -99,26 +100,26 @@ TEST_F(DevicesCdrom, LockNeedsADriveOfTheCdRomDriver) {
   const char letters[] = {'D', 'd', 'E', 'C', 'A', '1', ':', '\0'};
   for (char letter : letters) {
     SCOPED_TRACE(letter);
-    EXPECT_EQ(LockDrive(letter), -1);
+    EXPECT_EQ(LockDrive(letter, drives_), -1);
   }
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(DevicesCdrom, UnlockClosesTheHandleEvenWhenTheReleaseFails) {
-  EXPECT_FALSE(UnlockDrive(-1));
+  EXPECT_FALSE(UnlockDrive(-1, drives_));
   ASSERT_TRUE(MakeSizedFile(tree_ / "sr0", 0));
   const int fd = open((tree_ / "sr0").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  EXPECT_FALSE(UnlockDrive(fd));
+  EXPECT_FALSE(UnlockDrive(fd, drives_));
   EXPECT_FALSE(IsOpen(fd));
 }
 
 TEST_F(DevicesCdrom, RedetermineKeepsTheHandleOpen) {
-  EXPECT_FALSE(RedetermineMedia(-1));
+  EXPECT_FALSE(RedetermineMedia(-1, drives_));
   ASSERT_TRUE(MakeSizedFile(tree_ / "sr0", 0));
   const int fd = open((tree_ / "sr0").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  EXPECT_FALSE(RedetermineMedia(fd));
+  EXPECT_FALSE(RedetermineMedia(fd, drives_));
   EXPECT_TRUE(IsOpen(fd));
   close(fd);
 }
@@ -136,56 +137,60 @@ struct PlayedDrive {
   bool tellsMedia = true;
   std::vector<DriveRequest> requests;
 };
-PlayedDrive g_drive;
 
-int PlayDrive(int fd, unsigned long request, long argument) {
-  struct stat info;
-  g_drive.requests.push_back({fstat(fd, &info) == 0 ? info.st_ino : 0, request, argument});
-  bool answers = false;
-  if (request == CDROM_GET_CAPABILITY) answers = g_drive.capable;
-  if (request == CDROM_LOCKDOOR) answers = argument ? g_drive.locks : g_drive.unlocks;
-  if (request == CDROM_MEDIA_CHANGED) answers = g_drive.tellsMedia;
-  return answers ? 0 : -1;
-}
+// The drives of a fixture folder, all answering as `drive` says.
+class PlayedDrives : public CdDriveFolder {
+ public:
+  explicit PlayedDrives(PlayedDrive& drive) : drive_(drive) {}
+  int Request(int fd, unsigned long request, long argument) const override {
+    struct stat info;
+    drive_.requests.push_back({fstat(fd, &info) == 0 ? info.st_ino : 0, request, argument});
+    bool answers = false;
+    if (request == CDROM_GET_CAPABILITY) answers = drive_.capable;
+    if (request == CDROM_LOCKDOOR) answers = argument ? drive_.locks : drive_.unlocks;
+    if (request == CDROM_MEDIA_CHANGED) answers = drive_.tellsMedia;
+    return answers ? 0 : -1;
+  }
+
+ private:
+  PlayedDrive& drive_;
+};
 
 class DevicesCdromPlayed : public DevicesCdrom {
  protected:
   void SetUp() override {
     DevicesCdrom::SetUp();
-    g_drive = PlayedDrive();
-    SetCdromRequestFunction(PlayDrive);
+    ASSERT_TRUE(played_.SetRoot(tree_.Path().c_str()));
     AddNodes({"sr0", "sr1"});
-  }
-  void TearDown() override {
-    SetCdromRequestFunction(nullptr);
-    DevicesCdrom::TearDown();
   }
   ino_t Node(const char* name) {
     struct stat info;
     return stat((tree_ / name).c_str(), &info) == 0 ? info.st_ino : 0;
   }
+  PlayedDrive drive_;
+  PlayedDrives played_{drive_};
 };
 
 TEST_F(DevicesCdromPlayed, LockRedetermineUnlockWorkOnTheLettersDrive) {
-  const int handle = LockDrive('e');
+  const int handle = LockDrive('e', played_);
   ASSERT_GE(handle, 0);
-  ASSERT_EQ(g_drive.requests.size(), 2u);
-  EXPECT_EQ(g_drive.requests[0].node, Node("sr1"));
-  EXPECT_EQ(g_drive.requests[0].request, static_cast<unsigned long>(CDROM_GET_CAPABILITY));
-  EXPECT_EQ(g_drive.requests[1].request, static_cast<unsigned long>(CDROM_LOCKDOOR));
-  EXPECT_EQ(g_drive.requests[1].argument, 1);
+  ASSERT_EQ(drive_.requests.size(), 2u);
+  EXPECT_EQ(drive_.requests[0].node, Node("sr1"));
+  EXPECT_EQ(drive_.requests[0].request, static_cast<unsigned long>(CDROM_GET_CAPABILITY));
+  EXPECT_EQ(drive_.requests[1].request, static_cast<unsigned long>(CDROM_LOCKDOOR));
+  EXPECT_EQ(drive_.requests[1].argument, 1);
 
-  EXPECT_TRUE(RedetermineMedia(handle));
-  ASSERT_EQ(g_drive.requests.size(), 3u);
-  EXPECT_EQ(g_drive.requests[2].request, static_cast<unsigned long>(CDROM_MEDIA_CHANGED));
-  EXPECT_EQ(g_drive.requests[2].argument, CDSL_CURRENT);
+  EXPECT_TRUE(RedetermineMedia(handle, played_));
+  ASSERT_EQ(drive_.requests.size(), 3u);
+  EXPECT_EQ(drive_.requests[2].request, static_cast<unsigned long>(CDROM_MEDIA_CHANGED));
+  EXPECT_EQ(drive_.requests[2].argument, CDSL_CURRENT);
   EXPECT_TRUE(IsOpen(handle));
 
-  EXPECT_TRUE(UnlockDrive(handle));
-  ASSERT_EQ(g_drive.requests.size(), 4u);
-  EXPECT_EQ(g_drive.requests[3].request, static_cast<unsigned long>(CDROM_LOCKDOOR));
-  EXPECT_EQ(g_drive.requests[3].argument, 0);
-  EXPECT_EQ(g_drive.requests[3].node, Node("sr1"));
+  EXPECT_TRUE(UnlockDrive(handle, played_));
+  ASSERT_EQ(drive_.requests.size(), 4u);
+  EXPECT_EQ(drive_.requests[3].request, static_cast<unsigned long>(CDROM_LOCKDOOR));
+  EXPECT_EQ(drive_.requests[3].argument, 0);
+  EXPECT_EQ(drive_.requests[3].node, Node("sr1"));
   EXPECT_FALSE(IsOpen(handle));
 }
 
@@ -198,29 +203,67 @@ TEST_F(DevicesCdromPlayed, DriveThatRefusesIsClosedAgain) {
   } cases[] = {{"not of the CD-ROM driver", false, true, 1}, {"lock refused", true, false, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    g_drive = PlayedDrive();
-    g_drive.capable = c.capable;
-    g_drive.locks = c.locks;
+    drive_ = PlayedDrive();
+    drive_.capable = c.capable;
+    drive_.locks = c.locks;
     const int before = OpenDescriptors();
-    EXPECT_EQ(LockDrive('D'), -1);
-    EXPECT_EQ(g_drive.requests.size(), c.requests);
+    EXPECT_EQ(LockDrive('D', played_), -1);
+    EXPECT_EQ(drive_.requests.size(), c.requests);
     EXPECT_EQ(OpenDescriptors(), before);
   }
 }
 
 TEST_F(DevicesCdromPlayed, RefusedRequestsAfterTheLock) {
-  const int handle = LockDrive('D');
+  const int handle = LockDrive('D', played_);
   ASSERT_GE(handle, 0);
-  g_drive.tellsMedia = false;
-  g_drive.unlocks = false;
-  EXPECT_FALSE(RedetermineMedia(handle));
+  drive_.tellsMedia = false;
+  drive_.unlocks = false;
+  EXPECT_FALSE(RedetermineMedia(handle, played_));
   EXPECT_TRUE(IsOpen(handle));
-  EXPECT_FALSE(UnlockDrive(handle));
+  EXPECT_FALSE(UnlockDrive(handle, played_));
   EXPECT_FALSE(IsOpen(handle));
 }
 
 TEST_F(DevicesCdrom, RootThatDoesNotFitIsRefused) {
-  const std::string longRoot(300, 'r');
+  EXPECT_STREQ(CdDriveFolder().DeviceRoot(), "/dev");
+  const std::string longest(CdDriveFolder::kMaxRootLength, 'r');
+  const std::string longRoot = longest + "r";
+  EXPECT_FALSE(drives_.SetRoot(longRoot.c_str()));
+  EXPECT_FALSE(drives_.SetRoot(nullptr));
+  EXPECT_EQ(std::string(drives_.DeviceRoot()), tree_.Path());
+  EXPECT_TRUE(drives_.SetRoot(longest.c_str()));
+  EXPECT_EQ(std::string(drives_.DeviceRoot()), longest);
+}
+
+// Code that is given no drives (the job engine, the device selection) uses the test library's,
+// which follow the root and the request function set there, and the same refusal of roots.
+TEST_F(DevicesCdrom, CallsWithoutDrivesUseTheTestLibrarysDrives) {
+  AddNodes({"sr1"});
+  ASSERT_STREQ(CdDeviceRoot(), "/dev");
+  ASSERT_TRUE(SetCdDeviceRoot(tree_.Path().c_str()));
+  struct Restore {
+    ~Restore() {
+      SetCdromRequestFunction(nullptr);
+      SetCdDeviceRoot("/dev");
+    }
+  } restore;
+  EXPECT_STREQ(DefaultCdDrives().DeviceRoot(), tree_.Path().c_str());
+  EXPECT_EQ(CdDriveMask(), 1u << 4);
+  EXPECT_EQ(LockDrive('E'), -1) << "a plain file answers no CD-ROM request";
+
+  static int requests = 0;
+  SetCdromRequestFunction([](int, unsigned long, long) {
+    ++requests;
+    return 0;
+  });
+  const int handle = LockDrive('E');
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(requests, 2);
+  EXPECT_TRUE(UnlockDrive(handle));
+  EXPECT_EQ(requests, 3);
+  EXPECT_FALSE(IsOpen(handle));
+
+  const std::string longRoot(CdDriveFolder::kMaxRootLength + 1, 'r');
   EXPECT_FALSE(SetCdDeviceRoot(longRoot.c_str()));
   EXPECT_FALSE(SetCdDeviceRoot(nullptr));
   EXPECT_EQ(std::string(CdDeviceRoot()), tree_.Path());

@@ -1,6 +1,6 @@
 #include "engine_fixture.h"
 #include "devices/cdrom_drive.h"
-#include "devices/cdrom_requests.h"
+#include "devices/devtest.h"
 #include "jobs/thread_starter.h"
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 #include "devices/aspi_scan.h"
 #include "devices/aspi_scripted.h"
 #include "devices/cdrom_drive.h"
+#include "devices/devtest.h"
 #include "pm/pmtestsys.h"
 #include "ui/tasks_page.h"
 #include "ui_fixture.h"

@@ -35,13 +35,14 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (!SetCdDeviceRoot(deviceRoot)) return Usage();
+  CdDriveFolder drives;
+  if (!drives.SetRoot(deviceRoot)) return Usage();
 
   static char devices[kDeviceListSize];
   CLinuxAspiDriver driver(sysfsRoot, deviceRoot);
   const int count = ScanRecorders(driver, sizeof devices, devices);
-  char drives[kDriveListSize] = {};
-  const int driveCount = ListCdDriveLetters(sizeof drives, drives);
+  char letters[kDriveListSize] = {};
+  const int driveCount = ListCdDriveLetters(sizeof letters, letters, drives);
 
   if (count <= 0) {
     std::printf("No device found !\n");
@@ -52,6 +53,6 @@ int main(int argc, char** argv) {
       entry += std::strlen(entry) + 1;
     }
   }
-  std::printf("CD/DVD drives: %s\n", driveCount > 0 ? drives : "none");
+  std::printf("CD/DVD drives: %s\n", driveCount > 0 ? letters : "none");
   return count > 0 ? 0 : 1;
 }

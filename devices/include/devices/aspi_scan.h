@@ -45,9 +45,11 @@ class CAspiRouter {
 // Writes one zero-terminated entry "%u,%u,%u  %.8s  %.16s" (address, vendor, product) per
 // write-once or CD/DVD device at LUN 0 of targets 0 to 15 of every host adapter, one after
 // another into `buffer`; returns the number of entries. An entry that does not fit is left
-// out. Uses the driver set by SetScanDriver, or the Linux driver on the real system.
+// out. Without a driver it uses DefaultScanDriver(), or when that is null a Linux driver of
+// its own for the scan.
 int ScanRecorders(std::size_t size, char* buffer);
 int ScanRecorders(CAspiDriver& driver, std::size_t size, char* buffer);
 
-// The driver the plain ScanRecorders uses (not owned); null restores the Linux driver.
-void SetScanDriver(CAspiDriver* driver);
+// The driver ScanRecorders uses when it is given none (not owned); the library's definition
+// returns null, the real system. A program may link a definition of its own in its place.
+CAspiDriver* DefaultScanDriver();
