@@ -8,7 +8,8 @@ cd "$root"
 
 # folder (longest prefix wins)   modules its files may include besides the system's headers
 # Modules: a top folder's name; profile = platform/profile; pm = the window system's API headers;
-# pmtest = its test seams; res = the resource headers; qt = Qt itself; test = GoogleTest and the
+# pmtest = its test seams; devtest = the device library's test seams (devices/devtest.h and
+# the scripted driver); res = the resource headers; qt = Qt itself; test = GoogleTest and the
 # shared test helpers. A name without a folder is a header beside the including file. The
 # start-up benchmark's yardstick is a plain Qt program, measured against burndeck.
 rules='
@@ -16,18 +17,18 @@ repair            repair
 process           process
 platform/profile  profile
 platform/pm       pm pmtest qt
-devices           devices repair
+devices           devices devtest repair
 bridges           bridges process devices repair
 jobs              jobs process devices profile repair
 cli               cli jobs process devices profile repair
 winlib            winlib pm
 resources         res pm
 ui                ui winlib jobs process devices profile repair res pm
-tools             tools ui winlib jobs process devices bridges profile repair res pm pmtest
-bench             bench ui winlib jobs process devices bridges profile repair res pm pmtest
-bench/startup     bench ui winlib jobs process devices bridges profile repair res pm pmtest qt
+tools             tools ui winlib jobs process devices devtest bridges profile repair res pm pmtest
+bench             bench ui winlib jobs process devices devtest bridges profile repair res pm pmtest
+bench/startup     bench ui winlib jobs process devices devtest bridges profile repair res pm pmtest qt
 fuzz              fuzz repair
-tests             tests test cli ui winlib jobs process devices bridges profile repair res pm pmtest
+tests             tests test cli ui winlib jobs process devices devtest bridges profile repair res pm pmtest
 '
 
 find . \( -name '.git' -o -name 'build*' \) -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print \
@@ -64,6 +65,7 @@ find . \( -name '.git' -o -name 'build*' \) -prune -o -type f \( -name '*.cpp' -
             if (inc !~ /\//) next
             top = inc; sub(/\/.*/, "", top)
             if (top == "pm") module = (inc ~ /^pm\/pmtest/) ? "pmtest" : "pm"
+            else if (top == "devices") module = (inc ~ /^devices\/(devtest|aspi_scripted)\.h$/) ? "devtest" : "devices"
             else if (top == "platform") { module = inc; sub(/^platform\//, "", module); sub(/\/.*/, "", module) }
             else if (top == "burndeck" || top == "demo" || top == "shared") module = "res"
             else if (top == "testsupport") module = "test"
