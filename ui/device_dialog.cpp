@@ -7,7 +7,7 @@
 #include "burndeck/burndeck_resources.h"
 #include "devices/aspi_scan.h"
 #include "devices/cdrom_drive.h"
-#include "jobs/deck_ui.h"
+#include "ui/run_window.h"
 #include "winlib/application.h"
 
 DeviceDialog::DeviceDialog(ULONG dialogId, int count, const char* entries, const char** choice)

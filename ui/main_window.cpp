@@ -12,7 +12,7 @@
 
 MainWindow::MainWindow(const char* programDir)
     : CNotebookDialog(bdres::DLG_MAIN, bdres::ID_NOTEBOOK, 3, nullptr, 0), Project(), Announcer(*this, *this, Project),
-      Jobs(Project, Announcer, programDir)
+      Presenter(Announcer), Jobs(Project, Presenter, programDir)
 {
     ResetProjectRecord(Project);
 }
@@ -109,7 +109,9 @@ MRESULT MainWindow::OnCommand(Message& m)
         }
         break;
     case bdres::CMD_START:
-        if (Jobs.StartRun() != -1)
+        // The engine is free once its run has ended; the window waits until the worker has
+        // also given up its message queue.
+        if (!WorkerActive() && Jobs.StartRun() != -1)
             RunsStarted.fetch_add(1);
         break;
     case bdres::CMD_ABORT:
@@ -189,10 +191,8 @@ void MainWindow::SetProgressFailed(int bar, bool failed)
         progress->SetBarFailed(bar, failed);
 }
 
-void MainWindow::RunEnded(RunOutcome)
+void MainWindow::RunEnded(RunOutcome, const char* status)
 {
-    char status[kRunStatusSize];
-    Jobs.LastRunStatus(status, sizeof status);
     SetPageStatus(kLogPage, status);
 }
 
@@ -234,6 +234,7 @@ void MainWindow::BeginWorkerThread() { WorkerQueue = std::make_unique<CMsgQueue>
 void MainWindow::EndWorkerThread()
 {
     WorkerQueue.reset();
-    WinPostMsg(Window, WM_COMMAND, MPFROMSHORT(kCmdRunEnded), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+    // Counted first: the posted command finds the run over.
     RunsEnded.fetch_add(1);
+    WinPostMsg(Window, WM_COMMAND, MPFROMSHORT(kCmdRunEnded), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
 }

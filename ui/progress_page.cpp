@@ -1,5 +1,7 @@
 #include "ui/progress_page.h"
 
+#include "ui/run_window.h"
+
 #include "burndeck/burndeck_resources.h"
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"

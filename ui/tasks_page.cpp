@@ -11,7 +11,7 @@
 
 #include "burndeck/burndeck_resources.h"
 #include "devices/disk_helpers.h"
-#include "jobs/deck_ui.h"
+#include "ui/run_window.h"
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"
 #include "pm/pmcnr.h"

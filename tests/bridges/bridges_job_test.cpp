@@ -10,36 +10,30 @@
 #include <vector>
 
 #include "bridge_fixture.h"
-#include "jobs/deck_ui.h"
+#include "jobs/job_events.h"
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"
 
 namespace {
 
-class LogUi : public DeckUi {
+class LogEvents : public JobEvents {
  public:
-  bool HasLogPage() override { return true; }
-  bool HasProgressPage() override { return true; }
-  void AddLine(const char* text) override {
+  void RunStarted(const char*) override {}
+  void ActionsRunning(std::uint32_t) override {}
+  void Log(LogKind, const char* text) override {
     std::lock_guard<std::mutex> lock(mutex_);
     logs_.emplace_back(text);
   }
-  void ClearLines() override {}
-  void SetProgress(int, unsigned) override {}
-  void SetProgressText(int bar, const char* text) override {
+  void Progress(Row row, unsigned, const char* text) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (bar == kBurnBar) burnText_ = text;
+    if (row == Row::kBurn && text != nullptr) burnText_ = text;
   }
-  void RefreshProgressPage() override {}
-  void TurnToPage(int) override {}
-  void SetPageStatus(int, const char*) override {}
-  void ErrorBox(const char*, const char* text) override {
-    AddLine((std::string("error box: ") + text).c_str());
+  void RowFailed(Row, bool) override {}
+  bool Ask(const char*) override { return true; }
+  void Problem(const char* text) override {
+    Log(LogKind::kError, (std::string("error box: ") + text).c_str());
   }
-  bool QuestionBox(const char*, const char*) override { return true; }
-  void Alarm(int) override {}
-  void BeginWorkerThread() override {}
-  void EndWorkerThread() override {}
+  void RunEnded(RunOutcome, const char*) override {}
 
   std::vector<std::string> Logs() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -129,7 +123,7 @@ class BridgeJobTest : public ::testing::Test {
   TempDir dir_;
   std::string savedPath_;
   ProjectRecord record_;
-  LogUi ui_;
+  LogEvents ui_;
   JobEngine engine_{record_, ui_, dir_.Path().c_str()};
 };
 

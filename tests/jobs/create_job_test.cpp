@@ -33,7 +33,7 @@ TEST_F(JobsCreate, TwoTitleSetsRunBothToolsAndTheTableOfContents)
     fakes_.Script("fake_repair", "err VOBMEND v0.08\\n\nerr \\n\nerr VOBMEND: 10 packs written\\n\n");
     fakes_.Script("fake_author", "drain-stdin\nerr INFO: TV standard: pal\\n\nerr STAT: Picking VTS 02\\r\\n\n");
     fakes_.Script("fake_author", "err INFO: creating table of contents\\n\nerr STAT: toc\\n\n", 3);
-    EXPECT_EQ(engine_.CreateDVDFiles(Target().c_str()), 1);
+    EXPECT_EQ(CreateDVDFiles(engine_, Target().c_str()), RunOutcome::kDone);
 
     EXPECT_EQ(fakes_.Runs("fake_repair"), 2);
     EXPECT_EQ(fakes_.Runs("fake_author"), 3);
@@ -72,7 +72,7 @@ TEST_F(JobsCreate, TheAuthoringBannerComesOnceAndRepeatedWarningsWithACount)
     fakes_.Script("fake_author", banner + "drain-stdin\n" + warn + warn + "err INFO: between\\n\n" + warn +
                                      "err WARN: once\\n\n" + warn + "exit 0\n");
     fakes_.Script("fake_author", banner + "err WARN: toc\\n\nerr WARN: toc\\n\n", 3);
-    engine_.CreateDVDFiles(Target().c_str());
+    CreateDVDFiles(engine_, Target().c_str());
     const std::vector<std::string> titleSet = {"WARN: unknown mpeg2 aspect ratio 1", "INFO: between", "WARN: once",
                                                "WARN: unknown mpeg2 aspect ratio 1 (4 times)"};
     std::vector<std::string> expected = {"DVDAuthor::dvdauthor, version 0.7.2.", "Build options: gnugetopt iconv",
@@ -103,7 +103,7 @@ TEST_F(JobsCreate, UserVideoFormatWins)
     setenv("VIDEO_FORMAT", "NTSC", 1);
     AddTitleSet("/v/a.mpg", 1);
     fakes_.Script("fake_author", "err INFO: TV standard: pal\\n\n");
-    engine_.CreateDVDFiles(Target().c_str());
+    CreateDVDFiles(engine_, Target().c_str());
     unsetenv("VIDEO_FORMAT");
     std::vector<std::string> env = fakes_.Env("fake_author", 2);
     EXPECT_NE(std::find(env.begin(), env.end(), "VIDEO_FORMAT=NTSC"), env.end());
@@ -134,7 +134,7 @@ TEST_F(JobsCreate, ProgressLinesMoveTheFirstBar)
         fakes.Script("fake_author", std::string("err ") + c.lines + "\n");
         record_.TitleCount = 0;
         AddTitleSet("/v/a.mpg", c.sizeMB);
-        engine_.CreateDVDFiles(Target().c_str());
+        CreateDVDFiles(engine_, Target().c_str());
         std::vector<std::string> bar = ui_.BarEvents(0);
         std::vector<std::string> expected = c.bar;
         for (const char* tail : {"bar0:99", "bar0:99", "text0:Creating TOC ...", "bar0:99", "text0:Done."})
@@ -150,7 +150,7 @@ TEST_F(JobsCreate, NamesWithQuotesAndBlanksStayOneArgument)
     std::string odd = work_ + "/we\"ird \\ name";
     MakeDirs(odd);
     AddTitleSet("/v/\" -o /etc \".mpg", 1);
-    engine_.CreateDVDFiles(odd.c_str());
+    CreateDVDFiles(engine_, odd.c_str());
     std::vector<std::string> args = fakes_.Args("fake_author", 1);
     ASSERT_GE(args.size(), 3u);
     EXPECT_EQ(args[1], "-o");
@@ -185,7 +185,7 @@ TEST_F(JobsCreate, FailingToolIsReportedAndTheJobEndsFailed)
         fakes.Script(c.tool, c.script, 1);
         record_.TitleCount = 0;
         AddTitleSet("/v/a.mpg", 900);
-        engine_.CreateDVDFiles(Target().c_str());
+        CreateDVDFiles(engine_, Target().c_str());
         std::vector<std::string> logs = ui_.Logs();
         EXPECT_EQ(std::count(logs.begin(), logs.end(), c.log), 1) << c.tool;
         EXPECT_EQ(ui_.BarEvents(0), c.bar) << c.tool;
@@ -197,7 +197,7 @@ TEST_F(JobsCreate, FailingToolIsReportedAndTheJobEndsFailed)
     FakeTools fakes(runDir.Path());
     fakes.Script("fake_author", "drain-stdin\nexit 3\n", 1);
     AddTitleSet("/v/b.mpg", 900);
-    engine_.CreateDVDFiles(Target().c_str());
+    CreateDVDFiles(engine_, Target().c_str());
     std::vector<std::string> bar = ui_.BarEvents(0);
     EXPECT_EQ(std::count(bar.begin(), bar.end(), "bar0:99"), 1) << "the second title set";
     EXPECT_EQ(bar.back(), "text0:Failed.");
@@ -208,7 +208,7 @@ TEST_F(JobsCreate, MissingToolIsASpawnFailureAndTheNextTitleSetRuns)
     AddTitleSet("/v/a.mpg", 1);
     AddTitleSet("/v/b.mpg", 1);
     CopyField(record_.Prepare, (scratch_ / "no-such-vobmend").c_str());
-    EXPECT_EQ(engine_.CreateDVDFiles(Target().c_str()), 0);
+    EXPECT_EQ(CreateDVDFiles(engine_, Target().c_str()), RunOutcome::kFailed);
     std::vector<std::string> logs = ui_.Logs();
     EXPECT_EQ(std::count(logs.begin(), logs.end(), "DECK: Failed to spawn child process !"), 2);
     EXPECT_EQ(std::count(logs.begin(), logs.end(),
@@ -226,12 +226,12 @@ TEST_F(JobsCreate, AbortStopsTheRepairToolAndSkipsTheRest)
     record_.SelectedActions.store(kActionCreateAndBurn);
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
     fakes_.Script("fake_author", "err VOBMEND: authoring\\n\ndrain-stdin\nerr closing\\n\nexit 0\n");
-    std::thread job([&] { engine_.CreateDVDFiles(Target().c_str()); });
+    std::thread job([&] { CreateDVDFiles(engine_, Target().c_str()); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: authoring"; }));
     EXPECT_TRUE(engine_.Abort());
     job.join();
-    EXPECT_TRUE(ui_.Contains("question:BurnDeck:Abort current action now ?"));
+    EXPECT_TRUE(ui_.Contains("ask:Abort current action now ?"));
     EXPECT_EQ(record_.SelectedActions.load(), 0u);
     EXPECT_EQ(record_.ChildPid.load(), kNoPid);
     EXPECT_EQ(fakes_.Runs("fake_repair"), 1);
@@ -282,7 +282,7 @@ TEST_F(JobsCreate, NoToolOfTheStepOutlivesItsEndOrAnAbort)
         ui_.Clear();
         CopyField(record_.Prepare, c.repair.empty() ? FakeToolPath("fake_repair").c_str() : c.repair.c_str());
         fakes.Script("fake_author", c.author, 1);
-        std::thread job([&] { engine_.CreateDVDFiles(Target().c_str()); });
+        std::thread job([&] { CreateDVDFiles(engine_, Target().c_str()); });
         // Both tools have started (and the script its background job).
         ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: authoring"; }));
         if (!c.repair.empty()) {
@@ -317,7 +317,7 @@ TEST_F(JobsCreate, AbortNeedsAYes)
     AddTitleSet("/v/a.mpg", 1);
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
     ui_.answerYes = false;
-    std::thread job([&] { engine_.CreateDVDFiles(Target().c_str()); });
+    std::thread job([&] { CreateDVDFiles(engine_, Target().c_str()); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
     EXPECT_FALSE(engine_.Abort());
     EXPECT_NE(record_.ChildPid.load(), kNoPid);

@@ -123,14 +123,9 @@ TEST_F(JobsRunJob, FormatOnlyForTwelveAndTheRunEndsOnTheLogPage)
     RunWorker();
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 1);
     EXPECT_EQ(fakes_.JoinedArgs("fake_dvddao", 1), "-d 0,1,0 -n -v 1 --format dvd+rw");
-    EXPECT_EQ(Dispatch(), (std::vector<std::string>{
-                              "queue:begin", "clear", "page:1", "status0:Format DVD+RW media",
-                              "status1:Format DVD+RW media", "status2:Format DVD+RW media", "refresh",
-                              "status0:", "status1:", "status2:", "ended:done", "refresh", "page:2", "alarm:1",
-                              "queue:end"}));
-    std::vector<std::string> events = ui_.Events();
-    EXPECT_EQ(events[1], "log:");  // a blank line in the log file first
-    EXPECT_EQ(events[3], "bar0:0");
+    // The front end turns the run's start and end into pages, status lines and the alarm.
+    EXPECT_EQ(Dispatch(), (std::vector<std::string>{"started:Format DVD+RW media", "running:12", "ended:done",
+                                                    "status:Format DVD+RW media: done"}));
     EXPECT_EQ(record_.RunningActions.load(), 0u);
     EXPECT_EQ(record_.ChildPid.load(), kNoPid);
     EXPECT_STREQ(record_.RecordParams, "-d 0,1,0 -n");
@@ -179,10 +174,7 @@ TEST_F(JobsRunJob, TheRunEndsDoneOrFailedAsItsStepsDid)
         char status[kRunStatusSize] = "unset";
         engine_.LastRunStatus(status, sizeof status);
         EXPECT_EQ(status, c.status);
-        // Every run starts with both bars drawn as usual.
-        std::vector<std::string> events = ui_.Events();
-        EXPECT_LT(std::find(events.begin(), events.end(), "bar0:ok"), std::find(events.begin(), events.end(), "page:1"));
-        EXPECT_LT(std::find(events.begin(), events.end(), "bar1:ok"), std::find(events.begin(), events.end(), "page:1"));
+        EXPECT_EQ(ui_.With("status:"), std::vector<std::string>{c.status});
     }
 }
 
@@ -325,11 +317,11 @@ TEST_F(JobsRunJob, CreateAndBurnRunInOrder)
     EXPECT_EQ(fakes_.Runs("fake_repair"), 1);
     EXPECT_EQ(fakes_.Runs("fake_author"), 2);
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);  // the erase took VIDEO_TS away: no structure to burn
-    EXPECT_TRUE(ui_.Contains("error:BurnDeck:No DVD file structure on target path:\n" + Target()));
+    EXPECT_TRUE(ui_.Contains("problem:No DVD file structure on target path:\n" + Target()));
     std::vector<std::string> logs = ui_.Logs();
-    EXPECT_EQ(logs[0], "");
-    EXPECT_EQ(logs[1], "DECK: Checking " + Target());
-    EXPECT_EQ(logs[2], "DECK: Erasing " + Target());
+    ASSERT_GE(logs.size(), 2u);
+    EXPECT_EQ(logs[0], "DECK: Checking " + Target());
+    EXPECT_EQ(logs[1], "DECK: Erasing " + Target());
 }
 
 TEST_F(JobsRunJob, BurnAfterCreateFindsTheNewStructure)
@@ -387,7 +379,7 @@ TEST_F(JobsRunJob, ACleanupThatFailsIsAFailedCreationAndNothingIsBurnt)
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0) << "the old structure was burnt";
     EXPECT_EQ(ui_.LastText(0), "Failed.");
     EXPECT_TRUE(ui_.Contains("log:DECK: File structure creation failed, nothing is burnt !"));
-    EXPECT_TRUE(ui_.Contains("error:BurnDeck:Failed to cleanup target path:\n" + Target() + "\nCannot erase " +
+    EXPECT_TRUE(ui_.Contains("problem:Failed to cleanup target path:\n" + Target() + "\nCannot erase " +
                              Target() + ": it is a symbolic link, which is never followed"));
     EXPECT_TRUE(PathExists(oldDisc + "/VIDEO_TS/VIDEO_TS.IFO"));
 }
@@ -421,7 +413,7 @@ TEST_F(JobsRunJob, AbortDuringCreationSkipsTheBurn)
     EXPECT_TRUE(engine_.Abort());
     worker.join();
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);
-    EXPECT_FALSE(ui_.Contains("error:BurnDeck:No DVD file structure on target path:\n" + Target()));
+    EXPECT_FALSE(ui_.Contains("problem:No DVD file structure on target path:\n" + Target()));
     EXPECT_EQ(ui_.LastText(0), "Aborted.");
     EXPECT_TRUE(ui_.Contains("log:DECK: Aborted by the user !")) << "the log says why the run ended";
 }
@@ -487,7 +479,7 @@ TEST_F(JobsRunJob, UnsafeProjectNameNeverReachesTheErase)
         AddTitleSet("/v/a.mpg", 1);
         RunWorker();
         EXPECT_TRUE(PathExists(outside + "/precious")) << name;
-        EXPECT_TRUE(ui_.Contains("error:BurnDeck:Failed to cleanup target path:\n" + work_ + "/inner/" + name)) << name;
+        EXPECT_TRUE(ui_.Contains("problem:Failed to cleanup target path:\n" + work_ + "/inner/" + name)) << name;
         EXPECT_EQ(fakes_.Runs("fake_repair"), 0) << name;
     }
 }
@@ -512,7 +504,7 @@ TEST_F(JobsRunJob, BurnWithoutStructureShowsAnError)
 {
     record_.SelectedActions.store(kActionBurn);
     RunWorker();
-    EXPECT_TRUE(ui_.Contains("error:BurnDeck:No DVD file structure on target path:\n" + Target()));
+    EXPECT_TRUE(ui_.Contains("problem:No DVD file structure on target path:\n" + Target()));
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);
 }
 
@@ -520,7 +512,7 @@ TEST_F(JobsRunJob, StartRunAsksFirstAndRefusesWhatCannotStart)
 {
     // The worker is detached: what it uses lives until the program ends.
     static ProjectRecord record;
-    static RecordingUi ui;
+    static RecordingEvents ui;
     static JobEngine engine(record, ui, scratch_.Path().c_str());
     ResetProjectRecord(record);
     CopyField(record.Record2, record_.Record2);
@@ -530,7 +522,7 @@ TEST_F(JobsRunJob, StartRunAsksFirstAndRefusesWhatCannotStart)
     CopyField(record.DevAddr, "0,1,0");
     ui.answerYes = false;
     EXPECT_EQ(engine.StartRun(), -1);
-    EXPECT_TRUE(ui.Contains("question:BurnDeck:Start selected action now ?"));
+    EXPECT_TRUE(ui.Contains("ask:Start selected action now ?"));
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);
 
     ui.Clear();
@@ -541,7 +533,7 @@ TEST_F(JobsRunJob, StartRunAsksFirstAndRefusesWhatCannotStart)
 
     CopyField(record.DevAddr, "0,1,0");
     EXPECT_GT(engine.StartRun(), 0);
-    ASSERT_TRUE(ui.WaitFor([](const std::string& e) { return e == "queue:end"; }));
+    ASSERT_TRUE(ui.WaitFor([](const std::string& e) { return e.compare(0, 7, "status:") == 0; }));
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 1);
 }
 

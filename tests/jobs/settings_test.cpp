@@ -1,7 +1,7 @@
 #include "jobs/job_engine.h"
 #include "jobs/settings.h"
 #include "platform/profile/profile.h"
-#include "recording_ui.h"
+#include "recording_events.h"
 #include "test_support.h"
 
 #include <csignal>
@@ -167,13 +167,13 @@ TEST_F(JobsSettings, UnopenableFileReadsAndWritesNothing)
 
 TEST_F(JobsSettings, CanCloseAsksWhileRunningAndSavesOnlyOnYes)
 {
-    RecordingUi ui;
+    RecordingEvents ui;
     JobEngine engine(record_, ui, scratch_.Path().c_str());
     CopyField(record_.FolderName, "Saved");
     record_.RunningActions.store(kActionCreate);
     ui.answerYes = false;
     EXPECT_FALSE(engine.CanClose());
-    EXPECT_TRUE(ui.Contains("question:BurnDeck:There are action in progress.\nDo you really want to quit ?"));
+    EXPECT_TRUE(ui.Contains("ask:There are action in progress.\nDo you really want to quit ?"));
     EXPECT_FALSE(PathExists(IniPath()));
 
     ui.answerYes = true;
