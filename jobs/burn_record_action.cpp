@@ -5,9 +5,13 @@
 #include "jobs/job_entries.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
+// Reads the drive check for the line that says a DVD is in the drive, and keeps the check's
+// lines: when that line does not come, they tell the user why.
 class DriveCheckSink : public StepSink {
 public:
     void Line(const char* line) override
@@ -15,8 +19,13 @@ public:
         unsigned value = 0;
         if (std::sscanf(line, "identify_dvd: is_dvd: %u", &value) == 1)
             isDvd = static_cast<int>(value);
+        if (line[0] != '\0' && lines.size() < kKeptLines)
+            lines.emplace_back(line);
     }
+    // A drive check says a few lines; a recorder that says more repeats itself.
+    static constexpr std::size_t kKeptLines = 64;
     int isDvd = -1;
+    std::vector<std::string> lines;
 };
 
 class BurnRecordAction : public BurnAction {
@@ -41,10 +50,13 @@ RunOutcome BurnDVDFilesRecord(JobEngine& engine, const char* target)
     RunToolStep(engine, args, Redirect::kNul, Redirect::kPipe, check);
     engine.SetBurnProgress(0, "");
     unsigned long long trackSize = 0;
-    if (check.isDvd == -1)
+    if (check.isDvd == -1) {
+        for (const std::string& line : check.lines)
+            engine.LogTool(line.c_str());
         engine.LogError("DECK: No writable DVD in drive !");
-    else
+    } else {
         trackSize = MeasureTrack(engine, target);
+    }
 
     RunOutcome outcome = RunOutcome::kFailed;
     JobTrace ran = JobTrace::kToolsDidNotRun;

@@ -210,4 +210,30 @@ TEST_F(BridgeJobTest, ANonWritableMediumStopsTheBurnAtTheCheck) {
   EXPECT_TRUE(CallsOf("growisofs").empty());
 }
 
+// The first recorder's check finds the disc full: the bridge's reason reaches the log, before
+// the job's own message.
+TEST_F(BridgeJobTest, TheFirstRecordersReasonForNoWritableMediumIsLogged) {
+  MakeDirs(dir_ / "work/MyDvd/VIDEO_TS");
+  WriteFile(dir_ / "work/MyDvd/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+  setenv("FAKE_BURNER_MEDIA", "full-dvdr", 1);
+  record_.UseDVDDAO = 0;
+  Run(kActionBurn);
+  unsetenv("FAKE_BURNER_MEDIA");
+  const std::vector<std::string> logs = ui_.Logs();
+  const std::string reason = "burndeck-cdrecord: FATAL : No writable medium in " + (dir_ / "dev/sr0") + ": ";
+  auto find = [&](const std::string& prefix) {
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+      if (logs[i].rfind(prefix, 0) == 0) return i;
+    }
+    return logs.size();
+  };
+  const std::size_t because = find(reason);
+  const std::size_t noDvd = find("DECK: No writable DVD in drive !");
+  ASSERT_LT(because, logs.size()) << ui_.All();
+  ASSERT_LT(noDvd, logs.size()) << ui_.All();
+  EXPECT_LT(because, noDvd) << ui_.All();
+  EXPECT_GT(logs[because].size(), reason.size()) << "the reason itself";
+  EXPECT_TRUE(CallsOf("cdrskin").size() == 1u) << "only the check ran";
+}
+
 }  // namespace
