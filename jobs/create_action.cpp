@@ -166,7 +166,7 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
 
     if (!aborted && result == JobTrace::kToolsDidNotRun)
         failed = true;  // no title set was authored: there is nothing to index
-    engine.SetCreateProgress(failed ? kKeepPosition : 99, "Creating TOC ...");
+    engine.SetCreateProgress(failed ? kKeepPercent : 99, "Creating TOC ...");
     if (!aborted && result == JobTrace::kToolsRan) {
         ArgVector tocArgs(record.Author);
         tocArgs.Add("-o").AddQuoted(target).Add("-T");

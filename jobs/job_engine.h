@@ -18,8 +18,6 @@
 
 constexpr std::size_t kLogTextSize = 3072;
 constexpr std::size_t kWorkerStackSize = 32768;  // raised by CThreadStarter to a safe size
-// A bar position past the end: the bar stays where it is (only its text changes).
-constexpr unsigned kKeepPosition = kKeepPercent;
 // "<action text>: failed, see Log" and the like.
 constexpr std::size_t kRunStatusSize = kActionTextSize + 32;
 
