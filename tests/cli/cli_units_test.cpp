@@ -290,28 +290,27 @@ TEST(CliConsole, AMessageIsOneLineNamingTheProgram)
               "burndeck-cli: Failed to cleanup target path: /w/MyDvd: Cannot remove /w/MyDvd/x: Permission denied\n");
 }
 
-TEST(CliReporter, APositionAndTheTextOfTheSameUpdateAreOneChange)
+TEST(CliReporter, EventsReachTheConsoleAndTheRunControl)
 {
     MemoryStream out;
     MemoryStream err;
     Console console(out.File(), err.File(), false, false, 80);
     RunControl control;
     ConsoleReporter reporter(console, control);
-    reporter.SetProgress(kCreateBar, 0);
-    reporter.SetProgressText(kCreateBar, "");
-    reporter.SetProgress(kCreateBar, 99);   // "Done." of the last title set ...
-    reporter.SetProgressText(kCreateBar, "Done.");
-    reporter.SetProgress(kCreateBar, 0);    // ... and the next one's start: never "0% Done."
-    reporter.SetProgressText(kCreateBar, "Starting ...");
-    reporter.SetProgress(kCreateBar, 50);   // a position alone shows with the next report
-    reporter.AddLine("log");
-    reporter.SetProgress(kBurnBar, 10);
-    reporter.RunEnded(RunOutcome::kDone);
-    EXPECT_EQ(err.Text(), "create: 100% Done.\ncreate: 0% Starting ...\ncreate: 51% Starting ...\nburn: 10%\n");
-    EXPECT_TRUE(reporter.QuestionBox(kDeckCaption, "Start selected action now ?"));
-    EXPECT_FALSE(reporter.QuestionBox(kDeckCaption, "Abort current action now ?"));
+    reporter.Progress(Row::kCreate, 99, "Done.");
+    reporter.Progress(Row::kCreate, 0, "Starting ...");
+    reporter.Progress(Row::kCreate, 50, nullptr);   // the text stays
+    reporter.Progress(Row::kCreate, kKeepPercent, "Creating TOC ...");   // the position stays
+    reporter.Log(LogKind::kToolLine, "log");
+    reporter.Progress(Row::kBurn, 10, nullptr);
+    EXPECT_EQ(err.Text(), "create: 100% Done.\ncreate: 0% Starting ...\ncreate: 51% Starting ...\n"
+                          "create: 51% Creating TOC ...\nburn: 10%\n");
+    EXPECT_NE(out.Text().find("log\n"), std::string::npos);
+    EXPECT_TRUE(reporter.Ask("Start selected action now ?"));
+    EXPECT_FALSE(reporter.Ask("Abort current action now ?"));
+    reporter.RunEnded(RunOutcome::kDone, "Create file structure: done");
     EXPECT_EQ(control.ExitStatus(), kExitDone);
-    reporter.ErrorBox(kDeckCaption, "No DVD file structure on target path:\n/w/p");
+    reporter.Problem("No DVD file structure on target path:\n/w/p");
     EXPECT_EQ(control.ExitStatus(), kExitFailed);
 }
 
