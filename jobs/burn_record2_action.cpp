@@ -30,7 +30,7 @@ public:
     }
     unsigned long long capacity = 0;
     unsigned long long mediumSize = 0;
-    int writeError = -1;   // until the check runs
+    int writeError = -1;  // until the check runs
 
 private:
     JobEngine& engine_;

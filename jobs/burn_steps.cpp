@@ -184,5 +184,5 @@ RunOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectOp
     bool failed = !ReportChildExit(engine, record.Image, step.Reap(kImage, aborted));
     failed = !ReportChildExit(engine, recorder.At(0), step.Reap(kRecorder, aborted)) || failed;
     ran = JobTrace::kToolsRan;
-    return engine.EndRow(Row::kBurn, aborted, failed);   // an abort wins over a failure
+    return engine.EndRow(Row::kBurn, aborted, failed);  // an abort wins over a failure
 }

@@ -84,7 +84,6 @@ RunOutcome CreateAction::Run(JobEngine& engine, const char* target)
     return RunOutcome::kFailed;
 }
 
-
 }  // namespace
 
 std::unique_ptr<Action> NewCreateAction(const ProjectRecord&, std::uint32_t)

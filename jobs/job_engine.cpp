@@ -110,12 +110,9 @@ void JobEngine::LogError(const char* format, ...)
 const char* RunOutcomeText(RunOutcome outcome)
 {
     switch (outcome) {
-    case RunOutcome::kFailed:
-        return "failed, see Log";
-    case RunOutcome::kAborted:
-        return "aborted";
-    case RunOutcome::kDone:
-        break;
+    case RunOutcome::kFailed: return "failed, see Log";
+    case RunOutcome::kAborted: return "aborted";
+    case RunOutcome::kDone: break;
     }
     return "done";
 }
@@ -136,10 +133,7 @@ void JobEngine::SetCreateProgress(unsigned position, const char* text)
     events_.Progress(Row::kCreate, position, text);
 }
 
-void JobEngine::SetBurnProgress(unsigned position, const char* text)
-{
-    events_.Progress(Row::kBurn, position, text);
-}
+void JobEngine::SetBurnProgress(unsigned position, const char* text) { events_.Progress(Row::kBurn, position, text); }
 
 void JobEngine::NoteFolderFailure(const char* action, const char* path, int error)
 {
@@ -264,15 +258,9 @@ bool JobEngine::EraseTree(const char* directory)
     return EraseEntries(*this, fd, directory);
 }
 
-void JobEngine::RegisterChild(pid_t pid)
-{
-    tools_.Register(pid);
-}
+void JobEngine::RegisterChild(pid_t pid) { tools_.Register(pid); }
 
-bool JobEngine::EndStep()
-{
-    return tools_.EndStep();
-}
+bool JobEngine::EndStep() { return tools_.EndStep(); }
 
 bool JobEngine::KillRegisteredChild()
 {
@@ -319,8 +307,7 @@ bool ReportChildExit(JobEngine& engine, const char* program, const ChildEnd& end
         return false;
     case ChildOutcome::kDone:
     case ChildOutcome::kAborted:
-    case ChildOutcome::kNotStarted:
-        break;
+    case ChildOutcome::kNotStarted: break;
     }
     return true;
 }
@@ -355,15 +342,9 @@ void JobEngine::Problem(const char* format, const char* argument, const char* de
     events_.Problem(text);
 }
 
-void JobEngine::LoadSettings()
-{
-    ::LoadSettings(record_, programDir_);
-}
+void JobEngine::LoadSettings() { ::LoadSettings(record_, programDir_); }
 
-void JobEngine::SaveSettings()
-{
-    ::SaveSettings(record_, programDir_);
-}
+void JobEngine::SaveSettings() { ::SaveSettings(record_, programDir_); }
 
 bool JobEngine::CanClose()
 {
@@ -411,7 +392,7 @@ void JobEngine::RunJob()
                   record_.FolderName);
     BuildRecordParams(record_);
 
-    std::unique_ptr<Action> failedAction;   // the failed action, which says what it stops
+    std::unique_ptr<Action> failedAction;  // the failed action, which says what it stops
     for (const ActionEntry& entry : kRunOrder) {
         // Read afresh before each action: Abort clears it, so that no further action begins.
         const std::uint32_t selected = record_.SelectedActions.load() & entry.actions;
@@ -433,7 +414,9 @@ void JobEngine::RunJob()
 
     EndStep();
     record_.RunningActions.store(0);
-    EndRun(runAborted_.load() ? RunOutcome::kAborted : failedAction != nullptr ? RunOutcome::kFailed : RunOutcome::kDone);
+    EndRun(runAborted_.load()            ? RunOutcome::kAborted
+               : failedAction != nullptr ? RunOutcome::kFailed
+                                         : RunOutcome::kDone);
 }
 
 void JobEngine::EndRun(RunOutcome outcome)

@@ -113,7 +113,7 @@ private:
     // The running step's tools, with ChildPid as their abortable one.
     EngineTools tools_{record_.ChildPid};
     std::atomic<bool> workerActive_{false};
-    std::atomic<bool> runAborted_{false};   // the user aborted this run
+    std::atomic<bool> runAborted_{false};  // the user aborted this run
     mutable std::mutex statusMutex_;
     char lastRunStatus_[kRunStatusSize] = "";
     char folderError_[kLogTextSize] = "";
@@ -127,8 +127,8 @@ enum StepResult { kStepNoPipe, kStepNoSpawn, kStepFailed, kStepOk };
 
 // Runs one tool with its input on the null device and the chosen handles on a message pipe,
 // handing every line to the sink until the tool has ended, then reaps it (a failure is logged).
-StepResult RunToolStep(JobEngine& engine, const ArgVector& args, Redirect output, Redirect error,
-                       StepSink& sink, const char* extraEnv = nullptr);
+StepResult RunToolStep(JobEngine& engine, const ArgVector& args, Redirect output, Redirect error, StepSink& sink,
+                       const char* extraEnv = nullptr);
 
 // Logs "DECK: <name> failed with exit code N !" or "... ended by signal N !" for a child that
 // did not end well, and tells whether it did; a child that Abort killed ended well.

@@ -9,9 +9,9 @@
 
 // What a log text is. Every kind is one line for the user's log, as it stands.
 enum class LogKind {
-    kToolLine,     // a line an outside tool printed, passed on as it came
-    kOwnMessage,   // the engine's own message ("DECK: Checking ...")
-    kError,        // the engine's own message about something that went wrong ("DECK: ... !")
+    kToolLine,    // a line an outside tool printed, passed on as it came
+    kOwnMessage,  // the engine's own message ("DECK: Checking ...")
+    kError,       // the engine's own message about something that went wrong ("DECK: ... !")
 };
 
 // The two progress rows: creating the file structure, and everything that writes to a disc.

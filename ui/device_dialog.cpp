@@ -12,8 +12,7 @@
 
 DeviceDialog::DeviceDialog(ULONG dialogId, int count, const char* entries, const char** choice)
     : CDialog(dialogId, nullptr, 0), Count(count), Entries(entries), Choice(choice), List(this, bdres::ID_DEVICE_LIST)
-{
-}
+{}
 
 DeviceDialog::~DeviceDialog() = default;
 
@@ -42,11 +41,8 @@ MRESULT DeviceDialog::OnCommand(Message& m)
         WinDismissDlg(Window, DID_OK);
         return nullptr;
     }
-    case DID_CANCEL:
-        WinDismissDlg(Window, DID_CANCEL);
-        return nullptr;
-    default:
-        return CDialog::OnCommand(m);
+    case DID_CANCEL: WinDismissDlg(Window, DID_CANCEL); return nullptr;
+    default: return CDialog::OnCommand(m);
     }
 }
 

@@ -26,11 +26,8 @@ LogPage* MainWindow::Log() { return static_cast<LogPage*>(GetPage(kLogPage)); }
 CNotebookPage* MainWindow::CreatePage(ULONG index)
 {
     switch (index) {
-    case kTasksPage:
-        Jobs.LoadSettings();
-        return new TasksPage(bdres::DLG_TASKS, &Project, &Jobs);
-    case kProgressPage:
-        return new ProgressPage(bdres::DLG_PROGRESS, &Project, &Jobs);
+    case kTasksPage: Jobs.LoadSettings(); return new TasksPage(bdres::DLG_TASKS, &Project, &Jobs);
+    case kProgressPage: return new ProgressPage(bdres::DLG_PROGRESS, &Project, &Jobs);
     case kLogPage:
         if (Project.DevAddr[0] == '\0') {
             // First start: once the loop runs, the help shows, then the Configure dialog.
@@ -38,8 +35,7 @@ CNotebookPage* MainWindow::CreatePage(ULONG index)
             PostMsg(WM_COMMAND, MPFROMSHORT(bdres::CMD_CONFIGURE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
         }
         return new LogPage(bdres::DLG_LOG, &Project);
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -103,7 +99,7 @@ MRESULT MainWindow::OnCommand(Message& m)
         if (!Jobs.RunInProgress()) {
             if (TasksPage* tasks = Tasks()) {
                 tasks->CanLeave();
-                tasks->MeasureAgain();   // the run may have filled or freed the disk
+                tasks->MeasureAgain();  // the run may have filled or freed the disk
             }
             RefreshProgressPage();
         }
@@ -114,12 +110,8 @@ MRESULT MainWindow::OnCommand(Message& m)
         if (!WorkerActive() && Jobs.StartRun() != -1)
             RunsStarted.fetch_add(1);
         break;
-    case bdres::CMD_ABORT:
-        Jobs.Abort();
-        break;
-    case bdres::CMD_CONFIGURE:
-        OnConfigure();
-        break;
+    case bdres::CMD_ABORT: Jobs.Abort(); break;
+    case bdres::CMD_CONFIGURE: OnConfigure(); break;
     case bdres::CMD_ABOUT:
         if (app)
             app->DoModal(HWND_DESKTOP, Window, new CDialog(bdres::DLG_ABOUT, nullptr, 0));
@@ -136,11 +128,8 @@ MRESULT MainWindow::OnCommand(Message& m)
         if (app)
             app->HelpCommand(-2);
         break;
-    case bdres::CMD_EXIT:
-        WinPostMsg(Window, WM_CLOSE, nullptr, nullptr);
-        break;
-    default:
-        break;
+    case bdres::CMD_EXIT: WinPostMsg(Window, WM_CLOSE, nullptr, nullptr); break;
+    default: break;
     }
     return nullptr;
 }
@@ -150,12 +139,13 @@ void MainWindow::OnConfigure()
     CApplication* app = GetApp();
     if (!app)
         return;
-    if (app->DoModal(HWND_DESKTOP, Window, new ConfigureDialog(bdres::DLG_CONFIGURE, &Project, Jobs.ProgramDir())) != DID_OK)
+    if (app->DoModal(HWND_DESKTOP, Window, new ConfigureDialog(bdres::DLG_CONFIGURE, &Project, Jobs.ProgramDir())) !=
+        DID_OK)
         return;
     Jobs.EnsurePath(Project.WorkPath);
     if (TasksPage* tasks = Tasks())
         tasks->OnInitDialog(0);
-    RefreshProgressPage();   // its Start and status line follow the device address
+    RefreshProgressPage();  // its Start and status line follow the device address
 }
 
 bool MainWindow::HasLogPage() { return Log() != nullptr; }
@@ -191,10 +181,7 @@ void MainWindow::SetProgressFailed(int bar, bool failed)
         progress->SetBarFailed(bar, failed);
 }
 
-void MainWindow::RunEnded(RunOutcome, const char* status)
-{
-    SetPageStatus(kLogPage, status);
-}
+void MainWindow::RunEnded(RunOutcome, const char* status) { SetPageStatus(kLogPage, status); }
 
 void MainWindow::RefreshProgressPage()
 {

@@ -67,8 +67,8 @@ private:
     void OnConfigure();
 
     ProjectRecord Project;
-    RunAnnouncer Announcer;   // the presenter shows through it: title percent, notice at the end
-    RunPresenter Presenter;   // the engine's events, as pages, boxes and sounds
+    RunAnnouncer Announcer;  // the presenter shows through it: title percent, notice at the end
+    RunPresenter Presenter;  // the engine's events, as pages, boxes and sounds
     JobEngine Jobs;
     std::unique_ptr<CMsgQueue> WorkerQueue;
     std::atomic<unsigned> RunsStarted{0};

@@ -8,8 +8,7 @@
 
 RunAnnouncer::RunAnnouncer(RunWindow& ui, CWindow& window, const ProjectRecord& record)
     : ui_(ui), window_(window), record_(record)
-{
-}
+{}
 
 HWND RunAnnouncer::TitleWindow() const { return window_.Frame ? window_.Frame : window_.Window; }
 

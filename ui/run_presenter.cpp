@@ -4,7 +4,7 @@ void RunPresenter::RunStarted(const char* actionText)
 {
     window_.BeginWorkerThread();
     if (window_.HasLogPage()) {
-        window_.AddLine("");   // the log file shows where a run begins
+        window_.AddLine("");  // the log file shows where a run begins
         window_.ClearLines();
     }
     Progress(Row::kCreate, 0, "");
@@ -16,10 +16,7 @@ void RunPresenter::RunStarted(const char* actionText)
         window_.SetPageStatus(page, actionText);
 }
 
-void RunPresenter::ActionsRunning(std::uint32_t)
-{
-    window_.RefreshProgressPage();
-}
+void RunPresenter::ActionsRunning(std::uint32_t) { window_.RefreshProgressPage(); }
 
 void RunPresenter::Log(LogKind, const char* text)
 {
@@ -43,15 +40,9 @@ void RunPresenter::RowFailed(Row row, bool failed)
         window_.SetProgressFailed(row == Row::kCreate ? kCreateBar : kBurnBar, failed);
 }
 
-bool RunPresenter::Ask(const char* question)
-{
-    return window_.QuestionBox(kDeckCaption, question);
-}
+bool RunPresenter::Ask(const char* question) { return window_.QuestionBox(kDeckCaption, question); }
 
-void RunPresenter::Problem(const char* text)
-{
-    window_.ErrorBox(kDeckCaption, text);
-}
+void RunPresenter::Problem(const char* text) { window_.ErrorBox(kDeckCaption, text); }
 
 void RunPresenter::RunEnded(RunOutcome outcome, const char* status)
 {

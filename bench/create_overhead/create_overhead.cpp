@@ -45,10 +45,7 @@ public:
     void RunEnded(RunOutcome, const char*) override {}
 };
 
-bool Shell(const std::string& command)
-{
-    return std::system(command.c_str()) == 0;
-}
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 double Seconds(std::chrono::steady_clock::time_point start)
 {
@@ -77,7 +74,7 @@ std::string Chapters()
 std::string TitleSet(const std::string& work, int seconds, const std::string& aspect)
 {
     const std::string stem = work + "/cache/noise-" + std::to_string(seconds) +
-                             (aspect.empty() ? std::string("-square") : "-" + aspect.substr(0, 1) + "x" + aspect.substr(2));
+        (aspect.empty() ? std::string("-square") : "-" + aspect.substr(0, 1) + "x" + aspect.substr(2));
     const std::string sample = stem + ".mpg";
     const std::string title = stem + ".vob";
     if (access(title.c_str(), R_OK) == 0)
@@ -85,8 +82,9 @@ std::string TitleSet(const std::string& work, int seconds, const std::string& as
     std::printf("making a %d s title set of noise in %s (once)\n", seconds, title.c_str());
     std::fflush(stdout);
     if (!Shell("ffmpeg -loglevel fatal -f lavfi -i color=c=gray:s=720x576:r=25,noise=alls=40:allf=t -f lavfi -i "
-               "anoisesrc=sample_rate=48000 -t " + std::to_string(seconds) + " -target pal-dvd" +
-               (aspect.empty() ? std::string() : " -aspect " + aspect) + " -y '" + sample + "'") ||
+               "anoisesrc=sample_rate=48000 -t " +
+               std::to_string(seconds) + " -target pal-dvd" + (aspect.empty() ? std::string() : " -aspect " + aspect) +
+               " -y '" + sample + "'") ||
         !Shell(std::string(VOBFIXTURE_PATH) + " '" + sample + "' '" + title + ".part' >/dev/null") ||
         std::rename((title + ".part").c_str(), title.c_str()) != 0)
         return std::string();
@@ -126,8 +124,8 @@ bool Measure(const std::string& work, const std::string& title, int rounds, Figu
     std::string shellTarget = work + "/shell/MyDvd";
     // The exit status of a pipeline is its reader's, so the result is checked by what it wrote.
     std::string pipeline = "{ " + std::string(VOBMEND_PATH) + " '" + title + "' | dvdauthor -o '" + shellTarget +
-                           "' -t -c " + Chapters() + " -f - && VIDEO_FORMAT=PAL dvdauthor -o '" + shellTarget +
-                           "' -T; } 2>&1 | cat >/dev/null";
+        "' -t -c " + Chapters() + " -f - && VIDEO_FORMAT=PAL dvdauthor -o '" + shellTarget +
+        "' -T; } 2>&1 | cat >/dev/null";
 
     std::vector<double> engineTimes;
     std::vector<double> shellTimes;

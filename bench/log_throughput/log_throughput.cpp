@@ -130,8 +130,9 @@ int main(int argc, char** argv)
     if (!mkdtemp(pattern))
         return 1;
     const std::string dir = pattern;
-    std::ofstream(dir + "/BURNDECK.INI") << "[General]\nWorkPath=" << dir << "\nDevAddr=0,1,0\nRecord="
-                                         << LINE_TOOL_PATH << "\nUseDVDDAO=hex:00000000\n";
+    std::ofstream(dir + "/BURNDECK.INI") << "[General]\nWorkPath=" << dir
+                                         << "\nDevAddr=0,1,0\nRecord=" << LINE_TOOL_PATH
+                                         << "\nUseDVDDAO=hex:00000000\n";
     PmTestSetMessageBoxHook(&AnswerYes, nullptr);
 
     {

@@ -47,11 +47,11 @@ TEST_F(JobsBurn, FirstRecorderChecksMeasuresAndWrites)
     EXPECT_EQ(LogCount("Track 01: done"), 1);
     EXPECT_EQ(LogCount("Path table size(bytes): 10"), 1);
     EXPECT_EQ(LogCount("ignored"), 0);
-    EXPECT_EQ(ui_.BarEvents(1), (std::vector<std::string>{
-                             "bar1:0", "text1:Checking drive ...", "bar1:0", "text1:", "bar1:0",
-                             "text1:Calculating size ...", "bar1:0", "text1:", "bar1:0", "text1:Buffering ...",
-                             "bar1:45", "text1:ETA  12:34:56", "bar1:99", "text1:Finalizing...", "bar1:99",
-                             "text1:Done."}));
+    EXPECT_EQ(ui_.BarEvents(1),
+              (std::vector<std::string>{"bar1:0", "text1:Checking drive ...", "bar1:0", "text1:", "bar1:0",
+                                        "text1:Calculating size ...", "bar1:0", "text1:", "bar1:0",
+                                        "text1:Buffering ...", "bar1:45", "text1:ETA  12:34:56", "bar1:99",
+                                        "text1:Finalizing...", "bar1:99", "text1:Done."}));
 }
 
 TEST_F(JobsBurn, RecorderArgumentsFollowTheSettings)
@@ -110,7 +110,7 @@ TEST_F(JobsBurn, ProgressLineGivesPercentAndFinishingTime)
         BurnDVDFiles(engine_, Target().c_str());
         std::vector<std::string> bar = ui_.BarEvents(1);
         auto at = std::find(bar.begin(), bar.end(), "text1:Buffering ...");
-        ASSERT_GE(std::distance(at, bar.end()), 3) << c.line;   // also when "Buffering ..." is missing
+        ASSERT_GE(std::distance(at, bar.end()), 3) << c.line;  // also when "Buffering ..." is missing
         EXPECT_EQ(*(at + 1), c.bar) << c.line;
         EXPECT_EQ(*(at + 2), c.text) << c.line;
         EXPECT_EQ(LogCount(c.line), 0) << c.line;
@@ -153,15 +153,27 @@ TEST_F(JobsBurn, SecondRecorderChecksTheMedium)
         std::vector<std::string> logs;
         bool writes;
     } cases[] = {
-        {"free space is what counts", "out Info : Media size 2295104\\nInfo : Free space 2000000\\n", "2000001",
-         {"DECK: Data size too large for this media !!!"}, false},
+        {"free space is what counts",
+         "out Info : Media size 2295104\\nInfo : Free space 2000000\\n",
+         "2000001",
+         {"DECK: Data size too large for this media !!!"},
+         false},
         {"fits", "out Info : Media size 2295104\\nError : Sense key 5\\n", "2295104", {}, true},
-        {"no info: any image is too large", "out hello\\n", "10",
-         {"DECK: Data size too large for this media !!!"}, false},
-        {"not blank is a warning", "out Info : Disk capacity: 5\\nInfo : Free space 100\\n", "10",
-         {"DECK: Media not blank !"}, true},
-        {"cannot write", "out Error : Cant write to installed media : 7\\n", "10",
-         {"DECK: No writable DVD in drive (7) !"}, false},
+        {"no info: any image is too large",
+         "out hello\\n",
+         "10",
+         {"DECK: Data size too large for this media !!!"},
+         false},
+        {"not blank is a warning",
+         "out Info : Disk capacity: 5\\nInfo : Free space 100\\n",
+         "10",
+         {"DECK: Media not blank !"},
+         true},
+        {"cannot write",
+         "out Error : Cant write to installed media : 7\\n",
+         "10",
+         {"DECK: No writable DVD in drive (7) !"},
+         false},
     };
     for (const Case& c : cases) {
         ui_.Clear();

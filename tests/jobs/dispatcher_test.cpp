@@ -124,8 +124,9 @@ TEST_F(JobsRunJob, FormatOnlyForTwelveAndTheRunEndsOnTheLogPage)
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 1);
     EXPECT_EQ(fakes_.JoinedArgs("fake_dvddao", 1), "-d 0,1,0 -n -v 1 --format dvd+rw");
     // The front end turns the run's start and end into pages, status lines and the alarm.
-    EXPECT_EQ(Dispatch(), (std::vector<std::string>{"started:Format DVD+RW media", "running:12", "ended:done",
-                                                    "status:Format DVD+RW media: done"}));
+    EXPECT_EQ(Dispatch(),
+              (std::vector<std::string>{"started:Format DVD+RW media", "running:12", "ended:done",
+                                        "status:Format DVD+RW media: done"}));
     EXPECT_EQ(record_.RunningActions.load(), 0u);
     EXPECT_EQ(record_.ChildPid.load(), kNoPid);
     EXPECT_STREQ(record_.RecordParams, "-d 0,1,0 -n");
@@ -152,8 +153,8 @@ TEST_F(JobsRunJob, TheRunEndsDoneOrFailedAsItsStepsDid)
          "Create and burn DVD: failed, see Log"},
         {"no file structure to burn", kActionBurn, "Burn folder to DVD", "", "", false, "failed",
          "Burn folder to DVD: failed, see Log"},
-        {"no DVD in the drive", kActionBurn, "Burn folder to DVD", "fake_dvddao", "out Error : Cant write to installed media : 3\n",
-         true, "failed", "Burn folder to DVD: failed, see Log"},
+        {"no DVD in the drive", kActionBurn, "Burn folder to DVD", "fake_dvddao",
+         "out Error : Cant write to installed media : 3\n", true, "failed", "Burn folder to DVD: failed, see Log"},
     };
     AddTitleSet("/v/a.mpg", 1);
     for (const Case& c : cases) {
@@ -276,7 +277,7 @@ TEST_F(JobsRunJob, TheDriveIsLockedAroundTheRecorderAndMediaAreRedetermined)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir runDir;
-        FakeTools fakes(runDir.Path());   // the fake tools of this case record here
+        FakeTools fakes(runDir.Path());  // the fake tools of this case record here
         g_driveFakes = &fakes;
         g_driveRequests.clear();
         MakeDvdFolder();
@@ -286,11 +287,11 @@ TEST_F(JobsRunJob, TheDriveIsLockedAroundTheRecorderAndMediaAreRedetermined)
         fakes.Script("fake_image", "out 10\n", 1);
         RunWorker();
         EXPECT_EQ(fakes.Runs("fake_dvddao"), c.recorderRuns);
-        std::vector<DriveRequest> expected = {
-            {CDROM_GET_CAPABILITY, 0, 0}, {CDROM_LOCKDOOR, 1, 0}};   // before the recorder runs
+        std::vector<DriveRequest> expected = {{CDROM_GET_CAPABILITY, 0, 0},
+                                              {CDROM_LOCKDOOR, 1, 0}};  // before the recorder runs
         if (c.redetermines)
             expected.push_back({CDROM_MEDIA_CHANGED, CDSL_CURRENT, c.recorderRuns});
-        expected.push_back({CDROM_LOCKDOOR, 0, c.recorderRuns});    // after it, also after a failure
+        expected.push_back({CDROM_LOCKDOOR, 0, c.recorderRuns});  // after it, also after a failure
         ASSERT_EQ(g_driveRequests.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(g_driveRequests[i].request, expected[i].request) << i;
@@ -379,8 +380,8 @@ TEST_F(JobsRunJob, ACleanupThatFailsIsAFailedCreationAndNothingIsBurnt)
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0) << "the old structure was burnt";
     EXPECT_EQ(ui_.LastText(0), "Failed.");
     EXPECT_TRUE(ui_.Contains("log:DECK: File structure creation failed, nothing is burnt !"));
-    EXPECT_TRUE(ui_.Contains("problem:Failed to cleanup target path:\n" + Target() + "\nCannot erase " +
-                             Target() + ": it is a symbolic link, which is never followed"));
+    EXPECT_TRUE(ui_.Contains("problem:Failed to cleanup target path:\n" + Target() + "\nCannot erase " + Target() +
+                             ": it is a symbolic link, which is never followed"));
     EXPECT_TRUE(PathExists(oldDisc + "/VIDEO_TS/VIDEO_TS.IFO"));
 }
 
@@ -425,7 +426,7 @@ TEST_F(JobsRunJob, AbortAnsweredAfterTheToolEndedStillSkipsTheBurn)
     std::string repairEnds = scratch_ / "repair-ends", tocEnds = scratch_ / "toc-ends";
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\nwait-file " + repairEnds + "\n");
     fakes_.Script("fake_author", "drain-stdin\n", 1);
-    fakes_.Script("fake_author", "wait-file " + tocEnds + "\n", 2);   // the table of contents
+    fakes_.Script("fake_author", "wait-file " + tocEnds + "\n", 2);  // the table of contents
     MakeDvdFolder();
     std::thread worker([&] { engine_.RunJob(); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
@@ -450,7 +451,7 @@ TEST_F(JobsRunJob, ActionWrittenBackAfterAbortStillBurns)
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
     fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
     fakes_.Script("fake_image", "out 10\n", 1);
-    ui_.HoldAt("text0:Aborted.");   // the creation has ended, the burn step not begun
+    ui_.HoldAt("text0:Aborted.");  // the creation has ended, the burn step not begun
     std::thread worker([&] { engine_.RunJob(); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
     EXPECT_TRUE(engine_.Abort());

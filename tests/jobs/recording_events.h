@@ -38,15 +38,16 @@ public:
     {
         Add(std::string("ask:") + question);
         if (whileAsking)
-            whileAsking();   // what happens while the user reads the question
+            whileAsking();  // what happens while the user reads the question
         return answerYes;
     }
     void Problem(const char* text) override { Add(std::string("problem:") + text); }
     void RunEnded(RunOutcome outcome, const char* status) override
     {
-        Add(std::string("ended:") + (outcome == RunOutcome::kDone     ? "done"
-                                     : outcome == RunOutcome::kFailed ? "failed"
-                                                                      : "aborted"));
+        Add(std::string("ended:") +
+            (outcome == RunOutcome::kDone         ? "done"
+                 : outcome == RunOutcome::kFailed ? "failed"
+                                                  : "aborted"));
         Add(std::string("status:") + status);
     }
 

@@ -64,12 +64,31 @@ TEST(UiRunPresenter, ARunStartsOnTheProgressPageAndEndsOnTheLogPageWithTheNote)
     presenter.Problem("No DVD file structure on target path:\n/w/p");
     presenter.RunEnded(RunOutcome::kDone, "Format DVD+RW media: done");
     EXPECT_EQ(window.events,
-              (std::vector<std::string>{
-                  "queue:begin", "log:", "clear", "bar0:0", "text0:", "bar1:0", "text1:", "bar0:ok", "bar1:ok",
-                  "page:1", "status0:Format DVD+RW media", "status1:Format DVD+RW media",
-                  "status2:Format DVD+RW media", "refresh", "log:Formatting", "bar1:40",
-                  "error:BurnDeck:No DVD file structure on target path:\n/w/p", "status0:", "status1:", "status2:",
-                  "ended:Format DVD+RW media: done", "refresh", "page:2", "alarm:1", "queue:end"}));
+              (std::vector<std::string>{"queue:begin",
+                                        "log:",
+                                        "clear",
+                                        "bar0:0",
+                                        "text0:",
+                                        "bar1:0",
+                                        "text1:",
+                                        "bar0:ok",
+                                        "bar1:ok",
+                                        "page:1",
+                                        "status0:Format DVD+RW media",
+                                        "status1:Format DVD+RW media",
+                                        "status2:Format DVD+RW media",
+                                        "refresh",
+                                        "log:Formatting",
+                                        "bar1:40",
+                                        "error:BurnDeck:No DVD file structure on target path:\n/w/p",
+                                        "status0:",
+                                        "status1:",
+                                        "status2:",
+                                        "ended:Format DVD+RW media: done",
+                                        "refresh",
+                                        "page:2",
+                                        "alarm:1",
+                                        "queue:end"}));
 }
 
 TEST(UiRunPresenter, QuestionsAreBoxesTitledBurnDeckAndOnlyYesCounts)
@@ -79,8 +98,9 @@ TEST(UiRunPresenter, QuestionsAreBoxesTitledBurnDeckAndOnlyYesCounts)
     EXPECT_TRUE(presenter.Ask("Start selected action now ?"));
     window.answerYes = false;
     EXPECT_FALSE(presenter.Ask("Abort current action now ?"));
-    EXPECT_EQ(window.events, (std::vector<std::string>{"question:BurnDeck:Start selected action now ?",
-                                                       "question:BurnDeck:Abort current action now ?"}));
+    EXPECT_EQ(window.events,
+              (std::vector<std::string>{"question:BurnDeck:Start selected action now ?",
+                                        "question:BurnDeck:Abort current action now ?"}));
 }
 
 TEST(UiRunPresenter, NothingReachesAPageThatDoesNotExistYet)
