@@ -24,13 +24,13 @@ bool RunToolLines(const ArgVector& args, bool withErrors, LineSink& sink, ChildE
 
 // Feeds a tool's messages to a line splitter while a track is pumped.
 class SplittingListener : public TrackPump::Listener {
- public:
-  explicit SplittingListener(LineSink& sink) : splitter_(sink, kBridgeLines) {}
-  void ToolOutput(const char* data, std::size_t size) override { splitter_.Feed(data, size); }
-  void Finish() { splitter_.Finish(); }
+public:
+    explicit SplittingListener(LineSink& sink) : splitter_(sink, kBridgeLines) {}
+    void ToolOutput(const char* data, std::size_t size) override { splitter_.Feed(data, size); }
+    void Finish() { splitter_.Finish(); }
 
- private:
-  LineSplitter splitter_;
+private:
+    LineSplitter splitter_;
 };
 
 // Seconds since an arbitrary start that never jumps.

@@ -109,7 +109,7 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
     const CliActionInfo* info = FindActionNamed(positional.front());
     if (info == nullptr) {
         error = std::string("unknown action \"") + positional.front() +
-                "\" (create, burn, create-burn, blank, format or devices)";
+            "\" (create, burn, create-burn, blank, format or devices)";
         return false;
     }
     options.action = info->action;
@@ -144,32 +144,31 @@ bool IsFileArgument(const std::string& path, const char* what, std::string& erro
     return true;
 }
 
-const char kCliUsage[] =
-    "Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... ACTION [TITLE-FILE...]\n"
-    "\n"
-    "Runs one BurnDeck action without a window.\n"
-    "\n"
-    "Actions:\n"
-    "  create       create the DVD file structure (VIDEO_TS) from the title files\n"
-    "  burn         burn the project folder to a DVD\n"
-    "  create-burn  create the file structure, then burn it\n"
-    "  blank        blank DVD-RW media (fast)\n"
-    "  format       format DVD+RW media\n"
-    "  devices      list the recorders found, one line each\n"
-    "\n"
-    "Each TITLE-FILE is the first file of one title set (at most 99); the files that follow it\n"
-    "in its sequence (VTS_01_2.VOB, ...) belong to it.\n"
-    "\n"
-    "Options:\n"
-    "  --settings FILE   read the settings from FILE instead of BURNDECK.INI\n"
-    "  --set KEY=VALUE   use VALUE for one settings key in this run only; numbers are decimal\n"
-    "  -h, --help        show this text\n"
-    "\n"
-    "Settings keys: WorkPath, FolderName (the project name), Prepare, Author, Image, Record,\n"
-    "Record2, VCDCreate, DevAddr, DrvLetter, DummyMode, UseDVDDAO, EjectDisc, BurnSpeed,\n"
-    "BufferSize, LastOpenPath. Settings are never saved.\n"
-    "\n"
-    "Log lines go to standard output and to BURNDECK.LOG in the work path; progress goes to\n"
-    "standard error. Ctrl-C aborts the run.\n"
-    "\n"
-    "Exit status: 0 done, 1 failed, 2 usage or settings error, 130 aborted.\n";
+const char kCliUsage[] = "Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... ACTION [TITLE-FILE...]\n"
+                         "\n"
+                         "Runs one BurnDeck action without a window.\n"
+                         "\n"
+                         "Actions:\n"
+                         "  create       create the DVD file structure (VIDEO_TS) from the title files\n"
+                         "  burn         burn the project folder to a DVD\n"
+                         "  create-burn  create the file structure, then burn it\n"
+                         "  blank        blank DVD-RW media (fast)\n"
+                         "  format       format DVD+RW media\n"
+                         "  devices      list the recorders found, one line each\n"
+                         "\n"
+                         "Each TITLE-FILE is the first file of one title set (at most 99); the files that follow it\n"
+                         "in its sequence (VTS_01_2.VOB, ...) belong to it.\n"
+                         "\n"
+                         "Options:\n"
+                         "  --settings FILE   read the settings from FILE instead of BURNDECK.INI\n"
+                         "  --set KEY=VALUE   use VALUE for one settings key in this run only; numbers are decimal\n"
+                         "  -h, --help        show this text\n"
+                         "\n"
+                         "Settings keys: WorkPath, FolderName (the project name), Prepare, Author, Image, Record,\n"
+                         "Record2, VCDCreate, DevAddr, DrvLetter, DummyMode, UseDVDDAO, EjectDisc, BurnSpeed,\n"
+                         "BufferSize, LastOpenPath. Settings are never saved.\n"
+                         "\n"
+                         "Log lines go to standard output and to BURNDECK.LOG in the work path; progress goes to\n"
+                         "standard error. Ctrl-C aborts the run.\n"
+                         "\n"
+                         "Exit status: 0 done, 1 failed, 2 usage or settings error, 130 aborted.\n";

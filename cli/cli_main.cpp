@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr std::size_t kDeviceListSize = 4096;   // as the device selection uses
+constexpr std::size_t kDeviceListSize = 4096;  // as the device selection uses
 
 int Fail(int status, const std::string& text)
 {
@@ -74,22 +74,20 @@ std::string StartProblem(const ProjectRecord& record)
     if (record.WorkPath[0] == '\0')
         return "no work path: set WorkPath in the settings or give --set WorkPath=FOLDER";
     switch (FirstStartBlock(record)) {
-    case StartBlock::kNone:
-        return "";
+    case StartBlock::kNone: return "";
     case StartBlock::kNoDevice:
         return "no device address: set DevAddr in the settings or give --set DevAddr=BUS,TARGET,LUN";
     case StartBlock::kNoProjectName:
         return "no project name: set FolderName in the settings or give --set FolderName=NAME";
     case StartBlock::kBadProjectName:
         return std::string("the project name (FolderName) \"") + record.FolderName +
-               "\" may not be \".\", \"..\" or contain \"/\"";
+            "\" may not be \".\", \"..\" or contain \"/\"";
     case StartBlock::kNoFileStructure:
         return std::string("no VIDEO_TS folder in the project folder ") + record.WorkPath + "/" + record.FolderName +
-               " to burn";
+            " to burn";
     case StartBlock::kNoTitleSet:
     case StartBlock::kNoAction:
-    case StartBlock::kRunning:
-        break;
+    case StartBlock::kRunning: break;
     }
     return "the action cannot start";
 }
@@ -122,8 +120,10 @@ int RunAction(const CliOptions& options)
     bool live = isatty(STDERR_FILENO) == 1;
     Console console(stdout, stderr, live, live && isatty(STDOUT_FILENO) == 1, TerminalWidth(STDERR_FILENO));
     if (!console.OpenLogFile(record->WorkPath))
-        console.Message((std::string("cannot append to ") + record->WorkPath + "/BURNDECK.LOG; the log goes to "
-                         "standard output only").c_str());
+        console.Message((std::string("cannot append to ") + record->WorkPath +
+                         "/BURNDECK.LOG; the log goes to "
+                         "standard output only")
+                            .c_str());
     // A reader of the log that goes away must not end this program while its tools run.
     std::signal(SIGPIPE, SIG_IGN);
     RunControl control;

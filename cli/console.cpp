@@ -8,15 +8,11 @@ const char* const kLiveNames[2] = {"Create", "Burn"};
 
 }  // namespace
 
-unsigned PercentOfPosition(unsigned position)
-{
-    return position >= 99 ? 100 : (position * 100 + 49) / 99;
-}
+unsigned PercentOfPosition(unsigned position) { return position >= 99 ? 100 : (position * 100 + 49) / 99; }
 
 Console::Console(std::FILE* out, std::FILE* err, bool live, bool sharedScreen, unsigned width)
     : out_(out), err_(err), live_(live), sharedScreen_(sharedScreen), width_(width < 20 ? 20 : width)
-{
-}
+{}
 
 void Console::SetClock(LogTimeOfDay (*clock)())
 {

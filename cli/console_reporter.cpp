@@ -6,63 +6,36 @@
 #include <cstring>
 #include <string>
 
-constexpr unsigned kKeepRowPosition = 100;
+void ConsoleReporter::RunStarted(const char*) { console_.LogLine(""); }
 
-void ConsoleReporter::AddLine(const char* text)
+void ConsoleReporter::Log(LogKind, const char* text)
 {
-    ShowPendingPosition();
     console_.LogLine(text);
     control_.NoteActivity();
 }
 
-void ConsoleReporter::SetProgress(int bar, unsigned position)
+void ConsoleReporter::Progress(Row row, unsigned percent, const char* text)
 {
-    ShowPendingPosition();
-    pendingBar_ = bar;
-    pendingPosition_ = position;
-}
-
-void ConsoleReporter::SetProgressText(int bar, const char* text)
-{
-    unsigned position = kKeepRowPosition;
-    if (pendingBar_ == bar) {
-        position = pendingPosition_;
-        pendingBar_ = -1;
-    }
-    ShowPendingPosition();
-    console_.Progress(bar, position, text);
+    console_.Progress(static_cast<int>(row), percent, text);
     control_.NoteActivity();
 }
 
-void ConsoleReporter::ShowPendingPosition()
+bool ConsoleReporter::Ask(const char* question)
 {
-    if (pendingBar_ < 0)
-        return;
-    int bar = pendingBar_;
-    pendingBar_ = -1;
-    console_.Progress(bar, pendingPosition_, nullptr);
-    control_.NoteActivity();
+    if (std::strcmp(question, "Start selected action now ?") == 0)
+        return true;
+    console_.Message((std::string("answered No: ") + question).c_str());
+    return false;
 }
 
-void ConsoleReporter::ErrorBox(const char*, const char* text)
+void ConsoleReporter::Problem(const char* text)
 {
-    ShowPendingPosition();
     console_.Message(text);
     control_.NoteError();
 }
 
-bool ConsoleReporter::QuestionBox(const char*, const char* text)
+void ConsoleReporter::RunEnded(RunOutcome outcome, const char*)
 {
-    if (std::strcmp(text, "Start selected action now ?") == 0)
-        return true;
-    console_.Message((std::string("answered No: ") + text).c_str());
-    return false;
-}
-
-void ConsoleReporter::RunEnded(RunOutcome outcome)
-{
-    ShowPendingPosition();
     control_.NoteOutcome(outcome);
+    control_.NoteWorkerEnded();
 }
-
-void ConsoleReporter::EndWorkerThread() { control_.NoteWorkerEnded(); }

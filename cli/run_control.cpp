@@ -68,7 +68,7 @@ void RunControl::NoteActivity()
 void RunControl::NoteWorkerEnded()
 {
     ended_.store(true);
-    Wake();   // the last thing the worker does here
+    Wake();  // the last thing the worker does here
 }
 
 void RunControl::Wait(JobEngine& engine, Console& console)

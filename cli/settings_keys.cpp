@@ -35,11 +35,11 @@ const SettingKey kKeys[] = {
     {"Image", [](ProjectRecord& r) { return r.Image; }, sizeof ProjectRecord::Image, nullptr, D.Image, 0},
     {"Record", [](ProjectRecord& r) { return r.Record; }, sizeof ProjectRecord::Record, nullptr, D.Record, 0},
     {"Record2", [](ProjectRecord& r) { return r.Record2; }, sizeof ProjectRecord::Record2, nullptr, D.Record2, 0},
-    {"VCDCreate", [](ProjectRecord& r) { return r.VCDCreate; }, sizeof ProjectRecord::VCDCreate, nullptr,
-     D.VCDCreate, 0},
+    {"VCDCreate", [](ProjectRecord& r) { return r.VCDCreate; }, sizeof ProjectRecord::VCDCreate, nullptr, D.VCDCreate,
+     0},
     {"DevAddr", [](ProjectRecord& r) { return r.DevAddr; }, sizeof ProjectRecord::DevAddr, nullptr, D.DevAddr, 0},
-    {"DrvLetter", [](ProjectRecord& r) { return r.DrvLetter; }, sizeof ProjectRecord::DrvLetter, nullptr,
-     D.DrvLetter, 0},
+    {"DrvLetter", [](ProjectRecord& r) { return r.DrvLetter; }, sizeof ProjectRecord::DrvLetter, nullptr, D.DrvLetter,
+     0},
     {"DummyMode", nullptr, 0, &ProjectRecord::DummyMode, nullptr, D.DummyMode},
     {"UseDVDDAO", nullptr, 0, &ProjectRecord::UseDVDDAO, nullptr, D.UseDVDDAO},
     {"EjectDisc", nullptr, 0, &ProjectRecord::EjectDisc, nullptr, D.EjectDisc},
@@ -103,7 +103,7 @@ bool SetSetting(ProjectRecord* record, const std::string& name, const std::strin
     }
     if (value.size() >= key->width) {
         error = std::string(key->name) + " holds at most " + std::to_string(key->width - 1) + " characters, \"" +
-                value + "\" has " + std::to_string(value.size());
+            value + "\" has " + std::to_string(value.size());
         return false;
     }
     if (record != nullptr)
@@ -132,8 +132,7 @@ bool LoadSettingsFile(ProjectRecord& record, const std::string& path, std::strin
             continue;
         }
         const char* fallback = &key == &kKeys[0] ? folder : key.textDefault;
-        profile.QueryString(kSettingsApp, key.name, fallback, static_cast<std::uint32_t>(key.width),
-                            key.text(record));
+        profile.QueryString(kSettingsApp, key.name, fallback, static_cast<std::uint32_t>(key.width), key.text(record));
     }
     profile.Close();
     return true;

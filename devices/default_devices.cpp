@@ -4,9 +4,10 @@
 #include "devices/aspi_scan.h"
 #include "devices/cdrom_drive.h"
 
-__attribute__((weak)) const CdDriveAccess& DefaultCdDrives() {
-  static const CdDriveFolder system;
-  return system;
+__attribute__((weak)) const CdDriveAccess& DefaultCdDrives()
+{
+    static const CdDriveFolder system;
+    return system;
 }
 
 __attribute__((weak)) CAspiDriver* DefaultScanDriver() { return nullptr; }

@@ -8,23 +8,25 @@ namespace {
 
 // A drive folder whose requests a test may answer instead of the kernel.
 class TestDrives : public CdDriveAccess {
- public:
-  bool SetRoot(const char* root) { return folder_.SetRoot(root); }
-  void SetRequest(CdromRequestFunction function) { request_ = function; }
+public:
+    bool SetRoot(const char* root) { return folder_.SetRoot(root); }
+    void SetRequest(CdromRequestFunction function) { request_ = function; }
 
-  const char* DeviceRoot() const override { return folder_.DeviceRoot(); }
-  int Request(int fd, unsigned long request, long argument) const override {
-    return request_ ? request_(fd, request, argument) : folder_.Request(fd, request, argument);
-  }
+    const char* DeviceRoot() const override { return folder_.DeviceRoot(); }
+    int Request(int fd, unsigned long request, long argument) const override
+    {
+        return request_ ? request_(fd, request, argument) : folder_.Request(fd, request, argument);
+    }
 
- private:
-  CdDriveFolder folder_;
-  CdromRequestFunction request_ = nullptr;
+private:
+    CdDriveFolder folder_;
+    CdromRequestFunction request_ = nullptr;
 };
 
-TestDrives& Drives() {
-  static TestDrives drives;
-  return drives;
+TestDrives& Drives()
+{
+    static TestDrives drives;
+    return drives;
 }
 
 CAspiDriver* g_scanDriver = nullptr;

@@ -5,8 +5,8 @@
 #include <cstddef>
 
 // <sysfsRoot>/bus/scsi/devices/H:0:T:L followed by `leaf` (may be ""). False when it does not fit.
-bool FormatScsiDevicePath(const char* sysfsRoot, unsigned host, unsigned target, unsigned lun,
-                          const char* leaf, char* out, std::size_t size);
+bool FormatScsiDevicePath(const char* sysfsRoot, unsigned host, unsigned target, unsigned lun, const char* leaf,
+                          char* out, std::size_t size);
 
 // The kernel name of the device's node in class `className` ("block", "scsi_generic"): the
 // first plain entry of <deviceDir>/<className>/, or the older link <deviceDir>/<className>:NAME.

@@ -92,7 +92,7 @@ void CheckOnlyWholePacksChanged(const std::vector<std::uint8_t>& before, const s
 {
     auto candidate = [&](std::size_t at) {
         return at + 4 <= before.size() && (IsStartCode(&before[at], 0xBA) || IsStartCode(&before[at], 0xBD)) &&
-               (IsStartCode(&after[at], 0xBA) || IsStartCode(&after[at], 0xBE));
+            (IsStartCode(&after[at], 0xBA) || IsStartCode(&after[at], 0xBE));
     };
     std::size_t covered = 0;  // bytes before this are checked
     for (std::size_t at = 0; at < before.size(); ++at) {

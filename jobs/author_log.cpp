@@ -38,7 +38,7 @@ void AuthorLogFilter::EndTitleSet(JobEngine& engine)
 {
     for (const Warning& warning : warnings_)
         if (warning.count > 1)
-            engine.LogLine("%s (%u times)", warning.text.c_str(), warning.count);
+            engine.Log(LogKind::kToolLine, "%s (%u times)", warning.text.c_str(), warning.count);
     warnings_.clear();
     byText_.clear();
 }

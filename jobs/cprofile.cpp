@@ -10,10 +10,7 @@ struct CProfilePrivate {
     int open = 0;
 };
 
-CProfile::CProfile(std::uintptr_t anchor) : d_(new CProfilePrivate)
-{
-    d_->anchor = anchor;
-}
+CProfile::CProfile(std::uintptr_t anchor) : d_(new CProfilePrivate) { d_->anchor = anchor; }
 
 CProfile::~CProfile()
 {
@@ -51,13 +48,10 @@ void CProfile::Close()
     d_->open = 0;
 }
 
-int CProfile::IsOpen() const
-{
-    return d_->open;
-}
+int CProfile::IsOpen() const { return d_->open; }
 
-std::uint32_t CProfile::QueryString(const char* app, const char* key, const char* defaultText,
-                                    std::uint32_t size, char* buffer)
+std::uint32_t CProfile::QueryString(const char* app, const char* key, const char* defaultText, std::uint32_t size,
+                                    char* buffer)
 {
     return PrfQueryProfileString(d_->handle, app, key, defaultText, buffer, size);
 }
@@ -81,12 +75,6 @@ int CProfile::WriteLong(const char* app, const char* key, std::uint32_t value)
     return PrfWriteProfileData(d_->handle, app, key, &value, sizeof value) ? 1 : 0;
 }
 
-int CProfile::BeginUpdate()
-{
-    return PrfBeginUpdate(d_->handle) ? 1 : 0;
-}
+int CProfile::BeginUpdate() { return PrfBeginUpdate(d_->handle) ? 1 : 0; }
 
-int CProfile::CommitUpdate()
-{
-    return PrfCommitUpdate(d_->handle) ? 1 : 0;
-}
+int CProfile::CommitUpdate() { return PrfCommitUpdate(d_->handle) ? 1 : 0; }

@@ -20,8 +20,8 @@ public:
     int IsOpen() const;
 
     // The default is copied when the key is missing. Returns the reported length.
-    std::uint32_t QueryString(const char* app, const char* key, const char* defaultText,
-                              std::uint32_t size, char* buffer);
+    std::uint32_t QueryString(const char* app, const char* key, const char* defaultText, std::uint32_t size,
+                              char* buffer);
     int WriteString(const char* app, const char* key, const char* text);
     // The default when the key is missing or not stored as exactly 4 bytes.
     std::uint32_t QueryLong(const char* app, const char* key, std::uint32_t defaultValue);

@@ -1,14 +1,15 @@
 #include "jobs/job_engine.h"
 
-#include "devices/cdrom_drive.h"
+#include "jobs/action.h"
 #include "devices/disk_helpers.h"
 #include "jobs/settings.h"
 #include "jobs/thread_starter.h"
 #include "jobs/trace.h"
 
 #include <cerrno>
-#include <string>
 #include <csignal>
+#include <memory>
+#include <string>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -69,84 +70,76 @@ void BuildRecordParams(ProjectRecord& record)
     TracePrintf("RecordParams: >%s<\n", record.RecordParams);
 }
 
-JobEngine::JobEngine(ProjectRecord& record, DeckUi& ui, const char* programDir)
-    : record_(record), ui_(ui)
+JobEngine::JobEngine(ProjectRecord& record, JobEvents& events, const char* programDir)
+    : record_(record), events_(events)
 {
     CopyField(programDir_, sizeof programDir_, programDir);
 }
 
-void JobEngine::LogLine(const char* format, ...)
+void JobEngine::Logv(LogKind kind, const char* format, va_list args)
 {
-    if (!ui_.HasLogPage())
-        return;
-    if (format == nullptr) {
-        ui_.ClearLines();
-        return;
-    }
     char text[kLogTextSize];
+    std::vsnprintf(text, sizeof text, format, args);
+    events_.Log(kind, text);
+}
+
+void JobEngine::Log(LogKind kind, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    Logv(kind, format, args);
     va_end(args);
-    ui_.AddLine(text);
+}
+
+void JobEngine::LogLine(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Logv(LogKind::kOwnMessage, format, args);
+    va_end(args);
+}
+
+void JobEngine::LogError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Logv(LogKind::kError, format, args);
+    va_end(args);
 }
 
 const char* RunOutcomeText(RunOutcome outcome)
 {
     switch (outcome) {
-    case RunOutcome::kFailed:
-        return "failed, see Log";
-    case RunOutcome::kAborted:
-        return "aborted";
-    case RunOutcome::kDone:
-        break;
+    case RunOutcome::kFailed: return "failed, see Log";
+    case RunOutcome::kAborted: return "aborted";
+    case RunOutcome::kDone: break;
     }
     return "done";
 }
 
-void JobEngine::SetBarProgress(int bar, unsigned position, const char* text)
-{
-    if (bar == kCreateBar)
-        SetCreateProgress(position, text);
-    else
-        SetBurnProgress(position, text);
-}
-
-void JobEngine::EndBar(int bar, bool aborted, bool failed)
+RunOutcome JobEngine::EndRow(Row row, bool aborted, bool failed)
 {
     if (aborted || !failed) {
-        SetBarProgress(bar, 99, aborted ? "Aborted." : "Done.");
-        return;
+        events_.Progress(row, 99, aborted ? "Aborted." : "Done.");
+        return aborted ? RunOutcome::kAborted : RunOutcome::kDone;
     }
-    runFailed_ = true;
-    if (ui_.HasProgressPage())
-        ui_.SetProgressFailed(bar, true);
-    SetBarProgress(bar, kKeepPosition, "Failed.");
+    events_.RowFailed(row, true);
+    events_.Progress(row, kKeepPercent, "Failed.");
+    return RunOutcome::kFailed;
 }
 
 void JobEngine::SetCreateProgress(unsigned position, const char* text)
 {
-    if (!ui_.HasProgressPage())
-        return;
-    ui_.SetProgress(kCreateBar, position);
-    if (text != nullptr)
-        ui_.SetProgressText(kCreateBar, text);
+    events_.Progress(Row::kCreate, position, text);
 }
 
-void JobEngine::SetBurnProgress(unsigned position, const char* text)
-{
-    if (!ui_.HasProgressPage())
-        return;
-    ui_.SetProgress(kBurnBar, position);
-    if (text != nullptr)
-        ui_.SetProgressText(kBurnBar, text);
-}
+void JobEngine::SetBurnProgress(unsigned position, const char* text) { events_.Progress(Row::kBurn, position, text); }
 
 void JobEngine::NoteFolderFailure(const char* action, const char* path, int error)
 {
     // The top of a tree is opened without following a link; say so rather than "too many levels".
     const char* reason = error == ELOOP ? "it is a symbolic link, which is never followed" : std::strerror(error);
-    LogLine("DECK: %s %s: %s !", action, path, reason);
+    LogError("DECK: %s %s: %s !", action, path, reason);
     if (folderError_[0] != '\0')
         return;
     if (std::snprintf(folderError_, sizeof folderError_, "%s %s: %s", action, path, reason) < 0)
@@ -265,15 +258,9 @@ bool JobEngine::EraseTree(const char* directory)
     return EraseEntries(*this, fd, directory);
 }
 
-void JobEngine::RegisterChild(pid_t pid)
-{
-    tools_.Register(pid);
-}
+void JobEngine::RegisterChild(pid_t pid) { tools_.Register(pid); }
 
-bool JobEngine::EndStep()
-{
-    return tools_.EndStep();
-}
+bool JobEngine::EndStep() { return tools_.EndStep(); }
 
 bool JobEngine::KillRegisteredChild()
 {
@@ -292,36 +279,35 @@ bool JobEngine::Abort()
 {
     if (record_.ChildPid.load() == kNoPid)
         return false;
-    if (!ui_.QuestionBox(kDeckCaption, "Abort current action now ?"))
+    if (!events_.Ask("Abort current action now ?"))
         return false;
     // The answer holds even when the tool ended while the question was open: no further step
     // of the run begins.
     record_.SelectedActions.store(0);
     runAborted_.store(true);
-    LogLine("DECK: Aborted by the user !");
+    LogError("DECK: Aborted by the user !");
     return KillRegisteredChild();
 }
 
 void JobEngine::ReportSpawnFailure(const char* program)
 {
-    LogLine("DECK: Failed to spawn child process !");
+    LogError("DECK: Failed to spawn child process !");
     if (program != nullptr)
-        LogLine("DECK: Cannot start %s (see File - Configure) !", program);
+        LogError("DECK: Cannot start %s (see File - Configure) !", program);
 }
 
 bool ReportChildExit(JobEngine& engine, const char* program, const ChildEnd& end)
 {
     switch (end.outcome) {
     case ChildOutcome::kSignalled:
-        engine.LogLine("DECK: %s ended by signal %d !", FileNameOf(program), end.code);
+        engine.LogError("DECK: %s ended by signal %d !", FileNameOf(program), end.code);
         return false;
     case ChildOutcome::kFailed:
-        engine.LogLine("DECK: %s failed with exit code %d !", FileNameOf(program), end.code);
+        engine.LogError("DECK: %s failed with exit code %d !", FileNameOf(program), end.code);
         return false;
     case ChildOutcome::kDone:
     case ChildOutcome::kAborted:
-    case ChildOutcome::kNotStarted:
-        break;
+    case ChildOutcome::kNotStarted: break;
     }
     return true;
 }
@@ -347,159 +333,103 @@ StepResult RunToolStep(JobEngine& engine, const ArgVector& args, Redirect output
     return ReportChildExit(engine, args.At(0), step.Reap(0, false)) ? kStepOk : kStepFailed;
 }
 
-void JobEngine::ShowError(const char* format, const char* argument, const char* detail)
+void JobEngine::Problem(const char* format, const char* argument, const char* detail)
 {
     char text[kLogTextSize];
     int n = std::snprintf(text, sizeof text, format, argument);
     if (detail[0] != '\0' && n > 0 && static_cast<std::size_t>(n) < sizeof text)
         std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "\n%s", detail);
-    ui_.ErrorBox(kDeckCaption, text);
+    events_.Problem(text);
 }
 
-void JobEngine::LoadSettings()
-{
-    ::LoadSettings(record_, programDir_);
-}
+void JobEngine::LoadSettings() { ::LoadSettings(record_, programDir_); }
 
-void JobEngine::SaveSettings()
-{
-    ::SaveSettings(record_, programDir_);
-}
+void JobEngine::SaveSettings() { ::SaveSettings(record_, programDir_); }
 
 bool JobEngine::CanClose()
 {
     if (record_.RunningActions.load() != 0 &&
-        !ui_.QuestionBox(kDeckCaption, "There are action in progress.\nDo you really want to quit ?"))
+        !events_.Ask("There are action in progress.\nDo you really want to quit ?"))
         return false;
     SaveSettings();
     return true;
 }
 
+// The actions, in the order a run takes them: each is defined in its own file with its
+// factory, and `actions` are the bits of SelectedActions that choose it (RunningActions shows
+// them while it runs). A factory declines when its action is not chosen or is done by another
+// entry, as the burn of the other recorder.
+std::unique_ptr<Action> NewBlankAction(const ProjectRecord& record, std::uint32_t selected);
+std::unique_ptr<Action> NewFormatAction(const ProjectRecord& record, std::uint32_t selected);
+std::unique_ptr<Action> NewCreateAction(const ProjectRecord& record, std::uint32_t selected);
+std::unique_ptr<Action> NewBurnRecordAction(const ProjectRecord& record, std::uint32_t selected);
+std::unique_ptr<Action> NewBurnRecord2Action(const ProjectRecord& record, std::uint32_t selected);
+
 namespace {
 
-int LockRecorderDrive(const ProjectRecord& record)
-{
-    int handle = record.DrvLetter[0] != '\0' ? LockDrive(record.DrvLetter[0]) : -1;
-    TracePrintf("LOCKHANDLE: %08lx\n", static_cast<unsigned long>(static_cast<std::uint32_t>(handle)));
-    return handle;
-}
+struct ActionEntry {
+    std::uint32_t actions;
+    ActionFactory make;
+};
+
+constexpr ActionEntry kRunOrder[] = {
+    {kActionBlank | kActionFormat, &NewBlankAction},
+    {kActionBlank | kActionFormat, &NewFormatAction},
+    {kActionCreate, &NewCreateAction},
+    {kActionBurn, &NewBurnRecordAction},
+    {kActionBurn, &NewBurnRecord2Action},
+};
 
 }  // namespace
 
-void JobEngine::RunMediaPreparation()
-{
-    std::uint32_t selected = record_.SelectedActions.load();
-    record_.RunningActions.fetch_or(selected & 12);
-    ui_.RefreshProgressPage();
-    int handle = LockRecorderDrive(record_);
-    if (PrepareMedia((selected & kActionFormat) != 0 ? kPrepareFormat : kPrepareBlank) == 0)
-        runFailed_ = true;
-    RedetermineMedia(handle);
-    UnlockDrive(handle);
-    record_.RunningActions.fetch_and(~(selected & 12));
-}
-
-void JobEngine::RunCreate(const char* target)
-{
-    record_.RunningActions.fetch_or(kActionCreate);
-    ui_.RefreshProgressPage();
-    // A name that is not one folder below the work path could make the erase reach outside it.
-    bool safeTarget = ValidProjectName(record_.FolderName) && record_.WorkPath[0] != '\0';
-    folderError_[0] = '\0';
-    if (record_.TitleCount > kMaxDvdTitleSets) {
-        // The authoring tool would write the surplus under names no player reads; the folder
-        // is left as it is.
-        LogLine("DECK: A DVD holds at most %u title sets, the project has %u !",
-                static_cast<unsigned>(kMaxDvdTitleSets), record_.TitleCount);
-        createFailed_ = true;
-        SetCreateProgress(0, "Failed.");
-    } else if (safeTarget && EnsurePath(target) && EraseTree(target)) {
-        CreateDVDFiles(target);
-    } else {
-        // Whatever is left in the folder is not this run's file structure: a following burn must
-        // not write it.
-        createFailed_ = true;
-        EndBar(kCreateBar, false, true);
-        ShowError("Failed to cleanup target path:\n%s", target, folderError_);
-    }
-    record_.RunningActions.fetch_and(~static_cast<std::uint32_t>(kActionCreate));
-}
-
-void JobEngine::RunBurn(const char* target)
-{
-    record_.RunningActions.fetch_or(kActionBurn);
-    ui_.RefreshProgressPage();
-    char ifo[kTargetSize + 32];
-    int n = std::snprintf(ifo, sizeof ifo, "%s/VIDEO_TS/VIDEO_TS.IFO", target);
-    if (n > 0 && static_cast<std::size_t>(n) < sizeof ifo && FileExists(ifo)) {
-        int handle = LockRecorderDrive(record_);
-        if (BurnDVDFiles(target) == 0)
-            runFailed_ = true;   // nothing was written; the log tells why
-        if (record_.EjectDisc == 0)
-            RedetermineMedia(handle);
-        UnlockDrive(handle);
-    } else {
-        runFailed_ = true;
-        ShowError("No DVD file structure on target path:\n%s", target);
-    }
-    record_.RunningActions.fetch_and(~static_cast<std::uint32_t>(kActionBurn));
-}
-
 void JobEngine::RunJob()
 {
-    ui_.BeginWorkerThread();
-    LogLine("%s", "");
-    LogLine(nullptr);
-    SetCreateProgress(0, "");
-    SetBurnProgress(0, "");
-    if (ui_.HasProgressPage()) {
-        ui_.SetProgressFailed(kCreateBar, false);
-        ui_.SetProgressFailed(kBurnBar, false);
-    }
-    runFailed_ = false;
     runAborted_.store(false);
-    ui_.TurnToPage(kProgressPage);
+    events_.RunStarted(record_.ActionText);
     char target[kTargetSize];
     // A relative work path that begins with "-" would read as an option to the tools.
     std::snprintf(target, sizeof target, "%s%s/%s", record_.WorkPath[0] == '-' ? "./" : "", record_.WorkPath,
                   record_.FolderName);
-    for (int page = kTasksPage; page <= kLogPage; ++page)
-        ui_.SetPageStatus(page, record_.ActionText);
     BuildRecordParams(record_);
 
-    if ((record_.SelectedActions.load() & (kActionBlank | kActionFormat)) != 0)
-        RunMediaPreparation();
-    createFailed_ = false;
-    if ((record_.SelectedActions.load() & kActionCreate) != 0)
-        RunCreate(target);
-    // An incomplete file structure is never burnt: on a write-once disc that would waste it.
-    if ((record_.SelectedActions.load() & kActionBurn) != 0 && createFailed_)
-        LogLine("DECK: File structure creation failed, nothing is burnt !");
-    else if ((record_.SelectedActions.load() & kActionBurn) != 0)
-        RunBurn(target);
+    std::unique_ptr<Action> failedAction;  // the failed action, which says what it stops
+    for (const ActionEntry& entry : kRunOrder) {
+        // Read afresh before each action: Abort clears it, so that no further action begins.
+        const std::uint32_t selected = record_.SelectedActions.load() & entry.actions;
+        std::unique_ptr<Action> action = selected != 0 ? entry.make(record_, selected) : nullptr;
+        if (action == nullptr)
+            continue;
+        if (failedAction != nullptr) {
+            if (const char* note = failedAction->SkipNote())
+                LogError("%s", note);
+            break;
+        }
+        record_.RunningActions.fetch_or(selected);
+        events_.ActionsRunning(record_.RunningActions.load());
+        const RunOutcome outcome = action->Run(*this, target);
+        record_.RunningActions.fetch_and(~selected);
+        if (outcome == RunOutcome::kFailed)
+            failedAction = std::move(action);
+    }
 
-    for (int page = kTasksPage; page <= kLogPage; ++page)
-        ui_.SetPageStatus(page, "");
     EndStep();
     record_.RunningActions.store(0);
-    EndRun();
-    ui_.RefreshProgressPage();
-    ui_.TurnToPage(kLogPage);
-    ui_.Alarm(kAlarmNote);
-    workerActive_.store(false);
-    ui_.EndWorkerThread();
+    EndRun(runAborted_.load()            ? RunOutcome::kAborted
+               : failedAction != nullptr ? RunOutcome::kFailed
+                                         : RunOutcome::kDone);
 }
 
-void JobEngine::EndRun()
+void JobEngine::EndRun(RunOutcome outcome)
 {
-    RunOutcome outcome = runAborted_.load() ? RunOutcome::kAborted
-                         : runFailed_       ? RunOutcome::kFailed
-                                            : RunOutcome::kDone;
+    char status[kRunStatusSize];
+    std::snprintf(status, sizeof status, "%s: %s", record_.ActionText, RunOutcomeText(outcome));
     {
         std::lock_guard<std::mutex> lock(statusMutex_);
-        std::snprintf(lastRunStatus_, sizeof lastRunStatus_, "%s: %s", record_.ActionText, RunOutcomeText(outcome));
+        std::snprintf(lastRunStatus_, sizeof lastRunStatus_, "%s", status);
     }
-    ui_.RunEnded(outcome);
+    // The run is over before its end is shown: what the front end asks meanwhile sees it idle.
+    workerActive_.store(false);
+    events_.RunEnded(outcome, status);
 }
 
 void JobEngine::LastRunStatus(char* buffer, std::size_t size) const
@@ -514,7 +444,7 @@ int JobEngine::StartRun()
 {
     if (workerActive_.load() || !CanStart(record_))
         return -1;
-    if (!ui_.QuestionBox(kDeckCaption, "Start selected action now ?"))
+    if (!events_.Ask("Start selected action now ?"))
         return -1;
     bool expected = false;
     if (!workerActive_.compare_exchange_strong(expected, true))

@@ -1,14 +1,16 @@
-// The job engine: the reporting hooks, the folder operations, the five actions' jobs and the
-// dispatcher that runs them on a worker thread. It reaches the user interface only through
-// DeckUi and never includes window-system headers.
+// The job engine: what every action works with (the record, the running step's tools, the
+// reporting hooks, the folder operations) and the dispatcher that runs the chosen actions on a
+// worker thread. The actions themselves live in files of their own (action.h). The engine
+// reports only through JobEvents and never includes window-system headers.
 #pragma once
 
-#include "jobs/deck_ui.h"
+#include "jobs/job_events.h"
 #include "jobs/project_record.h"
 #include "jobs/start_rule.h"
 #include "jobs/step_tools.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -16,10 +18,6 @@
 
 constexpr std::size_t kLogTextSize = 3072;
 constexpr std::size_t kWorkerStackSize = 32768;  // raised by CThreadStarter to a safe size
-constexpr unsigned kPrepareBlank = 1;
-constexpr unsigned kPrepareFormat = 2;
-// A bar position past the end: the bar stays where it is (only its text changes).
-constexpr unsigned kKeepPosition = 100;
 // "<action text>: failed, see Log" and the like.
 constexpr std::size_t kRunStatusSize = kActionTextSize + 32;
 
@@ -38,7 +36,7 @@ void BuildRecordParams(ProjectRecord& record);
 
 class JobEngine {
 public:
-    JobEngine(ProjectRecord& record, DeckUi& ui, const char* programDir);
+    JobEngine(ProjectRecord& record, JobEvents& events, const char* programDir);
     virtual ~JobEngine() = default;
     JobEngine(const JobEngine&) = delete;
     JobEngine& operator=(const JobEngine&) = delete;
@@ -46,12 +44,21 @@ public:
     ProjectRecord& Record() { return record_; }
     const char* ProgramDir() const { return programDir_; }
 
-    // Reporting hooks. A null format clears the Log page's list.
+    // Reporting hooks. LogLine logs the engine's own message, LogError its message about a
+    // failure, LogTool a tool's line as it came; Log any kind.
+    void Log(LogKind kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void LogLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void LogError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void LogTool(const char* line) { events_.Log(LogKind::kToolLine, line); }
     // "DECK: Failed to spawn child process !", then which program could not be started (if known).
     void ReportSpawnFailure(const char* program);
     void SetCreateProgress(unsigned position, const char* text);
     void SetBurnProgress(unsigned position, const char* text);
+    // Ends a row's step with "Done.", "Aborted." (both fill the row) or "Failed.", which leaves
+    // the row where the step stopped and draws it as failed; tells which it was.
+    RunOutcome EndRow(Row row, bool aborted, bool failed);
+    // The problem box's text: `format` with `argument`, then the detail on a line of its own.
+    void Problem(const char* format, const char* argument, const char* detail = "");
 
     // Both log what they cannot make or remove, and keep the first such failure for FolderError.
     bool EnsurePath(const char* path);
@@ -61,20 +68,13 @@ public:
     const char* FolderError() const { return folderError_; }
     void NoteFolderFailure(const char* action, const char* path, int error);
 
-    int CreateDVDFiles(const char* target);
-    // The variant for the recorder in use (UseDVDDAO).
-    int BurnDVDFiles(const char* target);
-    int BurnDVDFilesRecord(const char* target);
-    int BurnDVDFilesRecord2(const char* target);
-    // mode kPrepareBlank or kPrepareFormat, with the recorder in use.
-    int PrepareMedia(unsigned mode);
-
-    // The worker thread's body.
+    // The worker thread's body: the dispatcher. It runs the chosen actions in the fixed order
+    // (media preparation, creation, burning) and skips those that follow a failed one.
     void RunJob();
     // Asks "Start selected action now ?" and starts RunJob on a worker thread. Returns the
     // thread id, or -1 when nothing was started.
     int StartRun();
-    // True from a successful StartRun until the worker has finished the run.
+    // True from a successful StartRun until the run has ended, before RunEnded is reported.
     bool RunInProgress() const { return workerActive_.load(); }
     // While a child is registered: asks "Abort current action now ?"; Yes clears SelectedActions
     // and, if the child is still registered, ends every tool of its step. Returns whether it did.
@@ -82,7 +82,7 @@ public:
     // Abort without the question.
     bool KillRegisteredChild();
     // How the last run ended ("<action text>: done", ...); empty before the first run ends.
-    // Any thread may ask.
+    // Any thread may ask; RunEnded tells the same.
     void LastRunStatus(char* buffer, std::size_t size) const;
 
     // For quitting during a run: ends every tool of the running step, abortable or not, and
@@ -104,27 +104,16 @@ public:
     void SaveSettings();
 
 private:
-    void ShowError(const char* format, const char* argument, const char* detail = "");
-    // Ends a bar's step with "Done.", "Aborted." (both fill the bar) or "Failed.", which leaves
-    // the bar where the step stopped, draws it in the failure colour and fails the run.
-    void EndBar(int bar, bool aborted, bool failed);
-    void SetBarProgress(int bar, unsigned position, const char* text);
-    void EndRun();
-    void RunMediaPreparation();
-    void RunCreate(const char* target);
-    void RunBurn(const char* target);
-    int RunWriting(ArgVector recorder, const char* ejectOption, int recorderMessages, const char* target);
-    int EndBurn(int result);
+    void Logv(LogKind kind, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
+    void EndRun(RunOutcome outcome);
 
     ProjectRecord& record_;
-    DeckUi& ui_;
+    JobEvents& events_;
     char programDir_[4096];
     // The running step's tools, with ChildPid as their abortable one.
     EngineTools tools_{record_.ChildPid};
     std::atomic<bool> workerActive_{false};
-    bool createFailed_ = false;   // the file structure of this run was not made in full
-    bool runFailed_ = false;      // some step of this run failed or could not be done
-    std::atomic<bool> runAborted_{false};   // the user aborted this run
+    std::atomic<bool> runAborted_{false};  // the user aborted this run
     mutable std::mutex statusMutex_;
     char lastRunStatus_[kRunStatusSize] = "";
     char folderError_[kLogTextSize] = "";
@@ -138,8 +127,8 @@ enum StepResult { kStepNoPipe, kStepNoSpawn, kStepFailed, kStepOk };
 
 // Runs one tool with its input on the null device and the chosen handles on a message pipe,
 // handing every line to the sink until the tool has ended, then reaps it (a failure is logged).
-StepResult RunToolStep(JobEngine& engine, const ArgVector& args, Redirect output, Redirect error,
-                       StepSink& sink, const char* extraEnv = nullptr);
+StepResult RunToolStep(JobEngine& engine, const ArgVector& args, Redirect output, Redirect error, StepSink& sink,
+                       const char* extraEnv = nullptr);
 
 // Logs "DECK: <name> failed with exit code N !" or "... ended by signal N !" for a child that
 // did not end well, and tells whether it did; a child that Abort killed ended well.

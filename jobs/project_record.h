@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr std::size_t kPathSize = 256;        // paths, terminator included
+constexpr std::size_t kPathSize = 256;  // paths, terminator included
 constexpr std::size_t kFolderNameSize = 32;
 // A run's target, work path "/" folder name (with "./" in front of a work path beginning with "-"),
 // and that target escaped for a quoted argument (every character may double).
@@ -15,7 +15,7 @@ constexpr std::size_t kQuotedPathSize = 2 * kTargetSize;
 constexpr std::size_t kActionTextSize = 32;
 constexpr std::size_t kDevAddrSize = 8;
 constexpr std::size_t kDrvLetterSize = 2;
-constexpr std::size_t kMaxTitleSets = 100;   // room in the record
+constexpr std::size_t kMaxTitleSets = 100;    // room in the record
 constexpr std::size_t kMaxDvdTitleSets = 99;  // what a disc holds: VTS_01 to VTS_99
 constexpr std::int32_t kNoPid = -1;
 

@@ -3,8 +3,8 @@
 #include "jobs/cprofile.h"
 
 const SettingsDefaults kSettingsDefaults = {
-    "MyDvd", "vobmend", "dvdauthor", "mkisofs", "burndeck-cdrecord", "burndeck-dvddao",
-    "vcdgear", "", "", 0, 1, 1, 0, 16, ".",
+    "MyDvd", "vobmend", "dvdauthor", "mkisofs", "burndeck-cdrecord", "burndeck-dvddao", "vcdgear", "", "", 0, 1,
+    1,       0,         16,          ".",
 };
 
 void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t anchor)

@@ -39,17 +39,19 @@ StartBlock FirstStartBlock(const StartConditions& c)
         return exists ? StartBlock::kNone : StartBlock::kNoFileStructure;
     }
     case kActionBlank:
-    case kActionFormat:
-        return StartBlock::kNone;
-    default:
-        return StartBlock::kNoAction;
+    case kActionFormat: return StartBlock::kNone;
+    default: return StartBlock::kNoAction;
     }
 }
 
 StartBlock FirstStartBlock(const ProjectRecord& record)
 {
-    StartConditions c{record.RunningActions.load() != 0, record.DevAddr, record.SelectedActions.load(),
-                      record.TitleCount, record.WorkPath, record.FolderName};
+    StartConditions c{record.RunningActions.load() != 0,
+                      record.DevAddr,
+                      record.SelectedActions.load(),
+                      record.TitleCount,
+                      record.WorkPath,
+                      record.FolderName};
     return FirstStartBlock(c);
 }
 
@@ -58,21 +60,14 @@ bool CanStart(const ProjectRecord& record) { return FirstStartBlock(record) == S
 const char* StartBlockText(StartBlock block)
 {
     switch (block) {
-    case StartBlock::kNoDevice:
-        return "Set the device address in Configure to start.";
-    case StartBlock::kNoAction:
-        return "Choose an action to start.";
-    case StartBlock::kNoTitleSet:
-        return "Add a title set to start.";
-    case StartBlock::kNoProjectName:
-        return "Name the project to start.";
-    case StartBlock::kBadProjectName:
-        return "The project name may not be \".\", \"..\" or contain \"/\".";
-    case StartBlock::kNoFileStructure:
-        return "No VIDEO_TS folder in the project folder to burn.";
+    case StartBlock::kNoDevice: return "Set the device address in Configure to start.";
+    case StartBlock::kNoAction: return "Choose an action to start.";
+    case StartBlock::kNoTitleSet: return "Add a title set to start.";
+    case StartBlock::kNoProjectName: return "Name the project to start.";
+    case StartBlock::kBadProjectName: return "The project name may not be \".\", \"..\" or contain \"/\".";
+    case StartBlock::kNoFileStructure: return "No VIDEO_TS folder in the project folder to burn.";
     case StartBlock::kNone:
-    case StartBlock::kRunning:
-        break;
+    case StartBlock::kRunning: break;
     }
     return nullptr;
 }

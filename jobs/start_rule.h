@@ -8,21 +8,21 @@ struct ProjectRecord;
 
 // The first unmet condition, in the order the rule checks them.
 enum class StartBlock {
-    kNone,              // the action may start
-    kRunning,           // an action is in progress
-    kNoDevice,          // no device address configured
-    kNoAction,          // no valid action chosen
-    kNoTitleSet,        // creating without a title set
-    kNoProjectName,     // creating or burning without a project name
-    kBadProjectName,    // ".", ".." or a name with "/"
-    kNoFileStructure,   // burning a project folder without VIDEO_TS/VIDEO_TS.IFO
+    kNone,             // the action may start
+    kRunning,          // an action is in progress
+    kNoDevice,         // no device address configured
+    kNoAction,         // no valid action chosen
+    kNoTitleSet,       // creating without a title set
+    kNoProjectName,    // creating or burning without a project name
+    kBadProjectName,   // ".", ".." or a name with "/"
+    kNoFileStructure,  // burning a project folder without VIDEO_TS/VIDEO_TS.IFO
 };
 
 // What the rule looks at; the record gives it, the Tasks page gives it from its controls.
 struct StartConditions {
     bool running;
     const char* devAddr;
-    std::uint32_t actions;     // SelectedActions
+    std::uint32_t actions;  // SelectedActions
     std::uint32_t titleCount;
     const char* workPath;
     const char* folderName;

@@ -67,7 +67,7 @@ bool ViewerListens()
     SocketTarget& target = Target();
     struct stat info;
     return target.ready && stat(target.address.sun_path, &info) == 0 && S_ISSOCK(info.st_mode) &&
-           info.st_uid == getuid();
+        info.st_uid == getuid();
 }
 
 std::int64_t LocalCalendarSeconds()
@@ -116,7 +116,7 @@ int SendLine(TraceLine& line)
 void StoreChar(TraceLine& line, char c)
 {
     if (line.column >= kTraceLineChars)
-        return;   // a full line that could not be sent takes nothing more
+        return;  // a full line that could not be sent takes nothing more
     for (int gap = line.last + 1; gap < line.column; ++gap)
         line.text[gap] = ' ';
     line.text[line.column] = c;
@@ -142,15 +142,9 @@ void Tab(TraceLine& line)
 int PutChar(TraceLine& line, char c)
 {
     switch (c) {
-    case 7:
-        line.attention = 1;
-        break;
-    case 8:
-        line.column = line.column - 1 < 1 ? 1 : line.column - 1;
-        break;
-    case 9:
-        Tab(line);
-        break;
+    case 7: line.attention = 1; break;
+    case 8: line.column = line.column - 1 < 1 ? 1 : line.column - 1; break;
+    case 9: Tab(line); break;
     case 10:
     case 12: {
         int code = SendLine(line);
@@ -158,14 +152,9 @@ int PutChar(TraceLine& line, char c)
             return code;
         break;
     }
-    case 11:
-        break;
-    case 13:
-        line.column = 0;
-        break;
-    default:
-        StoreChar(line, c);
-        break;
+    case 11: break;
+    case 13: line.column = 0; break;
+    default: StoreChar(line, c); break;
     }
     if (line.column >= kTraceLineChars)
         return SendLine(line);

@@ -81,9 +81,9 @@ bool MapHandle(posix_spawn_file_actions_t* actions, int from, int to)
 bool AddRedirections(posix_spawn_file_actions_t* actions, const SpawnOptions& options)
 {
     return MapHandle(actions, options.input, STDIN_FILENO) && MapHandle(actions, options.output, STDOUT_FILENO) &&
-           MapHandle(actions, options.error, STDERR_FILENO) &&
-           // Nothing but the three standard handles reaches the child.
-           posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;
+        MapHandle(actions, options.error, STDERR_FILENO) &&
+        // Nothing but the three standard handles reaches the child.
+        posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;
 }
 
 bool SetAttributes(posix_spawnattr_t* attributes, bool ownGroup)
@@ -95,9 +95,8 @@ bool SetAttributes(posix_spawnattr_t* attributes, bool ownGroup)
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
     if (ownGroup)
         flags |= POSIX_SPAWN_SETPGROUP;
-    return posix_spawnattr_setsigdefault(attributes, &all) == 0 &&
-           posix_spawnattr_setsigmask(attributes, &none) == 0 && posix_spawnattr_setpgroup(attributes, 0) == 0 &&
-           posix_spawnattr_setflags(attributes, flags) == 0;
+    return posix_spawnattr_setsigdefault(attributes, &all) == 0 && posix_spawnattr_setsigmask(attributes, &none) == 0 &&
+        posix_spawnattr_setpgroup(attributes, 0) == 0 && posix_spawnattr_setflags(attributes, flags) == 0;
 }
 
 }  // namespace
@@ -127,8 +126,8 @@ bool Spawn(const ArgVector& args, const SpawnOptions& options, pid_t* pid)
         const char* file = options.path != nullptr ? options.path : args.At(0);
         pid_t child = -1;
         rc = std::strchr(file, '/') != nullptr
-                 ? posix_spawn(&child, file, &actions, &attributes, argv.data(), environment)
-                 : posix_spawnp(&child, file, &actions, &attributes, argv.data(), environment);
+            ? posix_spawn(&child, file, &actions, &attributes, argv.data(), environment)
+            : posix_spawnp(&child, file, &actions, &attributes, argv.data(), environment);
         if (rc == 0)
             *pid = child;
     }
@@ -211,10 +210,7 @@ constexpr int kMaxWatched = 8;
 
 // A descriptor that becomes readable when the child `pid` exits (it stays unreaped); -1 when the
 // kernel offers none.
-int WatchChild(pid_t pid)
-{
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-}
+int WatchChild(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 // Feeds what the pipe holds now; false once its data has ended.
 bool FeedAvailable(int pipe, LineSplitter& splitter, bool blocking)

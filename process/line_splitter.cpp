@@ -1,11 +1,11 @@
 #include "process/line_splitter.h"
 
 LineSplitter::LineSplitter(LineSink& sink, Options options)
-    : sink_(sink),
-      lineSize_(options.lineSize < 2 ? 2 : options.lineSize > kMaxLineSize ? kMaxLineSize : options.lineSize),
+    : sink_(sink), lineSize_(options.lineSize < 2                  ? 2
+                                 : options.lineSize > kMaxLineSize ? kMaxLineSize
+                                                                   : options.lineSize),
       backspacesRedraw_(options.backspacesRedraw)
-{
-}
+{}
 
 void LineSplitter::Emit()
 {

@@ -41,8 +41,7 @@ void StepRegistry::EndToolsLocked()
 
 Pipeline::Pipeline(ToolLauncher& launcher, unsigned messagePipeSize, unsigned dataPipeSize)
     : launcher_(launcher), messagePipeSize_(messagePipeSize), dataPipeSize_(dataPipeSize)
-{
-}
+{}
 
 Pipeline::~Pipeline()
 {
@@ -72,16 +71,11 @@ bool Pipeline::Open()
 int Pipeline::Handle(End end) const
 {
     switch (end) {
-    case End::kNul:
-        return nul_;
-    case End::kMessages:
-        return messageWrite_;
-    case End::kDataIn:
-        return dataRead_;
-    case End::kDataOut:
-        return dataWrite_;
-    case End::kParent:
-        break;
+    case End::kNul: return nul_;
+    case End::kMessages: return messageWrite_;
+    case End::kDataIn: return dataRead_;
+    case End::kDataOut: return dataWrite_;
+    case End::kParent: break;
     }
     return kNoHandle;
 }

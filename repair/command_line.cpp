@@ -8,9 +8,8 @@ namespace {
 constexpr int kExitUsage = 255;  // -1 as the shell sees it
 constexpr int kExitFailure = 1;
 
-const char kUsage[] =
-    "Usage: VOBMEND [option] InFile [> OutFile]\n\nOption:     -o overwrite file (in-place fixing),\n"
-    "               otherwise output to stdout.\n";
+const char kUsage[] = "Usage: VOBMEND [option] InFile [> OutFile]\n\nOption:     -o overwrite file (in-place fixing),\n"
+                      "               otherwise output to stdout.\n";
 
 }  // namespace
 

@@ -101,8 +101,8 @@ int FileOpen(const char* path, int flags, int share)
     int posixFlags = PosixOpenFlags(flags);
     int handle = -1;
     do {
-        handle = g_openLarge != nullptr ? g_openLarge(path, posixFlags | O_LARGEFILE, 0666)
-                                        : open(path, posixFlags, 0666);
+        handle =
+            g_openLarge != nullptr ? g_openLarge(path, posixFlags | O_LARGEFILE, 0666) : open(path, posixFlags, 0666);
     } while (handle < 0 && errno == EINTR);
     if (handle < 0)
         return -1;

@@ -35,9 +35,8 @@ std::uint64_t DecodeScr(const std::uint8_t* pack)
 {
     const std::uint8_t* b = pack + 4;
     std::uint64_t base = (std::uint64_t{(b[0] >> 3) & 0x07u} << 30) | (std::uint64_t{b[0] & 0x03u} << 28) |
-                         (std::uint64_t{b[1]} << 20) | (std::uint64_t{(b[2] >> 3) & 0x1Fu} << 15) |
-                         (std::uint64_t{b[2] & 0x03u} << 13) | (std::uint64_t{b[3]} << 5) |
-                         ((b[4] >> 3) & 0x1Fu);
+        (std::uint64_t{b[1]} << 20) | (std::uint64_t{(b[2] >> 3) & 0x1Fu} << 15) | (std::uint64_t{b[2] & 0x03u} << 13) |
+        (std::uint64_t{b[3]} << 5) | ((b[4] >> 3) & 0x1Fu);
     std::uint64_t extension = (std::uint64_t{b[4] & 0x03u} << 7) | (b[5] >> 1);
     return base * 300 + extension;
 }
@@ -78,8 +77,7 @@ void MakePaddingPacket(std::uint8_t* sector, std::FILE* messages)
         std::fputs("VOBMEND: Created padding packet !\n", messages);
 }
 
-bool FoldSystemHeader(std::uint8_t* pack, const std::uint8_t* savedHeader, std::size_t savedLength,
-                      bool firstFold)
+bool FoldSystemHeader(std::uint8_t* pack, const std::uint8_t* savedHeader, std::size_t savedLength, bool firstFold)
 {
     const std::size_t L = savedLength;  // the video packet starts right behind the system header
     if (L + 9 > kPackSize)

@@ -41,8 +41,8 @@ struct AlignedDelete {
 struct PackRef {
     std::size_t at = kNowhere;  // buffer offset of byte 0
     int handle = -1;
-    std::uint64_t offset = 0;  // file offset of byte 0
-    std::size_t fileBytes = 0; // bytes [0, fileBytes) came from the file; the rest is zero fill
+    std::uint64_t offset = 0;   // file offset of byte 0
+    std::size_t fileBytes = 0;  // bytes [0, fileBytes) came from the file; the rest is zero fill
 };
 
 struct InputFile {
@@ -96,16 +96,12 @@ std::size_t FindResyncPoint(const std::uint8_t* bytes, std::size_t valid)
 class StreamRepair {
 public:
     StreamRepair(bool filter, bool removePadding, const RepairChannels& channels, std::size_t blockPacks)
-        : filter_(filter),
-          removePadding_(removePadding),
-          channels_(channels),
+        : filter_(filter), removePadding_(removePadding), channels_(channels),
           blockBytes_(std::max<std::size_t>(blockPacks, 1) * kPackSize),
           capacity_(blockBytes_ + kKeepRoom + kReadAlignment),
           buffer_(new (std::align_val_t{kReadAlignment}) std::uint8_t[capacity_]),
-          maxQueued_(capacity_ / kPackSize + 1),
-          queuedCounts_(new Counts[maxQueued_])
-    {
-    }
+          maxQueued_(capacity_ / kPackSize + 1), queuedCounts_(new Counts[maxQueued_])
+    {}
 
     RepairOutcome Run(const char* inputName);
 
@@ -475,7 +471,7 @@ void StreamRepair::Output(const PackRef& slot)
     }
     std::uint8_t* bytes = Bytes(slot);
     bool adjacent = runCount_ > 0 &&
-                    static_cast<std::uint8_t*>(runs_[runCount_ - 1].iov_base) + runs_[runCount_ - 1].iov_len == bytes;
+        static_cast<std::uint8_t*>(runs_[runCount_ - 1].iov_base) + runs_[runCount_ - 1].iov_len == bytes;
     if (queued_ == maxQueued_ || (!adjacent && runCount_ == std::size(runs_))) {
         FlushOutput();
         adjacent = false;
@@ -523,10 +519,7 @@ bool StreamRepair::FlushOutput()
 }
 
 // Where a message goes: after the output so far, and nowhere once that output failed.
-std::FILE* StreamRepair::Messages()
-{
-    return FlushOutput() ? channels_.messages : nullptr;
-}
+std::FILE* StreamRepair::Messages() { return FlushOutput() ? channels_.messages : nullptr; }
 
 void StreamRepair::Say(const char* format, ...)
 {

@@ -12,6 +12,9 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 echo "== layering (what each folder may include)"
 scripts/check-layering.sh
 
+echo "== code style (.clang-format)"
+scripts/format.sh --check
+
 echo "== build (warnings as errors)"
 cmake -S . -B build -G Ninja -DBURNDECK_WERROR=ON
 cmake --build build -j "$jobs"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "jobs/deck_ui.h"
+#include "ui/run_window.h"
 #include "winlib/application.h"
 #include "winlib/dialog.h"
 

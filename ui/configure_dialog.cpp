@@ -30,21 +30,12 @@ void CurrentDirectory(char* out, size_t size)
 }  // namespace
 
 ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const char* programDir)
-    : CDialog(dialogId, record, 0),
-      Target(record),
-      WorkPath(this, bdres::ID_WORK_PATH),
-      Prepare(this, bdres::ID_PREPARE),
-      Author(this, bdres::ID_AUTHOR),
-      Image(this, bdres::ID_IMAGE),
-      Record(this, bdres::ID_RECORD),
-      Record2(this, bdres::ID_RECORD2),
-      DevAddr(this, bdres::ID_DEV_ADDR),
-      DrvLetter(this, bdres::ID_DRV_LETTER),
-      Recorder(this, bdres::ID_USE_CDRECORD),
-      BurnSpeed(this, bdres::ID_BURN_SPEED),
-      BufferSize(this, bdres::ID_BUFFER_SIZE),
-      DummyMode(this, bdres::ID_DUMMY_MODE),
-      Eject(this, bdres::ID_EJECT)
+    : CDialog(dialogId, record, 0), Target(record), WorkPath(this, bdres::ID_WORK_PATH),
+      Prepare(this, bdres::ID_PREPARE), Author(this, bdres::ID_AUTHOR), Image(this, bdres::ID_IMAGE),
+      Record(this, bdres::ID_RECORD), Record2(this, bdres::ID_RECORD2), DevAddr(this, bdres::ID_DEV_ADDR),
+      DrvLetter(this, bdres::ID_DRV_LETTER), Recorder(this, bdres::ID_USE_CDRECORD),
+      BurnSpeed(this, bdres::ID_BURN_SPEED), BufferSize(this, bdres::ID_BUFFER_SIZE),
+      DummyMode(this, bdres::ID_DUMMY_MODE), Eject(this, bdres::ID_EJECT)
 {
     CopyField(ProgramDir, programDir);
     CopyField(Copy.WorkPath, record->WorkPath);
@@ -111,35 +102,16 @@ MRESULT ConfigureDialog::OnCommand(Message& m)
         if (ValidateAndStore())
             WinDismissDlg(Window, DID_OK);
         return nullptr;
-    case DID_CANCEL:
-        WinDismissDlg(Window, DID_CANCEL);
-        return nullptr;
-    case bdres::ID_SELECT_PREPARE:
-        ChooseTool(bdres::ID_PREPARE);
-        return nullptr;
-    case bdres::ID_SELECT_AUTHOR:
-        ChooseTool(bdres::ID_AUTHOR);
-        return nullptr;
-    case bdres::ID_SELECT_IMAGE:
-        ChooseTool(bdres::ID_IMAGE);
-        return nullptr;
-    case bdres::ID_SELECT_RECORD:
-        ChooseTool(bdres::ID_RECORD);
-        return nullptr;
-    case bdres::ID_SELECT_RECORD2:
-        ChooseTool(bdres::ID_RECORD2);
-        return nullptr;
-    case bdres::ID_SELECT_WORK_PATH:
-        ChooseWorkPath();
-        return nullptr;
-    case bdres::ID_PROPOSE:
-        Propose();
-        return nullptr;
-    case bdres::ID_DEFAULT:
-        OnInitDialog(0);
-        return nullptr;
-    default:
-        return CDialog::OnCommand(m);
+    case DID_CANCEL: WinDismissDlg(Window, DID_CANCEL); return nullptr;
+    case bdres::ID_SELECT_PREPARE: ChooseTool(bdres::ID_PREPARE); return nullptr;
+    case bdres::ID_SELECT_AUTHOR: ChooseTool(bdres::ID_AUTHOR); return nullptr;
+    case bdres::ID_SELECT_IMAGE: ChooseTool(bdres::ID_IMAGE); return nullptr;
+    case bdres::ID_SELECT_RECORD: ChooseTool(bdres::ID_RECORD); return nullptr;
+    case bdres::ID_SELECT_RECORD2: ChooseTool(bdres::ID_RECORD2); return nullptr;
+    case bdres::ID_SELECT_WORK_PATH: ChooseWorkPath(); return nullptr;
+    case bdres::ID_PROPOSE: Propose(); return nullptr;
+    case bdres::ID_DEFAULT: OnInitDialog(0); return nullptr;
+    default: return CDialog::OnCommand(m);
     }
 }
 
@@ -156,7 +128,7 @@ bool ConfigureDialog::ValidateAndStore()
     ReadField(DrvLetter, v.DrvLetter);
     for (const char* required : {v.WorkPath, v.Prepare, v.Author, v.Image, v.Record, v.Record2, v.DevAddr})
         if (!required[0])
-            return false;   // the dialog stays, without a message
+            return false;  // the dialog stays, without a message
     CopyField(Target->WorkPath, v.WorkPath);
     CopyField(Target->Prepare, v.Prepare);
     CopyField(Target->Author, v.Author);

@@ -7,13 +7,12 @@
 #include "burndeck/burndeck_resources.h"
 #include "devices/aspi_scan.h"
 #include "devices/cdrom_drive.h"
-#include "jobs/deck_ui.h"
+#include "ui/run_window.h"
 #include "winlib/application.h"
 
 DeviceDialog::DeviceDialog(ULONG dialogId, int count, const char* entries, const char** choice)
     : CDialog(dialogId, nullptr, 0), Count(count), Entries(entries), Choice(choice), List(this, bdres::ID_DEVICE_LIST)
-{
-}
+{}
 
 DeviceDialog::~DeviceDialog() = default;
 
@@ -42,11 +41,8 @@ MRESULT DeviceDialog::OnCommand(Message& m)
         WinDismissDlg(Window, DID_OK);
         return nullptr;
     }
-    case DID_CANCEL:
-        WinDismissDlg(Window, DID_CANCEL);
-        return nullptr;
-    default:
-        return CDialog::OnCommand(m);
+    case DID_CANCEL: WinDismissDlg(Window, DID_CANCEL); return nullptr;
+    default: return CDialog::OnCommand(m);
     }
 }
 

@@ -105,7 +105,7 @@ void LogPage::Queue(const char* text)
     {
         std::lock_guard<std::mutex> fileLock(FileMutex);
         CTIME time{};
-        thread_local std::string clean;   // keeps its room from line to line
+        thread_local std::string clean;  // keeps its room from line to line
         clean.clear();
         if (text) {
             g_clock.load()(&time);
@@ -145,7 +145,7 @@ MRESULT LogPage::OnShowPendingLines(Message& m)
         return nullptr;
     }
     if (TimerRunning)
-        return nullptr;   // the frame's end takes these lines too
+        return nullptr;  // the frame's end takes these lines too
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kFrame - since).count() + 1;
     TimerRunning = WinStartTimer(0, Window, kShowTimer, static_cast<ULONG>(wait)) != 0;
     if (!TimerRunning)
@@ -192,10 +192,10 @@ void LogPage::ShowPending()
     for (size_t i = from; i < lines.size(); ++i) {
         const PendingLine& line = lines[i];
         ULONG own = static_cast<ULONG>(sizeof(LogRecord) - sizeof(MINIRECORDCORE) + line.length + 1);
-        auto* record = static_cast<LogRecord*>(List.SendMsg(CM_ALLOCRECORD, MPFROMLONG(static_cast<LONG>(own)),
-                                                            MPFROMSHORT(1)));
+        auto* record =
+            static_cast<LogRecord*>(List.SendMsg(CM_ALLOCRECORD, MPFROMLONG(static_cast<LONG>(own)), MPFROMSHORT(1)));
         if (!record)
-            continue;   // the line is lost for the list; the file has it
+            continue;  // the line is lost for the list; the file has it
         record->time = line.time;
         std::memcpy(RecordText(record), Taken.texts.data() + line.offset, line.length);
         RecordText(record)[line.length] = '\0';

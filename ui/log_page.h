@@ -55,14 +55,14 @@ public:
 private:
     // A queued line; its text is Texts[offset, offset + length) of the queue it is in.
     struct PendingLine {
-        bool clear;          // ClearLines rather than a line
+        bool clear;  // ClearLines rather than a line
         CTIME time;
         size_t offset;
         size_t length;
     };
     struct LineQueue {
         std::vector<PendingLine> lines;
-        std::string texts;   // control characters already replaced
+        std::string texts;  // control characters already replaced
         void clear()
         {
             lines.clear();
@@ -80,13 +80,13 @@ private:
     // hands, so the GUI thread never waits for a file write.
     std::mutex FileMutex;
     LogFile File;
-    std::mutex PendingMutex;             // guards Pending and WakePosted
+    std::mutex PendingMutex;  // guards Pending and WakePosted
     LineQueue Pending;
     bool WakePosted = false;
     // GUI thread only: the queue taken last, and what the list holds, oldest first.
     LineQueue Taken;
     std::deque<MINIRECORDCORE*> Shown;
     std::chrono::steady_clock::time_point LastShown;
-    bool TimerRunning = false;   // a wake-up came within a frame of the last batch
+    bool TimerRunning = false;  // a wake-up came within a frame of the last batch
     ULONG Count = 0;
 };

@@ -12,7 +12,7 @@
 
 MainWindow::MainWindow(const char* programDir)
     : CNotebookDialog(bdres::DLG_MAIN, bdres::ID_NOTEBOOK, 3, nullptr, 0), Project(), Announcer(*this, *this, Project),
-      Jobs(Project, Announcer, programDir)
+      Presenter(Announcer), Jobs(Project, Presenter, programDir)
 {
     ResetProjectRecord(Project);
 }
@@ -26,11 +26,8 @@ LogPage* MainWindow::Log() { return static_cast<LogPage*>(GetPage(kLogPage)); }
 CNotebookPage* MainWindow::CreatePage(ULONG index)
 {
     switch (index) {
-    case kTasksPage:
-        Jobs.LoadSettings();
-        return new TasksPage(bdres::DLG_TASKS, &Project, &Jobs);
-    case kProgressPage:
-        return new ProgressPage(bdres::DLG_PROGRESS, &Project, &Jobs);
+    case kTasksPage: Jobs.LoadSettings(); return new TasksPage(bdres::DLG_TASKS, &Project, &Jobs);
+    case kProgressPage: return new ProgressPage(bdres::DLG_PROGRESS, &Project, &Jobs);
     case kLogPage:
         if (Project.DevAddr[0] == '\0') {
             // First start: once the loop runs, the help shows, then the Configure dialog.
@@ -38,8 +35,7 @@ CNotebookPage* MainWindow::CreatePage(ULONG index)
             PostMsg(WM_COMMAND, MPFROMSHORT(bdres::CMD_CONFIGURE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
         }
         return new LogPage(bdres::DLG_LOG, &Project);
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -103,21 +99,19 @@ MRESULT MainWindow::OnCommand(Message& m)
         if (!Jobs.RunInProgress()) {
             if (TasksPage* tasks = Tasks()) {
                 tasks->CanLeave();
-                tasks->MeasureAgain();   // the run may have filled or freed the disk
+                tasks->MeasureAgain();  // the run may have filled or freed the disk
             }
             RefreshProgressPage();
         }
         break;
     case bdres::CMD_START:
-        if (Jobs.StartRun() != -1)
+        // The engine is free once its run has ended; the window waits until the worker has
+        // also given up its message queue.
+        if (!WorkerActive() && Jobs.StartRun() != -1)
             RunsStarted.fetch_add(1);
         break;
-    case bdres::CMD_ABORT:
-        Jobs.Abort();
-        break;
-    case bdres::CMD_CONFIGURE:
-        OnConfigure();
-        break;
+    case bdres::CMD_ABORT: Jobs.Abort(); break;
+    case bdres::CMD_CONFIGURE: OnConfigure(); break;
     case bdres::CMD_ABOUT:
         if (app)
             app->DoModal(HWND_DESKTOP, Window, new CDialog(bdres::DLG_ABOUT, nullptr, 0));
@@ -134,11 +128,8 @@ MRESULT MainWindow::OnCommand(Message& m)
         if (app)
             app->HelpCommand(-2);
         break;
-    case bdres::CMD_EXIT:
-        WinPostMsg(Window, WM_CLOSE, nullptr, nullptr);
-        break;
-    default:
-        break;
+    case bdres::CMD_EXIT: WinPostMsg(Window, WM_CLOSE, nullptr, nullptr); break;
+    default: break;
     }
     return nullptr;
 }
@@ -148,12 +139,13 @@ void MainWindow::OnConfigure()
     CApplication* app = GetApp();
     if (!app)
         return;
-    if (app->DoModal(HWND_DESKTOP, Window, new ConfigureDialog(bdres::DLG_CONFIGURE, &Project, Jobs.ProgramDir())) != DID_OK)
+    if (app->DoModal(HWND_DESKTOP, Window, new ConfigureDialog(bdres::DLG_CONFIGURE, &Project, Jobs.ProgramDir())) !=
+        DID_OK)
         return;
     Jobs.EnsurePath(Project.WorkPath);
     if (TasksPage* tasks = Tasks())
         tasks->OnInitDialog(0);
-    RefreshProgressPage();   // its Start and status line follow the device address
+    RefreshProgressPage();  // its Start and status line follow the device address
 }
 
 bool MainWindow::HasLogPage() { return Log() != nullptr; }
@@ -189,12 +181,7 @@ void MainWindow::SetProgressFailed(int bar, bool failed)
         progress->SetBarFailed(bar, failed);
 }
 
-void MainWindow::RunEnded(RunOutcome)
-{
-    char status[kRunStatusSize];
-    Jobs.LastRunStatus(status, sizeof status);
-    SetPageStatus(kLogPage, status);
-}
+void MainWindow::RunEnded(RunOutcome, const char* status) { SetPageStatus(kLogPage, status); }
 
 void MainWindow::RefreshProgressPage()
 {
@@ -234,6 +221,7 @@ void MainWindow::BeginWorkerThread() { WorkerQueue = std::make_unique<CMsgQueue>
 void MainWindow::EndWorkerThread()
 {
     WorkerQueue.reset();
-    WinPostMsg(Window, WM_COMMAND, MPFROMSHORT(kCmdRunEnded), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+    // Counted first: the posted command finds the run over.
     RunsEnded.fetch_add(1);
+    WinPostMsg(Window, WM_COMMAND, MPFROMSHORT(kCmdRunEnded), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
 }

@@ -1,15 +1,17 @@
 // The main window: a notebook of the Tasks, Progress and Log pages on template 1, with the menu
 // and the accelerator. It owns the ProjectRecord and the job engine, turns menu commands into
-// runs, Configure, help and About, and gives the engine its view of the user interface.
+// runs, Configure, help and About, and shows the engine's events: its RunPresenter turns them
+// into the window operations below.
 #pragma once
 
 #include <atomic>
 #include <memory>
 
-#include "jobs/deck_ui.h"
+#include "ui/run_window.h"
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"
 #include "ui/run_announcer.h"
+#include "ui/run_presenter.h"
 #include "winlib/application.h"
 #include "winlib/notebook.h"
 
@@ -17,7 +19,7 @@ class TasksPage;
 class ProgressPage;
 class LogPage;
 
-class MainWindow : public CNotebookDialog, public DeckUi {
+class MainWindow : public CNotebookDialog, public RunWindow {
 public:
     explicit MainWindow(const char* programDir);
     ~MainWindow() override;
@@ -28,7 +30,7 @@ public:
     MRESULT OnClose(Message& message) override;
     CNotebookPage* CreatePage(ULONG index) override;
 
-    // The engine's view of the user interface.
+    // What a run is shown with.
     bool HasLogPage() override;
     bool HasProgressPage() override;
     void AddLine(const char* text) override;
@@ -44,7 +46,7 @@ public:
     void Alarm(int kind) override;
     // The Log page's status line tells how the run ended; the Tasks and Progress pages follow
     // once the worker is gone.
-    void RunEnded(RunOutcome outcome) override;
+    void RunEnded(RunOutcome outcome, const char* status) override;
     void BeginWorkerThread() override;
     void EndWorkerThread() override;
 
@@ -65,7 +67,8 @@ private:
     void OnConfigure();
 
     ProjectRecord Project;
-    RunAnnouncer Announcer;   // the engine reports through it: title percent, notice at the end
+    RunAnnouncer Announcer;  // the presenter shows through it: title percent, notice at the end
+    RunPresenter Presenter;  // the engine's events, as pages, boxes and sounds
     JobEngine Jobs;
     std::unique_ptr<CMsgQueue> WorkerQueue;
     std::atomic<unsigned> RunsStarted{0};

@@ -1,5 +1,7 @@
 #include "ui/progress_page.h"
 
+#include "ui/run_window.h"
+
 #include "burndeck/burndeck_resources.h"
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"
@@ -11,13 +13,9 @@ const MessageMapEntry ProgressPage::MessageMap[] = {
 };
 
 ProgressPage::ProgressPage(ULONG dialogId, ProjectRecord* record, const JobEngine* jobs)
-    : CNotebookPage(dialogId, record, 0),
-      Record(record),
-      Jobs(jobs),
-      CreateBar(this, bdres::ID_CREATE_BAR),
+    : CNotebookPage(dialogId, record, 0), Record(record), Jobs(jobs), CreateBar(this, bdres::ID_CREATE_BAR),
       BurnBar(this, bdres::ID_BURN_BAR)
-{
-}
+{}
 
 ProgressPage::~ProgressPage() = default;
 
@@ -47,12 +45,9 @@ MRESULT ProgressPage::OnDrawItem(Message& m)
 {
     auto* item = static_cast<OWNERITEM*>(m.mp2);
     switch (SHORT1FROMMP(m.mp1)) {
-    case bdres::ID_CREATE_BAR:
-        return MRFROMLONG(CreateBar.DrawItem(item));
-    case bdres::ID_BURN_BAR:
-        return MRFROMLONG(BurnBar.DrawItem(item));
-    default:
-        return CNotebookPage::OnDrawItem(m);
+    case bdres::ID_CREATE_BAR: return MRFROMLONG(CreateBar.DrawItem(item));
+    case bdres::ID_BURN_BAR: return MRFROMLONG(BurnBar.DrawItem(item));
+    default: return CNotebookPage::OnDrawItem(m);
     }
 }
 
@@ -86,7 +81,7 @@ void ProgressPage::SetProgress(int bar, unsigned position)
 void ProgressPage::SetStatusText(int bar, const char* text)
 {
     if (!text)
-        return;   // a missing text leaves the old one
+        return;  // a missing text leaves the old one
     if (bar == kCreateBar)
         SetItemText(bdres::ID_CREATE_TEXT, text);
     else if (bar == kBurnBar)

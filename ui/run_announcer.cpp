@@ -6,10 +6,9 @@
 #include "jobs/job_engine.h"
 #include "winlib/window.h"
 
-RunAnnouncer::RunAnnouncer(DeckUi& ui, CWindow& window, const ProjectRecord& record)
+RunAnnouncer::RunAnnouncer(RunWindow& ui, CWindow& window, const ProjectRecord& record)
     : ui_(ui), window_(window), record_(record)
-{
-}
+{}
 
 HWND RunAnnouncer::TitleWindow() const { return window_.Frame ? window_.Frame : window_.Window; }
 
@@ -24,17 +23,16 @@ void RunAnnouncer::SetProgress(int bar, unsigned position)
     WinSetWindowText(TitleWindow(), title);
 }
 
-void RunAnnouncer::RunEnded(RunOutcome outcome)
+void RunAnnouncer::RunEnded(RunOutcome outcome, const char* status)
 {
-    outcome_ = outcome;
-    ui_.RunEnded(outcome);
+    std::snprintf(status_, sizeof status_, "%s", status);
+    ui_.RunEnded(outcome, status);
 }
 
 void RunAnnouncer::BeginWorkerThread()
 {
     ui_.BeginWorkerThread();
-    outcome_ = RunOutcome::kDone;
-    std::snprintf(action_, sizeof action_, "%.*s", static_cast<int>(sizeof action_ - 1), record_.ActionText);
+    std::snprintf(status_, sizeof status_, "%s: %s", record_.ActionText, RunOutcomeText(RunOutcome::kDone));
     if (shownPercent_.load() == -1)
         WinQueryWindowText(TitleWindow(), sizeof normalTitle_, normalTitle_);
 }
@@ -45,9 +43,7 @@ void RunAnnouncer::EndWorkerThread()
     if (shownPercent_.exchange(-1) != -1)
         WinSetWindowText(TitleWindow(), normalTitle_);
     if (WinQueryActiveWindow(HWND_DESKTOP) != TitleWindow()) {
-        char text[kActionTextSize + 32];
-        std::snprintf(text, sizeof text, "%s: %s", action_, RunOutcomeText(outcome_));
-        WinNotify(normalTitle_[0] != '\0' ? normalTitle_ : kDeckCaption, text);
+        WinNotify(normalTitle_[0] != '\0' ? normalTitle_ : kDeckCaption, status_);
     }
     ui_.EndWorkerThread();
 }

@@ -1,5 +1,6 @@
 // Tells the user how a run goes while the main window is out of view. It stands between the
-// job engine and the main window, passes every call on unchanged, and watches them: the
+// presenter of the engine's events and the main window, passes every call on unchanged, and
+// watches them: the
 // window title shows the percent of the step that reported last ("37% — BurnDeck") until the
 // run ends, and a run that ends while the main window is not the active window is announced
 // with a desktop notice saying how it ended.
@@ -7,16 +8,16 @@
 
 #include <atomic>
 
-#include "jobs/deck_ui.h"
+#include "ui/run_window.h"
 #include "jobs/project_record.h"
 #include "pm/pm.h"
 
 class CWindow;
 
-class RunAnnouncer : public DeckUi {
+class RunAnnouncer : public RunWindow {
 public:
     // `window` is the main window whose title shows the percent; `record` gives the action.
-    RunAnnouncer(DeckUi& ui, CWindow& window, const ProjectRecord& record);
+    RunAnnouncer(RunWindow& ui, CWindow& window, const ProjectRecord& record);
 
     bool HasLogPage() override { return ui_.HasLogPage(); }
     bool HasProgressPage() override { return ui_.HasProgressPage(); }
@@ -31,18 +32,17 @@ public:
     void ErrorBox(const char* caption, const char* text) override { ui_.ErrorBox(caption, text); }
     bool QuestionBox(const char* caption, const char* text) override { return ui_.QuestionBox(caption, text); }
     void Alarm(int kind) override { ui_.Alarm(kind); }
-    void RunEnded(RunOutcome outcome) override;
+    void RunEnded(RunOutcome outcome, const char* status) override;
     void BeginWorkerThread() override;
     void EndWorkerThread() override;
 
 private:
     HWND TitleWindow() const;
 
-    DeckUi& ui_;
+    RunWindow& ui_;
     CWindow& window_;
     const ProjectRecord& record_;
-    char action_[kActionTextSize] = {};
     char normalTitle_[128] = {};
-    std::atomic<int> shownPercent_{-1};   // -1: the normal title shows
-    RunOutcome outcome_ = RunOutcome::kDone;   // as the engine reported it at the run's end
+    std::atomic<int> shownPercent_{-1};       // -1: the normal title shows
+    char status_[kActionTextSize + 32] = {};  // how the run ended, as the engine said
 };

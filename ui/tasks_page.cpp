@@ -11,7 +11,7 @@
 
 #include "burndeck/burndeck_resources.h"
 #include "devices/disk_helpers.h"
-#include "jobs/deck_ui.h"
+#include "ui/run_window.h"
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"
 #include "pm/pmcnr.h"
@@ -41,10 +41,8 @@ struct ActionEntry {
     std::uint32_t mask;
 };
 constexpr ActionEntry kActions[] = {
-    {"Create file structure", kActionCreate},
-    {"Burn folder to DVD", kActionBurn},
-    {"Create and burn DVD", kActionCreateAndBurn},
-    {"Blank DVD-RW media", kActionBlank},
+    {"Create file structure", kActionCreate},      {"Burn folder to DVD", kActionBurn},
+    {"Create and burn DVD", kActionCreateAndBurn}, {"Blank DVD-RW media", kActionBlank},
     {"Format DVD+RW media", kActionFormat},
 };
 constexpr LONG kActionCount = sizeof kActions / sizeof kActions[0];
@@ -55,7 +53,8 @@ constexpr LONG kIndexBlank = 3;
 
 TitleSetRecord* QueryTitle(CControl& list, TitleSetRecord* from, USHORT which)
 {
-    return static_cast<TitleSetRecord*>(list.SendMsg(CM_QUERYRECORD, MPFROMP(from), MPFROM2SHORT(which, CMA_ITEMORDER)));
+    return static_cast<TitleSetRecord*>(
+        list.SendMsg(CM_QUERYRECORD, MPFROMP(from), MPFROM2SHORT(which, CMA_ITEMORDER)));
 }
 
 TitleSetRecord* SelectedTitle(CControl& list)
@@ -76,10 +75,7 @@ LONG ActionIndexOfText(const char* text)
 
 }  // namespace
 
-std::uint32_t ActionMaskOfIndex(LONG index)
-{
-    return index >= 0 && index < kActionCount ? kActions[index].mask : 0;
-}
+std::uint32_t ActionMaskOfIndex(LONG index) { return index >= 0 && index < kActionCount ? kActions[index].mask : 0; }
 
 const MessageMapEntry TasksPage::MessageMap[] = {
     MapEntry<TasksPage, &TasksPage::OnDropFiles>(DM_DROPFILES),
@@ -87,15 +83,9 @@ const MessageMapEntry TasksPage::MessageMap[] = {
 };
 
 TasksPage::TasksPage(ULONG dialogId, ProjectRecord* record, const JobEngine* jobs)
-    : CNotebookPage(dialogId, record, 0),
-      Record(record),
-      Jobs(jobs),
-      Actions(this, bdres::ID_ACTION),
-      Projects(this, bdres::ID_PROJECT),
-      DiskSpace(this, bdres::ID_DISK_SPACE),
-      TitleList(this, bdres::ID_TITLE_LIST)
-{
-}
+    : CNotebookPage(dialogId, record, 0), Record(record), Jobs(jobs), Actions(this, bdres::ID_ACTION),
+      Projects(this, bdres::ID_PROJECT), DiskSpace(this, bdres::ID_DISK_SPACE), TitleList(this, bdres::ID_TITLE_LIST)
+{}
 
 TasksPage::~TasksPage() = default;
 
@@ -113,7 +103,7 @@ HWND TasksPage::OnInitDialog(HWND focus)
     FillProjectNames();
     Projects.SetText(Record->FolderName);
     Filling = false;
-    FolderSizeMB = -1;   // the work path may have changed: measure the project folder again
+    FolderSizeMB = -1;  // the work path may have changed: measure the project folder again
     Refresh();
     return DEFAULT_FOCUS;
 }
@@ -127,7 +117,7 @@ void TasksPage::FillProjectNames()
         return;
     while (dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.')
-            continue;   // ".", ".." and hidden entries
+            continue;  // ".", ".." and hidden entries
         char path[kPathSize * 2];
         std::snprintf(path, sizeof path, "%s/%s", Record->WorkPath, entry->d_name);
         struct stat info {};
@@ -197,9 +187,9 @@ StartBlock TasksPage::StartBlockShown()
     // The name as typed: a refused name is named as such, not as a missing one.
     char name[kFolderNameSize] = {};
     Projects.GetText(name, sizeof name);
-    StartConditions conditions{Record->RunningActions.load() != 0, Record->DevAddr,
-                               ActionMaskOfIndex(ActionIndexOfText(action)),
-                               static_cast<std::uint32_t>(TitleSetCount()), Record->WorkPath, name};
+    StartConditions conditions{
+        Record->RunningActions.load() != 0,          Record->DevAddr,  ActionMaskOfIndex(ActionIndexOfText(action)),
+        static_cast<std::uint32_t>(TitleSetCount()), Record->WorkPath, name};
     return FirstStartBlock(conditions);
 }
 
@@ -243,20 +233,11 @@ void TasksPage::GetTabText(char* buffer, LONG size) { GetItemText(bdres::ID_TAB_
 MRESULT TasksPage::OnCommand(Message& m)
 {
     switch (SHORT1FROMMP(m.mp1)) {
-    case bdres::ID_ADD:
-        OnAdd();
-        return nullptr;
-    case bdres::ID_DELETE:
-        DeleteSelected();
-        return nullptr;
-    case bdres::ID_UP:
-        MoveSelected(-1);
-        return nullptr;
-    case bdres::ID_DOWN:
-        MoveSelected(1);
-        return nullptr;
-    default:
-        return CNotebookPage::OnCommand(m);
+    case bdres::ID_ADD: OnAdd(); return nullptr;
+    case bdres::ID_DELETE: DeleteSelected(); return nullptr;
+    case bdres::ID_UP: MoveSelected(-1); return nullptr;
+    case bdres::ID_DOWN: MoveSelected(1); return nullptr;
+    default: return CNotebookPage::OnCommand(m);
     }
 }
 
@@ -314,7 +295,7 @@ void TasksPage::AddDroppedFiles(const DROPFILES& drop)
         const char* path = drop.apszFiles[i];
         struct stat info {};
         if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
-            continue;   // folders and what has gone meanwhile are no title sets
+            continue;  // folders and what has gone meanwhile are no title sets
         if (!Fits(path, kPathSize))
             return;
         // Add opens next where these files came from.
@@ -337,7 +318,7 @@ void TasksPage::UseDroppedFolder(const DROPFILES& drop)
             continue;
         std::size_t slash = folder.rfind('/');
         if (slash != std::string::npos && strcasecmp(folder.c_str() + slash + 1, "VIDEO_TS") == 0)
-            folder.erase(slash);   // the VIDEO_TS folder itself: its project is the one above
+            folder.erase(slash);  // the VIDEO_TS folder itself: its project is the one above
         else if (!IsDirectory((folder + "/VIDEO_TS").c_str()))
             continue;
         slash = folder.rfind('/');
@@ -350,7 +331,7 @@ void TasksPage::UseDroppedFolder(const DROPFILES& drop)
             return;
         CopyField(Record->WorkPath, workPath.c_str());
         CopyField(Record->FolderName, name.c_str());
-        OnInitDialog(0);   // the project names of the new work path, the new name chosen
+        OnInitDialog(0);  // the project names of the new work path, the new name chosen
         return;
     }
 }
@@ -388,8 +369,8 @@ bool TasksPage::AddTitleSet(const char* path)
     std::uint32_t mb = TitleSetSizeMiB(path);
 
     ULONG own = static_cast<ULONG>(sizeof(TitleSetRecord) - sizeof(MINIRECORDCORE));
-    auto* record = static_cast<TitleSetRecord*>(TitleList.SendMsg(CM_ALLOCRECORD, MPFROMLONG(static_cast<LONG>(own)),
-                                                                  MPFROMSHORT(1)));
+    auto* record = static_cast<TitleSetRecord*>(
+        TitleList.SendMsg(CM_ALLOCRECORD, MPFROMLONG(static_cast<LONG>(own)), MPFROMSHORT(1)));
     if (!record)
         return false;
     record->vts = count + 1;

@@ -17,6 +17,7 @@
 // measures the streaming through the engine rather than the start of the processes. They are
 // kept in WORK_DIR/cache and reused by later runs of the same length.
 #include "jobs/job_engine.h"
+#include "jobs/job_entries.h"
 #include "jobs/project_record.h"
 
 #include <algorithm>
@@ -31,29 +32,20 @@
 
 namespace {
 
-// The window's stand-in: every call is taken and dropped.
-class SilentUi : public DeckUi {
+// The front end's stand-in: every event is taken and dropped, but for problems.
+class SilentEvents : public JobEvents {
 public:
-    bool HasLogPage() override { return true; }
-    bool HasProgressPage() override { return true; }
-    void AddLine(const char*) override {}
-    void ClearLines() override {}
-    void SetProgress(int, unsigned) override {}
-    void SetProgressText(int, const char*) override {}
-    void RefreshProgressPage() override {}
-    void TurnToPage(int) override {}
-    void SetPageStatus(int, const char*) override {}
-    void ErrorBox(const char*, const char* text) override { std::fprintf(stderr, "error: %s\n", text); }
-    bool QuestionBox(const char*, const char*) override { return true; }
-    void Alarm(int) override {}
-    void BeginWorkerThread() override {}
-    void EndWorkerThread() override {}
+    void RunStarted(const char*) override {}
+    void ActionsRunning(std::uint32_t) override {}
+    void Log(LogKind, const char*) override {}
+    void Progress(Row, unsigned, const char*) override {}
+    void RowFailed(Row, bool) override {}
+    bool Ask(const char*) override { return true; }
+    void Problem(const char* text) override { std::fprintf(stderr, "error: %s\n", text); }
+    void RunEnded(RunOutcome, const char*) override {}
 };
 
-bool Shell(const std::string& command)
-{
-    return std::system(command.c_str()) == 0;
-}
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 double Seconds(std::chrono::steady_clock::time_point start)
 {
@@ -82,7 +74,7 @@ std::string Chapters()
 std::string TitleSet(const std::string& work, int seconds, const std::string& aspect)
 {
     const std::string stem = work + "/cache/noise-" + std::to_string(seconds) +
-                             (aspect.empty() ? std::string("-square") : "-" + aspect.substr(0, 1) + "x" + aspect.substr(2));
+        (aspect.empty() ? std::string("-square") : "-" + aspect.substr(0, 1) + "x" + aspect.substr(2));
     const std::string sample = stem + ".mpg";
     const std::string title = stem + ".vob";
     if (access(title.c_str(), R_OK) == 0)
@@ -90,8 +82,9 @@ std::string TitleSet(const std::string& work, int seconds, const std::string& as
     std::printf("making a %d s title set of noise in %s (once)\n", seconds, title.c_str());
     std::fflush(stdout);
     if (!Shell("ffmpeg -loglevel fatal -f lavfi -i color=c=gray:s=720x576:r=25,noise=alls=40:allf=t -f lavfi -i "
-               "anoisesrc=sample_rate=48000 -t " + std::to_string(seconds) + " -target pal-dvd" +
-               (aspect.empty() ? std::string() : " -aspect " + aspect) + " -y '" + sample + "'") ||
+               "anoisesrc=sample_rate=48000 -t " +
+               std::to_string(seconds) + " -target pal-dvd" + (aspect.empty() ? std::string() : " -aspect " + aspect) +
+               " -y '" + sample + "'") ||
         !Shell(std::string(VOBFIXTURE_PATH) + " '" + sample + "' '" + title + ".part' >/dev/null") ||
         std::rename((title + ".part").c_str(), title.c_str()) != 0)
         return std::string();
@@ -125,14 +118,14 @@ bool Measure(const std::string& work, const std::string& title, int rounds, Figu
     CopyField(record.TitlePath[0], title.c_str());
     record.TitleSizeMB[0] = static_cast<std::uint32_t>(info.st_size >> 20);
     record.TitleCount = 1;
-    SilentUi ui;
-    JobEngine engine(record, ui, work.c_str());
+    SilentEvents events;
+    JobEngine engine(record, events, work.c_str());
     std::string engineTarget = work + "/engine/MyDvd";
     std::string shellTarget = work + "/shell/MyDvd";
     // The exit status of a pipeline is its reader's, so the result is checked by what it wrote.
     std::string pipeline = "{ " + std::string(VOBMEND_PATH) + " '" + title + "' | dvdauthor -o '" + shellTarget +
-                           "' -t -c " + Chapters() + " -f - && VIDEO_FORMAT=PAL dvdauthor -o '" + shellTarget +
-                           "' -T; } 2>&1 | cat >/dev/null";
+        "' -t -c " + Chapters() + " -f - && VIDEO_FORMAT=PAL dvdauthor -o '" + shellTarget +
+        "' -T; } 2>&1 | cat >/dev/null";
 
     std::vector<double> engineTimes;
     std::vector<double> shellTimes;
@@ -143,9 +136,9 @@ bool Measure(const std::string& work, const std::string& title, int rounds, Figu
         for (int turn = 0; turn < 2; ++turn) {
             auto start = std::chrono::steady_clock::now();
             if ((turn + round) % 2 == 0) {
-                int created = engine.CreateDVDFiles(engineTarget.c_str());
+                bool created = CreateDVDFiles(engine, engineTarget.c_str()) == RunOutcome::kDone;
                 engineTimes.push_back(Seconds(start));
-                if (created != 1 || !Exists(engineTarget + "/VIDEO_TS/VIDEO_TS.IFO"))
+                if (!created || !Exists(engineTarget + "/VIDEO_TS/VIDEO_TS.IFO"))
                     return false;
             } else {
                 Shell(pipeline);

@@ -18,8 +18,9 @@ int main(int argc, char** argv)
     std::size_t used = 0;
     for (long i = 0; i < count; ++i) {
         char line[128];
-        int n = std::snprintf(line, sizeof line, "Info : Track 01: %6ld of 2295104 MB written (fifo 100%%) [buf 99%%]%s",
-                              i, endings[i % 3]);
+        int n =
+            std::snprintf(line, sizeof line, "Info : Track 01: %6ld of 2295104 MB written (fifo 100%%) [buf 99%%]%s", i,
+                          endings[i % 3]);
         if (used + static_cast<std::size_t>(n) > sizeof block) {
             if (write(1, block, used) != static_cast<ssize_t>(used))
                 return 1;

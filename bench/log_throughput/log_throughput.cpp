@@ -22,6 +22,7 @@
 
 #include "burndeck/burndeck_resources.h"
 #include "jobs/job_engine.h"
+#include "jobs/job_entries.h"
 #include "jobs/project_record.h"
 #include "pm/pmtest.h"
 #include "ui/burndeck_app.h"
@@ -91,23 +92,17 @@ public:
 
 ULONG AnswerYes(const PmMessageBoxInfo&, void*) { return MBID_YES; }
 
-// The engine's stand-in for the window: counts what arrives.
-class CountingUi : public DeckUi {
+// The engine's stand-in for a front end: counts the log lines that arrive.
+class CountingEvents : public JobEvents {
 public:
-    bool HasLogPage() override { return true; }
-    bool HasProgressPage() override { return true; }
-    void AddLine(const char*) override { ++lines; }
-    void ClearLines() override {}
-    void SetProgress(int, unsigned) override {}
-    void SetProgressText(int, const char*) override {}
-    void RefreshProgressPage() override {}
-    void TurnToPage(int) override {}
-    void SetPageStatus(int, const char*) override {}
-    void ErrorBox(const char*, const char*) override {}
-    bool QuestionBox(const char*, const char*) override { return true; }
-    void Alarm(int) override {}
-    void BeginWorkerThread() override {}
-    void EndWorkerThread() override {}
+    void RunStarted(const char*) override {}
+    void ActionsRunning(std::uint32_t) override {}
+    void Log(LogKind, const char*) override { ++lines; }
+    void Progress(Row, unsigned, const char*) override {}
+    void RowFailed(Row, bool) override {}
+    bool Ask(const char*) override { return true; }
+    void Problem(const char*) override {}
+    void RunEnded(RunOutcome, const char*) override {}
     long lines = 0;
 };
 
@@ -135,8 +130,9 @@ int main(int argc, char** argv)
     if (!mkdtemp(pattern))
         return 1;
     const std::string dir = pattern;
-    std::ofstream(dir + "/BURNDECK.INI") << "[General]\nWorkPath=" << dir << "\nDevAddr=0,1,0\nRecord="
-                                         << LINE_TOOL_PATH << "\nUseDVDDAO=hex:00000000\n";
+    std::ofstream(dir + "/BURNDECK.INI") << "[General]\nWorkPath=" << dir
+                                         << "\nDevAddr=0,1,0\nRecord=" << LINE_TOOL_PATH
+                                         << "\nUseDVDDAO=hex:00000000\n";
     PmTestSetMessageBoxHook(&AnswerYes, nullptr);
 
     {
@@ -164,12 +160,12 @@ int main(int argc, char** argv)
     ResetProjectRecord(record);
     record.UseDVDDAO = 0;
     CopyField(record.Record, LINE_TOOL_PATH);
-    CountingUi ui;
+    CountingEvents ui;
     JobEngine engine(record, ui, "/tmp");
     auto start = Clock::now();
-    int result = engine.PrepareMedia(kPrepareBlank);
+    const RunOutcome result = PrepareMedia(engine, kPrepareBlank);
     const double splitter = std::chrono::duration<double>(Clock::now() - start).count();
-    if (result != 1 || ui.lines != count) {
+    if (result != RunOutcome::kDone || ui.lines != count) {
         std::fprintf(stderr, "line splitter: expected %ld lines, counted %ld\n", count, ui.lines);
         return 1;
     }

@@ -27,7 +27,7 @@ struct LogRecord {
     MINIRECORDCORE core;
     CTIME time;
     const char* message;
-    char text[1];   // the line and its terminating zero follow
+    char text[1];  // the line and its terminating zero follow
 };
 
 void SetUpColumns(HWND cnr)
@@ -52,7 +52,8 @@ bool AddLine(HWND cnr, long i, ULONG* count)
     char line[96];
     int n = std::snprintf(line, sizeof line, "STAT: VOBU %ld at %ldMB, 1 PGCs", i, i / 4);
     ULONG extra = static_cast<ULONG>(offsetof(LogRecord, text) - sizeof(MINIRECORDCORE)) + static_cast<ULONG>(n) + 1;
-    auto* r = static_cast<LogRecord*>(WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(static_cast<LONG>(extra)), MPFROMSHORT(1)));
+    auto* r =
+        static_cast<LogRecord*>(WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(static_cast<LONG>(extra)), MPFROMSHORT(1)));
     if (!r)
         return false;
     r->time = CTIME{static_cast<UCHAR>(i / 3600 % 24), static_cast<UCHAR>(i / 60 % 60), static_cast<UCHAR>(i % 60), 0};

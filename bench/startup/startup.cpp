@@ -42,10 +42,10 @@ Start TimeStart(const std::string& program, const char* argument)
     auto begin = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        int fd = dup(fds[1]);   // without close-on-exec
+        int fd = dup(fds[1]);  // without close-on-exec
         setenv("BURNDECK_MAPPED_FD", std::to_string(fd).c_str(), 1);
         int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);   // the platform plugin's chatter
+        dup2(null, 2);  // the platform plugin's chatter
         execl(program.c_str(), program.c_str(), argument, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     struct Program {
         const char* name;
         std::string path;
-        const char* argument;   // or null
+        const char* argument;  // or null
         std::vector<double> ms;
         std::vector<double> mib;
     } programs[] = {{"burndeck", dir + "/burndeck", nullptr, {}, {}},
@@ -125,7 +125,8 @@ int main(int argc, char** argv)
                     Median(p.mib));
     const double deck = Median(programs[0].ms);
     std::printf("ratio              %6.2f to the minimal program with text (goal: at most 1.3; peak RSS goal: "
-                "under 40 MiB)\n", deck / Median(programs[1].ms));
+                "under 40 MiB)\n",
+                deck / Median(programs[1].ms));
     std::printf("                   %6.2f to the empty minimal window\n", deck / Median(programs[2].ms));
     return 0;
 }

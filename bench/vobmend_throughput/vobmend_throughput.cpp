@@ -128,7 +128,7 @@ Measurement Run(const std::vector<std::string>& command, Sink sink)
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m.maxRssKiB = usage.ru_maxrss;
     m.ok = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && readerStatus == 0 &&
-           (sink == Sink::DevNull || reader > 0);
+        (sink == Sink::DevNull || reader > 0);
     return m;
 }
 
@@ -167,14 +167,30 @@ int main(int argc, char** argv)
     }
 
     const Pair pairs[] = {
-        {"filter mode into /dev/null against dd bs=1M", {vobmend, large}, {"dd", "if=" + large, "bs=1M"},
-         Sink::DevNull, 0.8, false},
-        {"filter mode into a pipe read by cat against dd bs=1M", {vobmend, large}, {"dd", "if=" + large, "bs=1M"},
-         Sink::PipeToCat, 0.9, false},
-        {"filter mode into a pipe read by cat against dd bs=2048", {vobmend, large},
-         {"dd", "if=" + large, "bs=2048"}, Sink::PipeToCat, 0, false},
-        {"in place against dd conv=notrunc bs=2048", {vobmend, "-o", work},
-         {"dd", "if=" + work, "of=" + work, "conv=notrunc", "bs=2048"}, Sink::DevNull, 2.0, true},
+        {"filter mode into /dev/null against dd bs=1M",
+         {vobmend, large},
+         {"dd", "if=" + large, "bs=1M"},
+         Sink::DevNull,
+         0.8,
+         false},
+        {"filter mode into a pipe read by cat against dd bs=1M",
+         {vobmend, large},
+         {"dd", "if=" + large, "bs=1M"},
+         Sink::PipeToCat,
+         0.9,
+         false},
+        {"filter mode into a pipe read by cat against dd bs=2048",
+         {vobmend, large},
+         {"dd", "if=" + large, "bs=2048"},
+         Sink::PipeToCat,
+         0,
+         false},
+        {"in place against dd conv=notrunc bs=2048",
+         {vobmend, "-o", work},
+         {"dd", "if=" + work, "of=" + work, "conv=notrunc", "bs=2048"},
+         Sink::DevNull,
+         2.0,
+         true},
     };
 
     std::printf("input: %llu MiB of generated packs (a navigation placeholder every 16th, padding every 50th), "
@@ -211,8 +227,8 @@ int main(int argc, char** argv)
         if (pair.goal > 0)
             std::snprintf(goal, sizeof goal, ">= %.1f%s", pair.goal, ratio >= pair.goal ? "" : " MISSED");
         allMet = allMet && (pair.goal == 0 || ratio >= pair.goal);
-        std::printf("%-58s %9.3f %9.3f %7.2f %7.2f-%-7.2f %s\n", pair.what, Median(vobmendSeconds),
-                    Median(ddSeconds), ratio, *low, *high, goal);
+        std::printf("%-58s %9.3f %9.3f %7.2f %7.2f-%-7.2f %s\n", pair.what, Median(vobmendSeconds), Median(ddSeconds),
+                    ratio, *low, *high, goal);
     }
     Measurement smallRun = Run({vobmend, small}, Sink::DevNull);
     std::printf("peak memory of vobmend: %ld KiB for 16 MiB, %ld KiB for %llu MiB (goal < 8192 KiB)%s\n",

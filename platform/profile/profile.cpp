@@ -44,12 +44,12 @@ struct ProfileUndo {
 // Never moved once made: the views point into `text` and `owned`.
 struct ProfileFile {
     std::string path;
-    std::string text;                // the file as read
-    std::deque<std::string> owned;   // names and values written since
+    std::string text;               // the file as read
+    std::deque<std::string> owned;  // names and values written since
     std::vector<ProfileSection> sections;
     std::unordered_map<std::string_view, std::size_t> sectionIndex;
     bool updating = false;
-    std::vector<ProfileUndo> undo;   // the changes of the running update, in order
+    std::vector<ProfileUndo> undo;  // the changes of the running update, in order
 };
 
 std::mutex gProfileMutex;  // guards every ProfileFile, including the user profile
@@ -136,7 +136,7 @@ std::string EntryBytes(const ProfileEntry& entry)
 void AppendValue(std::string& out, const ProfileEntry& entry)
 {
     bool plain = !entry.raw && entry.value.substr(0, kHexPrefix.size()) != kHexPrefix &&
-                 entry.value.find_first_of(std::string_view("\0\r", 2)) == std::string_view::npos;
+        entry.value.find_first_of(std::string_view("\0\r", 2)) == std::string_view::npos;
     if (plain)
         out += entry.value;
     else
@@ -150,10 +150,7 @@ bool ValidName(const char* name)
     return std::strpbrk(name, "=[]\n\r") == nullptr;
 }
 
-std::string_view Own(ProfileFile& file, std::string_view text)
-{
-    return file.owned.emplace_back(text);
-}
+std::string_view Own(ProfileFile& file, std::string_view text) { return file.owned.emplace_back(text); }
 
 std::size_t FindOrAddSection(ProfileFile& file, std::string_view name)
 {
@@ -322,8 +319,7 @@ void RemoveStaleTemporaries(const std::string& path)
             continue;
         struct stat held, named;
         if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == held.st_dev && named.st_ino == held.st_ino)
             unlinkat(dirFd, entry->d_name, 0);
         close(fd);
@@ -361,17 +357,14 @@ bool SaveProfile(const ProfileFile& file)
     if (fd < 0)
         return false;
     bool ok = WriteProfile(fd, file) && fchmod(fd, 0644) == 0 && fsync(fd) == 0 &&
-              rename(temp.c_str(), file.path.c_str()) == 0;
+        rename(temp.c_str(), file.path.c_str()) == 0;
     if (!ok)
         unlink(temp.c_str());
     close(fd);
     return ok;
 }
 
-bool MakeDirectory(const std::string& path)
-{
-    return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
-}
+bool MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
 
 ProfileFile* OpenUserProfile()
 {
@@ -460,12 +453,8 @@ void Rollback(ProfileFile& file)
     for (auto undo = file.undo.rbegin(); undo != file.undo.rend(); ++undo) {
         auto& entries = file.sections[undo->section].entries;
         switch (undo->kind) {
-        case ProfileUndo::Replaced:
-            entries[undo->entry] = undo->old;
-            break;
-        case ProfileUndo::Appended:
-            entries.pop_back();
-            break;
+        case ProfileUndo::Replaced: entries[undo->entry] = undo->old; break;
+        case ProfileUndo::Appended: entries.pop_back(); break;
         case ProfileUndo::Erased:
             entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(undo->entry), undo->old);
             break;
@@ -540,8 +529,8 @@ bool PrfCommitUpdate(HINI profile)
     return Commit(*file);
 }
 
-std::uint32_t PrfQueryProfileString(HINI profile, const char* app, const char* key,
-                                    const char* defaultText, char* buffer, std::uint32_t size)
+std::uint32_t PrfQueryProfileString(HINI profile, const char* app, const char* key, const char* defaultText,
+                                    char* buffer, std::uint32_t size)
 {
     if (buffer == nullptr || size == 0)
         return 0;
@@ -549,9 +538,8 @@ std::uint32_t PrfQueryProfileString(HINI profile, const char* app, const char* k
     {
         std::lock_guard<std::mutex> lock(gProfileMutex);
         ProfileFile* file = Resolve(profile);
-        ProfileEntry* entry = (file != nullptr && app != nullptr && key != nullptr)
-                                  ? FindEntry(*file, app, key)
-                                  : nullptr;
+        ProfileEntry* entry =
+            (file != nullptr && app != nullptr && key != nullptr) ? FindEntry(*file, app, key) : nullptr;
         if (entry != nullptr) {
             std::string bytes = EntryBytes(*entry);
             if (!bytes.empty() && bytes.back() == '\0')
@@ -585,8 +573,7 @@ bool PrfQueryProfileSize(HINI profile, const char* app, const char* key, std::ui
     return true;
 }
 
-bool PrfQueryProfileData(HINI profile, const char* app, const char* key, void* buffer,
-                         std::uint32_t* size)
+bool PrfQueryProfileData(HINI profile, const char* app, const char* key, void* buffer, std::uint32_t* size)
 {
     if (app == nullptr || key == nullptr || size == nullptr || buffer == nullptr)
         return false;
@@ -603,8 +590,7 @@ bool PrfQueryProfileData(HINI profile, const char* app, const char* key, void* b
     return true;
 }
 
-bool PrfWriteProfileData(HINI profile, const char* app, const char* key, const void* data,
-                         std::uint32_t size)
+bool PrfWriteProfileData(HINI profile, const char* app, const char* key, const void* data, std::uint32_t size)
 {
     if (data == nullptr)
         return StoreValue(profile, app, key, nullptr);

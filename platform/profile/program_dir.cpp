@@ -104,8 +104,8 @@ bool DetermineProgramDir(char* out, std::size_t size, char* problem, std::size_t
         char folder[4096];
         // The folder must leave room in `size` for a file name of its own (BURNDECK.INI and
         // the like), or the settings could be neither read nor written there.
-        bool roomForNames = DirectoryOfPath(exe, folder, sizeof folder) &&
-                            std::strlen(folder) + 1 + kFileNameRoom < size;
+        bool roomForNames =
+            DirectoryOfPath(exe, folder, sizeof folder) && std::strlen(folder) + 1 + kFileNameRoom < size;
         if (roomForNames && access(folder, W_OK) == 0)
             return CopyText(folder, out, size);
     }

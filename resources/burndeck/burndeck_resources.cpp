@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kFont = "9.WarpSans";
 constexpr ULONG kFrameControls = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
-constexpr ULONG kPageStyle = WS_VISIBLE;   // a child dialog without frame controls
+constexpr ULONG kPageStyle = WS_VISIBLE;  // a child dialog without frame controls
 constexpr ULONG kContainerStyle = WS_VISIBLE | WS_TABSTOP | CCS_SINGLESEL | CCS_MINIRECORDCORE | CCS_AUTOPOSITION;
 
 constexpr DlgItem DlgContainer(USHORT id, SHORT x, SHORT y, SHORT cx, SHORT cy)
@@ -150,17 +150,17 @@ const DlgTemplate kDialogs[] = {
 
 const MenuItem kMenuItems[] = {
     MenuSubmenu(CMD_FILE, "~File"),
-        MenuCommand(CMD_START, "~Start ..."),
-        MenuCommand(CMD_CONFIGURE, "~Configure ..."),
-        MenuSeparator(),
-        MenuCommand(CMD_EXIT, "E~xit"),
+    MenuCommand(CMD_START, "~Start ..."),
+    MenuCommand(CMD_CONFIGURE, "~Configure ..."),
+    MenuSeparator(),
+    MenuCommand(CMD_EXIT, "E~xit"),
     MenuEnd(),
     MenuSubmenu(CMD_HELPMENU, "~Help"),
-        MenuCommand(CMD_GENERAL_HELP, "~General help"),
-        MenuCommand(CMD_KEYS_HELP, "~Keys help"),
-        MenuCommand(CMD_USING_HELP, "~Using help"),
-        MenuSeparator(),
-        MenuCommand(CMD_ABOUT, "~About ..."),
+    MenuCommand(CMD_GENERAL_HELP, "~General help"),
+    MenuCommand(CMD_KEYS_HELP, "~Keys help"),
+    MenuCommand(CMD_USING_HELP, "~Using help"),
+    MenuSeparator(),
+    MenuCommand(CMD_ABOUT, "~About ..."),
     MenuEnd(),
 };
 const MenuTemplate kMenu = {MENU_MAIN, kMenuItems, sizeof kMenuItems / sizeof kMenuItems[0]};
@@ -173,8 +173,20 @@ const AccelTemplate kAccel = {ACCEL_MAIN, kAccelEntries, sizeof kAccelEntries / 
 const StringEntry kStrings[] = {
     {STR_HELP_MISSING, "Help file %s not found !"},
     {STR_HELP_TITLE, "Help for %s"},
-    {10002, ""}, {10003, ""}, {10004, ""}, {10005, ""}, {10006, ""}, {10007, ""}, {10008, ""},
-    {10009, ""}, {10010, ""}, {10011, ""}, {10012, ""}, {10013, ""}, {10014, ""}, {10015, ""},
+    {10002, ""},
+    {10003, ""},
+    {10004, ""},
+    {10005, ""},
+    {10006, ""},
+    {10007, ""},
+    {10008, ""},
+    {10009, ""},
+    {10010, ""},
+    {10011, ""},
+    {10012, ""},
+    {10013, ""},
+    {10014, ""},
+    {10015, ""},
 };
 
 // Help subtables 1 to 4: two-word entries {window id, panel id}, none of them, then a window id 0.

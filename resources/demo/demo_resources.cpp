@@ -76,24 +76,23 @@ const DlgTemplate kDialogs[] = {
 
 const MenuItem kMenuItems[] = {
     MenuSubmenu(CMD_FILE, "~File"),
-        MenuCommand(CMD_START, "~Start ..."),
-        MenuCommand(CMD_CONFIGURE, "~Configure ..."),
-        MenuCommand(CMD_OPEN_FILE, "~Open file ..."),
-        MenuSeparator(),
-        MenuCommand(CMD_EXIT, "E~xit"),
+    MenuCommand(CMD_START, "~Start ..."),
+    MenuCommand(CMD_CONFIGURE, "~Configure ..."),
+    MenuCommand(CMD_OPEN_FILE, "~Open file ..."),
+    MenuSeparator(),
+    MenuCommand(CMD_EXIT, "E~xit"),
     MenuEnd(),
     MenuSubmenu(CMD_HELPMENU, "~Help"),
-        MenuCommand(CMD_GENERAL_HELP, "~General help"),
-        MenuCommand(CMD_KEYS_HELP, "~Keys help"),
-        MenuSeparator(),
-        MenuCommand(CMD_ABOUT, "~About ..."),
+    MenuCommand(CMD_GENERAL_HELP, "~General help"),
+    MenuCommand(CMD_KEYS_HELP, "~Keys help"),
+    MenuSeparator(),
+    MenuCommand(CMD_ABOUT, "~About ..."),
     MenuEnd(),
 };
 const MenuTemplate kMenu = {MENU_MAIN, kMenuItems, sizeof kMenuItems / sizeof kMenuItems[0]};
 
 const AccelEntry kAccelEntries[] = {
-    {AF_CHAR | AF_ALT, 'x', CMD_EXIT},
-    {AF_VIRTUALKEY | AF_CONTROL, VK_F1 + 1, CMD_START},   // Ctrl+F2
+    {AF_CHAR | AF_ALT, 'x', CMD_EXIT}, {AF_VIRTUALKEY | AF_CONTROL, VK_F1 + 1, CMD_START},  // Ctrl+F2
 };
 const AccelTemplate kAccel = {ACCEL_MAIN, kAccelEntries, sizeof kAccelEntries / sizeof kAccelEntries[0]};
 

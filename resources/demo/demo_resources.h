@@ -8,12 +8,12 @@
 namespace demo {
 
 // Dialogs.
-constexpr USHORT DLG_ALLCONTROLS = 100;   // top-level, every control kind
-constexpr USHORT DLG_CHILD = 101;         // modeless child dialog without frame controls
-constexpr USHORT DLG_LAYOUT = 102;        // controls at known places, for geometry checks
-constexpr USHORT DLG_MAIN = 103;          // main frame of the demo: title bar, system menu, minimize
-constexpr USHORT DLG_FILEPICKER = 110;    // standard file dialog template: pick a file
-constexpr USHORT DLG_DIRPICKER = 111;     // standard file dialog template: pick a directory
+constexpr USHORT DLG_ALLCONTROLS = 100;  // top-level, every control kind
+constexpr USHORT DLG_CHILD = 101;        // modeless child dialog without frame controls
+constexpr USHORT DLG_LAYOUT = 102;       // controls at known places, for geometry checks
+constexpr USHORT DLG_MAIN = 103;         // main frame of the demo: title bar, system menu, minimize
+constexpr USHORT DLG_FILEPICKER = 110;   // standard file dialog template: pick a file
+constexpr USHORT DLG_DIRPICKER = 111;    // standard file dialog template: pick a directory
 
 // Menu and accelerator table of the main frame.
 constexpr USHORT MENU_MAIN = 1;

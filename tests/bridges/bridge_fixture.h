@@ -12,15 +12,15 @@
 using namespace testsupport;
 
 struct ProgramRun {
-  bool exited = false;
-  int code = -1;  // exit code, or the signal number
-  std::string out;
-  std::string err;
+    bool exited = false;
+    int code = -1;  // exit code, or the signal number
+    std::string out;
+    std::string err;
 };
 
 // sys/bus/scsi/devices/H:0:T:L with its type and block node, and dev/<node>.
-void AddScsiDevice(const TempDir& dir, const std::string& hctl, int type,
-                   const std::string& node, bool linkForm = false, bool makeNode = true);
+void AddScsiDevice(const TempDir& dir, const std::string& hctl, int type, const std::string& node,
+                   bool linkForm = false, bool makeNode = true);
 
 // Points the bridges at the fixture tree in `dir`, which gets the recorder 1,2,0 as sr0, and at
 // the fake burning tools, which log into dir/fake. The medium is a blank DVD+R; no tool fails.
@@ -35,8 +35,8 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& i
 // A program left running with its standard input on a pipe the test writes to; its output
 // and errors go to the null device.
 struct RunningProgram {
-  int pid = -1;
-  int input = -1;
+    int pid = -1;
+    int input = -1;
 };
 RunningProgram StartProgram(const std::vector<std::string>& argv);
 // Waits (generously) for the end of a process that is not the caller's child.

@@ -134,9 +134,10 @@ protected:
     CliRun()
     {
         MakeDirs(work_);
-        WriteFile(title_, std::string(3 << 20, 'v'));   // three MiB
-        WriteFile(settings_, "[General]\nWorkPath=" + work_ + "\nPrepare=" + FakeToolPath("fake_repair") +
-                                 "\nAuthor=" + FakeToolPath("fake_author") + "\nDevAddr=0,1,0\n");
+        WriteFile(title_, std::string(3 << 20, 'v'));  // three MiB
+        WriteFile(settings_,
+                  "[General]\nWorkPath=" + work_ + "\nPrepare=" + FakeToolPath("fake_repair") +
+                      "\nAuthor=" + FakeToolPath("fake_author") + "\nDevAddr=0,1,0\n");
     }
 
     struct Result {
@@ -165,9 +166,10 @@ protected:
 TEST_F(CliRun, CreateEndsDoneWithTheLogOnStandardOutputAndInTheLogFileAndProgressAsLines)
 {
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\n");
-    fakes_.Script("fake_author", "err STAT: Picking VTS 01\\n\nerr STAT: VOBU 1 at 1MB, 1 PGCs\\n\n"
-                                 "err STAT: VOBU 2 at 1MB, 1 PGCs\\n\nerr STAT: VOBU 3 at 2MB, 1 PGCs\\n\n"
-                                 "err INFO: authored\\n\n");
+    fakes_.Script("fake_author",
+                  "err STAT: Picking VTS 01\\n\nerr STAT: VOBU 1 at 1MB, 1 PGCs\\n\n"
+                  "err STAT: VOBU 2 at 1MB, 1 PGCs\\n\nerr STAT: VOBU 3 at 2MB, 1 PGCs\\n\n"
+                  "err INFO: authored\\n\n");
     WriteFile(work_ + "/BURNDECK.LOG", " 8.00.00  an earlier run\n");
     const std::string before = ReadFile(settings_);
 
@@ -185,10 +187,11 @@ TEST_F(CliRun, CreateEndsDoneWithTheLogOnStandardOutputAndInTheLogFileAndProgres
     EXPECT_EQ(ReadFile(work_ + "/BURNDECK.LOG"), " 8.00.00  an earlier run\n" + r.out);
     // The repair tool read the title file; the creation bar went through its steps.
     EXPECT_EQ(fakes_.Args("fake_repair", 1).back(), title_);
-    EXPECT_EQ(Lines(r.err), (std::vector<std::string>{"create: 0% Starting ...", "create: 0% Scanning VTS 1:",
-                                                      "create: 33% Scanning VTS 1:", "create: 67% Scanning VTS 1:",
-                                                      "create: 100% Scanning VTS 1:",
-                                                      "create: 100% Creating TOC ...", "create: 100% Done."}));
+    EXPECT_EQ(Lines(r.err),
+              (std::vector<std::string>{
+                  "create: 0% Starting ...", "create: 0% Scanning VTS 1:", "create: 33% Scanning VTS 1:",
+                  "create: 67% Scanning VTS 1:", "create: 100% Scanning VTS 1:", "create: 100% Creating TOC ...",
+                  "create: 100% Done."}));
     // Nothing was saved: the settings file is as it was.
     EXPECT_EQ(ReadFile(settings_), before);
 }
@@ -201,23 +204,51 @@ TEST_F(CliRun, FailuresAndRefusalsEndWithTheirStatusAndSayWhy)
         std::string repairScript;
         std::vector<std::string> args;
         int status;
-        std::string inOut;   // a log message, or empty
-        std::string inErr;   // part of standard error, or empty
+        std::string inOut;  // a log message, or empty
+        std::string inErr;  // part of standard error, or empty
     } cases[] = {
-        {"a failing tool", "err VOBMEND: cannot read !\\n\nexit 3\n", {"create", title_}, 1,
-         "DECK: fake_repair failed with exit code 3 !", "create: 0% Failed."},
-        {"an error box", "", {"--set", "WorkPath=" + (scratch_ / "not-a-folder"), "create", title_}, 1, "",
+        {"a failing tool",
+         "err VOBMEND: cannot read !\\n\nexit 3\n",
+         {"create", title_},
+         1,
+         "DECK: fake_repair failed with exit code 3 !",
+         "create: 0% Failed."},
+        {"an error box",
+         "",
+         {"--set", "WorkPath=" + (scratch_ / "not-a-folder"), "create", title_},
+         1,
+         "",
          "burndeck-cli: Failed to cleanup target path: " + (scratch_ / "not-a-folder") + "/MyDvd: Cannot create "},
-        {"a missing title file", "", {"create", scratch_ / "none.mpg"}, 2, "",
+        {"a missing title file",
+         "",
+         {"create", scratch_ / "none.mpg"},
+         2,
+         "",
          "burndeck-cli: cannot read the title file " + (scratch_ / "none.mpg") + ": No such file or directory"},
-        {"no device address", "", {"--set", "DevAddr=", "create", title_}, 2, "",
+        {"no device address",
+         "",
+         {"--set", "DevAddr=", "create", title_},
+         2,
+         "",
          "burndeck-cli: no device address: set DevAddr"},
-        {"a project name that leaves the work path", "", {"--set", "FolderName=..", "create", title_}, 2, "",
+        {"a project name that leaves the work path",
+         "",
+         {"--set", "FolderName=..", "create", title_},
+         2,
+         "",
          "the project name (FolderName) \"..\" may not be"},
-        {"nothing to burn", "", {"burn"}, 2, "", "burndeck-cli: no VIDEO_TS folder in the project folder " + work_ +
-                                                     "/MyDvd to burn"},
+        {"nothing to burn",
+         "",
+         {"burn"},
+         2,
+         "",
+         "burndeck-cli: no VIDEO_TS folder in the project folder " + work_ + "/MyDvd to burn"},
         {"a bad key", "", {"--set", "Colour=red", "blank"}, 2, "", "burndeck-cli: --set Colour: no settings key"},
-        {"two settings files", "", {"--settings", scratch_ / "gone.ini", "blank"}, 2, "",
+        {"two settings files",
+         "",
+         {"--settings", scratch_ / "gone.ini", "blank"},
+         2,
+         "",
          "burndeck-cli: --settings is given more than once"},
     };
     for (const Case& c : cases) {
@@ -271,7 +302,8 @@ TEST_F(CliRun, ASignalWhileNoToolCanBeAbortedStopsTheRunAfterThatStep)
     // never begins.
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\n");
     fakes_.Script("fake_author", "drain-stdin\n", 1);
-    fakes_.Script("fake_author", "err INFO: writing the table of contents\\n\nwait-file " + (scratch_ / "go") + "\n", 2);
+    fakes_.Script("fake_author", "err INFO: writing the table of contents\\n\nwait-file " + (scratch_ / "go") + "\n",
+                  2);
     fakes_.Script("fake_image", "exit 0\n");
     CliProcess cli({"--settings", settings_, "--set", "Image=" + FakeToolPath("fake_image"), "--set",
                     "Record2=" + FakeToolPath("fake_dvddao"), "create-burn", title_},
@@ -299,8 +331,9 @@ TEST_F(CliRun, HelpGoesToStandardOutputAndUsageErrorsToStandardError)
     CliProcess bad({"erase"}, errFile_);
     EXPECT_EQ(bad.Wait(), 2);
     EXPECT_EQ(bad.Output(), "");
-    EXPECT_EQ(ReadFile(errFile_), "burndeck-cli: unknown action \"erase\" (create, burn, create-burn, blank, format or "
-                                  "devices)\nTry 'burndeck-cli --help'.\n");
+    EXPECT_EQ(ReadFile(errFile_),
+              "burndeck-cli: unknown action \"erase\" (create, burn, create-burn, blank, format or "
+              "devices)\nTry 'burndeck-cli --help'.\n");
 }
 
 namespace {
@@ -326,7 +359,9 @@ TEST_F(CliRun, CreateWithTheRealToolsMakesAVideoTsThatDvdauthorAccepted)
     unsetenv("VIDEO_FORMAT");
     const std::string clip = scratch_ / "in/clip.mpg";
     ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
-                           "sine=frequency=440:sample_rate=48000 -t 2 -target pal-dvd -y '" + clip + "'").c_str()),
+                           "sine=frequency=440:sample_rate=48000 -t 2 -target pal-dvd -y '" +
+                           clip + "'")
+                              .c_str()),
               0);
     Result r = Run({"--set", "Prepare=" + VobmendPath(), "--set", "Author=dvdauthor", "create", clip});
     EXPECT_EQ(r.status, 0) << r.out << r.err;

@@ -51,9 +51,22 @@ private:
 // The sixteen settings fields as texts, for comparing two records.
 std::vector<std::string> SettingsOf(const ProjectRecord& r)
 {
-    return {r.WorkPath, r.FolderName, r.Prepare, r.Author, r.Image, r.Record, r.Record2, r.VCDCreate,
-            r.DevAddr, r.DrvLetter, std::to_string(r.DummyMode), std::to_string(r.UseDVDDAO),
-            std::to_string(r.EjectDisc), std::to_string(r.BurnSpeed), std::to_string(r.BufferSize), r.LastOpenPath};
+    return {r.WorkPath,
+            r.FolderName,
+            r.Prepare,
+            r.Author,
+            r.Image,
+            r.Record,
+            r.Record2,
+            r.VCDCreate,
+            r.DevAddr,
+            r.DrvLetter,
+            std::to_string(r.DummyMode),
+            std::to_string(r.UseDVDDAO),
+            std::to_string(r.EjectDisc),
+            std::to_string(r.BurnSpeed),
+            std::to_string(r.BufferSize),
+            r.LastOpenPath};
 }
 
 LogTimeOfDay NineOhFive() { return {9, 5, 7}; }
@@ -66,20 +79,32 @@ TEST(CliArguments, GoodCommandLines)
         std::vector<const char*> args;
         CliAction action;
         std::string settings;
-        std::vector<std::string> overrides;   // "KEY=VALUE"
+        std::vector<std::string> overrides;  // "KEY=VALUE"
         std::vector<std::string> titles;
         bool help;
     } cases[] = {
         {{"create", "a.mpg"}, CliAction::kCreate, "", {}, {"a.mpg"}, false},
-        {{"--settings", "s.ini", "create-burn", "a.mpg", "b/VTS_01_1.VOB"}, CliAction::kCreateBurn, "s.ini", {},
-         {"a.mpg", "b/VTS_01_1.VOB"}, false},
+        {{"--settings", "s.ini", "create-burn", "a.mpg", "b/VTS_01_1.VOB"},
+         CliAction::kCreateBurn,
+         "s.ini",
+         {},
+         {"a.mpg", "b/VTS_01_1.VOB"},
+         false},
         {{"--settings=s.ini", "burn"}, CliAction::kBurn, "s.ini", {}, {}, false},
         // Options anywhere, a later --set of the same key after an earlier one, "=" inside a value.
         {{"--set", "FolderName=One", "create", "a.mpg", "--set=foldername=Two", "--set", "DevAddr=0,1,0"},
-         CliAction::kCreate, "", {"FolderName=One", "foldername=Two", "DevAddr=0,1,0"}, {"a.mpg"}, false},
+         CliAction::kCreate,
+         "",
+         {"FolderName=One", "foldername=Two", "DevAddr=0,1,0"},
+         {"a.mpg"},
+         false},
         {{"--set", "WorkPath=/w/a=b", "blank"}, CliAction::kBlank, "", {"WorkPath=/w/a=b"}, {}, false},
-        {{"--set", "DrvLetter=", "--set", "BurnSpeed=4294967295", "format"}, CliAction::kFormat, "",
-         {"DrvLetter=", "BurnSpeed=4294967295"}, {}, false},
+        {{"--set", "DrvLetter=", "--set", "BurnSpeed=4294967295", "format"},
+         CliAction::kFormat,
+         "",
+         {"DrvLetter=", "BurnSpeed=4294967295"},
+         {},
+         false},
         {{"devices"}, CliAction::kDevices, "", {}, {}, false},
         // After "--" everything is a title file, also what looks like an option.
         {{"create", "--", "-odd.mpg", "--help"}, CliAction::kCreate, "", {}, {"-odd.mpg", "--help"}, false},
@@ -136,8 +161,7 @@ TEST(CliArguments, BadCommandLinesNameTheProblem)
         {{"--set", "BufferSize=0x10", "blank"}, "BufferSize takes a decimal number"},
         {{"--set", "BufferSize=4294967296", "blank"}, "BufferSize takes a decimal number"},
         {{"--set", "DummyMode=", "blank"}, "DummyMode takes a decimal number"},
-        {{"--set", "FolderName=abcdefghijklmnopqrstuvwxyz0123456", "blank"},
-         "FolderName holds at most 31 characters"},
+        {{"--set", "FolderName=abcdefghijklmnopqrstuvwxyz0123456", "blank"}, "FolderName holds at most 31 characters"},
         {{"--set", "DrvLetter=E:", "blank"}, "DrvLetter holds at most 1 characters"},
         {tooMany, "A DVD holds at most 99 title sets."},
     };
@@ -183,7 +207,7 @@ TEST(CliSettings, ASettingsFileOfAnyNameReadsAsBurndeckIniDoesAndIsNeverCreatedO
     TempDir dir("cli-settings");
     // Keys set, keys missing, a name longer than its field, a number stored as text.
     const std::string content = "[General]\nWorkPath=/w\nFolderName=" + std::string(40, 'f') +
-                                "\nAuthor=/opt/dvdauthor\nDevAddr=1,2,0\nBurnSpeed=4\nBufferSize=hex:20000000\n";
+        "\nAuthor=/opt/dvdauthor\nDevAddr=1,2,0\nBurnSpeed=4\nBufferSize=hex:20000000\n";
     WriteFile(dir / "BURNDECK.INI", content);
     WriteFile(dir / "other/my.conf", content);
     WriteFile(dir / "bare/my.conf", "[General]\n");
@@ -198,7 +222,7 @@ TEST(CliSettings, ASettingsFileOfAnyNameReadsAsBurndeckIniDoesAndIsNeverCreatedO
     EXPECT_EQ(SettingsOf(*loaded), SettingsOf(*expected));
     EXPECT_EQ(std::string(loaded->FolderName), std::string(31, 'f'));
     EXPECT_EQ(loaded->BufferSize, 32u);
-    EXPECT_EQ(loaded->BurnSpeed, 0u);   // text is not a 4-byte number
+    EXPECT_EQ(loaded->BurnSpeed, 0u);  // text is not a 4-byte number
     EXPECT_EQ(ReadFile(dir / "other/my.conf"), content);
 
     // Without WorkPath the work path is the folder that holds the file.
@@ -218,16 +242,17 @@ TEST(CliConsole, PlainProgressIsALineForEachChangeOfPercentOrText)
     MemoryStream out;
     MemoryStream err;
     Console console(out.File(), err.File(), false, false, 80);
-    console.Progress(0, 0, "");              // the run's reset: nothing changed
+    console.Progress(0, 0, "");  // the run's reset: nothing changed
     console.Progress(1, 0, "");
     console.Progress(0, 0, "Starting ...");
-    console.Progress(0, 33, nullptr);        // the text stays
-    console.Progress(0, 33, "Starting ...");   // nothing changed
-    console.Progress(0, 100, "Failed.");     // above 99: the position stays
+    console.Progress(0, 33, nullptr);         // the text stays
+    console.Progress(0, 33, "Starting ...");  // nothing changed
+    console.Progress(0, 100, "Failed.");      // above 99: the position stays
     console.Progress(1, 99, "Done.");
     console.Progress(2, 10, "no such row");
-    EXPECT_EQ(err.Text(), "create: 0% Starting ...\ncreate: 33% Starting ...\ncreate: 33% Failed.\n"
-                          "burn: 100% Done.\n");
+    EXPECT_EQ(err.Text(),
+              "create: 0% Starting ...\ncreate: 33% Starting ...\ncreate: 33% Failed.\n"
+              "burn: 100% Done.\n");
     EXPECT_EQ(out.Text(), "");
 }
 
@@ -261,7 +286,7 @@ TEST(CliConsole, OnATerminalTheRowsAreOneLiveLineThatMakesWayForLogLines)
     MemoryStream err;
     Console console(out.File(), err.File(), true, true, 60);
     console.SetClock(&NineOhFive);
-    console.Progress(0, 0, "");   // an unused row is not shown
+    console.Progress(0, 0, "");  // an unused row is not shown
     EXPECT_EQ(err.Text(), "");
     console.Progress(0, 49, "Scanning VTS 1:");
     const std::string row0 = "Create [#########-----------]  49% Scanning VTS 1:";
@@ -289,28 +314,28 @@ TEST(CliConsole, AMessageIsOneLineNamingTheProgram)
               "burndeck-cli: Failed to cleanup target path: /w/MyDvd: Cannot remove /w/MyDvd/x: Permission denied\n");
 }
 
-TEST(CliReporter, APositionAndTheTextOfTheSameUpdateAreOneChange)
+TEST(CliReporter, EventsReachTheConsoleAndTheRunControl)
 {
     MemoryStream out;
     MemoryStream err;
     Console console(out.File(), err.File(), false, false, 80);
     RunControl control;
     ConsoleReporter reporter(console, control);
-    reporter.SetProgress(kCreateBar, 0);
-    reporter.SetProgressText(kCreateBar, "");
-    reporter.SetProgress(kCreateBar, 99);   // "Done." of the last title set ...
-    reporter.SetProgressText(kCreateBar, "Done.");
-    reporter.SetProgress(kCreateBar, 0);    // ... and the next one's start: never "0% Done."
-    reporter.SetProgressText(kCreateBar, "Starting ...");
-    reporter.SetProgress(kCreateBar, 50);   // a position alone shows with the next report
-    reporter.AddLine("log");
-    reporter.SetProgress(kBurnBar, 10);
-    reporter.RunEnded(RunOutcome::kDone);
-    EXPECT_EQ(err.Text(), "create: 100% Done.\ncreate: 0% Starting ...\ncreate: 51% Starting ...\nburn: 10%\n");
-    EXPECT_TRUE(reporter.QuestionBox(kDeckCaption, "Start selected action now ?"));
-    EXPECT_FALSE(reporter.QuestionBox(kDeckCaption, "Abort current action now ?"));
+    reporter.Progress(Row::kCreate, 99, "Done.");
+    reporter.Progress(Row::kCreate, 0, "Starting ...");
+    reporter.Progress(Row::kCreate, 50, nullptr);                       // the text stays
+    reporter.Progress(Row::kCreate, kKeepPercent, "Creating TOC ...");  // the position stays
+    reporter.Log(LogKind::kToolLine, "log");
+    reporter.Progress(Row::kBurn, 10, nullptr);
+    EXPECT_EQ(err.Text(),
+              "create: 100% Done.\ncreate: 0% Starting ...\ncreate: 51% Starting ...\n"
+              "create: 51% Creating TOC ...\nburn: 10%\n");
+    EXPECT_NE(out.Text().find("log\n"), std::string::npos);
+    EXPECT_TRUE(reporter.Ask("Start selected action now ?"));
+    EXPECT_FALSE(reporter.Ask("Abort current action now ?"));
+    reporter.RunEnded(RunOutcome::kDone, "Create file structure: done");
     EXPECT_EQ(control.ExitStatus(), kExitDone);
-    reporter.ErrorBox(kDeckCaption, "No DVD file structure on target path:\n/w/p");
+    reporter.Problem("No DVD file structure on target path:\n/w/p");
     EXPECT_EQ(control.ExitStatus(), kExitFailed);
 }
 

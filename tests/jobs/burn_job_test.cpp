@@ -33,7 +33,7 @@ TEST_F(JobsBurn, FirstRecorderChecksMeasuresAndWrites)
     ScriptImage(fakes_, "123456\\nsecond 99\\n",
                 "out IMAGEDATA\nerr  45.67% done, estimate finish Tue Dec 22 12:34:56 2026\\n\n"
                 "err Path table size(bytes): 10\\n\n");
-    EXPECT_EQ(engine_.BurnDVDFiles(Target().c_str()), 1);
+    EXPECT_EQ(BurnDVDFiles(engine_, Target().c_str()), RunOutcome::kDone);
 
     EXPECT_EQ(fakes_.JoinedArgs("fake_cdrecord", 1), "dev=0,1,0 driveropts=burnfree -s -n speed=4 -checkdrive");
     EXPECT_EQ(fakes_.JoinedArgs("fake_image", 1), "-dvd-video -print-size " + Target());
@@ -47,11 +47,11 @@ TEST_F(JobsBurn, FirstRecorderChecksMeasuresAndWrites)
     EXPECT_EQ(LogCount("Track 01: done"), 1);
     EXPECT_EQ(LogCount("Path table size(bytes): 10"), 1);
     EXPECT_EQ(LogCount("ignored"), 0);
-    EXPECT_EQ(ui_.BarEvents(1), (std::vector<std::string>{
-                             "bar1:0", "text1:Checking drive ...", "bar1:0", "text1:", "bar1:0",
-                             "text1:Calculating size ...", "bar1:0", "text1:", "bar1:0", "text1:Buffering ...",
-                             "bar1:45", "text1:ETA  12:34:56", "bar1:99", "text1:Finalizing...", "bar1:99",
-                             "text1:Done."}));
+    EXPECT_EQ(ui_.BarEvents(1),
+              (std::vector<std::string>{"bar1:0", "text1:Checking drive ...", "bar1:0", "text1:", "bar1:0",
+                                        "text1:Calculating size ...", "bar1:0", "text1:", "bar1:0",
+                                        "text1:Buffering ...", "bar1:45", "text1:ETA  12:34:56", "bar1:99",
+                                        "text1:Finalizing...", "bar1:99", "text1:Done."}));
 }
 
 TEST_F(JobsBurn, RecorderArgumentsFollowTheSettings)
@@ -79,7 +79,7 @@ TEST_F(JobsBurn, RecorderArgumentsFollowTheSettings)
         fakes.Script("fake_cdrecord", "err identify_dvd: is_dvd: 1\\n\n", 1);
         fakes.Script("fake_dvddao", "out Info : Media size 2295104\\n\n", 1);
         ScriptImage(fakes, "200000", "");
-        engine_.BurnDVDFiles(Target().c_str());
+        BurnDVDFiles(engine_, Target().c_str());
         const char* recorder = c.useDvddao != 0 ? "fake_dvddao" : "fake_cdrecord";
         EXPECT_EQ(fakes.JoinedArgs(recorder, 2), c.expected);
         if (c.useDvddao != 0) {
@@ -107,10 +107,10 @@ TEST_F(JobsBurn, ProgressLineGivesPercentAndFinishingTime)
         FakeTools fakes(runDir.Path());
         fakes.Script("fake_cdrecord", "err identify_dvd: is_dvd: 1\\n\n", 1);
         ScriptImage(fakes, "10", std::string("err ") + c.line + "\\r\n");
-        engine_.BurnDVDFiles(Target().c_str());
+        BurnDVDFiles(engine_, Target().c_str());
         std::vector<std::string> bar = ui_.BarEvents(1);
         auto at = std::find(bar.begin(), bar.end(), "text1:Buffering ...");
-        ASSERT_GE(std::distance(at, bar.end()), 3) << c.line;   // also when "Buffering ..." is missing
+        ASSERT_GE(std::distance(at, bar.end()), 3) << c.line;  // also when "Buffering ..." is missing
         EXPECT_EQ(*(at + 1), c.bar) << c.line;
         EXPECT_EQ(*(at + 2), c.text) << c.line;
         EXPECT_EQ(LogCount(c.line), 0) << c.line;
@@ -137,7 +137,7 @@ TEST_F(JobsBurn, FirstRecorderStopsWithoutDvdOrSize)
         FakeTools fakes(runDir.Path());
         fakes.Script("fake_cdrecord", c.check, 1);
         fakes.Script("fake_image", std::string("out ") + c.size + "\\n\n", 1);
-        EXPECT_EQ(engine_.BurnDVDFiles(Target().c_str()), 0) << c.check;
+        EXPECT_EQ(BurnDVDFiles(engine_, Target().c_str()), RunOutcome::kFailed) << c.check;
         EXPECT_EQ(LogCount(c.log), 1) << c.check;
         EXPECT_EQ(fakes.Runs("fake_cdrecord"), c.checkRuns) << c.check;
         EXPECT_EQ(ui_.Events().back(), "text1:") << c.check;
@@ -153,15 +153,27 @@ TEST_F(JobsBurn, SecondRecorderChecksTheMedium)
         std::vector<std::string> logs;
         bool writes;
     } cases[] = {
-        {"free space is what counts", "out Info : Media size 2295104\\nInfo : Free space 2000000\\n", "2000001",
-         {"DECK: Data size too large for this media !!!"}, false},
+        {"free space is what counts",
+         "out Info : Media size 2295104\\nInfo : Free space 2000000\\n",
+         "2000001",
+         {"DECK: Data size too large for this media !!!"},
+         false},
         {"fits", "out Info : Media size 2295104\\nError : Sense key 5\\n", "2295104", {}, true},
-        {"no info: any image is too large", "out hello\\n", "10",
-         {"DECK: Data size too large for this media !!!"}, false},
-        {"not blank is a warning", "out Info : Disk capacity: 5\\nInfo : Free space 100\\n", "10",
-         {"DECK: Media not blank !"}, true},
-        {"cannot write", "out Error : Cant write to installed media : 7\\n", "10",
-         {"DECK: No writable DVD in drive (7) !"}, false},
+        {"no info: any image is too large",
+         "out hello\\n",
+         "10",
+         {"DECK: Data size too large for this media !!!"},
+         false},
+        {"not blank is a warning",
+         "out Info : Disk capacity: 5\\nInfo : Free space 100\\n",
+         "10",
+         {"DECK: Media not blank !"},
+         true},
+        {"cannot write",
+         "out Error : Cant write to installed media : 7\\n",
+         "10",
+         {"DECK: No writable DVD in drive (7) !"},
+         false},
     };
     for (const Case& c : cases) {
         ui_.Clear();
@@ -169,8 +181,8 @@ TEST_F(JobsBurn, SecondRecorderChecksTheMedium)
         FakeTools fakes(runDir.Path());
         fakes.Script("fake_dvddao", std::string(c.check) + "\n", 1);
         ScriptImage(fakes, c.size, "");
-        int result = engine_.BurnDVDFiles(Target().c_str());
-        EXPECT_EQ(result, c.writes ? 1 : 0) << c.name;
+        RunOutcome result = BurnDVDFiles(engine_, Target().c_str());
+        EXPECT_EQ(result, c.writes ? RunOutcome::kDone : RunOutcome::kFailed) << c.name;
         EXPECT_EQ(fakes.Runs("fake_dvddao"), c.writes ? 2 : 1) << c.name;
         for (const std::string& log : c.logs)
             EXPECT_EQ(LogCount(log), 1) << c.name << ": " << log;
@@ -191,7 +203,7 @@ TEST_F(JobsBurn, SecondRecorderWritingFiltersItsOwnProgress)
                   "out Info : closed\\n\n",
                   2);
     ScriptImage(fakes_, "10", "err 50.00% done, estimate finish Tue Dec 22 01:02:03 2026\\n\n");
-    EXPECT_EQ(engine_.BurnDVDFiles(Target().c_str()), 1);
+    EXPECT_EQ(BurnDVDFiles(engine_, Target().c_str()), RunOutcome::kDone);
     std::vector<std::string> logs = ui_.Logs();
     EXPECT_EQ(LogCount("Writing (45%)"), 0);
     EXPECT_EQ(LogCount("Error : Sense 3"), 0);
@@ -209,7 +221,7 @@ TEST_F(JobsBurn, FailingRecorderEndsFailed)
     fakes_.Script("fake_cdrecord", "err identify_dvd: is_dvd: 1\\n\n", 1);
     fakes_.Script("fake_cdrecord", "drain-stdin\nexit 255\n", 2);
     ScriptImage(fakes_, "10", "out data\nerr  30.00% done, estimate finish Tue Dec 22 12:34:56 2026\n\n");
-    EXPECT_EQ(engine_.BurnDVDFiles(Target().c_str()), 1);
+    EXPECT_EQ(BurnDVDFiles(engine_, Target().c_str()), RunOutcome::kFailed);
     EXPECT_EQ(LogCount("DECK: fake_cdrecord failed with exit code 255 !"), 1);
     // The bar stays where the writing stopped, marked failed.
     std::vector<std::string> bar = ui_.BarEvents(1);
@@ -222,7 +234,7 @@ TEST_F(JobsBurn, MissingRecorderIsASpawnFailure)
 {
     record_.UseDVDDAO = 1;
     CopyField(record_.Record2, (scratch_ / "none").c_str());
-    EXPECT_EQ(engine_.BurnDVDFiles(Target().c_str()), 0);
+    EXPECT_EQ(BurnDVDFiles(engine_, Target().c_str()), RunOutcome::kFailed);
     EXPECT_EQ(LogCount("DECK: Failed to spawn child process !"), 1);
     EXPECT_EQ(LogCount("DECK: No writable DVD in drive (-1) !"), 1);
     EXPECT_EQ(fakes_.Runs("fake_image"), 0);
@@ -234,7 +246,7 @@ TEST_F(JobsBurn, AbortEndsTheRecorderAsWellAsTheImageBuilder)
     fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
     fakes_.Script("fake_dvddao", "drain-stdin\nout Info : closing track\\n\nhang\n", 2);
     ScriptImage(fakes_, "10", "out IMAGEDATA\n");
-    std::thread job([&] { engine_.BurnDVDFiles(Target().c_str()); });
+    std::thread job([&] { BurnDVDFiles(engine_, Target().c_str()); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:Info : closing track"; }));
     ProcessWatch recorder(fakes_.Pid("fake_dvddao", 2));
     EXPECT_TRUE(engine_.Abort());

@@ -11,11 +11,10 @@
 
 namespace {
 
-const char kChapters[] =
-    "0:00:00,0:10:00,0:20:00,0:30:00,0:40:00,0:50:00,1:00:00,1:10:00,1:20:00,1:30:00,"
-    "1:40:00,1:50:00,2:00:00,2:10:00,2:20:00,2:30:00,2:40:00,2:50:00,3:00:00,3:10:00,"
-    "3:20:00,3:30:00,3:40:00,3:50:00,4:00:00,4:10:00,4:20:00,4:30:00,4:40:00,4:50:00,"
-    "5:00:00,5:10:00,5:20:00,5:30:00,5:40:00,5:50:00,6:00:00,6:10:00,6:20:00,6:30:00";
+const char kChapters[] = "0:00:00,0:10:00,0:20:00,0:30:00,0:40:00,0:50:00,1:00:00,1:10:00,1:20:00,1:30:00,"
+                         "1:40:00,1:50:00,2:00:00,2:10:00,2:20:00,2:30:00,2:40:00,2:50:00,3:00:00,3:10:00,"
+                         "3:20:00,3:30:00,3:40:00,3:50:00,4:00:00,4:10:00,4:20:00,4:30:00,4:40:00,4:50:00,"
+                         "5:00:00,5:10:00,5:20:00,5:30:00,5:40:00,5:50:00,6:00:00,6:10:00,6:20:00,6:30:00";
 
 class JobsCreate : public EngineTest {
 protected:
@@ -33,7 +32,7 @@ TEST_F(JobsCreate, TwoTitleSetsRunBothToolsAndTheTableOfContents)
     fakes_.Script("fake_repair", "err VOBMEND v0.08\\n\nerr \\n\nerr VOBMEND: 10 packs written\\n\n");
     fakes_.Script("fake_author", "drain-stdin\nerr INFO: TV standard: pal\\n\nerr STAT: Picking VTS 02\\r\\n\n");
     fakes_.Script("fake_author", "err INFO: creating table of contents\\n\nerr STAT: toc\\n\n", 3);
-    EXPECT_EQ(engine_.CreateDVDFiles(Target().c_str()), 1);
+    EXPECT_EQ(CreateDVDFiles(engine_, Target().c_str()), RunOutcome::kDone);
 
     EXPECT_EQ(fakes_.Runs("fake_repair"), 2);
     EXPECT_EQ(fakes_.Runs("fake_author"), 3);
@@ -65,14 +64,14 @@ TEST_F(JobsCreate, TheAuthoringBannerComesOnceAndRepeatedWarningsWithACount)
 {
     AddTitleSet("/v/a.mpg", 1);
     AddTitleSet("/v/b.mpg", 1);
-    const std::string banner =
-        "err DVDAuthor::dvdauthor, version 0.7.2.\\n\nerr Build options: gnugetopt iconv\\n\n"
-        "err Send bug reports to <bugs@example.org>\\n\nerr \\n\n";
+    const std::string banner = "err DVDAuthor::dvdauthor, version 0.7.2.\\n\nerr Build options: gnugetopt iconv\\n\n"
+                               "err Send bug reports to <bugs@example.org>\\n\nerr \\n\n";
     const std::string warn = "err WARN: unknown mpeg2 aspect ratio 1\\n\n";
-    fakes_.Script("fake_author", banner + "drain-stdin\n" + warn + warn + "err INFO: between\\n\n" + warn +
-                                     "err WARN: once\\n\n" + warn + "exit 0\n");
+    fakes_.Script("fake_author",
+                  banner + "drain-stdin\n" + warn + warn + "err INFO: between\\n\n" + warn + "err WARN: once\\n\n" +
+                      warn + "exit 0\n");
     fakes_.Script("fake_author", banner + "err WARN: toc\\n\nerr WARN: toc\\n\n", 3);
-    engine_.CreateDVDFiles(Target().c_str());
+    CreateDVDFiles(engine_, Target().c_str());
     const std::vector<std::string> titleSet = {"WARN: unknown mpeg2 aspect ratio 1", "INFO: between", "WARN: once",
                                                "WARN: unknown mpeg2 aspect ratio 1 (4 times)"};
     std::vector<std::string> expected = {"DVDAuthor::dvdauthor, version 0.7.2.", "Build options: gnugetopt iconv",
@@ -95,7 +94,7 @@ TEST_F(JobsCreate, WarningsPastTheCountedOnesAreLoggedAsTheyCome)
     EXPECT_FALSE(filter.Admit("WARN: number 0"));
     filter.EndTitleSet(engine_);
     EXPECT_EQ(ui_.Logs(), std::vector<std::string>{"WARN: number 0 (2 times)"});
-    EXPECT_TRUE(filter.Admit("WARN: number 0"));   // a new title set
+    EXPECT_TRUE(filter.Admit("WARN: number 0"));  // a new title set
 }
 
 TEST_F(JobsCreate, UserVideoFormatWins)
@@ -103,7 +102,7 @@ TEST_F(JobsCreate, UserVideoFormatWins)
     setenv("VIDEO_FORMAT", "NTSC", 1);
     AddTitleSet("/v/a.mpg", 1);
     fakes_.Script("fake_author", "err INFO: TV standard: pal\\n\n");
-    engine_.CreateDVDFiles(Target().c_str());
+    CreateDVDFiles(engine_, Target().c_str());
     unsetenv("VIDEO_FORMAT");
     std::vector<std::string> env = fakes_.Env("fake_author", 2);
     EXPECT_NE(std::find(env.begin(), env.end(), "VIDEO_FORMAT=NTSC"), env.end());
@@ -119,11 +118,17 @@ TEST_F(JobsCreate, ProgressLinesMoveTheFirstBar)
         const char* lines;
         std::vector<std::string> bar;
     } cases[] = {
-        {"megabytes written of the title size", 900, "STAT: VOBU 734 at 450MB, 1 PGCS\\n",
+        {"megabytes written of the title size",
+         900,
+         "STAT: VOBU 734 at 450MB, 1 PGCS\\n",
          {"bar0:0", "text0:Starting ...", "bar0:50"}},
-        {"title size zero keeps the bar at 0", 0, "STAT: VOBU 734 at 450MB, 1 PGCS\\n",
+        {"title size zero keeps the bar at 0",
+         0,
+         "STAT: VOBU 734 at 450MB, 1 PGCS\\n",
          {"bar0:0", "text0:Starting ...", "bar0:0"}},
-        {"picking then fixing", 900, "STAT: Picking VTS 02\\r\\nSTAT: fixing VOBU at 12MB (61/100, 61%)\\r",
+        {"picking then fixing",
+         900,
+         "STAT: Picking VTS 02\\r\\nSTAT: fixing VOBU at 12MB (61/100, 61%)\\r",
          {"bar0:0", "text0:Starting ...", "bar0:0", "text0:Scanning VTS 2:", "bar0:61", "text0:Fixing VTS 2:"}},
         {"unknown stat line does nothing", 900, "STAT: something else\\n", {"bar0:0", "text0:Starting ..."}},
     };
@@ -134,7 +139,7 @@ TEST_F(JobsCreate, ProgressLinesMoveTheFirstBar)
         fakes.Script("fake_author", std::string("err ") + c.lines + "\n");
         record_.TitleCount = 0;
         AddTitleSet("/v/a.mpg", c.sizeMB);
-        engine_.CreateDVDFiles(Target().c_str());
+        CreateDVDFiles(engine_, Target().c_str());
         std::vector<std::string> bar = ui_.BarEvents(0);
         std::vector<std::string> expected = c.bar;
         for (const char* tail : {"bar0:99", "bar0:99", "text0:Creating TOC ...", "bar0:99", "text0:Done."})
@@ -150,7 +155,7 @@ TEST_F(JobsCreate, NamesWithQuotesAndBlanksStayOneArgument)
     std::string odd = work_ + "/we\"ird \\ name";
     MakeDirs(odd);
     AddTitleSet("/v/\" -o /etc \".mpg", 1);
-    engine_.CreateDVDFiles(odd.c_str());
+    CreateDVDFiles(engine_, odd.c_str());
     std::vector<std::string> args = fakes_.Args("fake_author", 1);
     ASSERT_GE(args.size(), 3u);
     EXPECT_EQ(args[1], "-o");
@@ -170,11 +175,14 @@ TEST_F(JobsCreate, FailingToolIsReportedAndTheJobEndsFailed)
         std::string log;
         std::vector<std::string> bar;
     } cases[] = {
-        {"fake_author", "drain-stdin\nerr STAT: VOBU 9 at 450MB, 1 PGCS\\n\nexit 3\n",
+        {"fake_author",
+         "drain-stdin\nerr STAT: VOBU 9 at 450MB, 1 PGCS\\n\nexit 3\n",
          "DECK: fake_author failed with exit code 3 !",
          {"bar0:0", "text0:Starting ...", "bar0:50", "bar0:100", "text0:Creating TOC ...", "bar0:failed", "bar0:100",
           "text0:Failed."}},
-        {"fake_repair", "signal 11\n", "DECK: fake_repair ended by signal 11 !",
+        {"fake_repair",
+         "signal 11\n",
+         "DECK: fake_repair ended by signal 11 !",
          {"bar0:0", "text0:Starting ...", "bar0:100", "text0:Creating TOC ...", "bar0:failed", "bar0:100",
           "text0:Failed."}},
     };
@@ -185,7 +193,7 @@ TEST_F(JobsCreate, FailingToolIsReportedAndTheJobEndsFailed)
         fakes.Script(c.tool, c.script, 1);
         record_.TitleCount = 0;
         AddTitleSet("/v/a.mpg", 900);
-        engine_.CreateDVDFiles(Target().c_str());
+        CreateDVDFiles(engine_, Target().c_str());
         std::vector<std::string> logs = ui_.Logs();
         EXPECT_EQ(std::count(logs.begin(), logs.end(), c.log), 1) << c.tool;
         EXPECT_EQ(ui_.BarEvents(0), c.bar) << c.tool;
@@ -197,7 +205,7 @@ TEST_F(JobsCreate, FailingToolIsReportedAndTheJobEndsFailed)
     FakeTools fakes(runDir.Path());
     fakes.Script("fake_author", "drain-stdin\nexit 3\n", 1);
     AddTitleSet("/v/b.mpg", 900);
-    engine_.CreateDVDFiles(Target().c_str());
+    CreateDVDFiles(engine_, Target().c_str());
     std::vector<std::string> bar = ui_.BarEvents(0);
     EXPECT_EQ(std::count(bar.begin(), bar.end(), "bar0:99"), 1) << "the second title set";
     EXPECT_EQ(bar.back(), "text0:Failed.");
@@ -208,12 +216,13 @@ TEST_F(JobsCreate, MissingToolIsASpawnFailureAndTheNextTitleSetRuns)
     AddTitleSet("/v/a.mpg", 1);
     AddTitleSet("/v/b.mpg", 1);
     CopyField(record_.Prepare, (scratch_ / "no-such-vobmend").c_str());
-    EXPECT_EQ(engine_.CreateDVDFiles(Target().c_str()), 0);
+    EXPECT_EQ(CreateDVDFiles(engine_, Target().c_str()), RunOutcome::kFailed);
     std::vector<std::string> logs = ui_.Logs();
     EXPECT_EQ(std::count(logs.begin(), logs.end(), "DECK: Failed to spawn child process !"), 2);
     EXPECT_EQ(std::count(logs.begin(), logs.end(),
                          "DECK: Cannot start " + (scratch_ / "no-such-vobmend") + " (see File - Configure) !"),
-              2) << "the log names the program";
+              2)
+        << "the log names the program";
     EXPECT_EQ(fakes_.Runs("fake_author"), 2);  // both title sets tried; nothing to index
     EXPECT_EQ(ui_.LastText(0), "Failed.");
     EXPECT_EQ(record_.ChildPid.load(), kNoPid);
@@ -226,12 +235,12 @@ TEST_F(JobsCreate, AbortStopsTheRepairToolAndSkipsTheRest)
     record_.SelectedActions.store(kActionCreateAndBurn);
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
     fakes_.Script("fake_author", "err VOBMEND: authoring\\n\ndrain-stdin\nerr closing\\n\nexit 0\n");
-    std::thread job([&] { engine_.CreateDVDFiles(Target().c_str()); });
+    std::thread job([&] { CreateDVDFiles(engine_, Target().c_str()); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: authoring"; }));
     EXPECT_TRUE(engine_.Abort());
     job.join();
-    EXPECT_TRUE(ui_.Contains("question:BurnDeck:Abort current action now ?"));
+    EXPECT_TRUE(ui_.Contains("ask:Abort current action now ?"));
     EXPECT_EQ(record_.SelectedActions.load(), 0u);
     EXPECT_EQ(record_.ChildPid.load(), kNoPid);
     EXPECT_EQ(fakes_.Runs("fake_repair"), 1);
@@ -239,7 +248,7 @@ TEST_F(JobsCreate, AbortStopsTheRepairToolAndSkipsTheRest)
     EXPECT_EQ(ui_.LastText(0), "Aborted.");
     std::vector<std::string> logs = ui_.Logs();
     EXPECT_EQ(logs.back(), "DECK: Aborted by the user !");  // the killed tools are no failure
-    EXPECT_FALSE(engine_.Abort());      // nothing registered: nothing asked
+    EXPECT_FALSE(engine_.Abort());                          // nothing registered: nothing asked
 }
 
 bool EndText(const std::string& event)
@@ -255,7 +264,8 @@ TEST_F(JobsCreate, NoToolOfTheStepOutlivesItsEndOrAnAbort)
     // started ("VOBMEND: " lines are logged).
     const std::string grandchildPid = scratch_ / "grandchild.pid";
     const std::string leaves = scratch_ / "leaves.sh", waits = scratch_ / "waits.sh";
-    const std::string start = "#!/bin/sh\nsleep 1000 &\necho $! > '" + grandchildPid + "'\necho 'VOBMEND: working' >&2\n";
+    const std::string start =
+        "#!/bin/sh\nsleep 1000 &\necho $! > '" + grandchildPid + "'\necho 'VOBMEND: working' >&2\n";
     ASSERT_TRUE(WriteFile(leaves, start + "exit 0\n") && WriteFile(waits, start + "wait\n"));
     ASSERT_EQ(chmod(leaves.c_str(), 0755) | chmod(waits.c_str(), 0755), 0);
     struct Case {
@@ -265,8 +275,8 @@ TEST_F(JobsCreate, NoToolOfTheStepOutlivesItsEndOrAnAbort)
         bool abort;
         const char* end;
     } cases[] = {
-        {"the repair tool ends, its grandchild holds the pipes", leaves, "err VOBMEND: authoring\\n\nsave-stdin\n", false,
-         "Done."},
+        {"the repair tool ends, its grandchild holds the pipes", leaves, "err VOBMEND: authoring\\n\nsave-stdin\n",
+         false, "Done."},
         {"Abort while the repair tool's grandchild holds the pipes", waits, "err VOBMEND: authoring\\n\nsave-stdin\n",
          true, "Aborted."},
         {"Abort while the authoring tool hangs after its input", "", "drain-stdin\nerr VOBMEND: authoring\\n\nhang\n",
@@ -282,7 +292,7 @@ TEST_F(JobsCreate, NoToolOfTheStepOutlivesItsEndOrAnAbort)
         ui_.Clear();
         CopyField(record_.Prepare, c.repair.empty() ? FakeToolPath("fake_repair").c_str() : c.repair.c_str());
         fakes.Script("fake_author", c.author, 1);
-        std::thread job([&] { engine_.CreateDVDFiles(Target().c_str()); });
+        std::thread job([&] { CreateDVDFiles(engine_, Target().c_str()); });
         // Both tools have started (and the script its background job).
         ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: authoring"; }));
         if (!c.repair.empty()) {
@@ -317,7 +327,7 @@ TEST_F(JobsCreate, AbortNeedsAYes)
     AddTitleSet("/v/a.mpg", 1);
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
     ui_.answerYes = false;
-    std::thread job([&] { engine_.CreateDVDFiles(Target().c_str()); });
+    std::thread job([&] { CreateDVDFiles(engine_, Target().c_str()); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
     EXPECT_FALSE(engine_.Abort());
     EXPECT_NE(record_.ChildPid.load(), kNoPid);

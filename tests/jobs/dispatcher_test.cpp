@@ -123,14 +123,10 @@ TEST_F(JobsRunJob, FormatOnlyForTwelveAndTheRunEndsOnTheLogPage)
     RunWorker();
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 1);
     EXPECT_EQ(fakes_.JoinedArgs("fake_dvddao", 1), "-d 0,1,0 -n -v 1 --format dvd+rw");
-    EXPECT_EQ(Dispatch(), (std::vector<std::string>{
-                              "queue:begin", "clear", "page:1", "status0:Format DVD+RW media",
-                              "status1:Format DVD+RW media", "status2:Format DVD+RW media", "refresh",
-                              "status0:", "status1:", "status2:", "ended:done", "refresh", "page:2", "alarm:1",
-                              "queue:end"}));
-    std::vector<std::string> events = ui_.Events();
-    EXPECT_EQ(events[1], "log:");  // a blank line in the log file first
-    EXPECT_EQ(events[3], "bar0:0");
+    // The front end turns the run's start and end into pages, status lines and the alarm.
+    EXPECT_EQ(Dispatch(),
+              (std::vector<std::string>{"started:Format DVD+RW media", "running:12", "ended:done",
+                                        "status:Format DVD+RW media: done"}));
     EXPECT_EQ(record_.RunningActions.load(), 0u);
     EXPECT_EQ(record_.ChildPid.load(), kNoPid);
     EXPECT_STREQ(record_.RecordParams, "-d 0,1,0 -n");
@@ -157,8 +153,8 @@ TEST_F(JobsRunJob, TheRunEndsDoneOrFailedAsItsStepsDid)
          "Create and burn DVD: failed, see Log"},
         {"no file structure to burn", kActionBurn, "Burn folder to DVD", "", "", false, "failed",
          "Burn folder to DVD: failed, see Log"},
-        {"no DVD in the drive", kActionBurn, "Burn folder to DVD", "fake_dvddao", "out Error : Cant write to installed media : 3\n",
-         true, "failed", "Burn folder to DVD: failed, see Log"},
+        {"no DVD in the drive", kActionBurn, "Burn folder to DVD", "fake_dvddao",
+         "out Error : Cant write to installed media : 3\n", true, "failed", "Burn folder to DVD: failed, see Log"},
     };
     AddTitleSet("/v/a.mpg", 1);
     for (const Case& c : cases) {
@@ -179,10 +175,7 @@ TEST_F(JobsRunJob, TheRunEndsDoneOrFailedAsItsStepsDid)
         char status[kRunStatusSize] = "unset";
         engine_.LastRunStatus(status, sizeof status);
         EXPECT_EQ(status, c.status);
-        // Every run starts with both bars drawn as usual.
-        std::vector<std::string> events = ui_.Events();
-        EXPECT_LT(std::find(events.begin(), events.end(), "bar0:ok"), std::find(events.begin(), events.end(), "page:1"));
-        EXPECT_LT(std::find(events.begin(), events.end(), "bar1:ok"), std::find(events.begin(), events.end(), "page:1"));
+        EXPECT_EQ(ui_.With("status:"), std::vector<std::string>{c.status});
     }
 }
 
@@ -284,7 +277,7 @@ TEST_F(JobsRunJob, TheDriveIsLockedAroundTheRecorderAndMediaAreRedetermined)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir runDir;
-        FakeTools fakes(runDir.Path());   // the fake tools of this case record here
+        FakeTools fakes(runDir.Path());  // the fake tools of this case record here
         g_driveFakes = &fakes;
         g_driveRequests.clear();
         MakeDvdFolder();
@@ -294,11 +287,11 @@ TEST_F(JobsRunJob, TheDriveIsLockedAroundTheRecorderAndMediaAreRedetermined)
         fakes.Script("fake_image", "out 10\n", 1);
         RunWorker();
         EXPECT_EQ(fakes.Runs("fake_dvddao"), c.recorderRuns);
-        std::vector<DriveRequest> expected = {
-            {CDROM_GET_CAPABILITY, 0, 0}, {CDROM_LOCKDOOR, 1, 0}};   // before the recorder runs
+        std::vector<DriveRequest> expected = {{CDROM_GET_CAPABILITY, 0, 0},
+                                              {CDROM_LOCKDOOR, 1, 0}};  // before the recorder runs
         if (c.redetermines)
             expected.push_back({CDROM_MEDIA_CHANGED, CDSL_CURRENT, c.recorderRuns});
-        expected.push_back({CDROM_LOCKDOOR, 0, c.recorderRuns});    // after it, also after a failure
+        expected.push_back({CDROM_LOCKDOOR, 0, c.recorderRuns});  // after it, also after a failure
         ASSERT_EQ(g_driveRequests.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(g_driveRequests[i].request, expected[i].request) << i;
@@ -325,11 +318,11 @@ TEST_F(JobsRunJob, CreateAndBurnRunInOrder)
     EXPECT_EQ(fakes_.Runs("fake_repair"), 1);
     EXPECT_EQ(fakes_.Runs("fake_author"), 2);
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);  // the erase took VIDEO_TS away: no structure to burn
-    EXPECT_TRUE(ui_.Contains("error:BurnDeck:No DVD file structure on target path:\n" + Target()));
+    EXPECT_TRUE(ui_.Contains("problem:No DVD file structure on target path:\n" + Target()));
     std::vector<std::string> logs = ui_.Logs();
-    EXPECT_EQ(logs[0], "");
-    EXPECT_EQ(logs[1], "DECK: Checking " + Target());
-    EXPECT_EQ(logs[2], "DECK: Erasing " + Target());
+    ASSERT_GE(logs.size(), 2u);
+    EXPECT_EQ(logs[0], "DECK: Checking " + Target());
+    EXPECT_EQ(logs[1], "DECK: Erasing " + Target());
 }
 
 TEST_F(JobsRunJob, BurnAfterCreateFindsTheNewStructure)
@@ -387,8 +380,8 @@ TEST_F(JobsRunJob, ACleanupThatFailsIsAFailedCreationAndNothingIsBurnt)
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0) << "the old structure was burnt";
     EXPECT_EQ(ui_.LastText(0), "Failed.");
     EXPECT_TRUE(ui_.Contains("log:DECK: File structure creation failed, nothing is burnt !"));
-    EXPECT_TRUE(ui_.Contains("error:BurnDeck:Failed to cleanup target path:\n" + Target() + "\nCannot erase " +
-                             Target() + ": it is a symbolic link, which is never followed"));
+    EXPECT_TRUE(ui_.Contains("problem:Failed to cleanup target path:\n" + Target() + "\nCannot erase " + Target() +
+                             ": it is a symbolic link, which is never followed"));
     EXPECT_TRUE(PathExists(oldDisc + "/VIDEO_TS/VIDEO_TS.IFO"));
 }
 
@@ -421,7 +414,7 @@ TEST_F(JobsRunJob, AbortDuringCreationSkipsTheBurn)
     EXPECT_TRUE(engine_.Abort());
     worker.join();
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);
-    EXPECT_FALSE(ui_.Contains("error:BurnDeck:No DVD file structure on target path:\n" + Target()));
+    EXPECT_FALSE(ui_.Contains("problem:No DVD file structure on target path:\n" + Target()));
     EXPECT_EQ(ui_.LastText(0), "Aborted.");
     EXPECT_TRUE(ui_.Contains("log:DECK: Aborted by the user !")) << "the log says why the run ended";
 }
@@ -433,7 +426,7 @@ TEST_F(JobsRunJob, AbortAnsweredAfterTheToolEndedStillSkipsTheBurn)
     std::string repairEnds = scratch_ / "repair-ends", tocEnds = scratch_ / "toc-ends";
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\nwait-file " + repairEnds + "\n");
     fakes_.Script("fake_author", "drain-stdin\n", 1);
-    fakes_.Script("fake_author", "wait-file " + tocEnds + "\n", 2);   // the table of contents
+    fakes_.Script("fake_author", "wait-file " + tocEnds + "\n", 2);  // the table of contents
     MakeDvdFolder();
     std::thread worker([&] { engine_.RunJob(); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
@@ -458,7 +451,7 @@ TEST_F(JobsRunJob, ActionWrittenBackAfterAbortStillBurns)
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
     fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
     fakes_.Script("fake_image", "out 10\n", 1);
-    ui_.HoldAt("text0:Aborted.");   // the creation has ended, the burn step not begun
+    ui_.HoldAt("text0:Aborted.");  // the creation has ended, the burn step not begun
     std::thread worker([&] { engine_.RunJob(); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
     EXPECT_TRUE(engine_.Abort());
@@ -487,7 +480,7 @@ TEST_F(JobsRunJob, UnsafeProjectNameNeverReachesTheErase)
         AddTitleSet("/v/a.mpg", 1);
         RunWorker();
         EXPECT_TRUE(PathExists(outside + "/precious")) << name;
-        EXPECT_TRUE(ui_.Contains("error:BurnDeck:Failed to cleanup target path:\n" + work_ + "/inner/" + name)) << name;
+        EXPECT_TRUE(ui_.Contains("problem:Failed to cleanup target path:\n" + work_ + "/inner/" + name)) << name;
         EXPECT_EQ(fakes_.Runs("fake_repair"), 0) << name;
     }
 }
@@ -512,7 +505,7 @@ TEST_F(JobsRunJob, BurnWithoutStructureShowsAnError)
 {
     record_.SelectedActions.store(kActionBurn);
     RunWorker();
-    EXPECT_TRUE(ui_.Contains("error:BurnDeck:No DVD file structure on target path:\n" + Target()));
+    EXPECT_TRUE(ui_.Contains("problem:No DVD file structure on target path:\n" + Target()));
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);
 }
 
@@ -520,7 +513,7 @@ TEST_F(JobsRunJob, StartRunAsksFirstAndRefusesWhatCannotStart)
 {
     // The worker is detached: what it uses lives until the program ends.
     static ProjectRecord record;
-    static RecordingUi ui;
+    static RecordingEvents ui;
     static JobEngine engine(record, ui, scratch_.Path().c_str());
     ResetProjectRecord(record);
     CopyField(record.Record2, record_.Record2);
@@ -530,7 +523,7 @@ TEST_F(JobsRunJob, StartRunAsksFirstAndRefusesWhatCannotStart)
     CopyField(record.DevAddr, "0,1,0");
     ui.answerYes = false;
     EXPECT_EQ(engine.StartRun(), -1);
-    EXPECT_TRUE(ui.Contains("question:BurnDeck:Start selected action now ?"));
+    EXPECT_TRUE(ui.Contains("ask:Start selected action now ?"));
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);
 
     ui.Clear();
@@ -541,7 +534,7 @@ TEST_F(JobsRunJob, StartRunAsksFirstAndRefusesWhatCannotStart)
 
     CopyField(record.DevAddr, "0,1,0");
     EXPECT_GT(engine.StartRun(), 0);
-    ASSERT_TRUE(ui.WaitFor([](const std::string& e) { return e == "queue:end"; }));
+    ASSERT_TRUE(ui.WaitFor([](const std::string& e) { return e.compare(0, 7, "status:") == 0; }));
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 1);
 }
 

@@ -3,8 +3,9 @@
 #pragma once
 
 #include "jobs/job_engine.h"
+#include "jobs/job_entries.h"
 #include "jobs/project_record.h"
-#include "recording_ui.h"
+#include "recording_events.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,6 @@ protected:
     FakeTools fakes_{scratch_.Path()};
     std::string work_ = scratch_ / "work";
     ProjectRecord record_;
-    RecordingUi ui_;
+    RecordingEvents ui_;
     JobEngine engine_{record_, ui_, scratch_.Path().c_str()};
 };

@@ -72,7 +72,8 @@ void CopyStdin(long chunk, long pauseMs, bool keep)
 {
     int out = keep ? open((gBase + ".stdin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
     char buffer[65536];
-    std::size_t size = chunk > 0 && chunk < static_cast<long>(sizeof buffer) ? static_cast<std::size_t>(chunk) : sizeof buffer;
+    std::size_t size =
+        chunk > 0 && chunk < static_cast<long>(sizeof buffer) ? static_cast<std::size_t>(chunk) : sizeof buffer;
     for (;;) {
         ssize_t got = read(0, buffer, size);
         if (got < 0 && errno == EINTR)

@@ -79,10 +79,10 @@ TEST_F(JobsFolders, EraseTreeKeepsHiddenEntriesAndTheFolder)
     EXPECT_FALSE(PathExists(top + "/sub"));
     std::vector<std::string> logs = ui_.Logs();
     std::sort(logs.begin(), logs.end());
-    EXPECT_EQ(logs, (std::vector<std::string>{"DECK: Cannot remove " + top + "/keep: Directory not empty !",
-                                              "DECK: Erasing " + top, "DECK: Erasing " + top + "/keep",
-                                              "DECK: Erasing " + top + "/sub",
-                                              "DECK: Erasing " + top + "/sub/deeper"}));
+    EXPECT_EQ(logs,
+              (std::vector<std::string>{"DECK: Cannot remove " + top + "/keep: Directory not empty !",
+                                        "DECK: Erasing " + top, "DECK: Erasing " + top + "/keep",
+                                        "DECK: Erasing " + top + "/sub", "DECK: Erasing " + top + "/sub/deeper"}));
     EXPECT_STREQ(engine_.FolderError(), ("Cannot remove " + top + "/keep: Directory not empty").c_str());
     unlink((top + "/keep/.hidden").c_str());
     ui_.Clear();
@@ -99,8 +99,7 @@ TEST_F(JobsFolders, AFailedEraseNamesTheFirstEntryItCouldNotRemove)
     ASSERT_EQ(chmod(scratch_.Path().c_str(), 0755), 0);
     ASSERT_EQ(chmod((top + "/VIDEO_TS").c_str(), 0555), 0);
     ASSERT_EQ(chmod(top.c_str(), 0555), 0);
-    EXPECT_EQ(EraseAsOrdinaryUser(engine_, top),
-              "Cannot remove " + top + "/VIDEO_TS/VIDEO_TS.IFO: Permission denied");
+    EXPECT_EQ(EraseAsOrdinaryUser(engine_, top), "Cannot remove " + top + "/VIDEO_TS/VIDEO_TS.IFO: Permission denied");
     EXPECT_TRUE(PathExists(top + "/VIDEO_TS/VIDEO_TS.IFO"));
     chmod(top.c_str(), 0755);
     chmod((top + "/VIDEO_TS").c_str(), 0755);
@@ -119,17 +118,19 @@ TEST_F(JobsFolders, EraseTreeNeverFollowsLinks)
     EXPECT_FALSE(PathExists(top + "/link"));  // the link itself goes
     EXPECT_TRUE(PathExists(outside + "/precious"));
     EXPECT_FALSE(engine_.EraseTree((scratch_ / "toplink").c_str()));
-    EXPECT_STREQ(engine_.FolderError(),
-                 ("Cannot erase " + (scratch_ / "toplink") + ": it is a symbolic link, which is never followed").c_str());
+    EXPECT_STREQ(
+        engine_.FolderError(),
+        ("Cannot erase " + (scratch_ / "toplink") + ": it is a symbolic link, which is never followed").c_str());
     EXPECT_TRUE(PathExists(outside + "/precious"));
 }
 
 TEST_F(JobsFolders, EraseTreeOfMissingFolderFails)
 {
     EXPECT_FALSE(engine_.EraseTree((scratch_ / "none").c_str()));
-    EXPECT_EQ(ui_.Logs(), (std::vector<std::string>{"DECK: Erasing " + (scratch_ / "none"),
-                                                    "DECK: Cannot erase " + (scratch_ / "none") +
-                                                        ": No such file or directory !"}));
+    EXPECT_EQ(
+        ui_.Logs(),
+        (std::vector<std::string>{"DECK: Erasing " + (scratch_ / "none"),
+                                  "DECK: Cannot erase " + (scratch_ / "none") + ": No such file or directory !"}));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST_F(JobsPrepare, CommandsForBothRecorders)
         FakeTools fakes(runDir.Path());
         record_.UseDVDDAO = c.useDvddao;
         record_.DummyMode = c.useDvddao;  // the second recorder's cases are dummy runs
-        EXPECT_EQ(engine_.PrepareMedia(c.mode), 1);
+        EXPECT_EQ(PrepareMedia(engine_, c.mode), RunOutcome::kDone);
         EXPECT_EQ(fakes.JoinedArgs(c.tool, 1), c.expected);
         EXPECT_EQ(ui_.Events(), (std::vector<std::string>{"bar1:0", "text1:Blanking...", "bar1:99", "text1:Done."}));
     }
@@ -46,7 +46,7 @@ TEST_F(JobsPrepare, OnlyTheSecondRecorderDropsSenseLines)
         FakeTools fakes(runDir.Path());
         fakes.Script(useDvddao != 0 ? "fake_dvddao" : "fake_cdrecord", script);
         record_.UseDVDDAO = useDvddao;
-        engine_.PrepareMedia(kPrepareBlank);
+        PrepareMedia(engine_, kPrepareBlank);
         std::vector<std::string> expected = {"Blanking done"};
         if (useDvddao == 0)
             expected.insert(expected.begin(), "Error : Sense key 2");
@@ -58,17 +58,18 @@ TEST_F(JobsPrepare, FailuresAreShown)
 {
     record_.UseDVDDAO = 1;
     fakes_.Script("fake_dvddao", "exit 2\n");
-    EXPECT_EQ(engine_.PrepareMedia(kPrepareFormat), 1);
+    EXPECT_EQ(PrepareMedia(engine_, kPrepareFormat), RunOutcome::kFailed);
     EXPECT_EQ(ui_.Logs(), std::vector<std::string>{"DECK: fake_dvddao failed with exit code 2 !"});
     EXPECT_EQ(ui_.BarEvents(1),
               (std::vector<std::string>{"bar1:0", "text1:Blanking...", "bar1:failed", "bar1:100", "text1:Failed."}));
 
     ui_.Clear();
     CopyField(record_.Record2, (scratch_ / "none").c_str());
-    EXPECT_EQ(engine_.PrepareMedia(kPrepareFormat), 0);
-    EXPECT_EQ(ui_.Events(), (std::vector<std::string>{"log:DECK: Failed to spawn child process !",
-                                                       "log:DECK: Cannot start " + (scratch_ / "none") +
-                                                           " (see File - Configure) !"}));
+    EXPECT_EQ(PrepareMedia(engine_, kPrepareFormat), RunOutcome::kFailed);
+    EXPECT_EQ(
+        ui_.Events(),
+        (std::vector<std::string>{"log:DECK: Failed to spawn child process !",
+                                  "log:DECK: Cannot start " + (scratch_ / "none") + " (see File - Configure) !"}));
 }
 
 TEST_F(JobsPrepare, AbortDuringBlankingChangesNothing)
@@ -76,11 +77,11 @@ TEST_F(JobsPrepare, AbortDuringBlankingChangesNothing)
     record_.UseDVDDAO = 1;
     fakes_.Script("fake_dvddao", "out started\\n\nsleep 200\n");
     record_.SelectedActions.store(kActionBlank);
-    std::thread job([&] { engine_.PrepareMedia(kPrepareBlank); });
+    std::thread job([&] { PrepareMedia(engine_, kPrepareBlank); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:started"; }));
     EXPECT_FALSE(engine_.Abort());
     job.join();
-    EXPECT_FALSE(ui_.Contains("question:BurnDeck:Abort current action now ?"));
+    EXPECT_FALSE(ui_.Contains("ask:Abort current action now ?"));
     EXPECT_EQ(record_.SelectedActions.load(), static_cast<std::uint32_t>(kActionBlank));
 }
 
@@ -88,7 +89,7 @@ TEST_F(JobsPrepare, QuittingEndsTheRecorderThatAbortLeavesAloneAndStartsNoMoreTo
 {
     record_.UseDVDDAO = 1;
     fakes_.Script("fake_dvddao", "out started\\n\nhang\n");
-    std::thread job([&] { engine_.PrepareMedia(kPrepareBlank); });
+    std::thread job([&] { PrepareMedia(engine_, kPrepareBlank); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:started"; }));
     ProcessWatch recorder(fakes_.Pid("fake_dvddao", 1));
     engine_.EndRunningTools();
@@ -97,7 +98,7 @@ TEST_F(JobsPrepare, QuittingEndsTheRecorderThatAbortLeavesAloneAndStartsNoMoreTo
         recorder.Kill();  // let the job go before failing
     job.join();
     EXPECT_TRUE(ended);
-    EXPECT_EQ(engine_.PrepareMedia(kPrepareBlank), 0);
+    EXPECT_EQ(PrepareMedia(engine_, kPrepareBlank), RunOutcome::kFailed);
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 1) << "a tool started while the program quits";
 }
 

@@ -20,10 +20,7 @@ bool OnPath(const char* program)
     return std::system(command.c_str()) == 0;
 }
 
-bool Shell(const std::string& command)
-{
-    return std::system(command.c_str()) == 0;
-}
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 long long SizeOf(const std::string& path)
 {
@@ -47,12 +44,14 @@ protected:
         CopyField(record_.ActionText, "Create file structure");
         std::string sample = scratch_ / "sample.mpg";
         ASSERT_TRUE(Shell("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
-                        "sine=frequency=440:sample_rate=48000 -t 4 -target pal-dvd -y " + sample));
+                          "sine=frequency=440:sample_rate=48000 -t 4 -target pal-dvd -y " +
+                          sample));
         // One title set in a single damaged file, one split over a title file sequence.
         MakeDirs(scratch_ / "in1");
         MakeDirs(scratch_ / "in 2");
         ASSERT_TRUE(Shell(VobfixturePath() + " " + sample + " " + (scratch_ / "in1/title.vob") + " >/dev/null"));
-        ASSERT_TRUE(Shell(VobfixturePath() + " -s 200 " + sample + " '" + (scratch_ / "in 2/VTS_01_1.VOB") + "' >/dev/null"));
+        ASSERT_TRUE(
+            Shell(VobfixturePath() + " -s 200 " + sample + " '" + (scratch_ / "in 2/VTS_01_1.VOB") + "' >/dev/null"));
         ASSERT_TRUE(PathExists(scratch_ / "in 2/VTS_01_2.VOB"));
         AddTitleSet(scratch_ / "in1/title.vob", 1);
         AddTitleSet(scratch_ / "in 2/VTS_01_1.VOB", 1);
@@ -102,12 +101,15 @@ TEST_F(JobsRealTools, CreateFileStructureGivesAVideoTsThatTheImageBuilderAccepts
     EXPECT_TRUE(Shell("mkisofs -dvd-video -print-size '" + Target() + "' >/dev/null 2>&1"));
     std::vector<std::string> logs = ui_.Logs();
     EXPECT_NE(std::find(logs.begin(), logs.end(), "INFO: TV standard: pal"), logs.end());
-    EXPECT_EQ(std::count_if(logs.begin(), logs.end(), [](const std::string& l) { return l.rfind("VOBMEND v", 0) == 0; }), 0);
-    EXPECT_GE(std::count_if(logs.begin(), logs.end(), [](const std::string& l) { return l.rfind("VOBMEND: ", 0) == 0; }), 2);
+    EXPECT_EQ(
+        std::count_if(logs.begin(), logs.end(), [](const std::string& l) { return l.rfind("VOBMEND v", 0) == 0; }), 0);
+    EXPECT_GE(
+        std::count_if(logs.begin(), logs.end(), [](const std::string& l) { return l.rfind("VOBMEND: ", 0) == 0; }), 2);
 
     // dvdauthor ran three times; its banner is logged once.
     for (const char* banner : {"DVDAuthor::dvdauthor, version ", "Build options: ", "Send bug reports to "})
-        EXPECT_EQ(std::count_if(logs.begin(), logs.end(), [&](const std::string& l) { return l.rfind(banner, 0) == 0; }), 1)
+        EXPECT_EQ(
+            std::count_if(logs.begin(), logs.end(), [&](const std::string& l) { return l.rfind(banner, 0) == 0; }), 1)
             << banner;
     // Its warnings come once a title set (two, and the table of contents), repeated ones with a count.
     const std::regex counted("WARN: .* \\(([0-9]+) times\\)");
@@ -140,7 +142,8 @@ TEST_F(JobsRealTools, BurnFolderStreamsTheWholeImageIntoTheRecorder)
     std::string image = fakes_.File("fake_cdrecord", 2, "stdin");
     EXPECT_EQ(SizeOf(image), blocks * 2048);
     std::vector<std::string> logs = ui_.Logs();
-    EXPECT_NE(std::find(logs.begin(), logs.end(), "DECK: Track size = " + std::to_string(blocks) + " blocks"), logs.end());
+    EXPECT_NE(std::find(logs.begin(), logs.end(), "DECK: Track size = " + std::to_string(blocks) + " blocks"),
+              logs.end());
 
     for (const char* file : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_02_1.VOB"}) {
         std::string extracted = scratch_ / (std::string("x-") + file);

@@ -1,7 +1,7 @@
 #include "jobs/job_engine.h"
 #include "jobs/settings.h"
 #include "platform/profile/profile.h"
-#include "recording_ui.h"
+#include "recording_events.h"
 #include "test_support.h"
 
 #include <csignal>
@@ -70,9 +70,9 @@ TEST_F(JobsSettings, SaveAndLoadRoundTrip)
     ProjectRecord loaded;
     ResetProjectRecord(loaded);
     LoadSettings(loaded, scratch_.Path().c_str());
-    for (auto field : {&ProjectRecord::WorkPath, &ProjectRecord::Prepare, &ProjectRecord::Author,
-                       &ProjectRecord::Image, &ProjectRecord::Record, &ProjectRecord::Record2,
-                       &ProjectRecord::VCDCreate, &ProjectRecord::LastOpenPath})
+    for (auto field :
+         {&ProjectRecord::WorkPath, &ProjectRecord::Prepare, &ProjectRecord::Author, &ProjectRecord::Image,
+          &ProjectRecord::Record, &ProjectRecord::Record2, &ProjectRecord::VCDCreate, &ProjectRecord::LastOpenPath})
         EXPECT_STREQ(loaded.*field, record_.*field);
     EXPECT_STREQ(loaded.FolderName, "Holiday");
     EXPECT_STREQ(loaded.DevAddr, "1,2,0");
@@ -87,11 +87,12 @@ TEST_F(JobsSettings, SaveAndLoadRoundTrip)
 
 TEST_F(JobsSettings, StoredValuesAreCutOrRefusedAsTheirFieldsDemand)
 {
-    WriteFile(IniPath(), "[General]\nFolderName=" + std::string(40, 'N') +
-                                 "\nBurnSpeed=4\nDrvLetter=E:\nBufferSize=hex:0800000000000000\nDummyMode=hex:01000000\n");
+    WriteFile(IniPath(),
+              "[General]\nFolderName=" + std::string(40, 'N') +
+                  "\nBurnSpeed=4\nDrvLetter=E:\nBufferSize=hex:0800000000000000\nDummyMode=hex:01000000\n");
     LoadSettings(record_, scratch_.Path().c_str());
     EXPECT_EQ(std::string(record_.FolderName), std::string(31, 'N'));
-    EXPECT_EQ(record_.BurnSpeed, 0u);    // text, not 4 bytes
+    EXPECT_EQ(record_.BurnSpeed, 0u);  // text, not 4 bytes
     EXPECT_STREQ(record_.DrvLetter, "E");
     EXPECT_EQ(record_.BufferSize, 16u);  // 8 bytes, not 4
     EXPECT_EQ(record_.DummyMode, 1u);
@@ -138,7 +139,8 @@ TEST_F(JobsSettings, AFailedSaveLeavesTheOldFileWhole)
     LoadSettings(record_, scratch_.Path().c_str());
     CopyField(record_.FolderName, "New");
     {
-        struct sigaction ignore {}, previous {};
+        struct sigaction ignore {
+        }, previous{};
         ignore.sa_handler = SIG_IGN;
         ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
         rlimit limit{}, old{};
@@ -167,13 +169,13 @@ TEST_F(JobsSettings, UnopenableFileReadsAndWritesNothing)
 
 TEST_F(JobsSettings, CanCloseAsksWhileRunningAndSavesOnlyOnYes)
 {
-    RecordingUi ui;
+    RecordingEvents ui;
     JobEngine engine(record_, ui, scratch_.Path().c_str());
     CopyField(record_.FolderName, "Saved");
     record_.RunningActions.store(kActionCreate);
     ui.answerYes = false;
     EXPECT_FALSE(engine.CanClose());
-    EXPECT_TRUE(ui.Contains("question:BurnDeck:There are action in progress.\nDo you really want to quit ?"));
+    EXPECT_TRUE(ui.Contains("ask:There are action in progress.\nDo you really want to quit ?"));
     EXPECT_FALSE(PathExists(IniPath()));
 
     ui.answerYes = true;

@@ -36,8 +36,8 @@ ArgVector Args(const std::string& program, std::initializer_list<const char*> wo
     return args;
 }
 
-bool StartChild(const std::string& program, std::initializer_list<const char*> words, int input, int output,
-                int error, pid_t* pid, const char* extraEnv = nullptr)
+bool StartChild(const std::string& program, std::initializer_list<const char*> words, int input, int output, int error,
+                pid_t* pid, const char* extraEnv = nullptr)
 {
     SpawnOptions options;
     options.input = input;
@@ -47,10 +47,7 @@ bool StartChild(const std::string& program, std::initializer_list<const char*> w
     return StartTool(Args(program, words), options, pid);
 }
 
-ChildEnd ReapChild(pid_t pid)
-{
-    return WaitChild(pid);
-}
+ChildEnd ReapChild(pid_t pid) { return WaitChild(pid); }
 
 class JobsStartChild : public ::testing::Test {
 protected:
@@ -141,7 +138,7 @@ TEST_F(JobsStartChild, ShippedToolsAreFoundBesideTheProgram)
     bool started = StartChild("vobmend", {}, kNoHandle, kNoHandle, writeEnd, &pid);
     pid_t bridges[2] = {-1, -1};
     bool bridgesStarted = StartChild("burndeck-cdrecord", {"-version"}, kNoHandle, kNoHandle, kNoHandle, &bridges[0]) &&
-                          StartChild("burndeck-dvddao", {}, kNoHandle, kNoHandle, kNoHandle, &bridges[1]);
+        StartChild("burndeck-dvddao", {}, kNoHandle, kNoHandle, kNoHandle, &bridges[1]);
     pid_t other = -1;
     // Only the programs that ship with burndeck are looked for there; any other name goes by PATH alone.
     bool otherStarted = StartChild("fake_author", {}, kNoHandle, kNoHandle, kNoHandle, &other);
@@ -204,7 +201,8 @@ TEST(JobsPipes, NonInheritableAndSized)
     int messageRead, messageWrite;
     ASSERT_TRUE(CreatePipe(&messageRead, &messageWrite, kMessagePipeSize));
     long page = sysconf(_SC_PAGESIZE);
-    EXPECT_EQ(fcntl(messageWrite, F_GETPIPE_SZ), std::max<int>(static_cast<int>(kMessagePipeSize), static_cast<int>(page)));
+    EXPECT_EQ(fcntl(messageWrite, F_GETPIPE_SZ),
+              std::max<int>(static_cast<int>(kMessagePipeSize), static_cast<int>(page)));
     close(messageRead);
     close(messageWrite);
     int plain[2];

@@ -27,10 +27,7 @@ std::vector<std::string> SplitNul(const std::string& content)
     return parts;
 }
 
-FakeTools::FakeTools(const std::string& dir) : dir_(dir)
-{
-    setenv("FAKE_TOOL_DIR", dir.c_str(), 1);
-}
+FakeTools::FakeTools(const std::string& dir) : dir_(dir) { setenv("FAKE_TOOL_DIR", dir.c_str(), 1); }
 
 void FakeTools::Script(const std::string& tool, const std::string& script, int run) const
 {
@@ -53,10 +50,7 @@ std::vector<std::string> FakeTools::Env(const std::string& tool, int run) const
     return SplitNul(ReadFile(File(tool, run, "env")));
 }
 
-std::string FakeTools::Stdin(const std::string& tool, int run) const
-{
-    return ReadFile(File(tool, run, "stdin"));
-}
+std::string FakeTools::Stdin(const std::string& tool, int run) const { return ReadFile(File(tool, run, "stdin")); }
 
 int FakeTools::Runs(const std::string& tool) const
 {
@@ -109,20 +103,11 @@ std::string FakeTools::JoinedArgs(const std::string& tool, int run) const
     return joined;
 }
 
-std::string FakeToolPath(const std::string& tool)
-{
-    return std::string(FAKE_TOOL_BIN_DIR) + "/" + tool;
-}
+std::string FakeToolPath(const std::string& tool) { return std::string(FAKE_TOOL_BIN_DIR) + "/" + tool; }
 
-std::string VobmendPath()
-{
-    return VOBMEND_PATH;
-}
+std::string VobmendPath() { return VOBMEND_PATH; }
 
-std::string VobfixturePath()
-{
-    return VOBFIXTURE_PATH;
-}
+std::string VobfixturePath() { return VOBFIXTURE_PATH; }
 
 TraceSink::TraceSink(const std::string& dir) : path_(dir + "/PRINTF32"), gone_(dir + "/gone")
 {

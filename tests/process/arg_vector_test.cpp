@@ -21,8 +21,8 @@ TEST(ProcessArgVector, ShownTextFollowsOneQuotingRule)
         {"joined option", ArgVector("tool").AddJoined("dev=", "0 -x").AddJoined("dev=", "0,1,0"),
          "dev=\"0 -x\" dev=0,1,0"},
         {"formatted", ArgVector("tool").Addf("tsize=%llus", 123456ULL), "tsize=123456s"},
-        {"appended keeps its showing",
-         ArgVector("tool").Add("-x").Append(ArgVector("other").AddQuoted("p").Add("a b")), "-x \"p\" \"a b\""},
+        {"appended keeps its showing", ArgVector("tool").Add("-x").Append(ArgVector("other").AddQuoted("p").Add("a b")),
+         "-x \"p\" \"a b\""},
         {"program only", ArgVector("tool"), ""},
     };
     for (const Case& c : cases)

@@ -92,9 +92,8 @@ std::string RunMain(std::vector<const char*> arguments, int& status)
     return text;
 }
 
-const char kUsage[] =
-    "Usage: VOBMEND [option] InFile [> OutFile]\n\nOption:     -o overwrite file (in-place fixing),\n"
-    "               otherwise output to stdout.\n";
+const char kUsage[] = "Usage: VOBMEND [option] InFile [> OutFile]\n\nOption:     -o overwrite file (in-place fixing),\n"
+                      "               otherwise output to stdout.\n";
 
 TEST(CommandLine, UsageAndMissingFileMessages)
 {
@@ -106,8 +105,7 @@ TEST(CommandLine, UsageAndMissingFileMessages)
 
     repairtest::TempDir dir;
     std::string missing = dir.Path("missing.vob");
-    EXPECT_EQ(RunMain({missing.c_str()}, status),
-              "VOBMEND v0.08\n\nVOBMEND: Unable to open " + missing + " !\n");
+    EXPECT_EQ(RunMain({missing.c_str()}, status), "VOBMEND v0.08\n\nVOBMEND: Unable to open " + missing + " !\n");
     EXPECT_EQ(status, 1);
 }
 

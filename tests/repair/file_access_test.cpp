@@ -18,7 +18,8 @@ constexpr std::int64_t kFourGiB = std::int64_t{1} << 32;
 std::int64_t SeekTo(int handle, std::int64_t offset)
 {
     std::int32_t high = static_cast<std::int32_t>(offset >> 32);
-    std::int32_t low = FileSeek(handle, static_cast<std::int32_t>(static_cast<std::uint32_t>(offset)), kSeekStart, &high);
+    std::int32_t low =
+        FileSeek(handle, static_cast<std::int32_t>(static_cast<std::uint32_t>(offset)), kSeekStart, &high);
     return (std::int64_t{high} << 32) | static_cast<std::uint32_t>(low);
 }
 

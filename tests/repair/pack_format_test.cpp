@@ -26,8 +26,8 @@ TEST(Scr, EncodesBaseExtensionAndMarkers)
     };
     const ScrCase cases[] = {
         {0, {0x44, 0x00, 0x04, 0x00, 0x04, 0x01}},
-        {600, {0x44, 0x00, 0x04, 0x00, 0x14, 0x01}},            // base 2, extension 0
-        {899, {0x44, 0x00, 0x04, 0x00, 0x16, 0x57}},            // base 2, extension 299
+        {600, {0x44, 0x00, 0x04, 0x00, 0x14, 0x01}},                                 // base 2, extension 0
+        {899, {0x44, 0x00, 0x04, 0x00, 0x16, 0x57}},                                 // base 2, extension 299
         {(std::uint64_t{1} << 33) * 300 - 1, {0x7F, 0xFF, 0xFF, 0xFF, 0xFE, 0x57}},  // beyond 32 bits
     };
     for (const ScrCase& c : cases) {
@@ -116,8 +116,15 @@ TEST(FoldSystemHeader, RefusesAFoldWhoseLengthsWouldWrap)
         // A video packet with PTS and DTS and a sequence header right behind the system header.
         Pack pack = repairtest::SystemHeaderPack(900, c.headerLength);
         const std::size_t L = c.headerLength + 20;
-        const std::uint8_t video[] = {0x00, 0x00, 0x01, 0xE0, static_cast<std::uint8_t>(c.packetLength >> 8),
-                                      static_cast<std::uint8_t>(c.packetLength), 0x81, 0xC0, 10};
+        const std::uint8_t video[] = {0x00,
+                                      0x00,
+                                      0x01,
+                                      0xE0,
+                                      static_cast<std::uint8_t>(c.packetLength >> 8),
+                                      static_cast<std::uint8_t>(c.packetLength),
+                                      0x81,
+                                      0xC0,
+                                      10};
         std::memcpy(pack.data() + L, video, sizeof video);
         const std::uint8_t sequenceHeader[] = {0x00, 0x00, 0x01, 0xB3};
         std::memcpy(pack.data() + L + 9 + 10, sequenceHeader, sizeof sequenceHeader);
@@ -190,7 +197,8 @@ TEST(NavPackFromPlaceholder, BuildsFromTheSavedHeaderOrPads)
 
     Pack padded = repairtest::PlaceholderSector();
     Pack notAPack = repairtest::PlaceholderSector();
-    EXPECT_FALSE(NavPackFromPlaceholder(previous.data(), padded.data(), notAPack.data(), saved.data(), 38, NullMessages()));
+    EXPECT_FALSE(
+        NavPackFromPlaceholder(previous.data(), padded.data(), notAPack.data(), saved.data(), 38, NullMessages()));
     const std::uint8_t header[] = {0x00, 0x00, 0x01, 0xBE, 0x07, 0xFA};
     EXPECT_EQ(0, std::memcmp(padded.data(), header, 6));
     for (std::size_t i = 6; i < 2048; ++i)

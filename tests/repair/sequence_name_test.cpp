@@ -23,16 +23,16 @@ const SequenceCase kSequenceCases[] = {
     {"VTS_01_9.VOB", 1, nullptr},
     {"Movie_001.VOB", 1, "Movie_002.VOB"},
     {"Movie_999.VOB", 1, nullptr},
-    {"Movie_1234.VOB", 1, nullptr},   // four digits: the fourth is no underscore
+    {"Movie_1234.VOB", 1, nullptr},  // four digits: the fourth is no underscore
     {"MOVIE.VOB", 1, nullptr},
     {"FILE1.VOB", 1, nullptr},
-    {"VTS_01_1.VOB", -1, nullptr},    // 0 is not a member
+    {"VTS_01_1.VOB", -1, nullptr},  // 0 is not a member
     {"VTS_01_2.VOB", -1, "VTS_01_1.VOB"},
-    {"_5.vob", 1, "_6.vob"},          // the underscore may open the file part
-    {"/dvd_1/FILE.VOB", 1, nullptr},  // an underscore in the directory does not count
-    {"/d/5.VOB", 1, nullptr},         // nothing before the digits in the file part
+    {"_5.vob", 1, "_6.vob"},                    // the underscore may open the file part
+    {"/dvd_1/FILE.VOB", 1, nullptr},            // an underscore in the directory does not count
+    {"/d/5.VOB", 1, nullptr},                   // nothing before the digits in the file part
     {"a_1.mpg.b_2.VOB", 1, "a_2.mpg.b_2.VOB"},  // ".MPG" is taken before ".VOB"
-    {"ab.MPG_2.VOB", 1, nullptr},     // the ".MPG" occurrence fails; ".VOB" is not tried
+    {"ab.MPG_2.VOB", 1, nullptr},               // the ".MPG" occurrence fails; ".VOB" is not tried
     {"x_12.MpG", 1, "x_13.MpG"},
 };
 

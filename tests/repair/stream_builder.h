@@ -33,9 +33,9 @@ Pack PlaceholderSector();
 Pack PaddingPack(std::uint64_t scr);
 
 struct VideoOptions {
-    bool systemHeader = false;    // a 24-byte system header stands before the video packet
-    bool sequenceHeader = true;   // the packet's data begins with a sequence header
-    bool gop = false;             // a GOP header at offset 210 of the pack
+    bool systemHeader = false;   // a 24-byte system header stands before the video packet
+    bool sequenceHeader = true;  // the packet's data begins with a sequence header
+    bool gop = false;            // a GOP header at offset 210 of the pack
     bool closedGop = false;
     std::uint8_t streamId = 0xE0;
     std::uint8_t pesFlags = 0x81;  // first flags byte: '10' marks an MPEG-2 PES header

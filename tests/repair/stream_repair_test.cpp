@@ -64,7 +64,7 @@ std::string Processing(const std::string& path) { return "VOBMEND: Processing " 
 std::string Counts(unsigned patched, unsigned removed)
 {
     return "VOBMEND: " + std::to_string(patched) + " packs patched.\nVOBMEND: " + std::to_string(removed) +
-           " padding packs removed.\n";
+        " padding packs removed.\n";
 }
 
 Pack PackAt(const Bytes& bytes, std::size_t index)
@@ -79,8 +79,8 @@ Pack PackAt(const Bytes& bytes, std::size_t index)
 bool IsBuiltNavPack(const Pack& pack)
 {
     return vobmend::HasStartCode(pack.data(), 0xBA) && vobmend::HasStartCode(pack.data() + 14, 0xBB) &&
-           vobmend::HasStartCode(pack.data() + 38, 0xBF) && pack[42] == 0x03 && pack[43] == 0xD4 &&
-           pack[44] == 0x81 && vobmend::HasStartCode(pack.data() + 1024, 0xBF) && pack[1030] == 0x81;
+        vobmend::HasStartCode(pack.data() + 38, 0xBF) && pack[42] == 0x03 && pack[43] == 0xD4 && pack[44] == 0x81 &&
+        vobmend::HasStartCode(pack.data() + 1024, 0xBF) && pack[1030] == 0x81;
 }
 
 // A small title: a pack before the navigation pack, padding inside, an audio pack at the end.
@@ -189,8 +189,11 @@ TEST(RepairStream, PlaceholderWithoutPackNeighbourCountsAsPatchedPadding)
                             AudioPack(4000)};
     std::string path = dir.Write("t.vob", Join(title));
     RepairRun run = Repair(dir, path);
-    EXPECT_EQ(run.messages, Processing(path) + "VOBMEND: Created padding packet !\n"
-                                               "VOBMEND: Created padding packet !\n" + Counts(2, 0));
+    EXPECT_EQ(run.messages,
+              Processing(path) +
+                  "VOBMEND: Created padding packet !\n"
+                  "VOBMEND: Created padding packet !\n" +
+                  Counts(2, 0));
     ASSERT_EQ(run.output.size(), 4u * 2048) << "navigation started with the first placeholder";
     for (std::size_t i = 0; i < 2; ++i) {
         Pack padding = PackAt(run.output, i);
@@ -254,8 +257,9 @@ TEST(RepairStream, GarbageBeyondFourWindowsStopsTheRun)
 
     RepairRun run = Repair(dir, path);
     std::string resync = "VOBMEND: Invalid input file structure, trying to re-sync !\n";
-    EXPECT_EQ(run.messages, Processing(path) + resync + resync + resync + resync +
-                                "VOBMEND: Invalid input file structure 77777777 !\n" + Counts(1, 0));
+    EXPECT_EQ(run.messages,
+              Processing(path) + resync + resync + resync + resync +
+                  "VOBMEND: Invalid input file structure 77777777 !\n" + Counts(1, 0));
     ASSERT_EQ(run.output.size(), 3u * 2048) << "the damaged window is not written; the next pack is";
     EXPECT_EQ(PackAt(run.output, 1), title[1]);
     EXPECT_EQ(PackAt(run.output, 2), title[2]);
@@ -312,8 +316,7 @@ TEST(RepairStream, LeadingBytesAndMissingPackHeader)
     bytes.insert(bytes.end(), title.begin(), title.end());
     std::string path = dir.Write("lead.vob", bytes);
     RepairRun run = Repair(dir, path);
-    EXPECT_EQ(run.messages,
-              Processing(path) + "VOBMEND: File does not start with a pack header !\n" + Counts(1, 0));
+    EXPECT_EQ(run.messages, Processing(path) + "VOBMEND: File does not start with a pack header !\n" + Counts(1, 0));
     EXPECT_EQ(run.output.size(), 3u * 2048);
 
     std::string none = dir.Write("none.vob", Bytes(3000, 0x77));
@@ -492,8 +495,8 @@ TEST(RepairStream, AReadFailureEndsTheTitleAndIsReported)
     dir.Write("VTS_01_3.VOB", Join(title.second));
     RepairRun split = Repair(dir, first);
     EXPECT_EQ(split.outcome, RepairOutcome::ReadFailed);
-    EXPECT_EQ(split.messages, Processing(first) + Processing(second) + "VOBMEND: Unable to read " + second +
-                                  " !\n" + Counts(1, 0));
+    EXPECT_EQ(split.messages,
+              Processing(first) + Processing(second) + "VOBMEND: Unable to read " + second + " !\n" + Counts(1, 0));
     EXPECT_EQ(split.output, Repair(dir, dir.Write("FIRST.BIN", Join(title.first))).output)
         << "the first file's packs, as if it were the whole title";
 }
@@ -590,8 +593,9 @@ std::vector<BlockCase> BlockCases()
         {"damage beyond four windows", {Concat({head, Garbage(30000), tail})}},
         {"damage running into the end", {Concat({head, Garbage(5000)})}},
         {"split at a pack edge", {head, tail}},
-        {"split inside packs", {Bytes(title.begin(), title.begin() + 3001), Bytes(title.begin() + 3001, title.begin() + 70001),
-                                Bytes(title.begin() + 70001, title.end())}},
+        {"split inside packs",
+         {Bytes(title.begin(), title.begin() + 3001), Bytes(title.begin() + 3001, title.begin() + 70001),
+          Bytes(title.begin() + 70001, title.end())}},
         {"split inside damage", {Concat({head, Garbage(50)}), Concat({Garbage(50), tail})}},
         {"an empty member", {head, {}, tail}},
     };
@@ -656,10 +660,11 @@ TEST(RepairStream, ReadingInBlocksChangesNothingObservable)
     for (const BlockCase& c : BlockCases()) {
         for (BlockMode mode : modes) {
             BlockRun packByPack = RunBlockCase(c, mode, 1);
-            for (std::size_t blockPacks : {std::size_t{2}, std::size_t{3}, std::size_t{7}, vobmend::kDefaultBlockPacks}) {
+            for (std::size_t blockPacks :
+                 {std::size_t{2}, std::size_t{3}, std::size_t{7}, vobmend::kDefaultBlockPacks}) {
                 BlockRun blocks = RunBlockCase(c, mode, blockPacks);
                 std::string label = c.what + ", mode " + std::to_string(static_cast<int>(mode)) + ", " +
-                                    std::to_string(blockPacks) + " packs a block";
+                    std::to_string(blockPacks) + " packs a block";
                 EXPECT_EQ(blocks.run.outcome, packByPack.run.outcome) << label;
                 EXPECT_EQ(blocks.run.messages, packByPack.run.messages) << label;
                 EXPECT_TRUE(blocks.run.output == packByPack.run.output) << label;

@@ -38,10 +38,7 @@ TempDir::TempDir(const char* prefix)
     path_ = name.data();
 }
 
-TempDir::~TempDir()
-{
-    nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
+TempDir::~TempDir() { nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
 
 bool WriteFile(const std::string& path, const std::string& content)
 {

@@ -58,11 +58,11 @@ TEST(SupportFiles, WriteAndReadKeepEveryByte)
     const std::string bytes("line\r\n\0\xff end", 12);
     ASSERT_TRUE(testsupport::WriteFile(path, bytes));
     EXPECT_EQ(testsupport::ReadFile(path), bytes);
-    ASSERT_TRUE(testsupport::WriteFile(path, "short"));   // truncates the longer content
+    ASSERT_TRUE(testsupport::WriteFile(path, "short"));  // truncates the longer content
     EXPECT_EQ(testsupport::ReadFile(path), "short");
     EXPECT_EQ(testsupport::ReadFile(dir / "missing"), "");
     ASSERT_TRUE(testsupport::WriteFile(dir / "plain", "x"));
-    EXPECT_FALSE(testsupport::WriteFile(dir / "plain/below", "x"));   // a file is no folder
+    EXPECT_FALSE(testsupport::WriteFile(dir / "plain/below", "x"));  // a file is no folder
 }
 
 TEST(SupportFiles, SizedFilesFoldersAndLinks)
@@ -75,14 +75,14 @@ TEST(SupportFiles, SizedFilesFoldersAndLinks)
     EXPECT_EQ(info.st_size, 5LL << 30);
 
     EXPECT_TRUE(testsupport::MakeDirs(dir / "x/y/z"));
-    EXPECT_TRUE(testsupport::MakeDirs(dir / "x/y/z"));   // already there
-    EXPECT_FALSE(testsupport::MakeDirs(big));            // a file in the way
+    EXPECT_TRUE(testsupport::MakeDirs(dir / "x/y/z"));  // already there
+    EXPECT_FALSE(testsupport::MakeDirs(big));           // a file in the way
     EXPECT_FALSE(testsupport::MakeDirs(big + "/below"));
 
     ASSERT_TRUE(testsupport::MakeLink(dir / "links/dangling", dir / "gone"));
-    EXPECT_TRUE(testsupport::PathExists(dir / "links/dangling"));   // the link itself is there
+    EXPECT_TRUE(testsupport::PathExists(dir / "links/dangling"));  // the link itself is there
     EXPECT_FALSE(testsupport::PathExists(dir / "gone"));
-    EXPECT_FALSE(testsupport::MakeLink(dir / "links/dangling", big));   // the name is taken
+    EXPECT_FALSE(testsupport::MakeLink(dir / "links/dangling", big));  // the name is taken
 }
 
 }  // namespace

@@ -207,7 +207,9 @@ TEST_F(UiDialogs, ProposeFillsTheAddressAndTheLetterOnlyForOneDeviceAndOneDrive)
             ASSERT_NE(select, 0u);
             WinPostMsg(select, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
             // Propose sets both fields once the selection dialog has gone.
-            WaitUntil([&] { return FieldText(dlg, bdres::ID_DEV_ADDR) != "9,9,9" && FieldText(dlg, bdres::ID_DRV_LETTER) != "X"; });
+            WaitUntil([&] {
+                return FieldText(dlg, bdres::ID_DEV_ADDR) != "9,9,9" && FieldText(dlg, bdres::ID_DRV_LETTER) != "X";
+            });
             address = FieldText(dlg, bdres::ID_DEV_ADDR);
             letter = FieldText(dlg, bdres::ID_DRV_LETTER);
         });
@@ -242,9 +244,9 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
     StartApp(true);
     struct Field {
         ULONG id;
-        std::string value;   // after Default
+        std::string value;  // after Default
     } fields[] = {
-        {bdres::ID_WORK_PATH, dir},   // the program's folder
+        {bdres::ID_WORK_PATH, dir},  // the program's folder
         {bdres::ID_PREPARE, "vobmend"},
         {bdres::ID_AUTHOR, "dvdauthor"},
         {bdres::ID_IMAGE, "mkisofs"},
@@ -260,9 +262,13 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
         WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_DEFAULT), nullptr);
         for (const Field& f : fields)
             texts.push_back(FieldText(dlg, f.id));
-        WinSendDlgItemMsg(dlg, bdres::ID_BURN_SPEED, SPBM_QUERYVALUE, MPFROMP(&speed), MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE));
-        WinSendDlgItemMsg(dlg, bdres::ID_BUFFER_SIZE, SPBM_QUERYVALUE, MPFROMP(&buffer), MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE));
-        auto checked = [&](ULONG id) { return SHORT1FROMMR(WinSendDlgItemMsg(dlg, id, BM_QUERYCHECK, nullptr, nullptr)) != 0; };
+        WinSendDlgItemMsg(dlg, bdres::ID_BURN_SPEED, SPBM_QUERYVALUE, MPFROMP(&speed),
+                          MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE));
+        WinSendDlgItemMsg(dlg, bdres::ID_BUFFER_SIZE, SPBM_QUERYVALUE, MPFROMP(&buffer),
+                          MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE));
+        auto checked = [&](ULONG id) {
+            return SHORT1FROMMR(WinSendDlgItemMsg(dlg, id, BM_QUERYCHECK, nullptr, nullptr)) != 0;
+        };
         dvddao = checked(bdres::ID_USE_DVDDAO);
         cdrecord = checked(bdres::ID_USE_CDRECORD);
         eject = checked(bdres::ID_EJECT);
@@ -314,7 +320,7 @@ TEST_F(UiDialogs, HelpInConfigureShowsItsOwnPanel)
 {
     StartApp(true);
     WithConfigure([&](HWND dlg) {
-        WinPostMsg(dlg, WM_HELP, nullptr, nullptr);   // handled before the Cancel posted after it
+        WinPostMsg(dlg, WM_HELP, nullptr, nullptr);  // handled before the Cancel posted after it
     });
     ULONG panel = 0;
     char heading[128] = {};
@@ -331,7 +337,7 @@ TEST_F(UiDialogs, TheChosenDeviceIsProposedAndCancelOrNoChoiceChangesNothing)
     SetScanDriver(&driver);
     struct Case {
         const char* what;
-        SHORT select;   // item to choose in the list, LIT_NONE to clear the choice
+        SHORT select;  // item to choose in the list, LIT_NONE to clear the choice
         USHORT button;
         std::string address, letter;
     } cases[] = {
@@ -401,7 +407,7 @@ TEST_F(UiTest, TemplateTextsFitTheirRectanglesAtTheScreensScale)
         CollectOverflows(w, &overflows, &measured);
         char title[64] = {};
         WinQueryWindowText(w, sizeof title, title);
-        EXPECT_GE(measured, 3) << title;   // the walk reached the buttons and texts
+        EXPECT_GE(measured, 3) << title;  // the walk reached the buttons and texts
         EXPECT_TRUE(overflows.empty()) << title << ": " << testing::PrintToString(overflows);
     }
     for (size_t i = 1; i < windows.size(); ++i)

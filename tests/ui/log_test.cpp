@@ -154,7 +154,7 @@ TEST_F(UiLog, ALoggerIsNeverHeldUpAndTheFileHasEveryLineBeforeTheListShowsOne)
         finished.set_value();
     });
     JoinWithoutPumping(logger, done);
-    EXPECT_EQ(log->LineCount(), 0u);   // the GUI thread has not run since
+    EXPECT_EQ(log->LineCount(), 0u);  // the GUI thread has not run since
     std::vector<std::string> messages = FileMessages(LogFile());
     ASSERT_EQ(messages.size(), 5000u);
     EXPECT_EQ(messages.front(), "line 1");
@@ -173,7 +173,7 @@ TEST_F(UiLog, EachLineKeepsTheTimeItWasLoggedAtNotTheTimeItWasShown)
         finished.set_value();
     });
     JoinWithoutPumping(logger, done);
-    SetLogClock(&LateClock);   // the list shows them an hour later
+    SetLogClock(&LateClock);  // the list shows them an hour later
     Main()->FlushLog();
     ASSERT_EQ(log->LineCount(), 3u);
     for (LONG row = 0; row < 3; ++row) {
@@ -197,12 +197,14 @@ TEST_F(UiLog, TheListHoldsEveryQueuedLineAtTheRunsEndAtQuitAndBeforeAGuiThreadLi
         {"turn to the Progress page", true, [](MainWindow* m) { m->TurnToPage(kProgressPage); }, {"first", "a", "b"}},
         {"flush", true, [](MainWindow* m) { m->FlushLog(); }, {"first", "a", "b"}},
         {"close", false, [](MainWindow* m) { EXPECT_TRUE(m->CanClose()); }, {"first", "a", "b"}},
-        {"a line of the GUI thread", false, [](MainWindow* m) { m->AddLine("DECK: Aborted by the user !"); },
+        {"a line of the GUI thread",
+         false,
+         [](MainWindow* m) { m->AddLine("DECK: Aborted by the user !"); },
          {"first", "a", "b", "DECK: Aborted by the user !"}},
     };
     for (const Case& c : cases) {
         Main()->ClearLines();
-        Main()->AddLine("first");   // shown just now: the lines below wait for the frame's end
+        Main()->AddLine("first");  // shown just now: the lines below wait for the frame's end
         ULONG seen = 0;
         std::promise<void> finished;
         std::future<void> done = finished.get_future();
@@ -211,7 +213,7 @@ TEST_F(UiLog, TheListHoldsEveryQueuedLineAtTheRunsEndAtQuitAndBeforeAGuiThreadLi
             Main()->AddLine("b");
             if (c.fromLogger) {
                 c.act(Main());
-                seen = log->LineCount();   // the send has returned: the GUI thread is done with it
+                seen = log->LineCount();  // the send has returned: the GUI thread is done with it
             }
             finished.set_value();
         });

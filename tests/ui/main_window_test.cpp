@@ -54,8 +54,8 @@ TEST_F(UiTest, FirstStartShowsHelpThenConfigure)
 TEST_F(UiTest, ConfigureRefusesOkWhileARequiredFieldIsEmpty)
 {
     StartApp(false);
-    const ULONG required[] = {bdres::ID_WORK_PATH, bdres::ID_PREPARE, bdres::ID_AUTHOR, bdres::ID_IMAGE,
-                              bdres::ID_RECORD, bdres::ID_RECORD2, bdres::ID_DEV_ADDR};
+    const ULONG required[] = {bdres::ID_WORK_PATH, bdres::ID_PREPARE, bdres::ID_AUTHOR,  bdres::ID_IMAGE,
+                              bdres::ID_RECORD,    bdres::ID_RECORD2, bdres::ID_DEV_ADDR};
     std::vector<ULONG> accepted;
     bool closedAtLast = false;
     const std::string workPath = dir;
@@ -111,9 +111,10 @@ TEST_F(UiTest, WithoutASettingsFolderItSaysSoAndWritesNothing)
     ASSERT_EQ(chdir(previous), 0);
     ASSERT_TRUE(started);
 
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{
-                               "No folder for the settings can be written (/home/u/.local/share/burndeck: "
-                               "Permission denied).\nBurnDeck runs with the default settings and saves nothing."});
+    EXPECT_EQ(
+        boxes.texts,
+        std::vector<std::string>{"No folder for the settings can be written (/home/u/.local/share/burndeck: "
+                                 "Permission denied).\nBurnDeck runs with the default settings and saves nothing."});
     EXPECT_EQ(Main()->Record().BufferSize, 16u);
     EXPECT_STREQ(Main()->Record().FolderName, "MyDvd");
     EXPECT_STREQ(Main()->Record().WorkPath, "");
@@ -132,7 +133,7 @@ TEST_F(UiTest, QuittingDuringARunAsksAndNoKeepsTheProgram)
     EXPECT_TRUE(boxes.Saw("There are action in progress.\nDo you really want to quit ?"));
     PmTestPump(200);
     EXPECT_TRUE(WinIsWindow(app->Anchor(), Main()->Window));
-    EXPECT_EQ(ReadFile(dir + "/BURNDECK.INI"), before);   // nothing saved on No
+    EXPECT_EQ(ReadFile(dir + "/BURNDECK.INI"), before);  // nothing saved on No
     Main()->Record().RunningActions = 0;
 }
 
@@ -147,7 +148,7 @@ TEST_F(UiTest, KeysHelpIsDisabledAndStartFollowsCanStart)
                 MIA_DISABLED) != 0;
     };
     EXPECT_TRUE(disabled(bdres::CMD_KEYS_HELP));
-    EXPECT_TRUE(disabled(bdres::CMD_START));   // no title set yet
+    EXPECT_TRUE(disabled(bdres::CMD_START));  // no title set yet
     EXPECT_FALSE(disabled(bdres::CMD_CONFIGURE));
 
     // A title set and a project name: opening the menu commits them, and Start can be chosen.
@@ -228,7 +229,7 @@ TEST_F(UiTest, ProgressButtonsFollowCanStartAndTheRun)
     } cases[] = {
         {"0,1,0", kActionBlank, 0, true, false},
         {"", kActionBlank, 0, false, false},
-        {"0,1,0", kActionBurn, 0, false, false},   // no VIDEO_TS.IFO in the project folder
+        {"0,1,0", kActionBurn, 0, false, false},  // no VIDEO_TS.IFO in the project folder
         {"0,1,0", kActionBlank, kActionBlank, false, true},
     };
     for (const Case& c : cases) {
@@ -274,7 +275,7 @@ TEST_F(UiTest, AboutShowsTheVersionBesideTheProductPicture)
             RECTL r;
             ASSERT_TRUE(WinQueryWindowRect(child, &r));
             sawPicture = PmTestPixel(child, 2, r.yTop - 3, &pictureCorner) &&
-                         PmTestPixel(child, 2, r.yTop / 2, &pictureCentreLeft);
+                PmTestPixel(child, 2, r.yTop / 2, &pictureCentreLeft);
         }
         WinPostMsg(about, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
         WaitUntil([&] { return !WinIsWindow(0, about); });
@@ -313,7 +314,7 @@ TEST_F(UiTest, AnEnlargedMainWindowGivesItsRoomToTheTitleSetListAndTheLog)
                bigAction = rectOf(tasks, bdres::ID_ACTION), bigLines = rectOf(log, bdres::ID_LOG_LIST);
     EXPECT_EQ(bigList.cx - list.cx, 150);
     EXPECT_EQ(bigList.cy - list.cy, 100);
-    EXPECT_EQ(bigList.y, list.y);   // below the row of the action and the project name, as before
+    EXPECT_EQ(bigList.y, list.y);  // below the row of the action and the project name, as before
     EXPECT_EQ(bigLines.cx - lines.cx, 150);
     EXPECT_EQ(bigLines.cy - lines.cy, 100);
     // The buttons stay beside the list at its top, the action where it was.

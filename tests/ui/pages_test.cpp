@@ -52,10 +52,10 @@ TEST(UiTitleSetSize, RoundsToTheNearestMiBWithHalvesUp)
         std::vector<std::uint64_t> sizes;
         std::uint32_t expected;
     } cases[] = {
-        {{MiB, MiB / 2}, 2},                         // exactly 1.5 MiB
-        {{MiB, MiB / 2 - 1}, 1},                     // just under
-        {{MiB / 4, MiB / 4}, 1},                     // halves from several files
-        {{3ull << 31, 3ull << 31}, 12288},           // beyond 4 GiB
+        {{MiB, MiB / 2}, 2},                // exactly 1.5 MiB
+        {{MiB, MiB / 2 - 1}, 1},            // just under
+        {{MiB / 4, MiB / 4}, 1},            // halves from several files
+        {{3ull << 31, 3ull << 31}, 12288},  // beyond 4 GiB
         {{}, 0},
     };
     for (const Case& c : cases)
@@ -202,8 +202,8 @@ TEST_F(UiTest, ProgressRefusesPositionsPastTheEnd)
     ProgressPage* progress = Main()->Progress();
     HWND bar = WinWindowFromID(progress->Window, bdres::ID_CREATE_BAR);
     auto position = [&] {
-        return LONGFROMMR(WinSendMsg(bar, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE),
-                                     nullptr));
+        return LONGFROMMR(
+            WinSendMsg(bar, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), nullptr));
     };
     progress->SetProgress(kCreateBar, 99);
     EXPECT_EQ(position(), 99);
@@ -290,7 +290,8 @@ TEST_F(UiTest, EachActionEnablesTheControlsItNeeds)
     // During a run only the list itself stays usable.
     Main()->Record().RunningActions.store(kActionCreate);
     tasks->Refresh();
-    for (ULONG id : {bdres::ID_ADD, bdres::ID_DELETE, bdres::ID_UP, bdres::ID_DOWN, bdres::ID_PROJECT, bdres::ID_ACTION})
+    for (ULONG id :
+         {bdres::ID_ADD, bdres::ID_DELETE, bdres::ID_UP, bdres::ID_DOWN, bdres::ID_PROJECT, bdres::ID_ACTION})
         EXPECT_FALSE(enabled(id)) << id;
     EXPECT_TRUE(enabled(bdres::ID_TITLE_LIST));
     Main()->Record().RunningActions.store(0);
@@ -336,7 +337,8 @@ TEST_F(UiDrop, FilesDroppedOnTheListAreAddedInTheOrderDroppedAsAddAddsThem)
     WriteBytes(dir + "/in/b01.mpg", 1u << 20);
     WriteBytes(dir + "/in/a \"x\" 01.mpg", 1u << 20);
     ChooseAction(0);
-    ASSERT_TRUE(Drop(list, {dir + "/in/b01.mpg", dir + "/in/folder", dir + "/in/a \"x\" 01.mpg", dir + "/in/gone01.mpg"}));
+    ASSERT_TRUE(
+        Drop(list, {dir + "/in/b01.mpg", dir + "/in/folder", dir + "/in/a \"x\" 01.mpg", dir + "/in/gone01.mpg"}));
     std::vector<Entry> entries = ListOf(tasks);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].vts, 1u);

@@ -100,7 +100,8 @@ protected:
         std::filesystem::create_directories(dir + "/in");
         sample = dir + "/sample.mpg";
         ASSERT_TRUE(Shell("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
-                          "sine=frequency=440:sample_rate=48000 -t 2 -target pal-dvd -y " + sample));
+                          "sine=frequency=440:sample_rate=48000 -t 2 -target pal-dvd -y " +
+                          sample));
         // One title set as the encoder wrote it, one with its navigation packs left as placeholders.
         std::filesystem::copy_file(sample, dir + "/in/first01.mpg");
         ASSERT_TRUE(Shell(std::string(VOBFIXTURE_PATH) + " " + sample + " " + dir + "/in/second01.mpg >/dev/null"));
@@ -108,8 +109,8 @@ protected:
 
     void Start(const std::string& prepare, const std::string& project, const std::string& author = "dvdauthor")
     {
-        WriteSettings("Prepare=" + prepare + "\nAuthor=" + author + "\nImage=mkisofs\nRecord=" FAKE_CDRECORD_PATH
-                      "\nFolderName=" + project + "\n");
+        WriteSettings("Prepare=" + prepare + "\nAuthor=" + author +
+                      "\nImage=mkisofs\nRecord=" FAKE_CDRECORD_PATH "\nFolderName=" + project + "\n");
         app = std::make_unique<WatchedApp>(dir.c_str());
         ASSERT_TRUE(app->Start());
         Main()->Record().UseDVDDAO = 0;
@@ -134,10 +135,12 @@ protected:
             return false;
         if (!PumpUntil([&] { return boxes.Saw("Start selected action now ?"); }))
             return false;
-        return PumpUntil([&] {
-            return Main()->RunsCompleted() > before && !Main()->WorkerActive() &&
-                   Main()->GetPage(-1) == Main()->Log() && Main()->Log()->LineCount() > 0;
-        }, 180000);
+        return PumpUntil(
+            [&] {
+                return Main()->RunsCompleted() > before && !Main()->WorkerActive() &&
+                    Main()->GetPage(-1) == Main()->Log() && Main()->Log()->LineCount() > 0;
+            },
+            180000);
     }
     void QuitDuringARun(const std::function<void()>& quit);
     std::string BarText(ULONG id)
@@ -195,8 +198,8 @@ TEST_F(UiRun, ARunThatEndsWhileTheMainWindowIsNotActiveIsAnnouncedWithHowItEnded
 {
     struct Case {
         const char* what;
-        const char* repair;   // script of the repair tool
-        const char* author;   // script of the authoring tool
+        const char* repair;  // script of the repair tool
+        const char* author;  // script of the authoring tool
         const char* notice;
     };
     const Case cases[] = {
@@ -322,7 +325,7 @@ void UiRun::QuitDuringARun(const std::function<void()>& quit)
     HWND frame = Main()->Frame ? Main()->Frame : Main()->Window;
     ASSERT_TRUE(PmTestChooseMenuItem(frame, bdres::CMD_START));
     ASSERT_TRUE(PumpUntil([&] { return Main()->Record().ChildPid.load() != kNoPid; }));
-    Main()->Record().BufferSize = 48;   // changed during the run; must reach the file
+    Main()->Record().BufferSize = 48;  // changed during the run; must reach the file
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(quit(), testing::ExitedWithCode(0), "");
     EXPECT_NE(ReadFile(dir + "/BURNDECK.INI").find("BufferSize=hex:30000000"), std::string::npos)

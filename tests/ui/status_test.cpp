@@ -45,18 +45,18 @@ TEST_F(UiStatus, TheTasksPageSaysWhyStartIsNotAvailableUntilNothingIsMissing)
     TasksPage* tasks = Main()->Tasks();
     HWND page = tasks->Window;
     HWND project = WinWindowFromID(page, bdres::ID_PROJECT);
-    EXPECT_EQ(Status(kTasksPage), kNoTitleSet);   // from the start
+    EXPECT_EQ(Status(kTasksPage), kNoTitleSet);  // from the start
     ASSERT_TRUE(testsupport::WriteFile(dir + "/trip01.mpg", "x"));
     ASSERT_TRUE(tasks->AddTitleSet((dir + "/trip01.mpg").c_str()));
-    EXPECT_EQ(Status(kTasksPage), "");   // the project name of the settings
+    EXPECT_EQ(Status(kTasksPage), "");  // the project name of the settings
 
     struct Step {
         const char* name;
         LONG action;
         std::string status;
     } steps[] = {
-        {".", 0, kBadName},   {"..", 2, kBadName},   {"a/b", 0, kBadName}, {"Trip", 0, ""},
-        {"Trip", 1, kNoVideoTs}, {"", 1, kNoName}, {"", 3, ""},         {"", 4, ""},
+        {".", 0, kBadName},      {"..", 2, kBadName}, {"a/b", 0, kBadName}, {"Trip", 0, ""},
+        {"Trip", 1, kNoVideoTs}, {"", 1, kNoName},    {"", 3, ""},          {"", 4, ""},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.name) + " / action " + std::to_string(s.action));
@@ -140,7 +140,10 @@ protected:
         StartApp(true);
         ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/trip01.mpg").c_str()));
     }
-    void Author(const std::string& script) { ASSERT_TRUE(testsupport::WriteFile(dir + "/fakes/fake_author.script", script)); }
+    void Author(const std::string& script)
+    {
+        ASSERT_TRUE(testsupport::WriteFile(dir + "/fakes/fake_author.script", script));
+    }
     // File - Start, Yes, and the pages updated after the run (the Tasks page's line is empty
     // from the end of the run until then).
     bool RunFromMenu()
@@ -149,9 +152,8 @@ protected:
         unsigned before = Main()->RunsCompleted();
         if (!PmTestChooseMenuItem(Main()->Frame ? Main()->Frame : Main()->Window, bdres::CMD_START))
             return false;
-        return PumpUntil([&] {
-            return Main()->RunsCompleted() > before && !Main()->WorkerActive() && !Status(kTasksPage).empty();
-        });
+        return PumpUntil(
+            [&] { return Main()->RunsCompleted() > before && !Main()->WorkerActive() && !Status(kTasksPage).empty(); });
     }
     LONG BarPosition()
     {

@@ -77,7 +77,7 @@ protected:
     MainWindow* Main() { return app ? app->Main() : nullptr; }
 
     std::unique_ptr<testsupport::TempDir> scratch;
-    std::string dir;   // the scratch folder: BurnDeck's program directory and work path
+    std::string dir;  // the scratch folder: BurnDeck's program directory and work path
     std::unique_ptr<TestApp> app;
     BoxAnswers boxes;
     testsupport::NoticeRecorder notices;

@@ -44,11 +44,11 @@ TEST_F(WinlibApp, QuestionBoxStyleAndAnswerMapping)
         LONG result;
     };
     const Case cases[] = {
-        {2, PMTEST_KEY_ENTER, MB_DEFBUTTON2, 1},   // Enter takes the preselected No
+        {2, PMTEST_KEY_ENTER, MB_DEFBUTTON2, 1},  // Enter takes the preselected No
         {3, PMTEST_KEY_ENTER, MB_DEFBUTTON3, 0},
         {0, PMTEST_KEY_ENTER, 0, 2},
         {1, PMTEST_KEY_ENTER, 0, 2},
-        {6, PMTEST_KEY_ENTER, MB_DEFBUTTON2, 1},   // taken modulo 4
+        {6, PMTEST_KEY_ENTER, MB_DEFBUTTON2, 1},  // taken modulo 4
         {2, MBID_YES, MB_DEFBUTTON2, 2},
         {2, MBID_CANCEL, MB_DEFBUTTON2, 0},
         {2, PMTEST_KEY_ESCAPE, MB_DEFBUTTON2, 0},
@@ -97,7 +97,7 @@ TEST_F(WinlibApp, LoadStringFindsTheTextOrSaysWhichIdIsMissing)
     const Case cases[] = {
         {wltest::STR_VALUE, 64, "Value %d of %s"},
         {42, 64, "String 42 not found !"},
-        {42, 8, "String "},   // cut to the buffer, terminated
+        {42, 8, "String "},  // cut to the buffer, terminated
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -105,7 +105,7 @@ TEST_F(WinlibApp, LoadStringFindsTheTextOrSaysWhichIdIsMissing)
         std::memset(buffer, 'x', sizeof buffer);
         EXPECT_EQ(app.LoadString(c.id, buffer, c.size), buffer);
         EXPECT_STREQ(buffer, c.expected);
-        EXPECT_EQ(buffer[c.size], 'x');   // nothing written past the given size
+        EXPECT_EQ(buffer[c.size], 'x');  // nothing written past the given size
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(WinlibApp, DoModalReturnsTheDismissResultAndDeletesTheObjectOnce)
     };
     const Case cases[] = {
         {"OK button", WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE), DID_OK},
-        {"close", WM_CLOSE, nullptr, nullptr, DID_CANCEL},   // a dialog's close dismisses it as cancelled
+        {"close", WM_CLOSE, nullptr, nullptr, DID_CANCEL},  // a dialog's close dismisses it as cancelled
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,7 +240,7 @@ TEST_F(WinlibApp, HelpWithoutAnInstanceIsReportedAndHelpCommandsSendNothing)
     EXPECT_EQ(boxes.texts[0], "Help file WINLIB.HLP not found !");
     EXPECT_EQ(boxes.helpIds[0], wltest::STR_HELP_MISSING);
     for (LONG code : {-5, -4, -3, -2, -1, 20000})
-        app.HelpCommand(code);   // no instance: nothing to send to
+        app.HelpCommand(code);  // no instance: nothing to send to
     EXPECT_EQ(boxes.Count(), 1u);
 }
 
@@ -248,12 +248,13 @@ TEST_F(WinlibApp, HelpWithALibraryShowsWhatTheHelpCommandsAskFor)
 {
     const testsupport::TempDir dir("winlib-help");
     const std::string path = dir / "WINLIB.HLP";
-    ASSERT_TRUE(testsupport::WriteFile(path, ".panel 30000 Controls\nThe controls dialog.\n.panel 30001 Other\nAnother panel.\n"));
+    ASSERT_TRUE(testsupport::WriteFile(
+        path, ".panel 30000 Controls\nThe controls dialog.\n.panel 30001 Other\nAnother panel.\n"));
     app.InitHelp(path.c_str(), wltest::HELP_TABLE);
     std::remove(path.c_str());
     ASSERT_TRUE(app.HelpAvailable);
     ASSERT_NE(app.HelpInstance, 0u);
-    EXPECT_EQ(boxes.Count(), 0u);   // nothing to report
+    EXPECT_EQ(boxes.Count(), 0u);  // nothing to report
 
     HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, nullptr, 0, wltest::DLG_CONTROLS, nullptr);
     ASSERT_NE(dlg, 0u);
@@ -291,7 +292,7 @@ public:
         HWND window = Window;
         WinPostMsg(window, WM_QUIT, nullptr, nullptr);
         if (DestroyOnClose)
-            WinDestroyWindow(window);   // deletes this object: nothing of it is touched after
+            WinDestroyWindow(window);  // deletes this object: nothing of it is touched after
         return nullptr;
     }
     bool DestroyOnClose;
@@ -322,7 +323,7 @@ public:
             return 0;
         MainWindowObject = main;
         MainWindow = hwnd;
-        main->PostClose();   // closes as soon as the loop runs
+        main->PostClose();  // closes as soon as the loop runs
         return hwnd;
     }
     Mode RunMode;
@@ -334,16 +335,16 @@ TEST(WinlibRun, StartUpFailuresAndANormalRun)
     struct Case {
         TestApp::Mode mode;
         BOOL result;
-        const char* box;   // nullptr: no box
+        const char* box;  // nullptr: no box
         int exits;
         int deleted;
-        int closes;   // the loop dispatched the posted close
+        int closes;  // the loop dispatched the posted close
     };
     const Case cases[] = {
         {TestApp::Mode::FailInstance, FALSE, "Could not initialize instance !", 0, 0, 0},
         {TestApp::Mode::FailMainWindow, FALSE, "Could not create main window !", 1, 0, 0},
         {TestApp::Mode::Normal, TRUE, nullptr, 1, 1, 1},
-        {TestApp::Mode::GoneBeforeTheLoopEnds, TRUE, nullptr, 1, 1, 1},   // not destroyed twice
+        {TestApp::Mode::GoneBeforeTheLoopEnds, TRUE, nullptr, 1, 1, 1},  // not destroyed twice
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
@@ -357,7 +358,7 @@ TEST(WinlibRun, StartUpFailuresAndANormalRun)
         EXPECT_EQ(app.Run(SWP_SHOW | SWP_ACTIVATE), c.result);
         PmTestSetMessageBoxHook(nullptr, nullptr);
         EXPECT_EQ(g_exits, c.exits);
-        EXPECT_EQ(g_deleted, c.deleted);   // the main window's object goes with its window
+        EXPECT_EQ(g_deleted, c.deleted);  // the main window's object goes with its window
         EXPECT_EQ(g_closes, c.closes);
         if (c.box) {
             ASSERT_EQ(boxes.Count(), 1u);

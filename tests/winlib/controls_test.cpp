@@ -12,16 +12,10 @@ namespace {
 class ControlsDialog : public CDialog {
 public:
     ControlsDialog()
-        : CDialog(wltest::DLG_CONTROLS, nullptr, 0),
-          Entry(this, wltest::ID_ENTRY),
-          Mle(this, wltest::ID_MLE),
-          List(this, wltest::ID_LIST),
-          Combo(this, wltest::ID_COMBO),
-          Check(this, wltest::ID_CHECK),
-          GroupA(this, wltest::ID_RADIO_A1),
-          GroupB(this, wltest::ID_RADIO_B1)
-    {
-    }
+        : CDialog(wltest::DLG_CONTROLS, nullptr, 0), Entry(this, wltest::ID_ENTRY), Mle(this, wltest::ID_MLE),
+          List(this, wltest::ID_LIST), Combo(this, wltest::ID_COMBO), Check(this, wltest::ID_CHECK),
+          GroupA(this, wltest::ID_RADIO_A1), GroupB(this, wltest::ID_RADIO_B1)
+    {}
     CEntryField Entry;
     CEntryField Mle;
     CListBox List;
@@ -66,7 +60,7 @@ TEST(WinlibWrappers, WrapperBuiltBeforeItsWindowFindsItOnceTheDialogExists)
     wltest::RegisterResources();
     CApplication app("WINLIBTEST");
     auto* dialog = new ControlsDialog;
-    EXPECT_EQ(dialog->Entry.Handle(), 0u);   // no window yet, and no harm in asking
+    EXPECT_EQ(dialog->Entry.Handle(), 0u);  // no window yet, and no harm in asking
     HWND dlg = app.CreateModeless(HWND_DESKTOP, HWND_DESKTOP, dialog);
     ASSERT_NE(dlg, 0u);
     EXPECT_EQ(dialog->Entry.Handle(), WinWindowFromID(dlg, wltest::ID_ENTRY));
@@ -174,14 +168,14 @@ TEST_F(WinlibControls, CheckIndexWalksOneGroupAndStopsAtTheNext)
     dialog->GroupB.CheckIndex(0);
     struct Case {
         LONG index;
-        USHORT checkedId;   // 0: nothing checked by the call
+        USHORT checkedId;  // 0: nothing checked by the call
         SHORT groupIndexAfter;
     };
     const Case cases[] = {
         {1, wltest::ID_RADIO_A2, 1},
         {2, wltest::ID_RADIO_A3, 2},
         {0, wltest::ID_RADIO_A1, 0},
-        {3, 0, 0},    // past the last button of group A; B1 follows but starts a new group
+        {3, 0, 0},  // past the last button of group A; B1 follows but starts a new group
         {40, 0, 0},
         {-1, 0, 0},
     };
@@ -267,10 +261,8 @@ TEST(WinlibProgressScale, SpacingIsWholePixelsAndTheScaleIsCentred)
         LONG spacing, margin;
     };
     const Case cases[] = {
-        {350, 100, 3, 25},
-        {300, 100, 3, 0},
-        {301, 100, 3, 0},   // the odd pixel stays on the right
-        {99, 100, 0, 49},   // narrower than the steps: the arm cannot move
+        {350, 100, 3, 25}, {300, 100, 3, 0}, {301, 100, 3, 0},  // the odd pixel stays on the right
+        {99, 100, 0, 49},                                       // narrower than the steps: the arm cannot move
         {10, 1, 10, 0},
     };
     for (const Case& c : cases) {

@@ -25,7 +25,7 @@ public:
     void GetClassInfo(WindowClassInfo& info) const override
     {
         CDialog::GetClassInfo(info);
-        info.procedure = &SpyProc;   // sees the dialog procedure's answers
+        info.procedure = &SpyProc;  // sees the dialog procedure's answers
     }
     MRESULT DefaultHandler(Message& m) override
     {
@@ -102,7 +102,7 @@ TEST_F(WinlibDialog, ChildDialogsAreDeletedWithTheirParentEachOnce)
 TEST_F(WinlibDialog, InitDialogAnswerDecidesWhoSetsTheFocus)
 {
     struct Case {
-        HWND answer;   // 1 stands for the entry field
+        HWND answer;  // 1 stands for the entry field
         LONG procResult;
     };
     const Case cases[] = {{DEFAULT_FOCUS, FALSE}, {1, TRUE}};
@@ -190,7 +190,7 @@ TEST_F(WinlibDialog, MinimizeMaximizeAndRestoreFollowTheFrameState)
     probe->Maximize(FALSE);
     EXPECT_TRUE(probe->IsMinimized());
     EXPECT_FALSE(probe->IsMaximized());
-    probe->Activate(TRUE);   // restores a minimized frame
+    probe->Activate(TRUE);  // restores a minimized frame
     EXPECT_FALSE(probe->IsMinimized());
     probe->Maximize(TRUE);
     EXPECT_TRUE(probe->IsMaximized());
@@ -225,7 +225,7 @@ TEST_F(WinlibDialog, DialogFontsReplaceTheBodyFontOnlyWhenTheTemplateFontIsNotKe
         ASSERT_NE(titleBar, 0u);
         EXPECT_EQ(FontOf(titleBar), "9.WarpSans Bold");
         EXPECT_EQ(FontOf(dlg), c.body);
-        EXPECT_EQ(FontOf(page), c.body);   // no title bar: only the body step applies
+        EXPECT_EQ(FontOf(page), c.body);  // no title bar: only the body step applies
         WinDestroyWindow(dlg);
         WinDestroyWindow(page);
     }

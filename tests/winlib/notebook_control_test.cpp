@@ -20,8 +20,9 @@ constexpr USHORT DLG_LIVEPAGE_WIDE = 7302;
 constexpr USHORT ID_LIVEBOOK = 7310;
 
 const DlgItem kBookItems[] = {
-    DlgNotebook(ID_LIVEBOOK, 0, 0, 255, 119, BKS_BACKPAGESTR | BKS_MAJORTABTOP | BKS_SPIRALBIND | BKS_TABBEDDIALOG |
-                                                 BKS_STATUSTEXTCENTER | BKS_TABTEXTCENTER),
+    DlgNotebook(ID_LIVEBOOK, 0, 0, 255, 119,
+                BKS_BACKPAGESTR | BKS_MAJORTABTOP | BKS_SPIRALBIND | BKS_TABBEDDIALOG | BKS_STATUSTEXTCENTER |
+                    BKS_TABTEXTCENTER),
 };
 const DlgItem kPageItems[] = {
     DlgStatic(wltest::ID_PAGE_TEXT, "Page", 4, 20, 100, 8),
@@ -40,10 +41,9 @@ const ResourceEntry kResources[] = {
 
 class LivePage : public CNotebookPage {
 public:
-    LivePage(USHORT dialogId, const char* tab, const char* status) : CNotebookPage(dialogId, nullptr, 0), Tab(tab),
-                                                                       Status(status)
-    {
-    }
+    LivePage(USHORT dialogId, const char* tab, const char* status)
+        : CNotebookPage(dialogId, nullptr, 0), Tab(tab), Status(status)
+    {}
     USHORT GetTabStyle() override { return BKA_MAJOR | BKA_STATUSTEXTON; }
     void GetTabText(char* buffer, LONG size) override { std::snprintf(buffer, static_cast<size_t>(size), "%s", Tab); }
     void GetStatusText(char* buffer, LONG size) override
@@ -143,7 +143,7 @@ TEST_F(WinlibNotebookControl, TurnToPageRefreshesTheNewPageOnceAndSetPageStatusS
     EXPECT_TRUE(PmTestWidgetVisible(book->Page(2)->Window));
     EXPECT_FALSE(PmTestWidgetVisible(book->Page(0)->Window));
 
-    book->TurnToPage(2);   // already on top: no selection, no refresh
+    book->TurnToPage(2);  // already on top: no selection, no refresh
     EXPECT_EQ(book->Page(2)->Refreshes, 1);
 
     book->SetPageStatus(-1, "Done.");

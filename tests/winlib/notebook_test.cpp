@@ -65,7 +65,7 @@ TEST_F(WinlibNotebook, GetPageOutsideTheSlotsOrBeforeTheFirstPageIsNull)
     EXPECT_EQ(book.GetPageCount(), 3u);
     for (LONG index : {-1, -2, 0, 2, 3, 100})
         EXPECT_EQ(book.GetPage(index), nullptr) << index;
-    book.TurnToPage(-1);         // no page: nothing to send
+    book.TurnToPage(-1);  // no page: nothing to send
     book.SetPageStatus(0, "x");
     Book empty(0);
     EXPECT_EQ(empty.GetPageCount(), 0u);
@@ -116,7 +116,7 @@ TEST_F(WinlibNotebook, ControlMessagesFromOtherControlsGoToDefaultProcessing)
     g_ownerSaw.clear();
     WinSendMsg(hwnd, WM_CONTROL, MPFROM2SHORT(wltest::ID_NOTEBOOK, BKN_PAGESELECTEDPENDING), &notify);
     EXPECT_TRUE(g_ownerSaw.empty());
-    EXPECT_EQ(notify.ulPageIdNew, 2u);   // no page of that id: nothing vetoed
+    EXPECT_EQ(notify.ulPageIdNew, 2u);  // no page of that id: nothing vetoed
     WinDestroyWindow(hwnd);
 }
 
@@ -166,14 +166,14 @@ TEST_F(WinlibNotebook, HelpOnAPageUsesTheEntryOfTheHelpSubtableOrDefaultProcessi
     ASSERT_NE(app.HelpInstance, 0u);
     struct Case {
         USHORT book;
-        int defaults;   // 0: the subtable named a panel for the page
-        ULONG panel;    // the panel shown then
+        int defaults;  // 0: the subtable named a panel for the page
+        ULONG panel;   // the panel shown then
     };
     const Case cases[] = {
         {wltest::DLG_BOOK_HELP_MATCH, 0, 20011},
-        {wltest::DLG_BOOK_HELP_WIDE, 0, 20015},   // entries of three words: the page's is the second
+        {wltest::DLG_BOOK_HELP_WIDE, 0, 20015},  // entries of three words: the page's is the second
         {wltest::DLG_BOOK_HELP_OTHER, 1, 0},
-        {wltest::DLG_BOOK_HELP_UNENDED, 1, 0},    // the walk ends with the resource
+        {wltest::DLG_BOOK_HELP_UNENDED, 1, 0},  // the walk ends with the resource
         {wltest::DLG_BOOK_HELP_NONE, 1, 0},
     };
     for (const Case& c : cases) {
@@ -221,7 +221,7 @@ TEST_F(WinlibNotebook, APageWhoseWindowIsGoneLeavesItsSlot)
     WinDestroyWindow(pageWindow);
     EXPECT_EQ(book->GetPage(0), nullptr);
     EXPECT_EQ(book->GetPage(-1), nullptr);
-    book->TurnToPage(0);   // nothing left to turn to
+    book->TurnToPage(0);  // nothing left to turn to
     WinDestroyWindow(bookWindow);
 }
 
@@ -269,9 +269,9 @@ TEST_F(WinlibNotebook, PageNotificationsVetoALeaveAndRefreshOnlyANewPage)
         EXPECT_EQ(r, nullptr);
         return n.ulPageIdNew;
     };
-    EXPECT_EQ(notify(BKN_PAGESELECTEDPENDING, 21, 22), 0u);    // vetoed: the turn is cancelled
+    EXPECT_EQ(notify(BKN_PAGESELECTEDPENDING, 21, 22), 0u);  // vetoed: the turn is cancelled
     EXPECT_EQ(notify(BKN_PAGESELECTEDPENDING, 22, 21), 21u);
-    EXPECT_EQ(notify(BKN_PAGESELECTEDPENDING, 99, 21), 21u);   // not one of ours
+    EXPECT_EQ(notify(BKN_PAGESELECTEDPENDING, 99, 21), 21u);  // not one of ours
     first->MayLeave = TRUE;
     EXPECT_EQ(notify(BKN_PAGESELECTEDPENDING, 21, 22), 22u);
 
@@ -286,7 +286,7 @@ TEST_F(WinlibNotebook, PageNotificationsVetoALeaveAndRefreshOnlyANewPage)
     EXPECT_EQ(book->Current(), 1);
     EXPECT_EQ(book->GetPage(-1), second);
     notify(BKN_PAGESELECTED, 21, 22);
-    EXPECT_EQ(second->Refreshes, 1);   // already on top
+    EXPECT_EQ(second->Refreshes, 1);  // already on top
     EXPECT_EQ(first->Refreshes, 0);
     WinDestroyWindow(bookWindow);
 }

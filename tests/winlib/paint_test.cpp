@@ -18,7 +18,7 @@ struct PartRequest {
 const PartRequest kParts[] = {
     {static_cast<LONG>(SDA_RIBBONSTRIP), {0, 4, 30, 14}},
     {static_cast<LONG>(SDA_SLIDERSHAFT), {40, 4, 80, 14}},
-    {4, {0, 16, 80, 20}},   // the arm: left to the slider
+    {4, {0, 16, 80, 20}},  // the arm: left to the slider
 };
 BOOL g_drawn[3] = {};
 
@@ -61,10 +61,10 @@ protected:
 TEST_F(WinlibPaint, ProgressStripIsDarkBlueEdgedInWhiteAndTheShaftWhite)
 {
     ASSERT_TRUE(WinRegisterClass(hab, "WinlibCanvas", CanvasProc, 0, 0));
-    HWND canvas = WinCreateWindow(frame, "WinlibCanvas", "", WS_VISIBLE, 2, 2, 80, 20, frame, HWND_TOP, 60, nullptr,
-                                  nullptr);
+    HWND canvas =
+        WinCreateWindow(frame, "WinlibCanvas", "", WS_VISIBLE, 2, 2, 80, 20, frame, HWND_TOP, 60, nullptr, nullptr);
     ASSERT_NE(canvas, 0u);
-    ULONG background = Pixel(canvas, 35, 2);   // nothing draws there
+    ULONG background = Pixel(canvas, 35, 2);  // nothing draws there
     ASSERT_NE(background, WHITE);
     ASSERT_NE(background, DARK_BLUE);
 
@@ -73,15 +73,11 @@ TEST_F(WinlibPaint, ProgressStripIsDarkBlueEdgedInWhiteAndTheShaftWhite)
         ULONG rgb;
     };
     const Probe probes[] = {
-        {10, 13, WHITE},       // top edge of the strip
-        {10, 4, WHITE},        // bottom edge
-        {10, 5, DARK_BLUE},
-        {10, 9, DARK_BLUE},
-        {10, 12, DARK_BLUE},
-        {10, 2, background},   // below the strip
-        {60, 9, WHITE},        // shaft
-        {60, 2, background},
-        {10, 18, background},  // the arm's part: not drawn by the owner
+        {10, 13, WHITE},                                                                      // top edge of the strip
+        {10, 4, WHITE},                                                                       // bottom edge
+        {10, 5, DARK_BLUE},  {10, 9, DARK_BLUE},   {10, 12, DARK_BLUE}, {10, 2, background},  // below the strip
+        {60, 9, WHITE},                                                                       // shaft
+        {60, 2, background}, {10, 18, background},  // the arm's part: not drawn by the owner
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
@@ -99,11 +95,11 @@ TEST_F(WinlibPaint, PlainWindowPaintsItsBackgroundInTheWindowColour)
     probe.GetClassInfo(info);
     ASSERT_TRUE(WinRegisterClass(hab, info.className, info.procedure, 0, info.windowWords));
     CreateParams record{sizeof(CreateParams), new Plain};
-    HWND bound = WinCreateWindow(frame, info.className, "", WS_VISIBLE, 2, 2, 30, 20, frame, HWND_TOP, 61, &record,
-                                 nullptr);
+    HWND bound =
+        WinCreateWindow(frame, info.className, "", WS_VISIBLE, 2, 2, 30, 20, frame, HWND_TOP, 61, &record, nullptr);
     // A window of the same class without an object leaves its background alone.
-    HWND unbound = WinCreateWindow(frame, info.className, "", WS_VISIBLE, 40, 2, 30, 20, frame, HWND_TOP, 62,
-                                   nullptr, nullptr);
+    HWND unbound =
+        WinCreateWindow(frame, info.className, "", WS_VISIBLE, 40, 2, 30, 20, frame, HWND_TOP, 62, nullptr, nullptr);
     ASSERT_NE(bound, 0u);
     ASSERT_NE(unbound, 0u);
     EXPECT_EQ(Pixel(bound, 5, 5), WHITE);

@@ -32,9 +32,7 @@ const ResourceEntry kResources[] = {
 // Owner of two bars that hands the bars' drawing to their wrappers, as the progress page does.
 class Gauges : public CDialog {
 public:
-    Gauges() : CDialog(DLG_GAUGES, nullptr, 0), Spin(this, ID_SPIN), Bar(this, ID_BAR), PlainBar(this, ID_PLAIN_BAR)
-    {
-    }
+    Gauges() : CDialog(DLG_GAUGES, nullptr, 0), Spin(this, ID_SPIN), Bar(this, ID_BAR), PlainBar(this, ID_PLAIN_BAR) {}
     MRESULT OnDrawItem(Message& m) override
     {
         auto* item = static_cast<OWNERITEM*>(m.mp2);
@@ -96,7 +94,7 @@ TEST_F(WinlibGauges, SetTicksCentresAHundredStepsAndSetProgressRefusesTheHundred
     EXPECT_EQ(SHORT2FROMMP(MPFROMLONG(shaft)), 1);
     LONG dims = Query(bar, SMA_SHAFTDIMENSIONS);
     EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(dims)), 300);
-    EXPECT_EQ(SHORT2FROMMP(MPFROMLONG(dims)), 20);   // the height less 2
+    EXPECT_EQ(SHORT2FROMMP(MPFROMLONG(dims)), 20);  // the height less 2
 
     EXPECT_TRUE(bar.SetProgress(99));
     EXPECT_FALSE(bar.SetProgress(100));
@@ -119,7 +117,7 @@ TEST_F(WinlibGauges, TheOwnerDrawsTheBarsStripAndShaftAndTheSliderTheRest)
         ULONG rgb;
     };
     // The strip spans x 25 to 175 and rows 1 to 20 of the 22-pixel control.
-    const Probe probes[] = {{100, 20, WHITE}, {100, 1, WHITE}, {100, 2, DARK_BLUE}, {100, 11, DARK_BLUE},
+    const Probe probes[] = {{100, 20, WHITE},    {100, 1, WHITE},  {100, 2, DARK_BLUE}, {100, 11, DARK_BLUE},
                             {26, 19, DARK_BLUE}, {250, 11, WHITE}, {320, 11, WHITE}};
     for (const Probe& p : probes) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
@@ -127,8 +125,8 @@ TEST_F(WinlibGauges, TheOwnerDrawsTheBarsStripAndShaftAndTheSliderTheRest)
         EXPECT_TRUE(PmTestPngPixel(png.c_str(), p.x, p.y, &rgb));
         EXPECT_EQ(rgb, p.rgb);
     }
-    EXPECT_NE(Pixel(gauges->Bar.Handle(), 10, 11), WHITE);    // background: the slider's own
-    EXPECT_NE(Pixel(gauges->Bar.Handle(), 175, 11), DARK_BLUE);   // the arm: the slider's own
+    EXPECT_NE(Pixel(gauges->Bar.Handle(), 10, 11), WHITE);       // background: the slider's own
+    EXPECT_NE(Pixel(gauges->Bar.Handle(), 175, 11), DARK_BLUE);  // the arm: the slider's own
     // An owner that draws nothing leaves every part to the slider.
     EXPECT_NE(Pixel(gauges->PlainBar.Handle(), 100, 11), DARK_BLUE);
     EXPECT_NE(Pixel(gauges->PlainBar.Handle(), 250, 11), WHITE);
@@ -154,7 +152,8 @@ TEST_F(WinlibGauges, AFailedBarDrawsItsBandRed)
         bar.SetFailed(c.failed);
         EXPECT_EQ(bar.IsFailed(), c.failed);
         ASSERT_TRUE(PmTestRenderPng(bar.Handle(), png.c_str()));
-        for (const Probe& p : {Probe{100, 11, c.band}, Probe{26, 19, c.band}, Probe{100, 20, WHITE}, Probe{250, 11, WHITE}}) {
+        for (const Probe& p :
+             {Probe{100, 11, c.band}, Probe{26, 19, c.band}, Probe{100, 20, WHITE}, Probe{250, 11, WHITE}}) {
             SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
             ULONG rgb = 0xDEAD;
             EXPECT_TRUE(PmTestPngPixel(png.c_str(), p.x, p.y, &rgb));
@@ -187,7 +186,7 @@ TEST_F(WinlibGauges, SpinButtonValuesStayWithinTheLimits)
         EXPECT_EQ(spin.QueryValue(), t.value);
         EXPECT_EQ(Field(), std::to_string(t.value));
     }
-    EXPECT_FALSE(spin.SetLimits(4, 64));   // upper below lower
+    EXPECT_FALSE(spin.SetLimits(4, 64));  // upper below lower
     ASSERT_TRUE(spin.SetLimits(64, 4));
     EXPECT_EQ(spin.QueryValue(), 16);
 }

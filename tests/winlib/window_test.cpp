@@ -9,7 +9,7 @@
 namespace {
 
 constexpr ULONG WM_BASE_ONLY = WM_USER + 1;
-constexpr ULONG WM_HIDDEN = WM_USER + 2;    // in the base map and, again, in the middle map
+constexpr ULONG WM_HIDDEN = WM_USER + 2;  // in the base map and, again, in the middle map
 constexpr ULONG WM_LEAF_ONLY = WM_USER + 3;
 constexpr ULONG WM_UNLISTED = WM_USER + 9;
 
@@ -140,10 +140,10 @@ TEST_F(WinlibWindow, LookupIsMostDerivedFirstAndARepeatedNumberHidesTheBaseEntry
     };
     const Case cases[] = {
         {WM_LEAF_ONLY, "Leaf::OnLeafOnly", 6},
-        {WM_HIDDEN, "Middle::OnMiddleHidden", 3},   // the base map's entry for it is never reached
-        {WM_BASE_ONLY, "Leaf::OnBaseOnly", 4},      // found in the base map, runs the override
-        {WM_COMMAND, "Leaf::OnCommand", 5},         // CWindow's map, override without an entry
-        {WM_UNLISTED, "default", 909},              // no map lists it: the default's result comes back
+        {WM_HIDDEN, "Middle::OnMiddleHidden", 3},  // the base map's entry for it is never reached
+        {WM_BASE_ONLY, "Leaf::OnBaseOnly", 4},     // found in the base map, runs the override
+        {WM_COMMAND, "Leaf::OnCommand", 5},        // CWindow's map, override without an entry
+        {WM_UNLISTED, "default", 909},             // no map lists it: the default's result comes back
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.handler);

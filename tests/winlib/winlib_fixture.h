@@ -15,10 +15,10 @@
 namespace wltest {
 
 // Dialog templates.
-constexpr USHORT DLG_CONTROLS = 700;   // top-level, title bar, the standard controls the wrappers use
-constexpr USHORT DLG_PAGE = 701;       // child dialog without frame controls
-constexpr USHORT DLG_BOOK = 702;       // top-level frame that has no notebook control
-constexpr USHORT DLG_MISSING = 799;    // no such template
+constexpr USHORT DLG_CONTROLS = 700;  // top-level, title bar, the standard controls the wrappers use
+constexpr USHORT DLG_PAGE = 701;      // child dialog without frame controls
+constexpr USHORT DLG_BOOK = 702;      // top-level frame that has no notebook control
+constexpr USHORT DLG_MISSING = 799;   // no such template
 // Like DLG_BOOK, each with its own help subtable (see winlib_resources.cpp).
 constexpr USHORT DLG_BOOK_HELP_MATCH = 703;
 constexpr USHORT DLG_BOOK_HELP_OTHER = 704;
@@ -40,7 +40,7 @@ constexpr USHORT ID_RADIO_A3 = 812;
 constexpr USHORT ID_RADIO_B1 = 813;
 constexpr USHORT ID_RADIO_B2 = 814;
 constexpr USHORT ID_TEXT = 820;
-constexpr USHORT ID_NOTEBOOK = 830;    // named by DLG_BOOK's users, absent from it
+constexpr USHORT ID_NOTEBOOK = 830;  // named by DLG_BOOK's users, absent from it
 
 // Controls of DLG_PAGE.
 constexpr USHORT ID_PAGE_TEXT = 840;
@@ -51,10 +51,10 @@ constexpr USHORT CMD_START = 20;
 constexpr USHORT CMD_EXIT = 13;
 
 // Strings.
-constexpr USHORT STR_VALUE = 500;      // "Value %d of %s"
+constexpr USHORT STR_VALUE = 500;  // "Value %d of %s"
 constexpr USHORT STR_HELP_MISSING = 10000;
 constexpr USHORT HELP_TABLE = 1;
-constexpr USHORT HLP_CONTROLS = 30000;   // extended help of DLG_CONTROLS
+constexpr USHORT HLP_CONTROLS = 30000;  // extended help of DLG_CONTROLS
 
 constexpr const char* TEMPLATE_FONT = "9.WarpSans";
 

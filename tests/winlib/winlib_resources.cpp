@@ -46,17 +46,17 @@ const DlgTemplate kDialogs[] = {
 // window id 0.
 const USHORT kHelpMatch[] = {2, 650, 20010, DLG_PAGE, 20011, 0};
 const USHORT kHelpOther[] = {2, 650, 20012, 0};
-const USHORT kHelpUnended[] = {2, 650, 20013, 651, 20014};      // no end mark
-const USHORT kHelpWide[] = {3, 650, DLG_PAGE, 7, DLG_PAGE, 20015, 8, 0};   // 3-word entries
+const USHORT kHelpUnended[] = {2, 650, 20013, 651, 20014};                // no end mark
+const USHORT kHelpWide[] = {3, 650, DLG_PAGE, 7, DLG_PAGE, 20015, 8, 0};  // 3-word entries
 
 // Help table: {window id, help subtable id, extended help panel id}, then a window id 0.
 const USHORT kHelpTable[] = {DLG_CONTROLS, DLG_BOOK_HELP_MATCH, HLP_CONTROLS, 0};
 
 const MenuItem kMenuItems[] = {
     MenuSubmenu(CMD_FILE, "~File"),
-        MenuCommand(CMD_START, "~Start ..."),
-        MenuSeparator(),
-        MenuCommand(CMD_EXIT, "E~xit"),
+    MenuCommand(CMD_START, "~Start ..."),
+    MenuSeparator(),
+    MenuCommand(CMD_EXIT, "E~xit"),
     MenuEnd(),
 };
 const MenuTemplate kMenu = {MENU_TEST, kMenuItems, sizeof kMenuItems / sizeof kMenuItems[0]};

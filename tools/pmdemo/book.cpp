@@ -39,8 +39,9 @@ const SLDCDATA kScale{sizeof(SLDCDATA), 100, 3, 100, 3};
 constexpr ULONG BarStyle = SLS_READONLY | SLS_RIBBONSTRIP | SLS_OWNERDRAW | SLS_SNAPTOINCREMENT;
 
 const DlgItem kBookItems[] = {
-    DlgNotebook(ID_BOOK, 0, 0, 255, 119, BKS_BACKPAGESTR | BKS_MAJORTABTOP | BKS_SPIRALBIND | BKS_TABBEDDIALOG |
-                                             BKS_STATUSTEXTCENTER | BKS_TABTEXTCENTER),
+    DlgNotebook(ID_BOOK, 0, 0, 255, 119,
+                BKS_BACKPAGESTR | BKS_MAJORTABTOP | BKS_SPIRALBIND | BKS_TABBEDDIALOG | BKS_STATUSTEXTCENTER |
+                    BKS_TABTEXTCENTER),
 };
 const DlgItem kTitlesItems[] = {
     DlgGroupBox(0, " Title set list ", 6, 3, 228, 59),
@@ -138,7 +139,7 @@ private:
     void AddTitle();
     void DeleteSelectedTitle();
 
-    int Added = 0;   // numbers the generated names, so a deleted one is never reused
+    int Added = 0;  // numbers the generated names, so a deleted one is never reused
 };
 
 void TitlesPage::SetUpColumns()
@@ -199,14 +200,9 @@ void TitlesPage::DeleteSelectedTitle()
 class ProgressPage : public CNotebookPage {
 public:
     ProgressPage()
-        : CNotebookPage(DLG_PROGRESS, nullptr, 0),
-          CreateText(this, ID_CREATE_TEXT),
-          CreateBar(this, ID_CREATE_BAR),
-          BurnText(this, ID_BURN_TEXT),
-          BurnBar(this, ID_BURN_BAR),
-          Speed(this, ID_SPEED)
-    {
-    }
+        : CNotebookPage(DLG_PROGRESS, nullptr, 0), CreateText(this, ID_CREATE_TEXT), CreateBar(this, ID_CREATE_BAR),
+          BurnText(this, ID_BURN_TEXT), BurnBar(this, ID_BURN_BAR), Speed(this, ID_SPEED)
+    {}
 
     USHORT GetTabStyle() override { return PageTabStyle; }
     void GetTabText(char* buffer, LONG size) override { CopyInto(buffer, size, kTabs[ProgressPageIndex]); }
@@ -223,12 +219,9 @@ public:
     {
         auto* item = static_cast<OWNERITEM*>(m.mp2);
         switch (SHORT1FROMMP(m.mp1)) {
-        case ID_CREATE_BAR:
-            return MRFROMLONG(CreateBar.DrawItem(item));
-        case ID_BURN_BAR:
-            return MRFROMLONG(BurnBar.DrawItem(item));
-        default:
-            return MRFROMLONG(FALSE);
+        case ID_CREATE_BAR: return MRFROMLONG(CreateBar.DrawItem(item));
+        case ID_BURN_BAR: return MRFROMLONG(BurnBar.DrawItem(item));
+        default: return MRFROMLONG(FALSE);
         }
     }
 
@@ -246,8 +239,8 @@ public:
 
     LONG ArmOf(CProgressSlider& bar)
     {
-        return LONGFROMMR(bar.SendMsg(SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE),
-                                      nullptr));
+        return LONGFROMMR(
+            bar.SendMsg(SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), nullptr));
     }
 
     CControl CreateText;
@@ -288,14 +281,10 @@ public:
     CNotebookPage* CreatePage(ULONG index) override
     {
         switch (index) {
-        case TitlesPageIndex:
-            return new TitlesPage;
-        case ProgressPageIndex:
-            return new ProgressPage;
-        case LogPageIndex:
-            return new LogPage;
-        default:
-            return nullptr;
+        case TitlesPageIndex: return new TitlesPage;
+        case ProgressPageIndex: return new ProgressPage;
+        case LogPageIndex: return new LogPage;
+        default: return nullptr;
         }
     }
     MRESULT OnControl(Message& m) override
@@ -322,10 +311,7 @@ public:
         if (LogPage* page = LogLines())
             page->Add(text);
     }
-    ULONG TopPageId()
-    {
-        return ULONGFROMMR(Notebook.SendMsg(BKM_QUERYPAGEID, nullptr, MPFROM2SHORT(BKA_TOP, 0)));
-    }
+    ULONG TopPageId() { return ULONGFROMMR(Notebook.SendMsg(BKM_QUERYPAGEID, nullptr, MPFROM2SHORT(BKA_TOP, 0))); }
 };
 
 BookDialog* g_book = nullptr;
@@ -357,7 +343,7 @@ bool Build(HWND owner)
     g_book = book;
     HWND window = app->CreateModeless(HWND_DESKTOP, owner, book);
     if (!window) {
-        g_book = nullptr;   // the application has reported it and deleted the object
+        g_book = nullptr;  // the application has reported it and deleted the object
         return false;
     }
     if (!book->Titles() || !book->Progress() || !book->LogLines()) {
@@ -377,7 +363,7 @@ HWND Window() { return g_book ? g_book->Window : 0; }
 void Destroy()
 {
     if (g_book)
-        WinDestroyWindow(g_book->Window);   // deletes the object and its pages
+        WinDestroyWindow(g_book->Window);  // deletes the object and its pages
 }
 
 void WorkerStarted()
@@ -448,7 +434,7 @@ int SelfTest(int steps, const char* dir)
         book->TurnToPage(i);
         Check(book->TopPageId() == book->GetPage(i)->PageId, "page turned");
         Check(book->GetPage(-1) == book->GetPage(i), "page on top known to the notebook dialog");
-        PmTestPump(50);   // views lay out their rows after they are shown
+        PmTestPump(50);  // views lay out their rows after they are shown
         if (dir && *dir) {
             std::string path = std::string(dir) + "/" + shots[i];
             Check(PmTestRenderPng(book->Window, path.c_str()), "notebook screenshot written");

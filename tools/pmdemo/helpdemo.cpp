@@ -16,7 +16,7 @@
 namespace demohelp {
 namespace {
 
-std::string g_startDir;   // the self-test's directory for the chooser
+std::string g_startDir;  // the self-test's directory for the chooser
 
 int Check(bool ok, const char* what)
 {
@@ -72,16 +72,15 @@ int SelfTest(HWND mainWindow, HWND controls, const char* dir)
     char title[64], text[512];
     WinSetFocus(HWND_DESKTOP, WinWindowFromID(mainWindow, demo::ID_OPEN_DIALOG));
     PmTestKey(mainWindow, VK_F1);
-    failures += Check(PmTestHelpShown(help, &panel, sizeof title, title, sizeof text, text) &&
-                          panel == demo::HLP_MAIN,
+    failures += Check(PmTestHelpShown(help, &panel, sizeof title, title, sizeof text, text) && panel == demo::HLP_MAIN,
                       "F1 in the main window shows its panel");
     if (dir && *dir)
         failures += Check(PmTestRenderHelpPng(help, ShotPath(dir, "pmdemo-help.png").c_str()), "help screenshot");
     WinSetFocus(HWND_DESKTOP, WinWindowFromID(controls, demo::ID_ENTRY));
     PmTestKey(controls, VK_F1);
-    failures += Check(PmTestHelpShown(help, &panel, sizeof title, title, sizeof text, text) &&
-                          panel == demo::HLP_ALLCONTROLS,
-                      "F1 in the controls dialog shows its panel");
+    failures +=
+        Check(PmTestHelpShown(help, &panel, sizeof title, title, sizeof text, text) && panel == demo::HLP_ALLCONTROLS,
+              "F1 in the controls dialog shows its panel");
 
     char pattern[] = "/tmp/pmdemoXXXXXX";
     if (!mkdtemp(pattern))

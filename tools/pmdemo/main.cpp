@@ -105,8 +105,8 @@ void StartWorker()
     g_updates = 0;
     g_run = true;
     std::thread worker(Worker);
-    WinMessageBox(HWND_DESKTOP, g_main, "The worker thread is updating the dialogs.\nPress OK to stop it.",
-                  "PM demo", 0, MB_OK | MB_INFORMATION | MB_MOVEABLE);
+    WinMessageBox(HWND_DESKTOP, g_main, "The worker thread is updating the dialogs.\nPress OK to stop it.", "PM demo",
+                  0, MB_OK | MB_INFORMATION | MB_MOVEABLE);
     g_run = false;
     // The worker may be waiting in a send: keep serving until it has finished.
     std::atomic<bool> finished{false};
@@ -136,14 +136,9 @@ void StartWorker()
 class ControlsDialog : public CDialog {
 public:
     ControlsDialog()
-        : CDialog(DLG_ALLCONTROLS, nullptr, 0),
-          Actions(this, ID_COMBO_LIST),
-          Projects(this, ID_COMBO_ENTRY),
-          Entry(this, ID_ENTRY),
-          Mle(this, ID_MLE),
-          GroupB(this, ID_RADIO_B1)
-    {
-    }
+        : CDialog(DLG_ALLCONTROLS, nullptr, 0), Actions(this, ID_COMBO_LIST), Projects(this, ID_COMBO_ENTRY),
+          Entry(this, ID_ENTRY), Mle(this, ID_MLE), GroupB(this, ID_RADIO_B1)
+    {}
     ~ControlsDialog() override
     {
         if (g_controls == Window)
@@ -231,26 +226,15 @@ const MessageMapEntry MainDialog::MessageMap[] = {
 MRESULT MainDialog::OnCommand(Message& m)
 {
     switch (SHORT1FROMMP(m.mp1)) {
-    case CMD_START:
-        StartWorker();
-        break;
-    case ID_OPEN_DIALOG:
-        WinShowWindow(g_controls, TRUE);
-        break;
-    case CMD_EXIT:
-        PostClose();
-        break;
-    case CMD_OPEN_FILE:
-        demohelp::ChooseFile(Window, demohelp::StartDir());
-        break;
-    case CMD_GENERAL_HELP:
-        GetApp()->HelpCommand(-5);
-        break;
+    case CMD_START: StartWorker(); break;
+    case ID_OPEN_DIALOG: WinShowWindow(g_controls, TRUE); break;
+    case CMD_EXIT: PostClose(); break;
+    case CMD_OPEN_FILE: demohelp::ChooseFile(Window, demohelp::StartDir()); break;
+    case CMD_GENERAL_HELP: GetApp()->HelpCommand(-5); break;
     case CMD_ABOUT:
         WinMessageBox(HWND_DESKTOP, Window, "PM demo of BurnDeck's window system.", "About", 0, MB_OK);
         break;
-    default:
-        break;
+    default: break;
     }
     return nullptr;
 }

@@ -16,43 +16,46 @@ namespace {
 constexpr std::size_t kDeviceListSize = 4096;  // as the device selection uses
 constexpr std::size_t kDriveListSize = 32;
 
-int Usage() {
-  std::fprintf(stderr, "usage: scanrecorders [-sysfs DIR] [-dev DIR]\n");
-  return 2;
+int Usage()
+{
+    std::fprintf(stderr, "usage: scanrecorders [-sysfs DIR] [-dev DIR]\n");
+    return 2;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* sysfsRoot = "/sys";
-  const char* deviceRoot = "/dev";
-  for (int i = 1; i < argc; ++i) {
-    if (i + 1 < argc && std::strcmp(argv[i], "-sysfs") == 0) {
-      sysfsRoot = argv[++i];
-    } else if (i + 1 < argc && std::strcmp(argv[i], "-dev") == 0) {
-      deviceRoot = argv[++i];
+int main(int argc, char** argv)
+{
+    const char* sysfsRoot = "/sys";
+    const char* deviceRoot = "/dev";
+    for (int i = 1; i < argc; ++i) {
+        if (i + 1 < argc && std::strcmp(argv[i], "-sysfs") == 0) {
+            sysfsRoot = argv[++i];
+        } else if (i + 1 < argc && std::strcmp(argv[i], "-dev") == 0) {
+            deviceRoot = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+    CdDriveFolder drives;
+    if (!drives.SetRoot(deviceRoot))
+        return Usage();
+
+    static char devices[kDeviceListSize];
+    CLinuxAspiDriver driver(sysfsRoot, deviceRoot);
+    const int count = ScanRecorders(driver, sizeof devices, devices);
+    char letters[kDriveListSize] = {};
+    const int driveCount = ListCdDriveLetters(sizeof letters, letters, drives);
+
+    if (count <= 0) {
+        std::printf("No device found !\n");
     } else {
-      return Usage();
+        const char* entry = devices;
+        for (int i = 0; i < count; ++i) {
+            std::printf("%s\n", entry);
+            entry += std::strlen(entry) + 1;
+        }
     }
-  }
-  CdDriveFolder drives;
-  if (!drives.SetRoot(deviceRoot)) return Usage();
-
-  static char devices[kDeviceListSize];
-  CLinuxAspiDriver driver(sysfsRoot, deviceRoot);
-  const int count = ScanRecorders(driver, sizeof devices, devices);
-  char letters[kDriveListSize] = {};
-  const int driveCount = ListCdDriveLetters(sizeof letters, letters, drives);
-
-  if (count <= 0) {
-    std::printf("No device found !\n");
-  } else {
-    const char* entry = devices;
-    for (int i = 0; i < count; ++i) {
-      std::printf("%s\n", entry);
-      entry += std::strlen(entry) + 1;
-    }
-  }
-  std::printf("CD/DVD drives: %s\n", driveCount > 0 ? letters : "none");
-  return count > 0 ? 0 : 1;
+    std::printf("CD/DVD drives: %s\n", driveCount > 0 ? letters : "none");
+    return count > 0 ? 0 : 1;
 }

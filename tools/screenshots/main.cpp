@@ -8,7 +8,7 @@
 #include <string>
 
 #include "burndeck/burndeck_resources.h"
-#include "jobs/deck_ui.h"
+#include "ui/run_window.h"
 #include "pm/pm.h"
 #include "pm/pmtest.h"
 #include "ui/burndeck_app.h"

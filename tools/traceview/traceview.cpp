@@ -18,10 +18,7 @@ namespace {
 
 volatile std::sig_atomic_t gStop = 0;
 
-void OnSignal(int)
-{
-    gStop = 1;
-}
+void OnSignal(int) { gStop = 1; }
 
 int Usage()
 {
@@ -113,8 +110,7 @@ int main(int argc, char** argv)
     int fd = -1;
     struct stat bound = {};
     switch (OpenSocket(path, &fd, &bound)) {
-    case OpenResult::kOpened:
-        break;
+    case OpenResult::kOpened: break;
     case OpenResult::kTaken:
         std::fprintf(stderr, "traceview: another viewer is already listening on %s\n", path);
         return 1;

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <vector>
 
-
 namespace {
 
 CApplication* theApp = nullptr;
@@ -68,18 +67,10 @@ LONG CApplication::QuestionBox(const char* caption, ULONG defaultButton, ULONG i
 void CApplication::Alarm(ULONG kind)
 {
     switch (kind) {
-    case 1:
-        WinAlarm(HWND_DESKTOP, WA_NOTE);
-        break;
-    case 2:
-        WinAlarm(HWND_DESKTOP, WA_WARNING);
-        break;
-    case 3:
-        WinAlarm(HWND_DESKTOP, WA_ERROR);
-        break;
-    default:
-        DosBeep(1000, 100);
-        break;
+    case 1: WinAlarm(HWND_DESKTOP, WA_NOTE); break;
+    case 2: WinAlarm(HWND_DESKTOP, WA_WARNING); break;
+    case 3: WinAlarm(HWND_DESKTOP, WA_ERROR); break;
+    default: DosBeep(1000, 100); break;
     }
 }
 
@@ -94,7 +85,7 @@ ULONG CApplication::DoModal(HWND parent, HWND owner, CDialog* dialog)
     if (!hwnd)
         return 0;
     ULONG result = WinProcessDlg(hwnd);
-    WinDestroyWindow(hwnd);   // deletes the dialog object
+    WinDestroyWindow(hwnd);  // deletes the dialog object
     return result == DID_ERROR ? 0 : result;
 }
 
@@ -108,8 +99,8 @@ HWND CApplication::CreateModeless(HWND parent, HWND owner, CDialog* dialog)
     ULONG dialogId = dialog->ResourceId;
 
     CWindow::ExpectBinding(dialog);
-    HWND hwnd = WinLoadDlg(parent ? parent : HWND_DESKTOP, owner ? owner : HWND_DESKTOP, info.procedure,
-                           ResourceModule, dialogId, &record);
+    HWND hwnd = WinLoadDlg(parent ? parent : HWND_DESKTOP, owner ? owner : HWND_DESKTOP, info.procedure, ResourceModule,
+                           dialogId, &record);
     bool stillOurs = CWindow::EndExpectBinding(dialog);
     if (!hwnd) {
         ErrorBox(Name, 0, "Could not create dialog: %d", static_cast<int>(dialogId));
@@ -185,7 +176,7 @@ void CApplication::ShutDown()
     // already.
     if (MainWindowObject && MainWindowHandle && WinIsWindow(Hab, MainWindowHandle))
         MainWindowObject->Destroy();
-    MainWindowObject = nullptr;   // message boxes from here on have no owner
+    MainWindowObject = nullptr;  // message boxes from here on have no owner
     MainWindowHandle = 0;
     if (InstanceStarted)
         ExitInstance();
@@ -213,7 +204,7 @@ void CApplication::InitHelp(const char* helpFile, ULONG helpTableId)
         title[0] = '\0';
     HELPINIT init{};
     init.cb = sizeof init;
-    init.phtHelpTable = MAKELONG(static_cast<USHORT>(helpTableId), 0xFFFF);   // the table is a resource
+    init.phtHelpTable = MAKELONG(static_cast<USHORT>(helpTableId), 0xFFFF);  // the table is a resource
     init.hmodHelpTableModule = ResourceModule;
     init.pszHelpWindowTitle = title;
     init.fShowPanelId = CMIC_HIDE_PANEL_ID;
@@ -233,19 +224,11 @@ void CApplication::HelpCommand(LONG code)
     if (!HelpInstance)
         return;
     switch (code) {
-    case -5:
-        WinSendMsg(HelpInstance, HM_EXT_HELP, nullptr, nullptr);
-        break;
+    case -5: WinSendMsg(HelpInstance, HM_EXT_HELP, nullptr, nullptr); break;
     case -4:
-    case -1:
-        WinSendMsg(HelpInstance, HM_HELP_CONTENTS, nullptr, nullptr);
-        break;
-    case -3:
-        WinSendMsg(HelpInstance, HM_KEYS_HELP, nullptr, nullptr);
-        break;
-    case -2:
-        WinSendMsg(HelpInstance, HM_DISPLAY_HELP, nullptr, nullptr);
-        break;
+    case -1: WinSendMsg(HelpInstance, HM_HELP_CONTENTS, nullptr, nullptr); break;
+    case -3: WinSendMsg(HelpInstance, HM_KEYS_HELP, nullptr, nullptr); break;
+    case -2: WinSendMsg(HelpInstance, HM_DISPLAY_HELP, nullptr, nullptr); break;
     default:
         WinSendMsg(HelpInstance, HM_DISPLAY_HELP, MPFROMSHORT(static_cast<USHORT>(code)), MPFROMSHORT(HM_RESOURCEID));
         break;
@@ -270,7 +253,7 @@ CMsgQueue::CMsgQueue()
     Hab = WinInitialize(0);
     Hmq = WinCreateMsgQueue(Hab, QueueSize);
     if (Hmq)
-        WinCancelShutdown(Hmq, TRUE);   // a system shutdown posts no WM_QUIT to this queue
+        WinCancelShutdown(Hmq, TRUE);  // a system shutdown posts no WM_QUIT to this queue
 }
 
 CMsgQueue::~CMsgQueue()

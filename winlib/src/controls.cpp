@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace {
 
 LONG ShortResult(MRESULT r) { return static_cast<SHORT>(SHORT1FROMMR(r)); }
@@ -80,8 +79,8 @@ BOOL CControl::DrawItem(OWNERITEM*) { return FALSE; }
 
 BOOL CListBox::Create(HWND parent, ULONG style)
 {
-    HWND hwnd = WinCreateWindow(parent, WC_LISTBOX, "", WS_VISIBLE | LS_NOADJUSTPOS | LS_HORZSCROLL | style, 0, 0, 0,
-                                0, parent, HWND_TOP, Id(), nullptr, nullptr);
+    HWND hwnd = WinCreateWindow(parent, WC_LISTBOX, "", WS_VISIBLE | LS_NOADJUSTPOS | LS_HORZSCROLL | style, 0, 0, 0, 0,
+                                parent, HWND_TOP, Id(), nullptr, nullptr);
     SetHandle(hwnd);
     return hwnd ? TRUE : FALSE;
 }
@@ -191,7 +190,7 @@ HWND CRadioButton::CheckIndex(LONG n)
         }
         HWND next = WinQueryWindow(button, QW_NEXT);
         if (next && (WinQueryWindowULong(next, QWL_STYLE) & WS_GROUP))
-            break;   // the next group begins
+            break;  // the next group begins
         button = next;
     }
     return 0;
@@ -271,8 +270,10 @@ BOOL CProgressSlider::DrawItem(OWNERITEM* item)
     switch (item->idItem) {
     case SDA_RIBBONSTRIP: {
         // White edges along the top and the bottom, dark blue (red when failed) between them.
-        POINTL edges[4] = {{rect.xLeft, rect.yTop - 1}, {rect.xRight, rect.yTop - 1},
-                           {rect.xLeft, rect.yBottom}, {rect.xRight, rect.yBottom}};
+        POINTL edges[4] = {{rect.xLeft, rect.yTop - 1},
+                           {rect.xRight, rect.yTop - 1},
+                           {rect.xLeft, rect.yBottom},
+                           {rect.xRight, rect.yBottom}};
         GpiSetColor(item->hps, CLR_WHITE);
         GpiPolyLineDisjoint(item->hps, 4, edges);
         RECTL band = rect;
@@ -281,11 +282,8 @@ BOOL CProgressSlider::DrawItem(OWNERITEM* item)
         WinFillRect(item->hps, &band, Failed.load() ? CLR_RED : CLR_DARKBLUE);
         return TRUE;
     }
-    case SDA_SLIDERSHAFT:
-        WinFillRect(item->hps, &rect, CLR_WHITE);
-        return TRUE;
-    default:
-        return FALSE;   // background and arm: the slider draws them
+    case SDA_SLIDERSHAFT: WinFillRect(item->hps, &rect, CLR_WHITE); return TRUE;
+    default: return FALSE;  // background and arm: the slider draws them
     }
 }
 

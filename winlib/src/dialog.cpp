@@ -38,8 +38,7 @@ void ApplyDialogFonts(HWND dialog)
 
 CDialog::CDialog(ULONG dialogId, void* callerData, ULONG dataSize)
     : CWindow(dialogId, dataSize, callerData), CallerData(callerData)
-{
-}
+{}
 
 const char* CDialog::GetClassName() const { return "CDialog"; }
 

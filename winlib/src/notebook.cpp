@@ -14,8 +14,7 @@ const MessageMapEntry CNotebookDialog::MessageMap[] = {
     MapEnd(CWindow::MessageMap),
 };
 
-CNotebookDialog::CNotebookDialog(ULONG dialogId, ULONG notebookId, ULONG pageCount, void* callerData,
-                                 ULONG dataSize)
+CNotebookDialog::CNotebookDialog(ULONG dialogId, ULONG notebookId, ULONG pageCount, void* callerData, ULONG dataSize)
     : CDialog(dialogId, callerData, dataSize), Notebook(this, notebookId)
 {
     if (pageCount == 0)
@@ -69,7 +68,7 @@ bool CNotebookDialog::InsertPage(ULONG index, RECTL& pageRect, SIZEL& majorTab, 
     if (!page)
         return false;
     if (pageId == 0) {
-        delete page;   // never bound to a window, so nobody else would delete it
+        delete page;  // never bound to a window, so nobody else would delete it
         return false;
     }
     page->OwnerDialog = this;
@@ -79,7 +78,7 @@ bool CNotebookDialog::InsertPage(ULONG index, RECTL& pageRect, SIZEL& majorTab, 
     if (!pageWindow) {
         if (!app)
             delete page;
-        return false;   // the application has reported it and deleted the page
+        return false;  // the application has reported it and deleted the page
     }
     Pages[index] = page;
 
@@ -108,7 +107,7 @@ bool CNotebookDialog::InsertPage(ULONG index, RECTL& pageRect, SIZEL& majorTab, 
 void CNotebookDialog::SetTabSize(const SIZEL& tab, USHORT kind)
 {
     if (tab.cx == 0 && tab.cy == 0)
-        return;   // no page has a tab of that kind
+        return;  // no page has a tab of that kind
     Notebook.SendMsg(BKM_SETDIMENSIONS, MPFROM2SHORT(static_cast<USHORT>(tab.cx), static_cast<USHORT>(tab.cy)),
                      MPFROMSHORT(kind));
 }
@@ -149,7 +148,7 @@ MRESULT CNotebookDialog::OnNotebookNotify(USHORT code, MPARAM mp2)
     if (code == BKN_PAGESELECTEDPENDING) {
         LONG i = IndexOfPage(notify->ulPageIdCur);
         if (i >= 0 && !Pages[i]->CanLeave())
-            notify->ulPageIdNew = 0;   // cancels the turn
+            notify->ulPageIdNew = 0;  // cancels the turn
     } else if (code == BKN_PAGESELECTED) {
         LONG i = IndexOfPage(notify->ulPageIdNew);
         if (i >= 0 && i != CurrentPage) {
@@ -249,8 +248,7 @@ const MessageMapEntry CNotebookPage::MessageMap[] = {
 };
 
 CNotebookPage::CNotebookPage(ULONG dialogId, void* callerData, ULONG dataSize) : CDialog(dialogId, callerData, dataSize)
-{
-}
+{}
 
 // Page windows die before their notebook dialog's; the dialog must not keep a dangling slot.
 CNotebookPage::~CNotebookPage()

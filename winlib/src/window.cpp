@@ -6,7 +6,6 @@
 #include <new>
 #include <vector>
 
-
 const MessageMapEntry CWindow::MessageMap[] = {
     MapEntry<CWindow, &CWindow::OnCreate>(WM_CREATE),
     MapEntry<CWindow, &CWindow::OnDestroy>(WM_DESTROY),
@@ -40,7 +39,7 @@ CWindow::CWindow(ULONG id, ULONG dataSize, const void* data) : ResourceId(id)
         return;
     DataBlock.reset(new (std::nothrow) BYTE[dataSize]);
     if (!DataBlock)
-        return;   // the object works without data
+        return;  // the object works without data
     DataSize = dataSize;
     if (data)
         std::memcpy(DataBlock.get(), data, dataSize);
@@ -96,10 +95,7 @@ void CWindow::Activate(BOOL restore)
     WinSetWindowPos(Frame, 0, 0, 0, 0, 0, flags);
 }
 
-void CWindow::Maximize(BOOL maximize)
-{
-    WinSetWindowPos(Frame, 0, 0, 0, 0, 0, maximize ? SWP_MAXIMIZE : SWP_MINIMIZE);
-}
+void CWindow::Maximize(BOOL maximize) { WinSetWindowPos(Frame, 0, 0, 0, 0, 0, maximize ? SWP_MAXIMIZE : SWP_MINIMIZE); }
 
 void CWindow::Hide(BOOL hide) { WinSetWindowPos(Frame, 0, 0, 0, 0, 0, hide ? SWP_HIDE : SWP_SHOW); }
 

@@ -12,16 +12,15 @@
 enum class CdrecordMode { kCheck, kPrepare, kWrite, kOther };
 
 struct CdrecordRequest {
-  static constexpr int kMaxPassed = 32;
-  CdrecordMode mode = CdrecordMode::kOther;
-  char address[16] = {};
-  std::uint64_t trackBytes = 0;  // from tsize=, when writing
-  const char* passed[kMaxPassed] = {};
-  int passedCount = 0;
+    static constexpr int kMaxPassed = 32;
+    CdrecordMode mode = CdrecordMode::kOther;
+    char address[16] = {};
+    std::uint64_t trackBytes = 0;  // from tsize=, when writing
+    const char* passed[kMaxPassed] = {};
+    int passedCount = 0;
 };
 
-bool ParseCdrecordArgs(int argc, const char* const* argv, CdrecordRequest* request, char* error,
-                       std::size_t errorSize);
+bool ParseCdrecordArgs(int argc, const char* const* argv, CdrecordRequest* request, char* error, std::size_t errorSize);
 
 // cdrecord sizes: a number with an optional unit s (2048 bytes), k, m or g; bytes without.
 bool ReadCdrecordSize(const char* text, std::uint64_t* bytes);

@@ -11,18 +11,17 @@
 enum class DvddaoMode { kCheck, kBlank, kFormat, kWrite };
 
 struct DvddaoRequest {
-  DvddaoMode mode = DvddaoMode::kCheck;
-  char address[16] = {};
-  unsigned speed = 0;  // 0: the drive's choice
-  bool dummy = false;
-  bool eject = false;
-  unsigned verbosity = 0;
-  char blankType[16] = {};
-  char formatType[16] = {};
-  unsigned bufferQuarters = 0;  // the FIFO size in units of 256 KiB; 0: the writer's default
-  std::uint64_t trackBlocks = 0;
+    DvddaoMode mode = DvddaoMode::kCheck;
+    char address[16] = {};
+    unsigned speed = 0;  // 0: the drive's choice
+    bool dummy = false;
+    bool eject = false;
+    unsigned verbosity = 0;
+    char blankType[16] = {};
+    char formatType[16] = {};
+    unsigned bufferQuarters = 0;  // the FIFO size in units of 256 KiB; 0: the writer's default
+    std::uint64_t trackBlocks = 0;
 };
 
 // Fills `request`; on failure writes a one-line reason into `error`.
-bool ParseDvddaoArgs(int argc, const char* const* argv, DvddaoRequest* request, char* error,
-                     std::size_t errorSize);
+bool ParseDvddaoArgs(int argc, const char* const* argv, DvddaoRequest* request, char* error, std::size_t errorSize);

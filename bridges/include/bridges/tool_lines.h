@@ -20,18 +20,18 @@ bool IsOpenFailure(const char* line);
 // What cdrskin -minfo tells of the loaded medium.
 // The disc states as cdrskin numbers them.
 enum CdrskinDiscStatus {
-  kCdrskinUnknown = -1,
-  kCdrskinBlank = 1,
-  kCdrskinNoDisc = 2,
-  kCdrskinAppendable = 3,
-  kCdrskinFull = 4
+    kCdrskinUnknown = -1,
+    kCdrskinBlank = 1,
+    kCdrskinNoDisc = 2,
+    kCdrskinAppendable = 3,
+    kCdrskinFull = 4
 };
 
 struct CdrskinMedia {
-  int statusLine = kCdrskinUnknown;  // from "cdrskin: status N ..."
-  char statusText[160] = {};         // what that line says in quotes, or else after N
-  int diskStatus = kCdrskinUnknown;  // from "disk status:  empty", "incomplete/appendable", ...
-  bool isDvd = false;                // "Mounted media type:" names a DVD
+    int statusLine = kCdrskinUnknown;  // from "cdrskin: status N ..."
+    char statusText[160] = {};         // what that line says in quotes, or else after N
+    int diskStatus = kCdrskinUnknown;  // from "disk status:  empty", "incomplete/appendable", ...
+    bool isDvd = false;                // "Mounted media type:" names a DVD
 };
 
 void ReadCdrskinLine(const char* line, CdrskinMedia* media);

@@ -9,10 +9,10 @@
 enum class CliAction { kNone, kCreate, kBurn, kCreateBurn, kBlank, kFormat, kDevices };
 
 struct CliActionInfo {
-    const char* name;          // as typed: "create", "burn", ...
+    const char* name;  // as typed: "create", "burn", ...
     CliAction action;
-    std::uint32_t mask;        // SelectedActions; 0 for the device scan
-    const char* displayText;   // the action's name as the window program lists it
+    std::uint32_t mask;       // SelectedActions; 0 for the device scan
+    const char* displayText;  // the action's name as the window program lists it
     bool takesTitleFiles;
 };
 
@@ -26,8 +26,8 @@ struct SettingOverride {
 
 struct CliOptions {
     bool help = false;
-    std::string settingsFile;   // empty: BURNDECK.INI in the program's directory
-    std::vector<SettingOverride> overrides;   // in the order given; a later one wins
+    std::string settingsFile;                // empty: BURNDECK.INI in the program's directory
+    std::vector<SettingOverride> overrides;  // in the order given; a later one wins
     CliAction action = CliAction::kNone;
     std::vector<std::string> titleFiles;
 };

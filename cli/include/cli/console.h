@@ -59,5 +59,5 @@ private:
     LogFile file_;
     Row rows_[2];
     bool liveShown_ = false;
-    std::string text_;   // keeps its room from line to line
+    std::string text_;  // keeps its room from line to line
 };

@@ -1,41 +1,30 @@
-// The job engine's reporting interface for burndeck-cli: the one place that knows how the
-// engine reports. Log lines and progress go to the console, error boxes become messages that
-// fail the run, and the run's end reaches the run control.
+// The job engine's events for burndeck-cli: the one place that knows how the engine reports.
+// Log lines and progress go to the console, problems become messages that fail the run, and
+// the run's end reaches the run control.
 #pragma once
 
-#include "jobs/deck_ui.h"
+#include "jobs/job_events.h"
 
 class Console;
 class RunControl;
 
-class ConsoleReporter : public DeckUi {
+class ConsoleReporter : public JobEvents {
 public:
     ConsoleReporter(Console& console, RunControl& control) : console_(console), control_(control) {}
 
-    bool HasLogPage() override { return true; }
-    bool HasProgressPage() override { return true; }
-    void AddLine(const char* text) override;
-    void ClearLines() override {}
-    void SetProgress(int bar, unsigned position) override;
-    void SetProgressText(int bar, const char* text) override;
-    void RefreshProgressPage() override { ShowPendingPosition(); }
-    void TurnToPage(int) override { ShowPendingPosition(); }
-    void SetPageStatus(int, const char*) override {}
-    void ErrorBox(const char* caption, const char* text) override;
+    // A blank line parts this run from the last one, on the console and in the log file.
+    void RunStarted(const char* actionText) override;
+    void ActionsRunning(std::uint32_t) override {}
+    void Log(LogKind kind, const char* text) override;
+    void Progress(Row row, unsigned percent, const char* text) override;
+    void RowFailed(Row, bool) override {}
     // Yes to the start question (the command line asked for the run), No to any other.
-    bool QuestionBox(const char* caption, const char* text) override;
-    void Alarm(int) override {}
-    void RunEnded(RunOutcome outcome) override;
-    void BeginWorkerThread() override {}
-    void EndWorkerThread() override;
+    bool Ask(const char* question) override;
+    void Problem(const char* text) override;
+    // The last event of a run: the waiting main thread may end the program.
+    void RunEnded(RunOutcome outcome, const char* status) override;
 
 private:
-    // The engine sets a position and then, when it has one, the text of the same update: the
-    // position waits for that text, so the console shows one change, not two.
-    void ShowPendingPosition();
-
     Console& console_;
     RunControl& control_;
-    int pendingBar_ = -1;   // worker thread only
-    unsigned pendingPosition_ = 0;
 };

@@ -4,7 +4,7 @@
 // may now find a tool. Also the exit status the run gives.
 #pragma once
 
-#include "jobs/deck_ui.h"
+#include "jobs/job_events.h"
 
 #include <atomic>
 #include <csignal>

@@ -45,45 +45,46 @@ constexpr unsigned char kNoDevice = 0x82;
 // after SendSrb has returned writes the block through Complete, under the same lock under
 // which the router reads it, and thereby posts the event.
 class CAspiEvent {
- public:
-  void Reset();
-  void Post();
-  // True when the event was posted within `milliseconds`.
-  bool Wait(int milliseconds);
-  template <class Write>
-  void Complete(Write&& write) {
+public:
+    void Reset();
+    void Post();
+    // True when the event was posted within `milliseconds`.
+    bool Wait(int milliseconds);
+    template <class Write>
+    void Complete(Write&& write)
     {
-      std::lock_guard<std::mutex> guard(mutex_);
-      write();
-      posted_ = true;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            write();
+            posted_ = true;
+        }
+        changed_.notify_all();
     }
-    changed_.notify_all();
-  }
-  // Reads one byte of a block that a driver may still complete.
-  unsigned char ReadByte(const unsigned char* block, std::size_t offset);
+    // Reads one byte of a block that a driver may still complete.
+    unsigned char ReadByte(const unsigned char* block, std::size_t offset);
 
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool posted_ = false;
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool posted_ = false;
 };
 
 class CAspiDriver {
- public:
-  virtual ~CAspiDriver() = default;
-  // Opens the router; false when there is none or no access.
-  virtual bool Open() = 0;
-  virtual void Close() = 0;
-  // Set-up requests. Each returns false when the call itself fails, else true with the
-  // router's answer word in `answer`.
-  virtual bool QueryVersion(std::uint16_t* answer) = 0;
-  virtual bool RegisterEvent(CAspiEvent* event, std::uint16_t* answer) = 0;
-  virtual bool RegisterBuffer(unsigned char* buffer, std::size_t size, std::uint16_t* answer) = 0;
-  // Hands over a request block. The driver sets its status to 1 (done), to a failure code, or
-  // leaves it 0 and completes it later through the registered event. Returns false when the
-  // call itself fails.
-  virtual bool SendSrb(unsigned char* block) = 0;
-  // Withdraws a request still pending; once this returns, the driver no longer touches the
-  // block or the data buffer for it.
-  virtual void CancelSrb(unsigned char* block) = 0;
+public:
+    virtual ~CAspiDriver() = default;
+    // Opens the router; false when there is none or no access.
+    virtual bool Open() = 0;
+    virtual void Close() = 0;
+    // Set-up requests. Each returns false when the call itself fails, else true with the
+    // router's answer word in `answer`.
+    virtual bool QueryVersion(std::uint16_t* answer) = 0;
+    virtual bool RegisterEvent(CAspiEvent* event, std::uint16_t* answer) = 0;
+    virtual bool RegisterBuffer(unsigned char* buffer, std::size_t size, std::uint16_t* answer) = 0;
+    // Hands over a request block. The driver sets its status to 1 (done), to a failure code, or
+    // leaves it 0 and completes it later through the registered event. Returns false when the
+    // call itself fails.
+    virtual bool SendSrb(unsigned char* block) = 0;
+    // Withdraws a request still pending; once this returns, the driver no longer touches the
+    // block or the data buffer for it.
+    virtual void CancelSrb(unsigned char* block) = 0;
 };

@@ -10,36 +10,35 @@
 // One scan's connection to the router. A failed opening leaves an object whose requests all
 // fail.
 class CAspiRouter {
- public:
-  explicit CAspiRouter(CAspiDriver& driver);
-  virtual ~CAspiRouter();
-  CAspiRouter(const CAspiRouter&) = delete;
-  CAspiRouter& operator=(const CAspiRouter&) = delete;
+public:
+    explicit CAspiRouter(CAspiDriver& driver);
+    virtual ~CAspiRouter();
+    CAspiRouter(const CAspiRouter&) = delete;
+    CAspiRouter& operator=(const CAspiRouter&) = delete;
 
-  bool IsOpen() const { return open_; }
-  // Sends a 192-byte block; true when the router finished it with status 1.
-  bool ExecuteSrb(unsigned char* block);
-  // Number of host adapters, 0 on failure.
-  int HostAdapterCount();
-  // Peripheral device type, or -1.
-  int DeviceType(unsigned hostAdapter, unsigned target, unsigned lun);
-  // 0, or -1.
-  int ResetDevice(unsigned hostAdapter, unsigned target, unsigned lun);
-  // Vendor, product and revision (28 characters, fewer when `text` is smaller) into `text`,
-  // terminated; 0, or -1 when two attempts failed (the device is reset after each).
-  int InquireDevice(unsigned hostAdapter, unsigned target, unsigned lun, char* text,
-                    std::size_t size);
+    bool IsOpen() const { return open_; }
+    // Sends a 192-byte block; true when the router finished it with status 1.
+    bool ExecuteSrb(unsigned char* block);
+    // Number of host adapters, 0 on failure.
+    int HostAdapterCount();
+    // Peripheral device type, or -1.
+    int DeviceType(unsigned hostAdapter, unsigned target, unsigned lun);
+    // 0, or -1.
+    int ResetDevice(unsigned hostAdapter, unsigned target, unsigned lun);
+    // Vendor, product and revision (28 characters, fewer when `text` is smaller) into `text`,
+    // terminated; 0, or -1 when two attempts failed (the device is reset after each).
+    int InquireDevice(unsigned hostAdapter, unsigned target, unsigned lun, char* text, std::size_t size);
 
-  static constexpr int kWaitMilliseconds = 5000;
+    static constexpr int kWaitMilliseconds = 5000;
 
- private:
-  void Release();
+private:
+    void Release();
 
-  CAspiDriver& driver_;
-  bool open_ = false;
-  bool driverOpened_ = false;
-  CAspiEvent event_;
-  unsigned char* buffer_ = nullptr;
+    CAspiDriver& driver_;
+    bool open_ = false;
+    bool driverOpened_ = false;
+    CAspiEvent event_;
+    unsigned char* buffer_ = nullptr;
 };
 
 // Writes one zero-terminated entry "%u,%u,%u  %.8s  %.16s" (address, vendor, product) per

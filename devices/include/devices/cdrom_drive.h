@@ -9,29 +9,29 @@
 // How drive control reaches the drives: the folder that holds the srN nodes, and the CD-ROM
 // requests on a node opened below it.
 class CdDriveAccess {
- public:
-  virtual ~CdDriveAccess() = default;
-  // The folder of the srN nodes.
-  virtual const char* DeviceRoot() const = 0;
-  // One CD-ROM request (an ioctl) on a descriptor of one of the nodes; < 0 when refused.
-  virtual int Request(int fd, unsigned long request, long argument) const = 0;
+public:
+    virtual ~CdDriveAccess() = default;
+    // The folder of the srN nodes.
+    virtual const char* DeviceRoot() const = 0;
+    // One CD-ROM request (an ioctl) on a descriptor of one of the nodes; < 0 when refused.
+    virtual int Request(int fd, unsigned long request, long argument) const = 0;
 };
 
 // The drives below one folder, asked with the kernel's requests. Plain files there answer no
 // CD-ROM request, which is the "not a CD drive" path.
 class CdDriveFolder : public CdDriveAccess {
- public:
-  static constexpr std::size_t kMaxRootLength = 255;
+public:
+    static constexpr std::size_t kMaxRootLength = 255;
 
-  CdDriveFolder() = default;  // /dev
-  // Returns false, and keeps the old root, when `root` is null or longer than kMaxRootLength.
-  bool SetRoot(const char* root);
+    CdDriveFolder() = default;  // /dev
+    // Returns false, and keeps the old root, when `root` is null or longer than kMaxRootLength.
+    bool SetRoot(const char* root);
 
-  const char* DeviceRoot() const override { return root_; }
-  int Request(int fd, unsigned long request, long argument) const override;
+    const char* DeviceRoot() const override { return root_; }
+    int Request(int fd, unsigned long request, long argument) const override;
 
- private:
-  char root_[kMaxRootLength + 1] = "/dev";
+private:
+    char root_[kMaxRootLength + 1] = "/dev";
 };
 
 // The drives that the calls below use when they are given none: the real ones below /dev. A

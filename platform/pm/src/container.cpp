@@ -27,14 +27,14 @@ namespace pmq {
 namespace {
 
 constexpr ULONG RecordHeader = sizeof(MINIRECORDCORE);
-constexpr int FieldRole = Qt::UserRole + 1;   // the column's FIELDINFO flags
+constexpr int FieldRole = Qt::UserRole + 1;  // the column's FIELDINFO flags
 
 QColor SeparatorColor() { return QColor(128, 128, 128); }
 
 class CnrModel : public QAbstractTableModel {
 public:
     explicit CnrModel(QObject* parent) : QAbstractTableModel(parent) {}
-    ~CnrModel() override { Release(); }   // no signals: the view may be gone already
+    ~CnrModel() override { Release(); }  // no signals: the view may be gone already
 
     int rowCount(const QModelIndex& parent) const override
     {
@@ -115,7 +115,7 @@ public:
         if (!ri || ri->cRecordsInsert == 0)
             return 0;
         std::vector<MINIRECORDCORE*> batch;
-        std::unordered_set<MINIRECORDCORE*> seen;   // a chain that runs into itself is refused
+        std::unordered_set<MINIRECORDCORE*> seen;  // a chain that runs into itself is refused
         MINIRECORDCORE* r = first;
         for (ULONG i = 0; i < ri->cRecordsInsert; ++i, r = r->preccNextRecord) {
             if (!Known(r) || Inserted(r) || !seen.insert(r).second)
@@ -153,7 +153,7 @@ public:
         // Rows that follow each other go in one removal: the view handles a range at the cost
         // of one row, and removing the oldest lines of a long list stays cheap.
         // The walk stops at the last victim, so removing the oldest rows never visits the rest.
-        std::unordered_set<MINIRECORDCORE*> wanted(victims.begin(), victims.end());   // named twice: once
+        std::unordered_set<MINIRECORDCORE*> wanted(victims.begin(), victims.end());  // named twice: once
         std::vector<int> rows;
         rows.reserve(wanted.size());
         for (size_t i = 0; i < records_.size() && rows.size() < wanted.size(); ++i)
@@ -354,9 +354,9 @@ private:
         }
     }
 
-    std::deque<MINIRECORDCORE*> records_;   // in item order
+    std::deque<MINIRECORDCORE*> records_;  // in item order
     std::unordered_set<MINIRECORDCORE*> inserted_;
-    std::unordered_map<MINIRECORDCORE*, ULONG> sizes_;   // every allocated record, with its size
+    std::unordered_map<MINIRECORDCORE*, ULONG> sizes_;  // every allocated record, with its size
     std::vector<FIELDINFO*> columns_;
     std::unordered_set<FIELDINFO*> fields_;
 };
@@ -395,8 +395,7 @@ public:
     // The tree view asks for it at every layout of its rows; it changes only with the titles.
     QSize sizeHint() const override
     {
-        if (!hint_.isValid() || hintSections_ != count())
-        {
+        if (!hint_.isValid() || hintSections_ != count()) {
             hint_ = QHeaderView::sizeHint();
             hintSections_ = count();
         }
@@ -462,7 +461,7 @@ public:
         }
         paintTimer_.start();
     }
-    bool removing = false;   // the view's own moves of the selection are not the user's
+    bool removing = false;  // the view's own moves of the selection are not the user's
 
 protected:
     // End goes to the last record even before any record was current (the tree view would
@@ -511,7 +510,7 @@ private:
     }
 
     QTimer paintTimer_;
-    QPointer<QWidget> held_;     // the window whose repaint requests wait
+    QPointer<QWidget> held_;  // the window whose repaint requests wait
     bool requestHeld_ = false;
 };
 
@@ -548,10 +547,8 @@ MRESULT QueryRecord(CnrModel* m, MPARAM mp1, MPARAM mp2)
     USHORT cmd = SHORT1FROMMP(mp2);
     auto* r = static_cast<MINIRECORDCORE*>(mp1);
     switch (cmd) {
-    case CMA_FIRST:
-        return m->At(0);
-    case CMA_LAST:
-        return m->At(static_cast<int>(m->Count()) - 1);
+    case CMA_FIRST: return m->At(0);
+    case CMA_LAST: return m->At(static_cast<int>(m->Count()) - 1);
     case CMA_NEXT:
     case CMA_PREV: {
         int row = m->RowOf(r);
@@ -559,8 +556,7 @@ MRESULT QueryRecord(CnrModel* m, MPARAM mp1, MPARAM mp2)
             return nullptr;
         return m->At(cmd == CMA_NEXT ? row + 1 : row - 1);
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -588,7 +584,7 @@ MRESULT SetEmphasis(CnrView* view, MPARAM mp1, MPARAM mp2)
         return MRFROMLONG(FALSE);
     QModelIndex index = m->index(row, 0);
     auto flags = QItemSelectionModel::Rows |
-                 (SHORT1FROMMP(mp2) ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Deselect);
+        (SHORT1FROMMP(mp2) ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Deselect);
     view->selectionModel()->select(index, flags);
     if (SHORT1FROMMP(mp2))
         view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
@@ -671,10 +667,8 @@ MRESULT ContainerProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2)
     CnrModel* m = view->Model();
     auto* list = static_cast<MINIRECORDCORE* const*>(mp1);
     switch (msg) {
-    case CM_ALLOCRECORD:
-        return m->Alloc(ULONGFROMMP(mp1), SHORT1FROMMP(mp2));
-    case CM_FREERECORD:
-        return MRFROMLONG(m->Free(list, SHORT1FROMMP(mp2)) ? TRUE : FALSE);
+    case CM_ALLOCRECORD: return m->Alloc(ULONGFROMMP(mp1), SHORT1FROMMP(mp2));
+    case CM_FREERECORD: return MRFROMLONG(m->Free(list, SHORT1FROMMP(mp2)) ? TRUE : FALSE);
     case CM_INSERTRECORD:
         return MRFROMLONG(m->Insert(static_cast<MINIRECORDCORE*>(mp1), static_cast<const RECORDINSERT*>(mp2)));
     case CM_REMOVERECORD: {
@@ -686,29 +680,21 @@ MRESULT ContainerProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2)
         view->removing = false;
         return MRFROMLONG(left);
     }
-    case CM_INVALIDATERECORD:
-        return MRFROMLONG(m->Invalidate(list, SHORT1FROMMP(mp2)) ? TRUE : FALSE);
-    case CM_QUERYRECORD:
-        return QueryRecord(m, mp1, mp2);
-    case CM_QUERYRECORDEMPHASIS:
-        return QueryEmphasis(m, mp1, mp2);
-    case CM_SETRECORDEMPHASIS:
-        return SetEmphasis(view, mp1, mp2);
-    case CM_ALLOCDETAILFIELDINFO:
-        return m->AllocFields(SHORT1FROMMP(mp1));
+    case CM_INVALIDATERECORD: return MRFROMLONG(m->Invalidate(list, SHORT1FROMMP(mp2)) ? TRUE : FALSE);
+    case CM_QUERYRECORD: return QueryRecord(m, mp1, mp2);
+    case CM_QUERYRECORDEMPHASIS: return QueryEmphasis(m, mp1, mp2);
+    case CM_SETRECORDEMPHASIS: return SetEmphasis(view, mp1, mp2);
+    case CM_ALLOCDETAILFIELDINFO: return m->AllocFields(SHORT1FROMMP(mp1));
     case CM_INSERTDETAILFIELDINFO:
         return MRFROMLONG(m->InsertFields(static_cast<FIELDINFO*>(mp1), static_cast<const FIELDINFOINSERT*>(mp2)));
     case CM_FREEDETAILFIELDINFO:
         return MRFROMLONG(m->FreeFields(static_cast<FIELDINFO* const*>(mp1), SHORT1FROMMP(mp2)) ? TRUE : FALSE);
-    case CM_SETCNRINFO:
-        return SetInfo(view, mp1, mp2);
-    case CM_QUERYCNRINFO:
-        return QueryInfo(view, mp1, mp2);
+    case CM_SETCNRINFO: return SetInfo(view, mp1, mp2);
+    case CM_QUERYCNRINFO: return QueryInfo(view, mp1, mp2);
     case WM_DESTROY:
-        m->FreeAll();   // records and field infos go with the container
+        m->FreeAll();  // records and field infos go with the container
         return nullptr;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

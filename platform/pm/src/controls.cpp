@@ -43,7 +43,7 @@ ULONG PrimaryButtonStyle(const Wnd* w) { return w->style & BS_PRIMARYSTYLES; }
 bool IsRadio(const Wnd* w)
 {
     return w && w->kind == Kind::Button &&
-           (PrimaryButtonStyle(w) == BS_RADIOBUTTON || PrimaryButtonStyle(w) == BS_AUTORADIOBUTTON);
+        (PrimaryButtonStyle(w) == BS_RADIOBUTTON || PrimaryButtonStyle(w) == BS_AUTORADIOBUTTON);
 }
 
 // ---- list operations shared by list boxes and the list of a combination box ----
@@ -125,7 +125,7 @@ public:
     void remove(int i) override { c_->removeItem(i); }
     void clear() override
     {
-        QSignalBlocker quiet(c_);   // the entry part keeps its text
+        QSignalBlocker quiet(c_);  // the entry part keeps its text
         QString edit = c_->isEditable() ? c_->currentText() : QString();
         c_->clear();
         if (c_->isEditable())
@@ -172,8 +172,7 @@ MRESULT ListMessage(ListOps& ops, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handl
     const SHORT index = static_cast<SHORT>(SHORT1FROMMP(mp1));
     auto valid = [&](int i) { return i >= 0 && i < n; };
     switch (msg) {
-    case LM_QUERYITEMCOUNT:
-        return MRFROMLONG(n);
+    case LM_QUERYITEMCOUNT: return MRFROMLONG(n);
     case LM_INSERTITEM: {
         if (!mp2)
             return MRFROMSHORT(LIT_ERROR);
@@ -201,9 +200,7 @@ MRESULT ListMessage(ListOps& ops, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handl
             return MRFROMSHORT(LIT_ERROR);
         ops.remove(index);
         return MRFROMSHORT(static_cast<SHORT>(n - 1));
-    case LM_DELETEALL:
-        ops.clear();
-        return MRFROMLONG(TRUE);
+    case LM_DELETEALL: ops.clear(); return MRFROMLONG(TRUE);
     case LM_SELECTITEM:
         if (index == LIT_NONE && !mp2) {
             ops.deselectAll();
@@ -267,8 +264,7 @@ MRESULT ListMessage(ListOps& ops, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handl
         }
         return MRFROMSHORT(LIT_NONE);
     }
-    default:
-        break;
+    default: break;
     }
     *handled = false;
     return nullptr;
@@ -291,8 +287,7 @@ MRESULT ButtonProc(Wnd* w, ULONG msg, MPARAM mp1)
     if (!b)
         return nullptr;
     switch (msg) {
-    case BM_QUERYCHECK:
-        return MRFROMLONG(b->isChecked() ? 1 : 0);
+    case BM_QUERYCHECK: return MRFROMLONG(b->isChecked() ? 1 : 0);
     case BM_SETCHECK: {
         LONG previous = b->isChecked() ? 1 : 0;
         bool on = SHORT1FROMMP(mp1) != 0;
@@ -323,9 +318,7 @@ MRESULT ButtonProc(Wnd* w, ULONG msg, MPARAM mp1)
         }
         return MRFROMSHORT(-1);
     }
-    case BM_CLICK:
-        ClickButton(w);
-        return nullptr;
+    case BM_CLICK: ClickButton(w); return nullptr;
     case BM_SETDEFAULT:
         if (mp1)
             w->style |= BS_DEFAULT;
@@ -334,8 +327,7 @@ MRESULT ButtonProc(Wnd* w, ULONG msg, MPARAM mp1)
         if (auto* pb = qobject_cast<QPushButton*>(b))
             pb->setDefault(mp1 != nullptr);
         return MRFROMLONG(TRUE);
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -380,8 +372,7 @@ MRESULT EntryProc(Wnd* w, ULONG msg, MPARAM mp1)
         e->setReadOnly(SHORT1FROMMP(mp1) != 0);
         return MRFROMLONG(was ? TRUE : FALSE);
     }
-    case EM_QUERYREADONLY:
-        return MRFROMLONG(e->isReadOnly() ? TRUE : FALSE);
+    case EM_QUERYREADONLY: return MRFROMLONG(e->isReadOnly() ? TRUE : FALSE);
     case EM_QUERYCHANGED: {
         bool changed = e->isModified();
         e->setModified(false);
@@ -392,8 +383,7 @@ MRESULT EntryProc(Wnd* w, ULONG msg, MPARAM mp1)
         e->setSelection(a, b - a);
         return MRFROMLONG(TRUE);
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -409,12 +399,9 @@ MRESULT MleProc(Wnd* w, ULONG msg, MPARAM mp1)
     case MLM_SETTEXTLIMIT:
         w->textLimit = LONGFROMMP(mp1);
         return MRFROMLONG(w->textLimit >= 0 && MleLength(m) > w->textLimit ? 1 : 0);
-    case MLM_QUERYTEXTLIMIT:
-        return MRFROMLONG(w->textLimit);
-    case MLM_QUERYTEXTLENGTH:
-        return MRFROMLONG(MleLength(m));
-    default:
-        return nullptr;
+    case MLM_QUERYTEXTLIMIT: return MRFROMLONG(w->textLimit);
+    case MLM_QUERYTEXTLENGTH: return MRFROMLONG(MleLength(m));
+    default: return nullptr;
     }
 }
 
@@ -472,7 +459,7 @@ protected:
 QWidget* CreateStatic(Wnd* w, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);   // a file name with "<" or "&lt;" is shown as it is
+    label->setTextFormat(Qt::PlainText);  // a file name with "<" or "&lt;" is shown as it is
     Qt::Alignment align = Qt::AlignLeft;
     if (w->style & DT_CENTER)
         align = Qt::AlignHCenter;
@@ -500,7 +487,7 @@ QWidget* CreateButton(Wnd* w, QWidget* parent)
             Wnd* b = Find(hwnd);
             if (!b)
                 return;
-            if (PrimaryButtonStyle(b) == BS_CHECKBOX)   // not automatic: the owner sets the state
+            if (PrimaryButtonStyle(b) == BS_CHECKBOX)  // not automatic: the owner sets the state
                 box->setChecked(!box->isChecked());
             NotifyControl(b, BN_CLICKED);
         });
@@ -514,7 +501,7 @@ QWidget* CreateButton(Wnd* w, QWidget* parent)
             Wnd* b = Find(hwnd);
             if (!b)
                 return;
-            if (PrimaryButtonStyle(b) == BS_RADIOBUTTON)   // not automatic: the owner sets the state
+            if (PrimaryButtonStyle(b) == BS_RADIOBUTTON)  // not automatic: the owner sets the state
                 radio->setChecked(!radio->isChecked());
             NotifyControl(b, BN_CLICKED);
         });
@@ -658,42 +645,21 @@ bool CreateControlWidget(Wnd* w, const char* text, const void* ctlData)
     w->text = text ? text : "";
     QWidget* widget = nullptr;
     switch (w->kind) {
-    case Kind::Static:
-        widget = CreateStatic(w, parent);
-        break;
+    case Kind::Static: widget = CreateStatic(w, parent); break;
     case Kind::GroupBox:
         widget = new FrameGroupBox(parent);
         widget->setAttribute(Qt::WA_TransparentForMouseEvents);
         break;
-    case Kind::Button:
-        widget = CreateButton(w, parent);
-        break;
-    case Kind::Entry:
-        widget = CreateEntry(w, parent);
-        break;
-    case Kind::Mle:
-        widget = CreateMle(w, parent);
-        break;
-    case Kind::ListBox:
-        widget = CreateListBox(w, parent);
-        break;
-    case Kind::ComboBox:
-        widget = CreateComboBox(w, parent);
-        break;
-    case Kind::Notebook:
-        widget = CreateNotebook(w, parent);
-        break;
-    case Kind::Slider:
-        widget = CreateSlider(w, parent, ctlData);
-        break;
-    case Kind::SpinButton:
-        widget = CreateSpinButton(w, parent);
-        break;
-    case Kind::Container:
-        widget = CreateContainer(w, parent);
-        break;
-    default:
-        return false;
+    case Kind::Button: widget = CreateButton(w, parent); break;
+    case Kind::Entry: widget = CreateEntry(w, parent); break;
+    case Kind::Mle: widget = CreateMle(w, parent); break;
+    case Kind::ListBox: widget = CreateListBox(w, parent); break;
+    case Kind::ComboBox: widget = CreateComboBox(w, parent); break;
+    case Kind::Notebook: widget = CreateNotebook(w, parent); break;
+    case Kind::Slider: widget = CreateSlider(w, parent, ctlData); break;
+    case Kind::SpinButton: widget = CreateSpinButton(w, parent); break;
+    case Kind::Container: widget = CreateContainer(w, parent); break;
+    default: return false;
     }
     w->proc = ControlProc;
     AttachWidget(w, widget);
@@ -772,11 +738,8 @@ void ApplyText(Wnd* w)
             }
         }
         break;
-    case Kind::SpinButton:
-        ApplySpinText(w);
-        break;
-    default:
-        break;
+    case Kind::SpinButton: ApplySpinText(w); break;
+    default: break;
     }
 }
 
@@ -821,12 +784,9 @@ MRESULT ControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return KeyToWidget(w, mp1, mp2);
     bool handled = false;
     switch (w->kind) {
-    case Kind::Button:
-        return ButtonProc(w, msg, mp1);
-    case Kind::Entry:
-        return EntryProc(w, msg, mp1);
-    case Kind::Mle:
-        return MleProc(w, msg, mp1);
+    case Kind::Button: return ButtonProc(w, msg, mp1);
+    case Kind::Entry: return EntryProc(w, msg, mp1);
+    case Kind::Mle: return MleProc(w, msg, mp1);
     case Kind::ListBox:
         if (auto* l = qobject_cast<QListWidget*>(w->widget.data())) {
             ListWidgetOps ops(l);
@@ -851,16 +811,11 @@ MRESULT ControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 return r;
         }
         return nullptr;
-    case Kind::Notebook:
-        return NotebookProc(w, msg, mp1, mp2);
-    case Kind::Slider:
-        return SliderProc(w, msg, mp1, mp2);
-    case Kind::SpinButton:
-        return SpinButtonProc(w, msg, mp1, mp2);
-    case Kind::Container:
-        return ContainerProc(w, msg, mp1, mp2);
-    default:
-        return nullptr;
+    case Kind::Notebook: return NotebookProc(w, msg, mp1, mp2);
+    case Kind::Slider: return SliderProc(w, msg, mp1, mp2);
+    case Kind::SpinButton: return SpinButtonProc(w, msg, mp1, mp2);
+    case Kind::Container: return ContainerProc(w, msg, mp1, mp2);
+    default: return nullptr;
     }
 }
 

@@ -29,7 +29,7 @@ struct PendingCall {
     std::mutex mu;
     std::condition_variable cv;
     bool finished = false;
-    bool ran = false;   // false when the GUI went away before the call could run
+    bool ran = false;  // false when the GUI went away before the call could run
 };
 
 // Carries one call to the GUI thread; whether it ran or was dropped (GUI gone), the waiting
@@ -70,7 +70,7 @@ public:
 };
 
 struct GuiState {
-    std::mutex mu;   // guards courier, queues and the GUI thread id across threads
+    std::mutex mu;  // guards courier, queues and the GUI thread id across threads
     std::thread::id guiThread;
     bool guiExists = false;
     QApplication* app = nullptr;
@@ -82,13 +82,13 @@ struct GuiState {
     // goes only when the last poster is done with it.
     std::map<HMQ, std::shared_ptr<Queue>> queues;
     HMQ nextQueue = 0x10;
-    std::vector<QEventLoop*> loops;   // GUI thread only
-    std::map<std::pair<HWND, ULONG>, QTimer*> timers;   // GUI thread only, children of the courier
+    std::vector<QEventLoop*> loops;                    // GUI thread only
+    std::map<std::pair<HWND, ULONG>, QTimer*> timers;  // GUI thread only, children of the courier
 };
 
 GuiState& S()
 {
-    static GuiState* state = new GuiState;   // lives for the whole process, used at exit too
+    static GuiState* state = new GuiState;  // lives for the whole process, used at exit too
     return *state;
 }
 
@@ -365,8 +365,8 @@ BOOL WinDestroyMsgQueue(HMQ hmq)
             owns = S().ownsApp;
             S().app = nullptr;
         }
-        S().timers.clear();   // they go with the courier
-        delete courier;   // drops pending calls: their senders return with failure
+        S().timers.clear();  // they go with the courier
+        delete courier;      // drops pending calls: their senders return with failure
         QCoreApplication::removePostedEvents(nullptr);
         if (owns)
             delete app;
@@ -500,7 +500,7 @@ BOOL WinStopTimer(HAB, HWND hwnd, ULONG id)
         auto it = S().timers.find({hwnd, id});
         if (it == S().timers.end())
             return;
-        it->second->deleteLater();   // it may be the one whose signal runs now
+        it->second->deleteLater();  // it may be the one whose signal runs now
         it->second->stop();
         S().timers.erase(it);
         stopped = TRUE;

@@ -28,15 +28,33 @@ class QMenu;
 
 namespace pmq {
 
-enum class Kind { Desktop, Frame, Static, GroupBox, Button, Entry, Mle, ListBox, ComboBox, TitleBar, SysMenu, MinMax,
-                  Menu, Notebook, Slider, SpinButton, Container, Custom };
+enum class Kind {
+    Desktop,
+    Frame,
+    Static,
+    GroupBox,
+    Button,
+    Entry,
+    Mle,
+    ListBox,
+    ComboBox,
+    TitleBar,
+    SysMenu,
+    MinMax,
+    Menu,
+    Notebook,
+    Slider,
+    SpinButton,
+    Container,
+    Custom
+};
 
 constexpr LONG NoColor = DlgItem::NoColor;
 
 struct MenuEntry {
     USHORT id;
-    QAction* action;   // the item, or the submenu's own action
-    QMenu* submenu;    // set for a pull-down
+    QAction* action;  // the item, or the submenu's own action
+    QMenu* submenu;   // set for a pull-down
     bool topLevel;
 };
 
@@ -53,8 +71,8 @@ struct Wnd {
     void* user = nullptr;
     std::string text;
     QPointer<QWidget> widget;
-    std::vector<HWND> children;   // sibling order: template order, frame controls first
-    LONG x = 0, y = 0, cx = 0, cy = 0;   // rectangle in the parent, origin bottom left
+    std::vector<HWND> children;         // sibling order: template order, frame controls first
+    LONG x = 0, y = 0, cx = 0, cy = 0;  // rectangle in the parent, origin bottom left
 
     // Dialogs: internally generated messages wait until WM_INITDLG has been delivered.
     bool isDialog = false;
@@ -62,11 +80,11 @@ struct Wnd {
     bool dismissed = false;
     bool modal = false;
     ULONG result = 0;
-    LONG cxChar = 0, cyChar = 0;   // dialog unit base
+    LONG cxChar = 0, cyChar = 0;  // dialog unit base
     // The client size the children were last placed for (-1: not yet); a change moves and
     // sizes the anchored ones by the difference.
     LONG layoutCx = -1, layoutCy = -1;
-    USHORT anchors = 0;            // controls: DA_* of their template row
+    USHORT anchors = 0;  // controls: DA_* of their template row
 
     // Frames.
     ULONG frameFlags = 0;
@@ -74,7 +92,7 @@ struct Wnd {
     HACCEL accel = 0;
     HPOINTER icon = 0;
     LONG menuHeight = 0;
-    std::vector<MenuEntry> menuEntries;   // menu windows: their items
+    std::vector<MenuEntry> menuEntries;  // menu windows: their items
 
     // Controls.
     LONG textLimit = 32;

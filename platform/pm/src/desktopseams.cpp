@@ -123,7 +123,8 @@ BOOL PmTestServeNotifications(PmNotifyHook hook, void* user)
     if (!hook || !address || !*address)
         return FALSE;
     // A connection of its own, so the service and the program's calls travel through the bus.
-    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("pmtest-notifications"));
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("pmtest-notifications"));
     if (!bus.isConnected() || !bus.registerService(QLatin1String(kService)))
         return FALSE;
     static auto* service = new FakeNotificationService(hook, user);

@@ -59,7 +59,7 @@ Wnd* CreateItem(Wnd* dialog, const DlgItem& item)
         if (c->widget)
             c->widget->show();
     } else if (c->widget) {
-        c->widget->hide();   // else it would appear with its parent
+        c->widget->hide();  // else it would appear with its parent
     }
     // Tab moves between tab stops only; the other controls take the focus by mouse or arrows.
     if (c->widget && !(item.style & WS_TABSTOP) && (c->widget->focusPolicy() & Qt::TabFocus))
@@ -132,7 +132,7 @@ public:
             return false;
         Wnd* frame = WndOfWidget(target->window());
         if (!frame)
-            return false;   // message boxes, pull-downs and other windows that are not ours
+            return false;  // message boxes, pull-downs and other windows that are not ours
         auto* ke = static_cast<QKeyEvent*>(e);
         if (TranslateAccel(frame, ke->key(), ke->modifiers(), ke->text()))
             return true;
@@ -150,7 +150,7 @@ public:
         if (vk != VK_NEWLINE && vk != VK_ENTER && vk != VK_ESC)
             return false;
         if (vk != VK_ESC && qobject_cast<QPlainTextEdit*>(target))
-            return false;   // a new line in a multi-line entry field
+            return false;  // a new line in a multi-line entry field
         Wnd* dialog = NearestDialog(target);
         if (!dialog)
             return false;
@@ -196,40 +196,23 @@ bool DialogKey(Wnd* dialog, USHORT vkey, QWidget* focus)
 USHORT VkFromQtKey(int key)
 {
     switch (key) {
-    case Qt::Key_Return:
-        return VK_NEWLINE;
-    case Qt::Key_Enter:
-        return VK_ENTER;
-    case Qt::Key_Escape:
-        return VK_ESC;
-    case Qt::Key_Tab:
-        return VK_TAB;
-    case Qt::Key_Backtab:
-        return VK_BACKTAB;
-    case Qt::Key_Backspace:
-        return VK_BACKSPACE;
-    case Qt::Key_Space:
-        return VK_SPACE;
-    case Qt::Key_PageUp:
-        return VK_PAGEUP;
-    case Qt::Key_PageDown:
-        return VK_PAGEDOWN;
-    case Qt::Key_End:
-        return VK_END;
-    case Qt::Key_Home:
-        return VK_HOME;
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_Insert:
-        return VK_INSERT;
-    case Qt::Key_Delete:
-        return VK_DELETE;
+    case Qt::Key_Return: return VK_NEWLINE;
+    case Qt::Key_Enter: return VK_ENTER;
+    case Qt::Key_Escape: return VK_ESC;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Backtab: return VK_BACKTAB;
+    case Qt::Key_Backspace: return VK_BACKSPACE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PAGEUP;
+    case Qt::Key_PageDown: return VK_PAGEDOWN;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
     default:
         if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
             return static_cast<USHORT>(VK_F1 + (key - Qt::Key_F1));
@@ -239,10 +222,10 @@ USHORT VkFromQtKey(int key)
 
 int QtKeyFromVk(USHORT vk)
 {
-    static const int keys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape,  Qt::Key_Tab,    Qt::Key_Backtab,
+    static const int keys[] = {Qt::Key_Return,    Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Tab,      Qt::Key_Backtab,
                                Qt::Key_Backspace, Qt::Key_Space, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End,
-                               Qt::Key_Home, Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down,
-                               Qt::Key_Insert, Qt::Key_Delete};
+                               Qt::Key_Home,      Qt::Key_Left,  Qt::Key_Up,     Qt::Key_Right,    Qt::Key_Down,
+                               Qt::Key_Insert,    Qt::Key_Delete};
     for (int k : keys)
         if (VkFromQtKey(k) == vk)
             return k;
@@ -267,8 +250,8 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE module, ULONG dl
         if (parent != HWND_DESKTOP && !Find(parent))
             return 0;
         bool topLevel = parent == HWND_DESKTOP;
-        Wnd* d = NewWnd(Kind::Frame, WC_FRAME, parent, owner == HWND_DESKTOP ? 0 : owner, t->id,
-                        t->style & ~WS_VISIBLE);
+        Wnd* d =
+            NewWnd(Kind::Frame, WC_FRAME, parent, owner == HWND_DESKTOP ? 0 : owner, t->id, t->style & ~WS_VISIBLE);
         HWND hwnd = d->hwnd;
         d->isDialog = true;
         d->initDone = false;
@@ -282,7 +265,7 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE module, ULONG dl
         d->y = DuToPx(t->y, d->cyChar, 8);
         d->cx = DuToPx(t->cx, d->cxChar, 4);
         d->cy = DuToPx(t->cy, d->cyChar, 8);
-        d->layoutCx = d->cx;   // the controls' rectangles are those of the template's size
+        d->layoutCx = d->cx;  // the controls' rectangles are those of the template's size
         d->layoutCy = d->cy;
         if (t->frameFlags & FCF_SYSMENU)
             AddFrameControl(d, Kind::SysMenu, WC_MENU, FID_SYSMENU);
@@ -346,7 +329,7 @@ ULONG WinProcessDlg(HWND hwndDlg)
         d = Find(hwndDlg);
         if (d) {
             d->modal = false;
-            if (!dismissed) {   // the loop ended for WM_QUIT
+            if (!dismissed) {  // the loop ended for WM_QUIT
                 WinShowWindow(hwndDlg, FALSE);
                 result = DID_CANCEL;
             }
@@ -388,17 +371,10 @@ MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (!d)
             return nullptr;
         switch (msg) {
-        case WM_INITDLG:
-            return MRFROMLONG(FALSE);
-        case WM_COMMAND:
-            WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
-            return nullptr;
-        case WM_CLOSE:
-            WinDismissDlg(hwnd, DID_CANCEL);
-            return nullptr;
-        case WM_HELP:
-            HelpForWindow(hwnd);
-            return nullptr;
+        case WM_INITDLG: return MRFROMLONG(FALSE);
+        case WM_COMMAND: WinDismissDlg(hwnd, SHORT1FROMMP(mp1)); return nullptr;
+        case WM_CLOSE: WinDismissDlg(hwnd, DID_CANCEL); return nullptr;
+        case WM_HELP: HelpForWindow(hwnd); return nullptr;
         case WM_CHAR: {
             USHORT fs = SHORT1FROMMP(mp1);
             if ((fs & KC_KEYUP) || !(fs & KC_VIRTUALKEY))

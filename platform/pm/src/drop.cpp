@@ -53,10 +53,11 @@ public:
     {
         // A disabled window takes nothing, as it takes no other input.
         if (auto* widget = qobject_cast<QWidget*>(watched); widget && !widget->isEnabled()) {
-            if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)
+            if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                event->type() == QEvent::Drop)
                 event->ignore();
             return event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
-                   event->type() == QEvent::DragLeave || event->type() == QEvent::Drop;
+                event->type() == QEvent::DragLeave || event->type() == QEvent::Drop;
         }
         switch (event->type()) {
         case QEvent::DragEnter:
@@ -68,8 +69,7 @@ public:
                 drag->ignore();
             return true;
         }
-        case QEvent::DragLeave:
-            return true;
+        case QEvent::DragLeave: return true;
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
             std::vector<std::string> paths = LocalPaths(drop->mimeData());
@@ -79,11 +79,11 @@ public:
                 return true;
             }
             drop->acceptProposedAction();
-            QMetaObject::invokeMethod(this, [hwnd, paths] { Deliver(hwnd, paths); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [hwnd, paths] { Deliver(hwnd, paths); }, Qt::QueuedConnection);
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 };

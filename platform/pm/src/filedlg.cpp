@@ -63,8 +63,8 @@ public:
         QString typed = name_->text();
         QString path = QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
         QFileInfo info(path);
-        bool fits = fileMode() == QFileDialog::Directory  ? info.isDir()
-                    : fileMode() == QFileDialog::AnyFile ? !info.isDir() && info.dir().exists()
+        bool fits = fileMode() == QFileDialog::Directory ? info.isDir()
+            : fileMode() == QFileDialog::AnyFile         ? !info.isDir() && info.dir().exists()
                                                          : info.isFile();
         return fits ? QDir::cleanPath(info.absoluteFilePath()) : QString();
     }
@@ -290,13 +290,12 @@ MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return nullptr;
         auto* fd = static_cast<FILEDLG*>(w->user);
         switch (msg) {
-        case WM_INITDLG:
-            return MRFROMLONG(FALSE);
+        case WM_INITDLG: return MRFROMLONG(FALSE);
         case WM_COMMAND:
             if (SHORT1FROMMP(mp1) == DID_OK) {
                 std::string path;
                 if (!StoreChoice(picker, fd, &path)) {
-                    RefuseLongName(hwnd, path);   // the picker stays open for another choice
+                    RefuseLongName(hwnd, path);  // the picker stays open for another choice
                     return nullptr;
                 }
                 fd->lReturn = DID_OK;
@@ -325,12 +324,8 @@ MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             }
             return MRFROMLONG(FALSE);
         }
-        case WM_HELP:
-            HelpForWindow(hwnd);
-            return nullptr;
-        default:
-            (void)mp2;
-            return nullptr;
+        case WM_HELP: HelpForWindow(hwnd); return nullptr;
+        default: (void)mp2; return nullptr;
         }
     });
 }

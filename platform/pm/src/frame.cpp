@@ -31,7 +31,7 @@ struct FrameState {
     std::vector<ResourceTable> tables;
     std::map<HACCEL, std::vector<AccelEntry>> accels;
     HACCEL nextAccel = 0x20000;
-    std::map<HPOINTER, QPixmap> pointers;   // GUI thread only
+    std::map<HPOINTER, QPixmap> pointers;  // GUI thread only
     HPOINTER nextPointer = 0x30000;
     HPOINTER current = 0;
     std::vector<SWCNTRL> switchList;
@@ -145,8 +145,7 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         e->action->setText(MnemonicText(static_cast<const char*>(mp2)));
         return MRFROMLONG(TRUE);
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -242,8 +241,7 @@ MRESULT FrameDefault(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled)
             w->widget->setWindowIcon(QIcon(it->second));
         return MRFROMLONG(TRUE);
     }
-    case WM_QUERYICON:
-        return MRFROMULONG(w->icon);
+    case WM_QUERYICON: return MRFROMULONG(w->icon);
     case WM_QUERYTRACKINFO:
         if (auto* ti = static_cast<TRACKINFO*>(mp2)) {
             ti->ptlMinTrackSize = POINTL{0, 0};
@@ -251,9 +249,7 @@ MRESULT FrameDefault(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled)
             return MRFROMLONG(TRUE);
         }
         return MRFROMLONG(FALSE);
-    default:
-        *handled = false;
-        return nullptr;
+    default: *handled = false; return nullptr;
     }
 }
 
@@ -463,40 +459,28 @@ std::vector<BoxButton> ButtonsFor(ULONG style)
 {
     using B = QMessageBox;
     switch (style & 0x000F) {
-    case MB_OKCANCEL:
-        return {{B::Ok, nullptr, MBID_OK}, {B::Cancel, nullptr, MBID_CANCEL}};
-    case MB_RETRYCANCEL:
-        return {{B::Retry, nullptr, MBID_RETRY}, {B::Cancel, nullptr, MBID_CANCEL}};
+    case MB_OKCANCEL: return {{B::Ok, nullptr, MBID_OK}, {B::Cancel, nullptr, MBID_CANCEL}};
+    case MB_RETRYCANCEL: return {{B::Retry, nullptr, MBID_RETRY}, {B::Cancel, nullptr, MBID_CANCEL}};
     case MB_ABORTRETRYIGNORE:
         return {{B::Abort, nullptr, MBID_ABORT}, {B::Retry, nullptr, MBID_RETRY}, {B::Ignore, nullptr, MBID_IGNORE}};
-    case MB_YESNO:
-        return {{B::Yes, nullptr, MBID_YES}, {B::No, nullptr, MBID_NO}};
+    case MB_YESNO: return {{B::Yes, nullptr, MBID_YES}, {B::No, nullptr, MBID_NO}};
     case MB_YESNOCANCEL:
         return {{B::Yes, nullptr, MBID_YES}, {B::No, nullptr, MBID_NO}, {B::Cancel, nullptr, MBID_CANCEL}};
-    case MB_CANCEL:
-        return {{B::Cancel, nullptr, MBID_CANCEL}};
-    case MB_ENTER:
-        return {{B::NoButton, "&Enter", MBID_ENTER}};
-    case MB_ENTERCANCEL:
-        return {{B::NoButton, "&Enter", MBID_ENTER}, {B::Cancel, nullptr, MBID_CANCEL}};
-    default:
-        return {{B::Ok, nullptr, MBID_OK}};
+    case MB_CANCEL: return {{B::Cancel, nullptr, MBID_CANCEL}};
+    case MB_ENTER: return {{B::NoButton, "&Enter", MBID_ENTER}};
+    case MB_ENTERCANCEL: return {{B::NoButton, "&Enter", MBID_ENTER}, {B::Cancel, nullptr, MBID_CANCEL}};
+    default: return {{B::Ok, nullptr, MBID_OK}};
     }
 }
 
 QMessageBox::Icon IconFor(ULONG style)
 {
     switch (style & 0x00F0) {
-    case MB_QUERY:
-        return QMessageBox::Question;
-    case MB_WARNING:
-        return QMessageBox::Warning;
-    case MB_INFORMATION:
-        return QMessageBox::Information;
-    case MB_ERROR:
-        return QMessageBox::Critical;
-    default:
-        return QMessageBox::NoIcon;
+    case MB_QUERY: return QMessageBox::Question;
+    case MB_WARNING: return QMessageBox::Warning;
+    case MB_INFORMATION: return QMessageBox::Information;
+    case MB_ERROR: return QMessageBox::Critical;
+    default: return QMessageBox::NoIcon;
     }
 }
 
@@ -508,7 +492,7 @@ ULONG RunMessageBox(HWND owner, const char* text, const char* caption, ULONG hel
     // box with it and the loop below ends.
     QPointer<QMessageBox> box = new QMessageBox(parent);
     box->setWindowTitle(QString::fromUtf8(caption ? caption : "Error"));
-    box->setTextFormat(Qt::PlainText);   // paths in the text are never read as markup
+    box->setTextFormat(Qt::PlainText);  // paths in the text are never read as markup
     box->setText(QString::fromUtf8(text ? text : ""));
     box->setIcon(IconFor(style));
     box->setWindowModality(Qt::ApplicationModal);
@@ -517,8 +501,8 @@ ULONG RunMessageBox(HWND owner, const char* text, const char* caption, ULONG hel
     QAbstractButton* escape = nullptr;
     for (const BoxButton& b : buttons) {
         QAbstractButton* button = b.customText
-                                      ? box->addButton(QString::fromUtf8(b.customText), QMessageBox::AcceptRole)
-                                      : box->addButton(b.standard);
+            ? box->addButton(QString::fromUtf8(b.customText), QMessageBox::AcceptRole)
+            : box->addButton(b.standard);
         made.push_back({button, b.mbid});
         if (b.mbid == MBID_CANCEL)
             escape = button;
@@ -570,9 +554,8 @@ ULONG WinMessageBox(HWND, HWND owner, const char* text, const char* caption, ULO
 {
     if (!IsGuiThread() && !ThreadHasQueue())
         return MBID_ERROR;
-    return OnGui<ULONG>(MBID_ERROR, [&]() -> ULONG {
-        return RunMessageBox(owner, text, caption, helpId, style, IsGuiThread());
-    });
+    return OnGui<ULONG>(MBID_ERROR,
+                        [&]() -> ULONG { return RunMessageBox(owner, text, caption, helpId, style, IsGuiThread()); });
 }
 
 BOOL WinAlarm(HWND, ULONG kind)
@@ -625,9 +608,7 @@ BOOL WinSetPointer(HWND, HPOINTER pointer)
 
 HPOINTER WinQueryPointer(HWND)
 {
-    return OnGui<HPOINTER>(0, [&]() -> HPOINTER {
-        return F().current ? F().current : SysPointerBase + SPTR_ARROW;
-    });
+    return OnGui<HPOINTER>(0, [&]() -> HPOINTER { return F().current ? F().current : SysPointerBase + SPTR_ARROW; });
 }
 
 HPOINTER WinLoadPointer(HWND, HMODULE module, ULONG id)
@@ -653,10 +634,8 @@ LONG WinQuerySysValue(HWND, LONG index)
 {
     return OnGui<LONG>(0, [&]() -> LONG {
         switch (index) {
-        case SV_CXSCREEN:
-            return ScreenWidth();
-        case SV_CYSCREEN:
-            return ScreenHeightPx();
+        case SV_CXSCREEN: return ScreenWidth();
+        case SV_CYSCREEN: return ScreenHeightPx();
         case SV_CYMENU: {
             QMenuBar probe;
             return probe.sizeHint().height();
@@ -669,8 +648,7 @@ LONG WinQuerySysValue(HWND, LONG index)
             // Borders and title bars are drawn by the window manager outside a frame's
             // rectangle: inside our coordinates they take no room.
             return 0;
-        default:
-            return 0;
+        default: return 0;
         }
     });
 }

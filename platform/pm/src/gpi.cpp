@@ -32,15 +32,12 @@ const FontMapping kFontMappings[] = {
     {"System Monospaced", {"DejaVu Sans Mono", "Liberation Mono", nullptr, nullptr, nullptr}},
 };
 
-bool Installed(const QString& family)
-{
-    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
-}
+bool Installed(const QString& family) { return QFontDatabase::families().contains(family, Qt::CaseInsensitive); }
 
 struct PresSpace {
     HWND hwnd = 0;
     QFont font;
-    std::unique_ptr<QPainter> painter;   // set for a space of WinBeginPaint during a paint event
+    std::unique_ptr<QPainter> painter;  // set for a space of WinBeginPaint during a paint event
     LONG height = 0;
     LONG color = CLR_NEUTRAL;
     POINTL position{0, 0};
@@ -143,43 +140,26 @@ QColor ColorFromIndex(LONG index)
     switch (index) {
     case CLR_WHITE:
     case CLR_BACKGROUND:
-    case SYSCLR_WINDOW:
-        return QColor(0xFF, 0xFF, 0xFF);
+    case SYSCLR_WINDOW: return QColor(0xFF, 0xFF, 0xFF);
     case CLR_BLACK:
     case CLR_NEUTRAL:
-    case SYSCLR_WINDOWTEXT:
-        return QColor(0, 0, 0);
-    case CLR_BLUE:
-        return QColor(0, 0, 0xFF);
-    case CLR_RED:
-        return QColor(0xFF, 0, 0);
-    case CLR_PINK:
-        return QColor(0xFF, 0, 0xFF);
-    case CLR_GREEN:
-        return QColor(0, 0xFF, 0);
-    case CLR_CYAN:
-        return QColor(0, 0xFF, 0xFF);
-    case CLR_YELLOW:
-        return QColor(0xFF, 0xFF, 0);
-    case CLR_DARKGRAY:
-        return QColor(0x80, 0x80, 0x80);
-    case CLR_DARKBLUE:
-        return QColor(0, 0, 0x80);
-    case CLR_DARKRED:
-        return QColor(0x80, 0, 0);
-    case CLR_DARKPINK:
-        return QColor(0x80, 0, 0x80);
-    case CLR_DARKGREEN:
-        return QColor(0, 0x80, 0);
-    case CLR_DARKCYAN:
-        return QColor(0, 0x80, 0x80);
-    case CLR_BROWN:
-        return QColor(0x80, 0x80, 0);
+    case SYSCLR_WINDOWTEXT: return QColor(0, 0, 0);
+    case CLR_BLUE: return QColor(0, 0, 0xFF);
+    case CLR_RED: return QColor(0xFF, 0, 0);
+    case CLR_PINK: return QColor(0xFF, 0, 0xFF);
+    case CLR_GREEN: return QColor(0, 0xFF, 0);
+    case CLR_CYAN: return QColor(0, 0xFF, 0xFF);
+    case CLR_YELLOW: return QColor(0xFF, 0xFF, 0);
+    case CLR_DARKGRAY: return QColor(0x80, 0x80, 0x80);
+    case CLR_DARKBLUE: return QColor(0, 0, 0x80);
+    case CLR_DARKRED: return QColor(0x80, 0, 0);
+    case CLR_DARKPINK: return QColor(0x80, 0, 0x80);
+    case CLR_DARKGREEN: return QColor(0, 0x80, 0);
+    case CLR_DARKCYAN: return QColor(0, 0x80, 0x80);
+    case CLR_BROWN: return QColor(0x80, 0x80, 0);
     case CLR_PALEGRAY:
-    case SYSCLR_DIALOGBACKGROUND:
-        return QColor(0xCC, 0xCC, 0xCC);
-    default:
-        return QColor();
+    case SYSCLR_DIALOGBACKGROUND: return QColor(0xCC, 0xCC, 0xCC);
+    default: return QColor();
     }
 }
 
@@ -346,8 +326,7 @@ BOOL GpiQueryTextBox(HPS hps, LONG count, const char* text, LONG points, POINTL*
     });
 }
 
-LONG GpiQueryFonts(HPS hps, ULONG options, const char* faceName, LONG* count, LONG metricsSize,
-                   FONTMETRICS* metrics)
+LONG GpiQueryFonts(HPS hps, ULONG options, const char* faceName, LONG* count, LONG metricsSize, FONTMETRICS* metrics)
 {
     return OnGui<LONG>(GPI_ERROR, [&]() -> LONG {
         if (!Spaces().count(hps) || !count || !(options & (QF_PUBLIC | QF_PRIVATE)))
@@ -432,9 +411,8 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color)
         if (!ps || !rect || !c.isValid())
             return FALSE;
         if (ps->painter && rect->xRight > rect->xLeft && rect->yTop > rect->yBottom)
-            ps->painter->fillRect(QRect(rect->xLeft, ps->height - rect->yTop, rect->xRight - rect->xLeft,
-                                        rect->yTop - rect->yBottom),
-                                  c);
+            ps->painter->fillRect(
+                QRect(rect->xLeft, ps->height - rect->yTop, rect->xRight - rect->xLeft, rect->yTop - rect->yBottom), c);
         return TRUE;
     });
 }

@@ -18,10 +18,10 @@
 namespace pmq {
 namespace {
 
-constexpr ULONG HelpOnHelpPanel = 0x10000;   // the help manager's own panels, outside 16 bits
+constexpr ULONG HelpOnHelpPanel = 0x10000;  // the help manager's own panels, outside 16 bits
 constexpr ULONG KeysHelpPanel = 0x10001;
 constexpr ULONG ContentsPanel = 0x10002;
-constexpr int MaxWalk = 64;                  // parents and owners followed at most
+constexpr int MaxWalk = 64;  // parents and owners followed at most
 
 struct Panel {
     std::string title;
@@ -43,7 +43,7 @@ struct Instance {
     QLabel* heading = nullptr;
     QTextBrowser* body = nullptr;
     ULONG shown = 0;
-    bool blocked = false;   // a modal window holds the help window's input back
+    bool blocked = false;  // a modal window holds the help window's input back
 };
 
 // Follows whether a modal window blocks the help window.
@@ -65,7 +65,7 @@ private:
 
 struct HelpState {
     std::map<HWND, std::unique_ptr<Instance>> instances;
-    std::map<HWND, HWND> associations;   // window -> instance
+    std::map<HWND, HWND> associations;  // window -> instance
 };
 
 HelpState& H()
@@ -195,7 +195,7 @@ ULONG LoadLibrary(const std::string& path, std::map<ULONG, Panel>* panels)
         } else if (current) {
             current->push_back(line);
         } else if (!line.empty() && line[0] != '#') {
-            return HMERR_BAD_LIBRARY;   // text before the first panel
+            return HMERR_BAD_LIBRARY;  // text before the first panel
         }
     }
     if (in.bad())
@@ -359,12 +359,9 @@ MRESULT HelpInstanceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (SHORT1FROMMP(mp2) != HM_RESOURCEID)
             return MRFROMLONG(HMERR_BAD_PARAMETER);
         return MRFROMLONG(static_cast<LONG>(Show(hwnd, mp1 ? SHORT1FROMMP(mp1) : HelpOnHelpPanel)));
-    case HM_EXT_HELP:
-        return MRFROMLONG(static_cast<LONG>(ShowExtended(hwnd, ActiveWindowFor(hwnd))));
-    case HM_KEYS_HELP:
-        return MRFROMLONG(static_cast<LONG>(Show(hwnd, KeysHelpPanel)));
-    case HM_HELP_CONTENTS:
-        return MRFROMLONG(static_cast<LONG>(Show(hwnd, ContentsPanel)));
+    case HM_EXT_HELP: return MRFROMLONG(static_cast<LONG>(ShowExtended(hwnd, ActiveWindowFor(hwnd))));
+    case HM_KEYS_HELP: return MRFROMLONG(static_cast<LONG>(Show(hwnd, KeysHelpPanel)));
+    case HM_HELP_CONTENTS: return MRFROMLONG(static_cast<LONG>(Show(hwnd, ContentsPanel)));
     case WM_DESTROY: {
         auto it = H().instances.find(hwnd);
         if (it != H().instances.end()) {
@@ -374,8 +371,7 @@ MRESULT HelpInstanceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         std::erase_if(H().associations, [hwnd](const auto& a) { return a.second == hwnd; });
         return nullptr;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

@@ -47,7 +47,7 @@ protected:
     QSize tabSizeHint(int index) const override
     {
         bool minor = minorPages && index >= 0 && static_cast<size_t>(index) < minorPages->size() &&
-                     (*minorPages)[static_cast<size_t>(index)];
+            (*minorPages)[static_cast<size_t>(index)];
         // A tab is at least the size set for its kind, and never smaller than its text.
         const QSize& fixed = minor ? minorTab : majorTab;
         return QTabBar::tabSizeHint(index).expandedTo(fixed);
@@ -83,7 +83,7 @@ public:
     }
 
     std::vector<BookPage> pages;
-    ULONG top = 0;   // page on top, 0 while there is none
+    ULONG top = 0;  // page on top, 0 while there is none
     ULONG nextId = 1;
     BookTabBar* tabs;
     QLabel* status;
@@ -214,7 +214,7 @@ bool TurnTo(HWND hwnd, ULONG pageId)
     const HWND owner = w->owner;
     PAGESELECTNOTIFY pending{hwnd, current, pageId};
     Notify(owner, WM_CONTROL, MPFROM2SHORT(id, BKN_PAGESELECTEDPENDING), &pending);
-    book = BookOf(Find(hwnd));   // the owner may have destroyed the notebook
+    book = BookOf(Find(hwnd));  // the owner may have destroyed the notebook
     if (!book || pending.ulPageIdNew == 0)
         return false;
     if (book->IndexOf(pageId) < 0)
@@ -249,7 +249,7 @@ MRESULT InsertPage(NotebookWidget* book, ULONG ref, USHORT attributes, USHORT or
         book->tabs->setTabVisible(at, (attributes & (BKA_MAJOR | BKA_MINOR)) != 0);
     }
     if (book->top == 0)
-        book->top = page.id;   // the first page is on top
+        book->top = page.id;  // the first page is on top
     book->Layout();
     book->ShowTop();
     return MRFROMULONG(page.id);
@@ -356,8 +356,7 @@ MRESULT NotebookProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2)
         return nullptr;
     const ULONG pageId = ULONGFROMMP(mp1);
     switch (msg) {
-    case BKM_INSERTPAGE:
-        return InsertPage(book, pageId, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
+    case BKM_INSERTPAGE: return InsertPage(book, pageId, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
     case BKM_SETTABTEXT:
     case BKM_SETSTATUSLINETEXT: {
         BookPage* page = book->PageOf(pageId);
@@ -380,22 +379,16 @@ MRESULT NotebookProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2)
         BookPage* page = book->PageOf(pageId);
         return QueryText(page, page ? (msg == BKM_QUERYTABTEXT ? page->tabText : page->statusText) : "", mp2);
     }
-    case BKM_SETPAGEWINDOWHWND:
-        return SetPageWindow(w, book, pageId, HWNDFROMMP(mp2));
+    case BKM_SETPAGEWINDOWHWND: return SetPageWindow(w, book, pageId, HWNDFROMMP(mp2));
     case BKM_QUERYPAGEWINDOWHWND: {
         BookPage* page = book->PageOf(pageId);
         return MRFROMULONG(page ? page->window : 0);
     }
-    case BKM_TURNTOPAGE:
-        return MRFROMLONG(TurnTo(w->hwnd, pageId) ? TRUE : FALSE);
-    case BKM_QUERYPAGEID:
-        return QueryPageId(book, pageId, SHORT1FROMMP(mp2));
-    case BKM_QUERYPAGECOUNT:
-        return MRFROMLONG(static_cast<LONG>(book->pages.size()));
-    case BKM_SETDIMENSIONS:
-        return SetDimensions(book, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), SHORT1FROMMP(mp2));
-    case BKM_SETNOTEBOOKCOLORS:
-        return SetColor(book, LONGFROMMP(mp1), ULONGFROMMP(mp2));
+    case BKM_TURNTOPAGE: return MRFROMLONG(TurnTo(w->hwnd, pageId) ? TRUE : FALSE);
+    case BKM_QUERYPAGEID: return QueryPageId(book, pageId, SHORT1FROMMP(mp2));
+    case BKM_QUERYPAGECOUNT: return MRFROMLONG(static_cast<LONG>(book->pages.size()));
+    case BKM_SETDIMENSIONS: return SetDimensions(book, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), SHORT1FROMMP(mp2));
+    case BKM_SETNOTEBOOKCOLORS: return SetColor(book, LONGFROMMP(mp1), ULONGFROMMP(mp2));
     case BKM_CALCPAGERECT: {
         auto* r = static_cast<RECTL*>(mp1);
         if (!r)
@@ -406,8 +399,7 @@ MRESULT NotebookProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2)
             book->ToNotebook(r);
         return MRFROMLONG(TRUE);
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

@@ -329,14 +329,14 @@ LONG PmTestTextOverflow(HWND hwnd)
         auto* box = static_cast<QAbstractButton*>(widget);
         bool check = qobject_cast<QCheckBox*>(widget) != nullptr;
         text = box->text();
-        room = box->width() - style->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth,
-                                                 nullptr, box) -
-               style->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing,
-                                  nullptr, box);
+        room = box->width() -
+            style->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, nullptr, box) -
+            style->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing, nullptr,
+                               box);
     } else {
         return -1;
     }
-    text.remove(QLatin1Char('&'));   // a mnemonic marker takes no room
+    text.remove(QLatin1Char('&'));  // a mnemonic marker takes no room
     int needed = widget->fontMetrics().horizontalAdvance(text);
     return std::max(0, needed - room);
 }

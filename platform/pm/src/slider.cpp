@@ -23,7 +23,7 @@ public:
     LONG arm = 0;              // increment the arm stands on
     bool shaftPlaced = false;  // SMA_SHAFTPOSITION given
     LONG shaftX = 0, shaftY = 0;
-    LONG breadth = 0;          // 0: a third of the height
+    LONG breadth = 0;  // 0: a third of the height
 
     LONG Spacing() const
     {
@@ -41,12 +41,9 @@ public:
     {
         const LONG x = ShaftX(), y = ShaftY(), b = Breadth();
         switch (part) {
-        case SDA_BACKGROUND:
-            return RECTL{0, 0, width(), height()};
-        case SDA_SLIDERSHAFT:
-            return RECTL{x, y, x + Length(), y + b};
-        case SDA_RIBBONSTRIP:
-            return RECTL{x, y, ArmX(), y + b};
+        case SDA_BACKGROUND: return RECTL{0, 0, width(), height()};
+        case SDA_SLIDERSHAFT: return RECTL{x, y, x + Length(), y + b};
+        case SDA_RIBBONSTRIP: return RECTL{x, y, ArmX(), y + b};
         default:
             return RECTL{ArmX() - ArmHalfWidth, std::max<LONG>(0, y - 2), ArmX() + ArmHalfWidth + 1,
                          std::min<LONG>(height(), y + b + 2)};
@@ -68,7 +65,7 @@ protected:
             RECTL rect = Part(part);
             if (!OwnerDraws(w, hps, part, rect))
                 DrawPart(hps, part, rect);
-            w = Find(HwndOfWidget(this));   // the owner may have destroyed the slider
+            w = Find(HwndOfWidget(this));  // the owner may have destroyed the slider
             if (!w)
                 break;
         }
@@ -96,9 +93,10 @@ private:
 
     static void Frame(HPS hps, const RECTL& r, LONG topLeft, LONG bottomRight)
     {
-        POINTL light[4] = {{r.xLeft, r.yTop - 1}, {r.xRight - 1, r.yTop - 1}, {r.xLeft, r.yBottom}, {r.xLeft, r.yTop - 1}};
-        POINTL dark[4] = {{r.xLeft, r.yBottom}, {r.xRight - 1, r.yBottom}, {r.xRight - 1, r.yBottom},
-                          {r.xRight - 1, r.yTop - 1}};
+        POINTL light[4] = {
+            {r.xLeft, r.yTop - 1}, {r.xRight - 1, r.yTop - 1}, {r.xLeft, r.yBottom}, {r.xLeft, r.yTop - 1}};
+        POINTL dark[4] = {
+            {r.xLeft, r.yBottom}, {r.xRight - 1, r.yBottom}, {r.xRight - 1, r.yBottom}, {r.xRight - 1, r.yTop - 1}};
         GpiSetColor(hps, topLeft);
         GpiPolyLineDisjoint(hps, 4, light);
         GpiSetColor(hps, bottomRight);
@@ -108,16 +106,12 @@ private:
     static void DrawPart(HPS hps, LONG part, const RECTL& rect)
     {
         switch (part) {
-        case SDA_BACKGROUND:
-            WinFillRect(hps, &rect, SYSCLR_DIALOGBACKGROUND);
-            break;
+        case SDA_BACKGROUND: WinFillRect(hps, &rect, SYSCLR_DIALOGBACKGROUND); break;
         case SDA_SLIDERSHAFT:
             WinFillRect(hps, &rect, CLR_PALEGRAY);
             Frame(hps, rect, CLR_DARKGRAY, CLR_WHITE);
             break;
-        case SDA_RIBBONSTRIP:
-            WinFillRect(hps, &rect, CLR_DARKGRAY);
-            break;
+        case SDA_RIBBONSTRIP: WinFillRect(hps, &rect, CLR_DARKGRAY); break;
         default:
             WinFillRect(hps, &rect, CLR_PALEGRAY);
             Frame(hps, rect, CLR_WHITE, CLR_DARKGRAY);
@@ -164,7 +158,7 @@ MRESULT SetSliderInfo(SliderWidget* s, USHORT what, USHORT how, MPARAM mp2)
                 return MRFROMLONG(FALSE);
             v /= s->Spacing();
         }
-        if (v < 0 || v >= s->increments)   // past the last increment: refused, the arm stays
+        if (v < 0 || v >= s->increments)  // past the last increment: refused, the arm stays
             return MRFROMLONG(FALSE);
         s->arm = v;
         break;
@@ -179,8 +173,7 @@ MRESULT SetSliderInfo(SliderWidget* s, USHORT what, USHORT how, MPARAM mp2)
             return MRFROMLONG(FALSE);
         s->breadth = LONGFROMMP(mp2);
         break;
-    default:
-        return MRFROMLONG(FALSE);
+    default: return MRFROMLONG(FALSE);
     }
     s->update();
     return MRFROMLONG(TRUE);
@@ -189,14 +182,10 @@ MRESULT SetSliderInfo(SliderWidget* s, USHORT what, USHORT how, MPARAM mp2)
 MRESULT QuerySliderInfo(SliderWidget* s, USHORT what, USHORT how)
 {
     switch (what) {
-    case SMA_SLIDERARMPOSITION:
-        return MRFROMLONG(how == SMA_RANGEVALUE ? s->arm * s->Spacing() : s->arm);
-    case SMA_SHAFTPOSITION:
-        return MRFROM2SHORT(static_cast<USHORT>(s->ShaftX()), static_cast<USHORT>(s->ShaftY()));
-    case SMA_SHAFTDIMENSIONS:
-        return MRFROM2SHORT(static_cast<USHORT>(s->Length()), static_cast<USHORT>(s->Breadth()));
-    default:
-        return nullptr;
+    case SMA_SLIDERARMPOSITION: return MRFROMLONG(how == SMA_RANGEVALUE ? s->arm * s->Spacing() : s->arm);
+    case SMA_SHAFTPOSITION: return MRFROM2SHORT(static_cast<USHORT>(s->ShaftX()), static_cast<USHORT>(s->ShaftY()));
+    case SMA_SHAFTDIMENSIONS: return MRFROM2SHORT(static_cast<USHORT>(s->Length()), static_cast<USHORT>(s->Breadth()));
+    default: return nullptr;
     }
 }
 
@@ -224,12 +213,9 @@ MRESULT SliderProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2)
         ApplyScale(s, p->pCtlData, p->cbCtlData);
         return MRFROMLONG(TRUE);
     }
-    case SLM_SETSLIDERINFO:
-        return SetSliderInfo(s, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), mp2);
-    case SLM_QUERYSLIDERINFO:
-        return QuerySliderInfo(s, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
-    default:
-        return nullptr;
+    case SLM_SETSLIDERINFO: return SetSliderInfo(s, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), mp2);
+    case SLM_QUERYSLIDERINFO: return QuerySliderInfo(s, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+    default: return nullptr;
     }
 }
 

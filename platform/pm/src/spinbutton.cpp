@@ -15,8 +15,8 @@ namespace {
 
 class SpinWidget : public QWidget {
 public:
-    explicit SpinWidget(QWidget* parent) : QWidget(parent), edit(new QLineEdit(this)), up(new QToolButton(this)),
-                                           down(new QToolButton(this))
+    explicit SpinWidget(QWidget* parent)
+        : QWidget(parent), edit(new QLineEdit(this)), up(new QToolButton(this)), down(new QToolButton(this))
     {
         up->setArrowType(Qt::UpArrow);
         down->setArrowType(Qt::DownArrow);
@@ -96,9 +96,9 @@ MRESULT QueryValue(Wnd* w, SpinWidget* s, MPARAM mp1, MPARAM mp2)
     const bool valid = number && typed >= s->lower && typed <= s->upper;
     if (mode != SPBQ_DONOTUPDATE) {
         if (number)
-            SetValue(w, s, typed);       // a number past a limit stops at the limit
+            SetValue(w, s, typed);  // a number past a limit stops at the limit
         else if (mode == SPBQ_ALWAYSUPDATE)
-            SetValue(w, s, s->value);    // no number: back to the last valid value
+            SetValue(w, s, s->value);  // no number: back to the last valid value
     }
     if (mp1 && bufferSize == 0) {
         *static_cast<LONG*>(mp1) = (mode == SPBQ_DONOTUPDATE && valid) ? typed : s->value;
@@ -154,11 +154,8 @@ MRESULT SpinButtonProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (mp2)
             *static_cast<LONG*>(mp2) = s->lower;
         return MRFROMLONG(TRUE);
-    case SPBM_SETCURRENTVALUE:
-        SetValue(w, s, LONGFROMMP(mp1));
-        return MRFROMLONG(TRUE);
-    case SPBM_QUERYVALUE:
-        return QueryValue(w, s, mp1, mp2);
+    case SPBM_SETCURRENTVALUE: SetValue(w, s, LONGFROMMP(mp1)); return MRFROMLONG(TRUE);
+    case SPBM_QUERYVALUE: return QueryValue(w, s, mp1, mp2);
     case SPBM_SPINUP:
     case SPBM_SPINDOWN: {
         long long steps = std::max<LONG>(1, LONGFROMMP(mp1));
@@ -166,8 +163,7 @@ MRESULT SpinButtonProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2)
         SetValue(w, s, static_cast<LONG>(std::clamp<long long>(next, s->lower, s->upper)));
         return MRFROMLONG(TRUE);
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

@@ -548,16 +548,12 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd)
         if (!w)
             return 0;
         switch (cmd) {
-        case QW_PARENT:
-            return w->parent;
-        case QW_OWNER:
-            return w->owner;
-        case QW_FRAMEOWNER:
-            return w->owner;
-        case QW_TOP:   // the window's own first and last child, not its siblings
+        case QW_PARENT: return w->parent;
+        case QW_OWNER: return w->owner;
+        case QW_FRAMEOWNER: return w->owner;
+        case QW_TOP:  // the window's own first and last child, not its siblings
             return w->children.empty() ? 0 : w->children.front();
-        case QW_BOTTOM:
-            return w->children.empty() ? 0 : w->children.back();
+        case QW_BOTTOM: return w->children.empty() ? 0 : w->children.back();
         case QW_NEXT:
         case QW_PREV: {
             Wnd* p = Find(w->parent);
@@ -571,8 +567,7 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd)
                 return (it + 1 == sib.end()) ? 0 : *(it + 1);
             return (it == sib.begin()) ? 0 : *(it - 1);
         }
-        default:
-            return 0;
+        default: return 0;
         }
     });
 }
@@ -645,7 +640,7 @@ BOOL WinQueryWindowProcess(HWND hwnd, PID* pid, TID* tid)
     if (pid)
         *pid = static_cast<PID>(getpid());
     if (tid)
-        *tid = 1;   // every window belongs to the GUI thread
+        *tid = 1;  // every window belongs to the GUI thread
     return TRUE;
 }
 
@@ -684,10 +679,7 @@ ULONG WinQueryWindowULong(HWND hwnd, LONG index)
     });
 }
 
-BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value)
-{
-    return WinSetWindowBits(hwnd, index, value, 0xFFFFFFFFu);
-}
+BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value) { return WinSetWindowBits(hwnd, index, value, 0xFFFFFFFFu); }
 
 BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG data, ULONG mask)
 {

@@ -15,8 +15,8 @@ std::string QuoteWord(std::string_view word, bool always = false);
 
 class ArgVector {
 public:
-    static constexpr std::size_t kMaxArgs = 128;    // argv[0] included
-    static constexpr std::size_t kMaxText = 8192;   // all words with their terminators
+    static constexpr std::size_t kMaxArgs = 128;   // argv[0] included
+    static constexpr std::size_t kMaxText = 8192;  // all words with their terminators
 
     ArgVector() = default;
     // argv[0]: the program as the caller names it.

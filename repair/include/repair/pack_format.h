@@ -9,8 +9,8 @@
 namespace vobmend {
 
 constexpr std::size_t kPackSize = 2048;
-constexpr std::size_t kPackHeaderSize = 14;   // pack_stuffing_length is never honoured
-constexpr std::size_t kSystemHeaderSize = 24; // the built-in DVD system header
+constexpr std::size_t kPackHeaderSize = 14;    // pack_stuffing_length is never honoured
+constexpr std::size_t kSystemHeaderSize = 24;  // the built-in DVD system header
 constexpr std::size_t kMaxSystemHeaderLength = 2028;
 
 // The fourth byte of the start codes 00 00 01 xx that the repair recognises.
@@ -54,8 +54,7 @@ void MakePaddingPacket(std::uint8_t* sector, std::FILE* messages);
 // Removes a system header that stands before a video packet starting with a sequence header,
 // turning its bytes into PES header stuffing. `savedHeader` holds this pack's pack header and
 // system header (`savedLength` bytes). On the first fold of a run an open GOP gets broken_link.
-bool FoldSystemHeader(std::uint8_t* pack, const std::uint8_t* savedHeader, std::size_t savedLength,
-                      bool firstFold);
+bool FoldSystemHeader(std::uint8_t* pack, const std::uint8_t* savedHeader, std::size_t savedLength, bool firstFold);
 
 // Rebuilds `current` into a navigation pack with the built-in system header; its SCR becomes
 // the midpoint of its neighbours when both are packs.

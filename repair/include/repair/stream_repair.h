@@ -13,11 +13,11 @@ struct RepairChannels {
 };
 
 enum class RepairOutcome {
-    Completed,     // the run went through, whatever it found in the stream
-    OpenFailed,    // the input file, or a later file of its title, could not be opened
-    NotSeekable,   // in-place repair of input that has no offsets to write back to (a pipe)
-    WriteFailed,   // the output or a write-back in place failed
-    ReadFailed,    // a file of the title could not be read to its end
+    Completed,    // the run went through, whatever it found in the stream
+    OpenFailed,   // the input file, or a later file of its title, could not be opened
+    NotSeekable,  // in-place repair of input that has no offsets to write back to (a pipe)
+    WriteFailed,  // the output or a write-back in place failed
+    ReadFailed,   // a file of the title could not be read to its end
 };
 
 // Packs read (and written) per system call.
@@ -28,7 +28,7 @@ constexpr std::size_t kDefaultBlockPacks = 256;
 // removePadding: drop padding-only packs (filter mode only).
 // blockPacks: size of the read buffer in packs; 1 reads pack by pack. What the run reads,
 // writes and reports does not depend on it.
-RepairOutcome RepairStream(const char* inputName, bool filter, bool removePadding,
-                           const RepairChannels& channels = {}, std::size_t blockPacks = kDefaultBlockPacks);
+RepairOutcome RepairStream(const char* inputName, bool filter, bool removePadding, const RepairChannels& channels = {},
+                           std::size_t blockPacks = kDefaultBlockPacks);
 
 }  // namespace vobmend

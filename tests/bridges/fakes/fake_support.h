@@ -11,15 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-enum class FakeMedia {
-  kBlankDvdR,
-  kBlankDvdPlusR,
-  kAppendableDvdPlusR,
-  kFullDvdR,
-  kDvdPlusRw,
-  kCdR,
-  kNone
-};
+enum class FakeMedia { kBlankDvdR, kBlankDvdPlusR, kAppendableDvdPlusR, kFullDvdR, kDvdPlusRw, kCdR, kNone };
 
 constexpr std::uint64_t kFakeDvdBlocks = 2295104;
 
@@ -31,12 +23,8 @@ void RecordEvent(const char* text);
 // Writes the process id to $FAKE_BURNER_DIR/<tool>.pid, for tests that watch the process.
 void WritePid(const char* tool);
 bool ToolListed(const char* variable, const char* tool);
-inline bool ShouldFail(const char* tool) {
-  return ToolListed("FAKE_BURNER_FAIL", tool);
-}
-inline bool ShouldDie(const char* tool) {
-  return ToolListed("FAKE_BURNER_DIE", tool);
-}
+inline bool ShouldFail(const char* tool) { return ToolListed("FAKE_BURNER_FAIL", tool); }
+inline bool ShouldDie(const char* tool) { return ToolListed("FAKE_BURNER_DIE", tool); }
 // Opens $FAKE_BURNER_DIR/<tool>.data for appending.
 FILE* OpenData(const char* tool);
 [[noreturn]] void Die();

@@ -25,8 +25,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(PmAllControlsTest::SetUp());
-        cnr = WinCreateWindow(dlg, WC_CONTAINER, "", WS_VISIBLE | CCS_SINGLESEL | CCS_MINIRECORDCORE, 10, 10, 400,
-                              150, dlg, HWND_TOP, ID_CNR, nullptr, nullptr);
+        cnr = WinCreateWindow(dlg, WC_CONTAINER, "", WS_VISIBLE | CCS_SINGLESEL | CCS_MINIRECORDCORE, 10, 10, 400, 150,
+                              dlg, HWND_TOP, ID_CNR, nullptr, nullptr);
         ASSERT_NE(cnr, 0u);
         WinShowWindow(dlg, TRUE);
         AddColumns();
@@ -43,10 +43,10 @@ protected:
             {"Name", CFA_STRING | CFA_LEFT | CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(Row, name)},
             {"Size (MB)", CFA_ULONG | CFA_HORZSEPARATOR, offsetof(Row, size)},
             {"Time", CFA_TIME | CFA_CENTER, offsetof(Row, time)},
-            {"Outside", CFA_ULONG, sizeof(Row) + 64},   // beyond the record: shown empty
+            {"Outside", CFA_ULONG, sizeof(Row) + 64},  // beyond the record: shown empty
         };
-        auto* first = static_cast<FIELDINFO*>(
-            WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(std::size(cols)), nullptr));
+        auto* first =
+            static_cast<FIELDINFO*>(WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(std::size(cols)), nullptr));
         ASSERT_NE(first, nullptr);
         firstField = first;
         FIELDINFO* fi = first;
@@ -114,7 +114,7 @@ TEST_F(PmContainer, RecordsAppearInOrderWithTheirColumns)
     EXPECT_EQ(Cell(0, 0), "1");
     EXPECT_EQ(Cell(0, 1), "/video/a01.mpg");
     EXPECT_EQ(Cell(1, 2), "1500");
-    EXPECT_NE(Cell(0, 3).find("05"), std::string::npos);   // 9:05:07 in the system's format
+    EXPECT_NE(Cell(0, 3).find("05"), std::string::npos);  // 9:05:07 in the system's format
     EXPECT_NE(Cell(0, 3).find("07"), std::string::npos);
     EXPECT_EQ(Cell(0, 4), "");
     EXPECT_EQ(Query(nullptr, CMA_FIRST), a);
@@ -162,7 +162,7 @@ TEST_F(PmContainer, ListCappedAt512SurvivesRemovingTheFirstOf513)
     EXPECT_EQ(Query(nullptr, CMA_LAST)->number, 513u);
     EXPECT_EQ(Cell(0, 1), "line 2");
     EXPECT_EQ(Cell(511, 1), "line 513");
-    PmTestPump(20);   // paints the list after the removal
+    PmTestPump(20);  // paints the list after the removal
 
     // Removing all with count 0 frees every record.
     EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE | CMA_INVALIDATE))), 0);
@@ -179,8 +179,8 @@ TEST_F(PmContainer, SeveralRecordsGoInOneRemovalWhereverTheyStandAndInWhateverOr
         ASSERT_NE(rows.back(), nullptr);
     }
     // Two runs and a single record, named out of order and one of them twice.
-    MINIRECORDCORE* list[] = {&rows[6]->core, &rows[0]->core, &rows[1]->core, &rows[3]->core,
-                              &rows[4]->core, &rows[0]->core};
+    MINIRECORDCORE* list[] = {&rows[6]->core, &rows[0]->core, &rows[1]->core,
+                              &rows[3]->core, &rows[4]->core, &rows[0]->core};
     EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, list, MPFROM2SHORT(6, CMA_FREE | CMA_INVALIDATE))), 3);
     std::vector<ULONG> left;
     for (Row* r = Query(nullptr, CMA_FIRST); r; r = Query(r, CMA_NEXT))
@@ -216,7 +216,7 @@ TEST_F(PmContainer, ColumnsGoWhereTheirInsertionSays)
 {
     struct Case {
         const char* title;
-        FIELDINFO* after;   // CMA_FIRST as a pointer, a column, or nullptr for the end
+        FIELDINFO* after;  // CMA_FIRST as a pointer, a column, or nullptr for the end
         LONG expectedIndex;
     };
     auto* atStart = reinterpret_cast<FIELDINFO*>(static_cast<std::uintptr_t>(CMA_FIRST));
@@ -231,14 +231,14 @@ TEST_F(PmContainer, ColumnsGoWhereTheirInsertionSays)
         ASSERT_GT(LONGFROMMR(WinSendMsg(cnr, CM_INSERTDETAILFIELDINFO, fi, &fii)), 0);
         EXPECT_EQ(Cell(-1, c.expectedIndex), c.title);
     }
-    EXPECT_EQ(Cell(-1, 1), "VTS");   // pushed on by the column put first
+    EXPECT_EQ(Cell(-1, 1), "VTS");  // pushed on by the column put first
     EXPECT_EQ(Cell(-1, 2), "after VTS");
 }
 
 // Changes are painted together once a frame; a window drawn on demand in between still shows them.
 TEST_F(PmContainer, RecordsShowInARenderingRightAfterTheirInsertion)
 {
-    CNRINFO info{sizeof info, CV_DETAIL, nullptr, 0, 0};   // no titles: the first record is on top
+    CNRINFO info{sizeof info, CV_DETAIL, nullptr, 0, 0};  // no titles: the first record is on top
     WinSendMsg(cnr, CM_SETCNRINFO, &info, MPFROMLONG(CMA_FLWINDOWATTR));
     PmTestPump(50);
     RECTL r{};
@@ -253,7 +253,7 @@ TEST_F(PmContainer, RecordsShowInARenderingRightAfterTheirInsertion)
             }
         return dark;
     };
-    ASSERT_EQ(darkPixels(), 0);   // empty
+    ASSERT_EQ(darkPixels(), 0);  // empty
     Append(88888888, "name", 1);
     EXPECT_GT(darkPixels(), 0);
 }

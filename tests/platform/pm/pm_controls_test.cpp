@@ -72,7 +72,7 @@ struct ListStep {
     const char* what;
     ULONG msg;
     MPARAM mp1;
-    const char* text;   // mp2 as text, when set
+    const char* text;  // mp2 as text, when set
     LONG expected;
 };
 
@@ -145,7 +145,7 @@ TEST_F(PmControls, ChoosingItemsWithTheMouseNotifiesTheOwner)
                    const_cast<char*>(t));
     }
     EXPECT_EQ(Send(demo::ID_COMBO_LIST, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST))), LIT_NONE);
-    EXPECT_TRUE(g_rec.Of(WM_CONTROL).empty());   // filling a list selects nothing and reports nothing
+    EXPECT_TRUE(g_rec.Of(WM_CONTROL).empty());  // filling a list selects nothing and reports nothing
     g_rec.Clear();
     ASSERT_TRUE(PmTestChooseItem(Item(demo::ID_LIST), 1));
     EXPECT_EQ(Send(demo::ID_LIST, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST))), 1);
@@ -214,7 +214,7 @@ TEST_F(PmControls, ButtonsReportToTheirOwner)
     EXPECT_EQ(Send(demo::ID_CHECK, BM_QUERYCHECK), 1);
     ASSERT_TRUE(PmTestClick(Item(demo::ID_HELP)));
     std::vector<Seen> help = g_rec.Of(WM_HELP);
-    ASSERT_EQ(help.size(), 1u);   // a help button asks for help and does not dismiss
+    ASSERT_EQ(help.size(), 1u);  // a help button asks for help and does not dismiss
     EXPECT_EQ(SHORT1FROMMP(help[0].mp1), demo::ID_HELP);
     EXPECT_EQ(SHORT1FROMMP(help[0].mp2), CMDSRC_PUSHBUTTON);
     EXPECT_TRUE(g_rec.Of(WM_COMMAND).empty());
@@ -232,7 +232,7 @@ const DlgItem kManualItems[] = {
 };
 const DlgTemplate kManual = DlgFrame(1, "Manual", 10, 10, 80, 50, 0, FCF_TITLEBAR, "9.WarpSans", kManualItems);
 const ResourceEntry kManualModule[] = {{RT_DIALOG, 1, &kManual, sizeof kManual}};
-constexpr HMODULE ManualModule = 80;   // 78 and 79 belong to the dialog tests
+constexpr HMODULE ManualModule = 80;  // 78 and 79 belong to the dialog tests
 
 TEST_F(PmControls, ButtonsThatAreNotAutomaticOnlyReport)
 {

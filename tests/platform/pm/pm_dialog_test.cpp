@@ -69,7 +69,7 @@ TEST_F(PmDialog, ChildrenAreWalkedFromTheTopInTemplateOrder)
 {
     HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, WinDefDlgProc, 0, demo::DLG_LAYOUT, nullptr);
     ASSERT_NE(dlg, 0u);
-    std::vector<USHORT> ids;   // the template's controls; frame controls have ids from 0x8000 on
+    std::vector<USHORT> ids;  // the template's controls; frame controls have ids from 0x8000 on
     for (HWND child = WinQueryWindow(dlg, QW_TOP); child; child = WinQueryWindow(child, QW_NEXT)) {
         USHORT id = WinQueryWindowUShort(child, QWS_ID);
         if (id < 0x8000)
@@ -131,7 +131,7 @@ struct DismissCase {
     const char* name;
     Action action;
     ULONG result;
-    USHORT source;   // CMDSRC_* of the WM_COMMAND the procedure saw
+    USHORT source;  // CMDSRC_* of the WM_COMMAND the procedure saw
 };
 
 void PrintTo(const DismissCase& c, std::ostream* os) { *os << c.name; }
@@ -157,15 +157,9 @@ MRESULT ActingDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, demo::ID_ENTRY));
         PmTestKey(hwnd, VK_ESC);
         break;
-    case Action::ClickOk:
-        PmTestClick(WinWindowFromID(hwnd, DID_OK));
-        break;
-    case Action::ClickCancel:
-        PmTestClick(WinWindowFromID(hwnd, DID_CANCEL));
-        break;
-    case Action::CloseWindow:
-        WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
-        break;
+    case Action::ClickOk: PmTestClick(WinWindowFromID(hwnd, DID_OK)); break;
+    case Action::ClickCancel: PmTestClick(WinWindowFromID(hwnd, DID_CANCEL)); break;
+    case Action::CloseWindow: WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr); break;
     }
     return nullptr;
 }
@@ -210,11 +204,11 @@ TEST_F(PmDialog, MouseButtonReachesTheDialogInItsCoordinatesAndCaptureIsKept)
     LONG x, y, cx, cy;
     ASSERT_TRUE(PmTestWidgetRect(dlg, &x, &y, &cx, &cy));
     g_rec.Clear();
-    ASSERT_TRUE(PmTestClick(dlg));   // the middle lies inside the group box, which lets clicks through
+    ASSERT_TRUE(PmTestClick(dlg));  // the middle lies inside the group box, which lets clicks through
     std::vector<Seen> down = g_rec.Of(WM_BUTTON1DOWN), up = g_rec.Of(WM_BUTTON1UP);
     ASSERT_EQ(down.size(), 1u);
     ASSERT_EQ(up.size(), 1u);
-    EXPECT_EQ(SHORT1FROMMP(down[0].mp1), (cx - 1) / 2);   // the seam clicks the middle pixel
+    EXPECT_EQ(SHORT1FROMMP(down[0].mp1), (cx - 1) / 2);  // the seam clicks the middle pixel
     EXPECT_EQ(SHORT2FROMMP(down[0].mp1), cy - 1 - (cy - 1) / 2);
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
     EXPECT_TRUE(WinSetCapture(HWND_DESKTOP, dlg));
@@ -263,7 +257,7 @@ TEST_F(PmDialog, ModelessChildDialogLivesInsideItsParent)
     EXPECT_EQ(WinQueryWindow(main, QW_PARENT), WinQueryDesktopWindow(WinQueryAnchorBlock(main), 0));
     EXPECT_EQ(WinQueryAnchorBlock(child), hab);
     EXPECT_EQ(WinWindowFromID(main, FID_TITLEBAR) != 0, true);
-    EXPECT_EQ(WinWindowFromID(child, FID_TITLEBAR), 0u);   // no frame controls of its own
+    EXPECT_EQ(WinWindowFromID(child, FID_TITLEBAR), 0u);  // no frame controls of its own
     WinShowWindow(main, TRUE);
     EXPECT_TRUE(WinIsWindowVisible(child));
     EXPECT_EQ(PmTestFindControl(main, demo::ID_COUNTER), WinWindowFromID(main, demo::ID_COUNTER));
@@ -355,16 +349,14 @@ TEST_F(PmDialog, DialogOfAMissingTemplateOrClassFails)
     g_rec.Clear();
     EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, BrokenModule, 1, nullptr), 0u);
     EXPECT_TRUE(g_rec.Of(WM_INITDLG).empty());
-    EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, 0, 1, nullptr), 0u);   // not in the program
+    EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, 0, RecordingDlgProc, 0, 1, nullptr), 0u);  // not in the program
 }
 
 // Labels laid out as the program's templates lay them out, about 2.6 dialog units a character:
 // in whatever face stands in for the template font, each text must fit its rectangle.
 const DlgItem kLabelItems[] = {
-    DlgStatic(1, "Stream preparation:", 4, 60, 62, 8),
-    DlgStatic(2, "File structure creation:", 4, 50, 62, 8),
-    DlgStatic(3, "Device address:", 4, 40, 45, 8),
-    DlgStatic(4, "Burning speed (0=default):", 4, 30, 80, 8),
+    DlgStatic(1, "Stream preparation:", 4, 60, 62, 8), DlgStatic(2, "File structure creation:", 4, 50, 62, 8),
+    DlgStatic(3, "Device address:", 4, 40, 45, 8),     DlgStatic(4, "Burning speed (0=default):", 4, 30, 80, 8),
     DlgStatic(5, "Working directory", 4, 20, 50, 8),
 };
 const DlgTemplate kLabelsWarp = DlgFrame(1, "Labels", 10, 10, 100, 80, 0, FCF_TITLEBAR, "9.WarpSans", kLabelItems);
@@ -426,10 +418,10 @@ TEST_F(PmDialog, GroupBoxFrameRunsThroughTheMiddleOfItsTitle)
     ULONG background = 0;
     ASSERT_TRUE(PmTestPixel(dlg, x - 2, dcy - 1 - (y + cyChar), &background));
     const LONG lineRow = cyChar / 2, column = cx * 3 / 4;
-    EXPECT_EQ(pixel(column, lineRow - 3), background);   // above the line: nothing drawn
-    EXPECT_NE(pixel(column, lineRow), background);       // the top line, level with the title's middle
-    EXPECT_EQ(pixel(column, lineRow + 4), background);   // inside the box
-    EXPECT_NE(pixel(0, cy / 2), background);             // the left side
+    EXPECT_EQ(pixel(column, lineRow - 3), background);  // above the line: nothing drawn
+    EXPECT_NE(pixel(column, lineRow), background);      // the top line, level with the title's middle
+    EXPECT_EQ(pixel(column, lineRow + 4), background);  // inside the box
+    EXPECT_NE(pixel(0, cy / 2), background);            // the left side
     WinDestroyWindow(dlg);
 }
 

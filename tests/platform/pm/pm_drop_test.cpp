@@ -60,8 +60,8 @@ TEST_F(PmDrop, AControlThatAcceptsTellsItsOwnerAndADialogIsToldItself)
     ASSERT_EQ(g_drops.size(), 2u);
     EXPECT_EQ(g_drops[0].receiver, dlg);
     EXPECT_EQ(g_drops[0].id, demo::ID_LIST);
-    EXPECT_EQ(g_drops[0].paths, (std::vector<std::string>{"/videos/b01.mpg", "/videos/a 01.mpg",
-                                                           "/videos/say \"hi\"01.mpg"}));
+    EXPECT_EQ(g_drops[0].paths,
+              (std::vector<std::string>{"/videos/b01.mpg", "/videos/a 01.mpg", "/videos/say \"hi\"01.mpg"}));
     EXPECT_EQ(g_drops[1].receiver, dlg);
     EXPECT_EQ(g_drops[1].id, WinQueryWindowUShort(dlg, QWS_ID));
     EXPECT_EQ(g_drops[1].paths, std::vector<std::string>{"/videos/HOLIDAY"});
@@ -77,9 +77,14 @@ TEST_F(PmDrop, OnlyLocalFilesAreTakenAsAFileManagerWritesThem)
         std::vector<std::string> paths;
     };
     const Case cases[] = {
-        {"escaped names, comment lines and CR LF", "# from a file manager\r\nfile:///videos/a%2001.mpg\r\n"
-         "file:///videos/%22hi%2201.mpg\r\n", TRUE, {"/videos/a 01.mpg", "/videos/\"hi\"01.mpg"}},
-        {"other schemes are left out", "https://example.org/x01.mpg\r\nfile:///videos/b01.mpg\r\n", TRUE,
+        {"escaped names, comment lines and CR LF",
+         "# from a file manager\r\nfile:///videos/a%2001.mpg\r\n"
+         "file:///videos/%22hi%2201.mpg\r\n",
+         TRUE,
+         {"/videos/a 01.mpg", "/videos/\"hi\"01.mpg"}},
+        {"other schemes are left out",
+         "https://example.org/x01.mpg\r\nfile:///videos/b01.mpg\r\n",
+         TRUE,
          {"/videos/b01.mpg"}},
         {"no local file at all is refused", "https://example.org/x01.mpg\r\n", FALSE, {}},
         {"plain text is refused", "not a list", FALSE, {}},

@@ -16,7 +16,7 @@ struct Seen {
     std::string title, directory, pattern;
     bool directoryPicker = false;
     const char* answer = nullptr;
-    bool pressF1 = false;   // asks the open dialog for help before answering
+    bool pressF1 = false;  // asks the open dialog for help before answering
 };
 
 const char* Answer(const PmFileDlgInfo& info, void* user)
@@ -110,8 +110,8 @@ TEST_F(PmFileDlg, PickersStartWhereToldAndReturnAFullPath)
     const Case cases[] = {
         {"file, start written with backslashes", demo::DLG_FILEPICKER, Backslashed(dir + "/*01.mpg"), "a01.mpg",
          "Select a file", "*01.mpg", false, DID_OK, dir + "/a01.mpg"},
-        {"file given as a full path", demo::DLG_FILEPICKER, dir + "/*.txt", notes.c_str(),
-         "Select a file", "*.txt", false, DID_OK, dir + "/notes.txt"},
+        {"file given as a full path", demo::DLG_FILEPICKER, dir + "/*.txt", notes.c_str(), "Select a file", "*.txt",
+         false, DID_OK, dir + "/notes.txt"},
         {"directory", demo::DLG_DIRPICKER, dir + "/*", sub.c_str(), "Choose a directory", "", true, DID_OK, sub},
         {"cancel", demo::DLG_FILEPICKER, dir + "/*01.mpg", nullptr, "Select a file", "*01.mpg", false, DID_CANCEL,
          dir + "/*01.mpg"},
@@ -119,8 +119,8 @@ TEST_F(PmFileDlg, PickersStartWhereToldAndReturnAFullPath)
          "Select a file", "*01.mpg", false, DID_OK, dir + "/say \"hi\" 01.mpg"},
         {"a typed name in quotes of its own", demo::DLG_FILEPICKER, dir + "/*01.mpg", "\"quoted\"01.mpg",
          "Select a file", "*01.mpg", false, DID_OK, dir + "/\"quoted\"01.mpg"},
-        {"nor a typed name with quotes that names nothing", demo::DLG_FILEPICKER, dir + "/*01.mpg",
-         "say \"ho\" 01.mpg", "Select a file", "*01.mpg", false, DID_CANCEL, dir + "/*01.mpg"},
+        {"nor a typed name with quotes that names nothing", demo::DLG_FILEPICKER, dir + "/*01.mpg", "say \"ho\" 01.mpg",
+         "Select a file", "*01.mpg", false, DID_CANCEL, dir + "/*01.mpg"},
         {"a file that does not exist cannot be chosen", demo::DLG_FILEPICKER, dir + "/*.mpg", "b01.mpg",
          "Select a file", "*.mpg", false, DID_CANCEL, dir + "/*.mpg"},
     };
@@ -183,14 +183,14 @@ MRESULT DestroyOwnerOnInit(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 TEST_F(PmFileDlg, AnOwnerThatGoesAwayEndsTheDialogAsCancelled)
 {
-    PmTestSetFileDlgHook(nullptr, nullptr);   // nobody answers: only the owner's end can close it
+    PmTestSetFileDlgHook(nullptr, nullptr);  // nobody answers: only the owner's end can close it
     ASSERT_TRUE(WinRegisterClass(hab, "PmTestDoomedOwner", SelfDestroyingOwner, 0, 0));
-    g_doomedOwner = WinCreateWindow(HWND_DESKTOP, "PmTestDoomedOwner", "", WS_VISIBLE, 10, 10, 200, 100, 0, HWND_TOP,
-                                    1, nullptr, nullptr);
+    g_doomedOwner = WinCreateWindow(HWND_DESKTOP, "PmTestDoomedOwner", "", WS_VISIBLE, 10, 10, 200, 100, 0, HWND_TOP, 1,
+                                    nullptr, nullptr);
     ASSERT_NE(g_doomedOwner, 0u);
     FILEDLG fd = Dialog(demo::DLG_FILEPICKER, dir + "/*.mpg");
     fd.pfnDlgProc = DestroyOwnerOnInit;
-    alarm(60);   // a dialog that never ends stops the test program instead of hanging it
+    alarm(60);  // a dialog that never ends stops the test program instead of hanging it
     WinFileDlg(HWND_DESKTOP, g_doomedOwner, &fd);
     alarm(0);
     EXPECT_FALSE(WinIsWindow(hab, g_doomedOwner));
@@ -224,7 +224,7 @@ TEST_F(PmFileDlg, HookSeesTheDialogFirstAndMayTakeOverOk)
         EXPECT_NE(std::find(g_hookMessages.begin(), g_hookMessages.end(), static_cast<ULONG>(WM_COMMAND)),
                   g_hookMessages.end());
         EXPECT_NE(std::find(g_hookMessages.begin(), g_hookMessages.end(), static_cast<ULONG>(WM_HELP)),
-                  g_hookMessages.end());   // F1 in the dialog
+                  g_hookMessages.end());  // F1 in the dialog
         EXPECT_EQ(fd.lReturn, static_cast<LONG>(DID_OK));
         EXPECT_EQ(std::string(fd.szFullFile), takesOk ? std::string("chosen by the hook") : dir + "/a01.mpg");
     }

@@ -12,7 +12,7 @@ MRESULT RecordingFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     g_rec.Add(hwnd, msg, mp1, mp2);
     if (msg == WM_COMMAND)
-        return nullptr;   // a main window handles its commands and stays
+        return nullptr;  // a main window handles its commands and stays
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
@@ -120,7 +120,7 @@ TEST_F(PmFrame, AcceleratorGivesItsCommandUnlessTheItemIsDisabled)
     WinSetFocus(HWND_DESKTOP, WinWindowFromID(frame, demo::CMD_START));
     PmTestCharKey(frame, 'x', KC_ALT);
     PmTestKey(frame, VK_F1 + 1, KC_CTRL);
-    PmTestCharKey(frame, 'x', 0);   // no Alt: no command
+    PmTestCharKey(frame, 'x', 0);  // no Alt: no command
     EXPECT_EQ(Commands(), (std::vector<USHORT>{demo::CMD_EXIT, demo::CMD_START}));
     std::vector<Seen> commands = g_rec.Of(WM_COMMAND);
     EXPECT_EQ(SHORT1FROMMP(commands[0].mp2), CMDSRC_ACCELERATOR);
@@ -218,8 +218,8 @@ MRESULT PainterProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 TEST_F(PmFrame, PaintingDrawsWithTheOriginAtTheBottomLeft)
 {
     ASSERT_TRUE(WinRegisterClass(hab, "PmTestPainter", PainterProc, 0, 0));
-    HWND painter = WinCreateWindow(frame, "PmTestPainter", "", WS_VISIBLE, 4, 4, 60, 40, frame, HWND_TOP, 77,
-                                   nullptr, nullptr);
+    HWND painter =
+        WinCreateWindow(frame, "PmTestPainter", "", WS_VISIBLE, 4, 4, 60, 40, frame, HWND_TOP, 77, nullptr, nullptr);
     ASSERT_NE(painter, 0u);
     struct Probe {
         LONG x, y;
@@ -350,7 +350,7 @@ TEST_F(PmTest, StringsAreLoadedAndMissingOnesFail)
     EXPECT_EQ(WinLoadString(hab, 0, 42, sizeof buffer, buffer), 0);
     EXPECT_STREQ(buffer, "");
     EXPECT_EQ(WinLoadString(hab, 0, demo::STR_EMPTY, sizeof buffer, buffer), 0);
-    EXPECT_EQ(WinLoadString(hab, 7, demo::STR_GREETING, sizeof buffer, buffer), 0);   // another module
+    EXPECT_EQ(WinLoadString(hab, 7, demo::STR_GREETING, sizeof buffer, buffer), 0);  // another module
 }
 
 TEST_F(PmTest, RawResourcesByTypeAndId)
@@ -417,7 +417,7 @@ TEST_F(PmTest, FontPresentationParameterMapsToAnInstalledFont)
     char family[64];
     ASSERT_GT(PmTestFontFamily(status, sizeof family, family), 0);
     EXPECT_STRNE(family, "WarpSans");
-    EXPECT_FALSE(WinSetPresParam(status, PP_FONTNAMESIZE, 6, "Helv"));   // no size: refused
+    EXPECT_FALSE(WinSetPresParam(status, PP_FONTNAMESIZE, 6, "Helv"));  // no size: refused
     LONG grey = CLR_PALEGRAY;
     EXPECT_TRUE(WinSetPresParam(status, PP_BACKGROUNDCOLORINDEX, sizeof grey, &grey));
     LONG back = 0;

@@ -43,7 +43,7 @@ protected:
     {
         HWND w = WinLoadDlg(parent, owner, nullptr, 0, id, nullptr);
         EXPECT_NE(w, 0u);
-        windows.insert(windows.begin(), w);   // children first when destroyed
+        windows.insert(windows.begin(), w);  // children first when destroyed
         WinShowWindow(w, TRUE);
         return w;
     }
@@ -67,7 +67,7 @@ protected:
 
 struct LibraryCase {
     const char* what;
-    const char* content;   // nullptr: no file at all
+    const char* content;  // nullptr: no file at all
     ULONG code;
 };
 
@@ -97,7 +97,7 @@ TEST_F(PmHelp, LibrariesThatCannotBeUsedGiveNoInstanceAndSayWhy)
         }
     }
     ULONG code = 0;
-    EXPECT_EQ(Create(Write("t.hlp", ".panel 1 A\n").c_str(), &code, 77), 0u);   // no help table 77
+    EXPECT_EQ(Create(Write("t.hlp", ".panel 1 A\n").c_str(), &code, 77), 0u);  // no help table 77
     EXPECT_EQ(code, HMERR_NO_HELP_TABLE);
 }
 
@@ -115,17 +115,20 @@ TEST_F(PmHelp, LibraryIsFoundNextToTheProgramAlsoUnderItsLowerCaseName)
 
 TEST_F(PmHelp, DisplayHelpShowsPanelsByIdAndRefusesUnknownOnes)
 {
-    instance = Create(Write("lib.hlp", ".panel 7 Seven\n\nfirst line\nflows on\n\tset apart\n\nnext paragraph\n\n.panel 8 Eight\neight\n").c_str());
+    instance =
+        Create(Write("lib.hlp",
+                     ".panel 7 Seven\n\nfirst line\nflows on\n\tset apart\n\nnext paragraph\n\n.panel 8 Eight\neight\n")
+                   .c_str());
     ASSERT_NE(instance, 0u);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(instance, HM_DISPLAY_HELP, MPFROMSHORT(9), MPFROMSHORT(HM_RESOURCEID))),
               static_cast<LONG>(HMERR_NO_PANEL));
-    EXPECT_EQ(Shown(), 0u);   // nothing on screen for an unknown panel
+    EXPECT_EQ(Shown(), 0u);  // nothing on screen for an unknown panel
     WinSendMsg(instance, HM_DISPLAY_HELP, MPFROMSHORT(7), MPFROMSHORT(HM_RESOURCEID));
     std::string title, text;
     EXPECT_EQ(Shown(&title, &text), 7u);
     EXPECT_EQ(title, "Seven");
     EXPECT_EQ(text, "first line flows on\n\tset apart\n\nnext paragraph");
-    WinSendMsg(instance, HM_DISPLAY_HELP, nullptr, MPFROMSHORT(HM_RESOURCEID));   // help on help
+    WinSendMsg(instance, HM_DISPLAY_HELP, nullptr, MPFROMSHORT(HM_RESOURCEID));  // help on help
     EXPECT_NE(Shown(&title), 7u);
     EXPECT_EQ(title, "Using help");
     WinSendMsg(instance, HM_HELP_CONTENTS, nullptr, nullptr);
@@ -140,7 +143,7 @@ bool g_blockedBeside = true, g_blockedAfterAsking = true;
 MRESULT ProbeHelpWhileModal(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg == WM_INITDLG) {
-        WinPostMsg(hwnd, WM_USER, nullptr, nullptr);   // runs once the modal loop is on
+        WinPostMsg(hwnd, WM_USER, nullptr, nullptr);  // runs once the modal loop is on
         return MRFROMLONG(FALSE);
     }
     if (msg == WM_USER) {
@@ -192,8 +195,8 @@ TEST_F(PmHelp, HelpRequestsShowTheExtendedPanelTheTableNamesForTheirWindow)
         ULONG panel;
     };
     const Case cases[] = {
-        {"F1 in a child dialog without an entry: its parent's panel", child,
-         WinWindowFromID(child, demo::ID_COUNTER), false, demo::HLP_MAIN},
+        {"F1 in a child dialog without an entry: its parent's panel", child, WinWindowFromID(child, demo::ID_COUNTER),
+         false, demo::HLP_MAIN},
         {"F1 in an owned dialog with an entry of its own", owned, WinWindowFromID(owned, demo::ID_ENTRY), false,
          demo::HLP_ALLCONTROLS},
         {"help button", owned, WinWindowFromID(owned, demo::ID_HELP), true, demo::HLP_ALLCONTROLS},
@@ -213,7 +216,7 @@ TEST_F(PmHelp, HelpRequestsShowTheExtendedPanelTheTableNamesForTheirWindow)
         EXPECT_EQ(Shown(), c.panel ? c.panel : demo::HLP_LAYOUT);
     }
 
-    EXPECT_TRUE(WinAssociateHelpInstance(0, main));   // dissociated: F1 finds no instance
+    EXPECT_TRUE(WinAssociateHelpInstance(0, main));  // dissociated: F1 finds no instance
     EXPECT_EQ(WinQueryHelpInstance(child), 0u);
 }
 

@@ -233,7 +233,7 @@ TEST_F(PmMessages, PostedMessagesArriveInOrderAndQuitEndsTheLoop)
     ASSERT_EQ(seen.size(), 20u);
     for (LONG i = 0; i < 20; ++i)
         EXPECT_EQ(LONGFROMMP(seen[static_cast<size_t>(i)].mp1), i);
-    EXPECT_TRUE(g_rec.Of(WM_QUIT).empty());   // WM_QUIT ends the loop, it is not dispatched
+    EXPECT_TRUE(g_rec.Of(WM_QUIT).empty());  // WM_QUIT ends the loop, it is not dispatched
     EXPECT_EQ(loops, 20);
     // What was posted after WM_QUIT is still queued.
     ASSERT_TRUE(WinPeekMsg(hab, &qmsg, 0, 0, 0, PM_REMOVE));
@@ -243,7 +243,7 @@ TEST_F(PmMessages, PostedMessagesArriveInOrderAndQuitEndsTheLoop)
 TEST_F(PmMessages, ATimerPostsWmTimerUntilItIsStopped)
 {
     EXPECT_EQ(WinStartTimer(hab, echo, 7, 1), 7u);
-    EXPECT_EQ(WinStartTimer(hab, 0x7FFFFFF0u, 8, 1), 0u);   // no such window
+    EXPECT_EQ(WinStartTimer(hab, 0x7FFFFFF0u, 8, 1), 0u);  // no such window
     std::vector<LONG> ids;
     QMSG qmsg;
     while (ids.size() < 3 && WinGetMsg(hab, &qmsg, 0, 0, 0))
@@ -293,13 +293,10 @@ TEST_F(PmMessages, ShutdownQuitsOnlyQueuesThatDidNotCancelIt)
     worker.join();
     EXPECT_FALSE(workerQuit.load());
     QMSG qmsg;
-    EXPECT_FALSE(WinGetMsg(hab, &qmsg, 0, 0, 0));   // the GUI queue did not cancel: WM_QUIT
+    EXPECT_FALSE(WinGetMsg(hab, &qmsg, 0, 0, 0));  // the GUI queue did not cancel: WM_QUIT
     EXPECT_EQ(qmsg.msg, WM_QUIT);
 }
 
-TEST_F(PmMessages, SecondQueueOnOneThreadIsRefused)
-{
-    EXPECT_EQ(WinCreateMsgQueue(hab, 0), 0u);
-}
+TEST_F(PmMessages, SecondQueueOnOneThreadIsRefused) { EXPECT_EQ(WinCreateMsgQueue(hab, 0), 0u); }
 
 }  // namespace

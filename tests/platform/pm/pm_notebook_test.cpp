@@ -36,7 +36,7 @@ struct Turn {
     ULONG next;
 };
 std::vector<Turn> g_turns;
-ULONG g_vetoLeaving = 0;   // the owner refuses to leave this page
+ULONG g_vetoLeaving = 0;  // the owner refuses to leave this page
 
 MRESULT HostProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -228,7 +228,7 @@ TEST_F(PmNotebook, AVetoKeepsThePageOnTop)
         ULONG b = PageWithWindow("Two", "Second", &second);
         g_vetoLeaving = a;
         TurnPage(book, b, by);
-        ASSERT_EQ(g_turns.size(), 1u);   // no selection follows the refused turn
+        ASSERT_EQ(g_turns.size(), 1u);  // no selection follows the refused turn
         EXPECT_EQ(g_turns[0].code, BKN_PAGESELECTEDPENDING);
         EXPECT_EQ(Top(), a);
         EXPECT_TRUE(PmTestWidgetVisible(first));
@@ -266,13 +266,13 @@ TEST_F(PmNotebook, ThePageBackgroundTakesTheColourSetForIt)
     ULONG before = 0, after = 0;
     ASSERT_TRUE(PmTestPixel(book, x, y, &before));
     ASSERT_NE(before, 0xFFFF00u);
-    EXPECT_TRUE(WinSendMsg(book, BKM_SETNOTEBOOKCOLORS, MPFROMLONG(CLR_YELLOW),
-                           MPFROMULONG(BKA_BACKGROUNDPAGECOLORINDEX)));
+    EXPECT_TRUE(
+        WinSendMsg(book, BKM_SETNOTEBOOKCOLORS, MPFROMLONG(CLR_YELLOW), MPFROMULONG(BKA_BACKGROUNDPAGECOLORINDEX)));
     ASSERT_TRUE(PmTestPixel(book, x, y, &after));
     EXPECT_EQ(after, 0xFFFF00u);
     EXPECT_FALSE(WinSendMsg(book, BKM_SETNOTEBOOKCOLORS, MPFROMLONG(CLR_YELLOW), MPFROMULONG(99)));
-    EXPECT_TRUE(WinSendMsg(book, BKM_SETNOTEBOOKCOLORS, MPFROMLONG(CLR_WHITE),
-                           MPFROMULONG(BKA_BACKGROUNDMAJORCOLORINDEX)));
+    EXPECT_TRUE(
+        WinSendMsg(book, BKM_SETNOTEBOOKCOLORS, MPFROMLONG(CLR_WHITE), MPFROMULONG(BKA_BACKGROUNDMAJORCOLORINDEX)));
 }
 
 }  // namespace

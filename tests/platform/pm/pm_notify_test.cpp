@@ -53,7 +53,7 @@ TEST_F(PmNotify, WithoutASessionBusNothingIsSentAndNothingFails)
     setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
     struct Case {
         const char* what;
-        const char* address;   // nullptr: unset
+        const char* address;  // nullptr: unset
     };
     const std::string gone = "unix:path=" + runtime.Path() + "/no-bus-here";
     const Case cases[] = {

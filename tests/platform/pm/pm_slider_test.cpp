@@ -16,7 +16,7 @@ constexpr ULONG DARK_BLUE = 0x000080;
 
 std::vector<LONG> g_partsOffered;
 bool g_ownerDraws = true;
-std::vector<LONG> g_armReports;   // SLN_CHANGE: the arm's new increment
+std::vector<LONG> g_armReports;  // SLN_CHANGE: the arm's new increment
 
 // Draws the strip dark blue edged in white and the shaft white; leaves the rest to the slider.
 MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -53,8 +53,8 @@ protected:
         g_partsOffered.clear();
         g_ownerDraws = true;
         WinRegisterClass(hab, "PmSliderOwner", OwnerProc, 0, 0);
-        owner = WinCreateWindow(HWND_DESKTOP, "PmSliderOwner", "", 0, 50, 50, 360, 80, 0, HWND_TOP, 1, nullptr,
-                                nullptr);
+        owner =
+            WinCreateWindow(HWND_DESKTOP, "PmSliderOwner", "", 0, 50, 50, 360, 80, 0, HWND_TOP, 1, nullptr, nullptr);
         ASSERT_NE(owner, 0u);
         WinShowWindow(owner, TRUE);
     }
@@ -72,8 +72,8 @@ protected:
     {
         return ULONGFROMMR(WinSendMsg(slider, SLM_SETSLIDERINFO,
                                       MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPFROMLONG(step)))
-                   ? TRUE
-                   : FALSE;
+            ? TRUE
+            : FALSE;
     }
     static LONG ArmNow(HWND slider)
     {
@@ -102,7 +102,7 @@ TEST_F(PmSlider, TheArmStopsAtTheLastIncrementAndRefusesWhatLiesBeyond)
     HWND slider = Slider(SLS_READONLY | SLS_RIBBONSTRIP, &created);
     ASSERT_NE(slider, 0u);
     EXPECT_TRUE(Arm(slider, 9));
-    EXPECT_FALSE(Arm(slider, 10));   // from the control data given at creation
+    EXPECT_FALSE(Arm(slider, 10));  // from the control data given at creation
     EXPECT_EQ(ArmNow(slider), 9);
 
     ProgressScale(slider, 100, 3, 25);
@@ -111,21 +111,21 @@ TEST_F(PmSlider, TheArmStopsAtTheLastIncrementAndRefusesWhatLiesBeyond)
         BOOL accepted;
         LONG armAfter;
     };
-    const Case cases[] = {{0, TRUE, 0}, {99, TRUE, 99}, {100, FALSE, 99}, {-1, FALSE, 99}, {42, TRUE, 42},
-                          {1000, FALSE, 42}};
+    const Case cases[] = {{0, TRUE, 0},    {99, TRUE, 99}, {100, FALSE, 99},
+                          {-1, FALSE, 99}, {42, TRUE, 42}, {1000, FALSE, 42}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         EXPECT_EQ(Arm(slider, c.step), c.accepted);
         EXPECT_EQ(ArmNow(slider), c.armAfter);
     }
-    EXPECT_EQ(LONGFROMMR(WinSendMsg(slider, SLM_QUERYSLIDERINFO,
-                                    MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), nullptr)),
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(slider, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE),
+                                    nullptr)),
               42 * 3);
     MRESULT shaft = WinSendMsg(slider, SLM_QUERYSLIDERINFO, MPFROMSHORT(SMA_SHAFTPOSITION), nullptr);
     EXPECT_EQ(SHORT1FROMMR(shaft), 25);
     EXPECT_EQ(SHORT2FROMMR(shaft), 1);
     MRESULT size = WinSendMsg(slider, SLM_QUERYSLIDERINFO, MPFROMSHORT(SMA_SHAFTDIMENSIONS), nullptr);
-    EXPECT_EQ(SHORT1FROMMR(size), 300);   // 100 increments of 3 pixels
+    EXPECT_EQ(SHORT1FROMMR(size), 300);  // 100 increments of 3 pixels
     EXPECT_EQ(SHORT2FROMMR(size), 18);
     EXPECT_FALSE(WinSendMsg(slider, SLM_SETSLIDERINFO, MPFROMSHORT(SMA_SHAFTDIMENSIONS), MPFROMLONG(0)));
 }
@@ -135,7 +135,7 @@ TEST_F(PmSlider, OwnerDrawnStripAndShaftShowTheOwnersColours)
     HWND slider = Slider(SLS_READONLY | SLS_RIBBONSTRIP | SLS_OWNERDRAW, nullptr);
     ASSERT_NE(slider, 0u);
     ProgressScale(slider, 100, 3, 25);
-    ASSERT_TRUE(Arm(slider, 50));   // the strip runs from x 25 to 175, rows 1 to 18
+    ASSERT_TRUE(Arm(slider, 50));  // the strip runs from x 25 to 175, rows 1 to 18
     const std::string png = ::testing::TempDir() + "pm_slider_owner.png";
     ASSERT_TRUE(PmTestRenderPng(slider, png.c_str()));
     auto pngPixel = [&](LONG x, LONG y) {
@@ -149,12 +149,9 @@ TEST_F(PmSlider, OwnerDrawnStripAndShaftShowTheOwnersColours)
         ULONG rgb;
     };
     const Probe probes[] = {
-        {100, 18, WHITE},      // the strip's top edge
-        {100, 1, WHITE},       // its bottom edge
-        {100, 2, DARK_BLUE},
-        {100, 10, DARK_BLUE},
-        {30, 17, DARK_BLUE},
-        {250, 10, WHITE},      // the shaft past the arm
+        {100, 18, WHITE},                                                                  // the strip's top edge
+        {100, 1, WHITE},                                                                   // its bottom edge
+        {100, 2, DARK_BLUE}, {100, 10, DARK_BLUE}, {30, 17, DARK_BLUE}, {250, 10, WHITE},  // the shaft past the arm
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
@@ -188,7 +185,7 @@ TEST_F(PmSlider, PartsTheOwnerDeclinesOrThatAreNotOwnerDrawnAreTheSlidersOwn)
         ASSERT_TRUE(Arm(slider, 50));
         ULONG strip = Pixel(slider, 100, 10);
         EXPECT_NE(strip, DARK_BLUE);
-        EXPECT_NE(strip, Pixel(slider, 250, 10));   // the slider's own strip differs from its shaft
+        EXPECT_NE(strip, Pixel(slider, 250, 10));  // the slider's own strip differs from its shaft
         EXPECT_EQ(!g_partsOffered.empty(), c.offered);
         WinDestroyWindow(slider);
     }
@@ -196,7 +193,7 @@ TEST_F(PmSlider, PartsTheOwnerDeclinesOrThatAreNotOwnerDrawnAreTheSlidersOwn)
 
 TEST_F(PmSlider, AClickMovesTheArmOfASliderThatIsNotReadOnly)
 {
-    const SLDCDATA scale{sizeof(SLDCDATA), 10, 30, 10, 30};   // a 300-pixel shaft, centred from x 25
+    const SLDCDATA scale{sizeof(SLDCDATA), 10, 30, 10, 30};  // a 300-pixel shaft, centred from x 25
     struct Case {
         ULONG style;
         LONG arm;
@@ -208,7 +205,7 @@ TEST_F(PmSlider, AClickMovesTheArmOfASliderThatIsNotReadOnly)
         g_armReports.clear();
         HWND slider = Slider(c.style, &scale);
         ASSERT_NE(slider, 0u);
-        ASSERT_TRUE(PmTestClick(slider));   // the middle, x 175: increment 5
+        ASSERT_TRUE(PmTestClick(slider));  // the middle, x 175: increment 5
         EXPECT_EQ(ArmNow(slider), c.arm);
         EXPECT_EQ(g_armReports, c.reports);
         WinDestroyWindow(slider);
@@ -236,8 +233,7 @@ protected:
     BOOL Query(LONG* value)
     {
         *value = -12345;
-        return ULONGFROMMR(WinSendMsg(spin, SPBM_QUERYVALUE, value, MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE))) ? TRUE
-                                                                                                           : FALSE;
+        return ULONGFROMMR(WinSendMsg(spin, SPBM_QUERYVALUE, value, MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE))) ? TRUE : FALSE;
     }
     std::string Field()
     {
@@ -265,12 +261,10 @@ TEST_F(PmSpinButton, TypedValuesAreHeldToTheLimitsWhenQueried)
         const char* shown;
     };
     const Case cases[] = {
-        {"12", TRUE, 12, "12"},
-        {"20", FALSE, 16, "16"},    // past the upper limit: the limit
-        {"-3", FALSE, 0, "0"},      // below the lower limit
-        {"abc", FALSE, 0, "0"},     // no number: the last valid value comes back
-        {"16", TRUE, 16, "16"},
-        {"x7", FALSE, 16, "16"},
+        {"12", TRUE, 12, "12"}, {"20", FALSE, 16, "16"},  // past the upper limit: the limit
+        {"-3", FALSE, 0, "0"},                            // below the lower limit
+        {"abc", FALSE, 0, "0"},                           // no number: the last valid value comes back
+        {"16", TRUE, 16, "16"}, {"x7", FALSE, 16, "16"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -284,11 +278,11 @@ TEST_F(PmSpinButton, TypedValuesAreHeldToTheLimitsWhenQueried)
 
 TEST_F(PmSpinButton, LimitsAndValuesSetByTheProgramStayInRange)
 {
-    EXPECT_FALSE(WinSendMsg(spin, SPBM_SETLIMITS, MPFROMLONG(3), MPFROMLONG(4)));   // upper below lower
+    EXPECT_FALSE(WinSendMsg(spin, SPBM_SETLIMITS, MPFROMLONG(3), MPFROMLONG(4)));  // upper below lower
     ASSERT_TRUE(WinSendMsg(spin, SPBM_SETLIMITS, MPFROMLONG(64), MPFROMLONG(4)));
     LONG value = 0;
     EXPECT_TRUE(Query(&value));
-    EXPECT_EQ(value, 4);   // the old value 0 moved to the nearest limit
+    EXPECT_EQ(value, 4);  // the old value 0 moved to the nearest limit
     struct Case {
         LONG set;
         LONG value;

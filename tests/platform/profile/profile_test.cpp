@@ -51,13 +51,13 @@ TEST_F(ProfileFileTest, ValuesRoundTripByteExact)
 {
     const std::string values[] = {
         std::string("plain text\0", 11),
-        std::string("\x04\x00\x00\x00", 4),          // a number
-        std::string("4\0", 2),                        // a number written as text
-        std::string("hex:41\0", 7),                   // text that looks like the hex form
+        std::string("\x04\x00\x00\x00", 4),  // a number
+        std::string("4\0", 2),               // a number written as text
+        std::string("hex:41\0", 7),          // text that looks like the hex form
         std::string("two\nlines\0", 10),
         std::string("inner\0zero\0", 11),
         std::string("no terminator"),
-        std::string("\0", 1),                         // empty text
+        std::string("\0", 1),  // empty text
         std::string(" spaced = value \0", 17),
     };
     HINI ini = PrfOpenProfile(0, path_.c_str());
@@ -65,8 +65,8 @@ TEST_F(ProfileFileTest, ValuesRoundTripByteExact)
     int i = 0;
     for (const std::string& value : values) {
         std::string key = "K" + std::to_string(i++);
-        ASSERT_TRUE(PrfWriteProfileData(ini, "General", key.c_str(), value.data(),
-                                        static_cast<std::uint32_t>(value.size())));
+        ASSERT_TRUE(
+            PrfWriteProfileData(ini, "General", key.c_str(), value.data(), static_cast<std::uint32_t>(value.size())));
     }
     PrfCloseProfile(ini);
 
@@ -261,13 +261,15 @@ TEST_F(ProfileFileTest, ManySectionsLoadAndRepeatedOnesStayOne)
 // A save writes each value as its bytes encode, however the hand-written line spelt it.
 TEST_F(ProfileFileTest, SavedLinesAreTheEncodingOfTheValuesRead)
 {
-    constexpr char handWritten[] = "[General]\nUpper=hex:2A000000\nBad=hex:zz\nText=hex:6100\nCr=a\rb\nZero=a\0b\nPlain=p\n";
+    constexpr char handWritten[] =
+        "[General]\nUpper=hex:2A000000\nBad=hex:zz\nText=hex:6100\nCr=a\rb\nZero=a\0b\nPlain=p\n";
     WriteFileText(std::string(handWritten, sizeof handWritten - 1));
     HINI ini = PrfOpenProfile(0, path_.c_str());
     ASSERT_TRUE(PrfWriteProfileString(ini, "General", "New", "n"));
     PrfCloseProfile(ini);
-    EXPECT_EQ(FileText(), "[General]\nUpper=hex:2a000000\nBad=hex:6865783a7a7a00\nText=a\n"
-                          "Cr=hex:610d6200\nZero=hex:61006200\nPlain=p\nNew=n\n");
+    EXPECT_EQ(FileText(),
+              "[General]\nUpper=hex:2a000000\nBad=hex:6865783a7a7a00\nText=a\n"
+              "Cr=hex:610d6200\nZero=hex:61006200\nPlain=p\nNew=n\n");
 }
 
 class ProfileUpdateTest : public ProfileFileTest {
@@ -355,15 +357,10 @@ TEST_F(ProfileFileTest, ASaveRemovesOnlyStaleTemporaryFilesOfItsOwn)
         std::string name;
         bool removed;
     } cases[] = {
-        {"TEST.INI.save-a1B2c3", true},
-        {"TEST.INI.save-locked", false},     // a save in progress holds it
-        {"TEST.INI.save-linkto", false},     // a link, not a file of ours
-        {"TEST.INI.save-folder", false},
-        {"TEST.INI.save-12345", false},
-        {"TEST.INI.save-1234567", false},
-        {"TEST.INI.save-ab.def", false},
-        {"OTHER.INI.save-abcdef", false},
-        {"TEST.INI.abcdef", false},
+        {"TEST.INI.save-a1B2c3", true},  {"TEST.INI.save-locked", false},  // a save in progress holds it
+        {"TEST.INI.save-linkto", false},                                   // a link, not a file of ours
+        {"TEST.INI.save-folder", false}, {"TEST.INI.save-12345", false},   {"TEST.INI.save-1234567", false},
+        {"TEST.INI.save-ab.def", false}, {"OTHER.INI.save-abcdef", false}, {"TEST.INI.abcdef", false},
         {"TEST.INI.bak", false},
     };
     int locked = -1;

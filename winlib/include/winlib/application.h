@@ -66,8 +66,8 @@ public:
     BOOL HelpAvailable = FALSE;
     CWindow* MainWindowObject = nullptr;
     HWND HelpInstance = 0;
-    ULONG HelpTitleId = 0;     // string resource of the help window title format
-    ULONG HelpMissingId = 0;   // string resource of the missing-help-file message
+    ULONG HelpTitleId = 0;    // string resource of the help window title format
+    ULONG HelpMissingId = 0;  // string resource of the missing-help-file message
 
 protected:
     HAB Hab = 0;
@@ -78,7 +78,7 @@ protected:
 
 private:
     BOOL InstanceStarted = FALSE;
-    HWND MainWindowHandle = 0;   // outlives the object, which dies with its window
+    HWND MainWindowHandle = 0;  // outlives the object, which dies with its window
 };
 
 inline CApplication* GetApp() { return CApplication::GetApp(); }

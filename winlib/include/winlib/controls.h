@@ -44,7 +44,7 @@ private:
     CWindow* OwnerWindow;
     ULONG ControlId;
     HWND ControlHandle;
-    HWND ParentHandle = 0;   // the owner's window at the time of the lookup
+    HWND ParentHandle = 0;  // the owner's window at the time of the lookup
 };
 
 // List box, and the list part of a combination box. Results are the control's SHORT results,

@@ -10,9 +10,9 @@ constexpr HWND DEFAULT_FOCUS = static_cast<HWND>(-1);
 
 // Font policy for every dialog the program creates; the program fills it once at start.
 struct DialogFontSettings {
-    BOOL KeepTemplateFont;   // newer systems keep the template's font in the dialog body
-    char NormalFont[64];     // "9.WarpSans" or "8.Helv"
-    char BoldFont[64];       // "9.WarpSans Bold" or "8.Helv"
+    BOOL KeepTemplateFont;  // newer systems keep the template's font in the dialog body
+    char NormalFont[64];    // "9.WarpSans" or "8.Helv"
+    char BoldFont[64];      // "9.WarpSans Bold" or "8.Helv"
 };
 DialogFontSettings& DialogFonts();
 void SetDialogFonts(BOOL keepTemplateFont, const char* normalFont, const char* boldFont);
@@ -43,7 +43,7 @@ public:
 
     static MRESULT DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-    void* CallerData;   // the caller's data; DataBlock holds a private copy of it
+    void* CallerData;  // the caller's data; DataBlock holds a private copy of it
 
 protected:
     ULONG Result = 0;

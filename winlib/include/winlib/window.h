@@ -40,10 +40,7 @@ constexpr MessageMapEntry MapEntry(ULONG msg)
     return MessageMapEntry{msg, &RouteTo<Class, Operation>, nullptr};
 }
 
-constexpr MessageMapEntry MapEnd(const MessageMapEntry* baseMap)
-{
-    return MessageMapEntry{0, nullptr, baseMap};
-}
+constexpr MessageMapEntry MapEnd(const MessageMapEntry* baseMap) { return MessageMapEntry{0, nullptr, baseMap}; }
 
 struct WindowClassInfo {
     const char* className;
@@ -55,7 +52,7 @@ struct WindowClassInfo {
 // and WinDlgBox; the window procedure binds the object it carries.
 #pragma pack(push, 1)
 struct CreateParams {
-    USHORT size;   // sizeof(CreateParams): the size word, then the object pointer, packed
+    USHORT size;  // sizeof(CreateParams): the size word, then the object pointer, packed
     CWindow* object;
 };
 #pragma pack(pop)

@@ -22,11 +22,12 @@ constexpr ULONG CM_INSERTDETAILFIELDINFO = 0x033C;  // mp1 = first FIELDINFO, mp
 constexpr ULONG CM_INSERTRECORD = 0x033D;           // mp1 = first record, mp2 = RECORDINSERT*
 constexpr ULONG CM_INVALIDATERECORD = 0x033F;       // mp1 = array of records, mp2 = MPFROM2SHORT(count, CMA_*)
 constexpr ULONG CM_QUERYCNRINFO = 0x0341;           // mp1 = CNRINFO*, mp2 = its size
-constexpr ULONG CM_QUERYRECORD = 0x0344;            // mp1 = record, mp2 = MPFROM2SHORT(CMA_FIRST/NEXT/..., CMA_ITEMORDER)
-constexpr ULONG CM_QUERYRECORDEMPHASIS = 0x0345;    // mp1 = record or CMA_FIRST, mp2 = CRA_SELECTED
-constexpr ULONG CM_REMOVERECORD = 0x034A;           // mp1 = array of records, mp2 = MPFROM2SHORT(count, CMA_FREE | CMA_INVALIDATE)
-constexpr ULONG CM_SETCNRINFO = 0x034D;             // mp1 = CNRINFO*, mp2 = CMA_FLWINDOWATTR | ...
-constexpr ULONG CM_SETRECORDEMPHASIS = 0x034E;      // mp1 = record, mp2 = MPFROM2SHORT(on, CRA_SELECTED)
+constexpr ULONG CM_QUERYRECORD = 0x0344;          // mp1 = record, mp2 = MPFROM2SHORT(CMA_FIRST/NEXT/..., CMA_ITEMORDER)
+constexpr ULONG CM_QUERYRECORDEMPHASIS = 0x0345;  // mp1 = record or CMA_FIRST, mp2 = CRA_SELECTED
+constexpr ULONG CM_REMOVERECORD =
+    0x034A;                              // mp1 = array of records, mp2 = MPFROM2SHORT(count, CMA_FREE | CMA_INVALIDATE)
+constexpr ULONG CM_SETCNRINFO = 0x034D;  // mp1 = CNRINFO*, mp2 = CMA_FLWINDOWATTR | ...
+constexpr ULONG CM_SETRECORDEMPHASIS = 0x034E;  // mp1 = record, mp2 = MPFROM2SHORT(on, CRA_SELECTED)
 
 // Notifications (high word of WM_CONTROL's mp1).
 constexpr USHORT CN_EMPHASIS = 4;
@@ -34,7 +35,7 @@ constexpr USHORT CN_ENTER = 7;
 constexpr USHORT CN_HELP = 12;
 
 // Positions and options of the record messages.
-constexpr USHORT CMA_FIRST = 0x0010;   // CM_QUERYRECORD; as mp1 of CM_QUERYRECORDEMPHASIS: from the start
+constexpr USHORT CMA_FIRST = 0x0010;  // CM_QUERYRECORD; as mp1 of CM_QUERYRECORDEMPHASIS: from the start
 constexpr USHORT CMA_LAST = 0x0020;
 constexpr USHORT CMA_NEXT = 0x0100;
 constexpr USHORT CMA_PREV = 0x0200;
@@ -43,8 +44,8 @@ constexpr USHORT CMA_FREE = 0x0001;
 constexpr USHORT CMA_INVALIDATE = 0x0002;
 constexpr USHORT CMA_TEXTCHANGED = 0x1000;
 constexpr USHORT CMA_NOREPOSITION = 0x0004;
-inline void* const CMA_END = reinterpret_cast<void*>(static_cast<std::uintptr_t>(2));   // RECORDINSERT: at the end
-inline void* const CMA_TOP = reinterpret_cast<void*>(static_cast<std::uintptr_t>(1));   // at the start
+inline void* const CMA_END = reinterpret_cast<void*>(static_cast<std::uintptr_t>(2));  // RECORDINSERT: at the end
+inline void* const CMA_TOP = reinterpret_cast<void*>(static_cast<std::uintptr_t>(1));  // at the start
 
 // CM_SETCNRINFO: which fields of CNRINFO to take.
 constexpr ULONG CMA_FLWINDOWATTR = 0x0004;
@@ -60,23 +61,23 @@ constexpr ULONG CA_DETAILSVIEWTITLES = 0x0400;
 constexpr ULONG CA_CONTAINERTITLE = 0x0200;
 
 // Field info data kinds and attributes (FIELDINFO flData, flTitle).
-constexpr ULONG CFA_STRING = 0x0002;   // a char* in the record
-constexpr ULONG CFA_ULONG = 0x0004;    // an unsigned 32-bit number
-constexpr ULONG CFA_TIME = 0x0010;     // CTIME: hours, minutes, seconds
+constexpr ULONG CFA_STRING = 0x0002;         // a char* in the record
+constexpr ULONG CFA_ULONG = 0x0004;          // an unsigned 32-bit number
+constexpr ULONG CFA_TIME = 0x0010;           // CTIME: hours, minutes, seconds
 constexpr ULONG CFA_SEPARATOR = 0x0200;      // a vertical line after the column
 constexpr ULONG CFA_HORZSEPARATOR = 0x0400;  // a horizontal line under the column's title
 constexpr ULONG CFA_LEFT = 0x0000;
 constexpr ULONG CFA_RIGHT = 0x0800;
 constexpr ULONG CFA_CENTER = 0x1000;
-constexpr ULONG CFA_FIREADONLY = 0x2000;      // the cell cannot be edited
-constexpr ULONG CFA_FITITLEREADONLY = 0x4000; // the title cannot be edited
+constexpr ULONG CFA_FIREADONLY = 0x2000;       // the cell cannot be edited
+constexpr ULONG CFA_FITITLEREADONLY = 0x4000;  // the title cannot be edited
 
 // The header of every record; the caller's bytes follow it.
 struct MINIRECORDCORE {
     ULONG cb;
     ULONG flRecordAttr;
     POINTL ptlIcon;
-    MINIRECORDCORE* preccNextRecord;   // the next record of one CM_ALLOCRECORD
+    MINIRECORDCORE* preccNextRecord;  // the next record of one CM_ALLOCRECORD
     const char* pszIcon;
     HPOINTER hptrIcon;
 };
@@ -92,25 +93,26 @@ struct CTIME {
 
 struct FIELDINFO {
     ULONG cb;
-    ULONG flData;      // CFA_STRING / CFA_ULONG / CFA_TIME, alignment, separators, read-only
-    ULONG flTitle;     // alignment of the title, CFA_FITITLEREADONLY
+    ULONG flData;   // CFA_STRING / CFA_ULONG / CFA_TIME, alignment, separators, read-only
+    ULONG flTitle;  // alignment of the title, CFA_FITITLEREADONLY
     const char* pTitleData;
-    ULONG offStruct;   // offset of the field from the start of the record
+    ULONG offStruct;  // offset of the field from the start of the record
     void* pUserData;
     FIELDINFO* pNextFieldInfo;
-    ULONG cxWidth;     // 0: as wide as its contents
+    ULONG cxWidth;  // 0: as wide as its contents
 };
 
 struct FIELDINFOINSERT {
     ULONG cb;
-    FIELDINFO* pFieldInfoOrder;   // the column to insert after; CMA_FIRST (as a pointer) at the start, nullptr at the end
+    FIELDINFO*
+        pFieldInfoOrder;  // the column to insert after; CMA_FIRST (as a pointer) at the start, nullptr at the end
     ULONG fInvalidateFieldInfo;
     ULONG cFieldInfoInsert;
 };
 
 struct RECORDINSERT {
     ULONG cb;
-    void* pRecordOrder;   // CMA_END or CMA_TOP
+    void* pRecordOrder;  // CMA_END or CMA_TOP
     void* pRecordParent;
     ULONG fInvalidateRecord;
     ULONG zOrder;
@@ -119,8 +121,8 @@ struct RECORDINSERT {
 
 struct CNRINFO {
     ULONG cb;
-    ULONG flWindowAttr;   // CV_DETAIL | CA_DETAILSVIEWTITLES
+    ULONG flWindowAttr;  // CV_DETAIL | CA_DETAILSVIEWTITLES
     const char* pszCnrTitle;
-    ULONG cRecords;       // answered by CM_QUERYCNRINFO
+    ULONG cRecords;  // answered by CM_QUERYCNRINFO
     ULONG cFields;
 };

@@ -14,7 +14,7 @@
 constexpr ULONG WPM_TEXT = 0x0001;
 constexpr ULONG WPM_CTLDATA = 0x0020;
 struct WNDPARAMS {
-    ULONG fsStatus;   // which parts below are set: WPM_*
+    ULONG fsStatus;  // which parts below are set: WPM_*
     ULONG cchText;
     char* pszText;
     ULONG cbPresParams;
@@ -26,14 +26,14 @@ struct WNDPARAMS {
 // ---- owner drawing (mp1 of WM_DRAWITEM: the control id, mp2: the record) ------------------
 
 struct OWNERITEM {
-    HWND hwnd;          // the control
-    HPS hps;            // draws on the control, origin bottom left
+    HWND hwnd;  // the control
+    HPS hps;    // draws on the control, origin bottom left
     ULONG fsState;
     ULONG fsAttribute;
     ULONG fsStateOld;
     ULONG fsAttributeOld;
-    RECTL rclItem;      // the part's rectangle in the control
-    LONG idItem;        // which part: SDA_* for a slider
+    RECTL rclItem;  // the part's rectangle in the control
+    LONG idItem;    // which part: SDA_* for a slider
     ULONG hItem;
 };
 
@@ -90,14 +90,14 @@ constexpr USHORT BKN_PAGESELECTEDPENDING = 134;
 struct PAGESELECTNOTIFY {
     HWND hwndBook;
     ULONG ulPageIdCur;
-    ULONG ulPageIdNew;   // the owner clears it during BKN_PAGESELECTEDPENDING to cancel the turn
+    ULONG ulPageIdNew;  // the owner clears it during BKN_PAGESELECTEDPENDING to cancel the turn
 };
 
 // Text of a page (mp2 of BKM_QUERYTABTEXT and BKM_QUERYSTATUSLINETEXT); the answer is the
 // length of the whole text.
 struct BOOKTEXT {
     char* pString;
-    ULONG textLen;   // size of pString, terminator included
+    ULONG textLen;  // size of pString, terminator included
 };
 
 // ---- slider -------------------------------------------------------------------------------
@@ -112,12 +112,12 @@ constexpr ULONG SLS_OWNERDRAW = 0x0400;
 constexpr ULONG SLM_QUERYSLIDERINFO = 0x0370;
 constexpr ULONG SLM_SETSLIDERINFO = 0x0371;
 // What SLM_SETSLIDERINFO / SLM_QUERYSLIDERINFO address (low word of mp1) ...
-constexpr USHORT SMA_SHAFTDIMENSIONS = 0;   // mp2: breadth of the shaft in pixels
-constexpr USHORT SMA_SHAFTPOSITION = 1;     // mp2: MPFROM2SHORT(x, y) of the shaft's start
+constexpr USHORT SMA_SHAFTDIMENSIONS = 0;  // mp2: breadth of the shaft in pixels
+constexpr USHORT SMA_SHAFTPOSITION = 1;    // mp2: MPFROM2SHORT(x, y) of the shaft's start
 constexpr USHORT SMA_SLIDERARMPOSITION = 3;
 // ... and, for the arm, how its position is given (high word of mp1).
-constexpr USHORT SMA_RANGEVALUE = 0;        // pixels from the start of the shaft
-constexpr USHORT SMA_INCREMENTVALUE = 1;    // increment number from 0
+constexpr USHORT SMA_RANGEVALUE = 0;      // pixels from the start of the shaft
+constexpr USHORT SMA_INCREMENTVALUE = 1;  // increment number from 0
 
 // Parts of a slider (idItem of OWNERITEM), drawn in this order.
 constexpr LONG SDA_RIBBONSTRIP = 1;

@@ -49,7 +49,8 @@ inline MPARAM MPFROMHWND(HWND h) { return reinterpret_cast<MPARAM>(static_cast<s
 inline MPARAM MPFROMSHORT(USHORT v) { return reinterpret_cast<MPARAM>(static_cast<std::uintptr_t>(v)); }
 inline MPARAM MPFROM2SHORT(USHORT lo, USHORT hi)
 {
-    return reinterpret_cast<MPARAM>(static_cast<std::uintptr_t>(static_cast<ULONG>(lo) | (static_cast<ULONG>(hi) << 16)));
+    return reinterpret_cast<MPARAM>(
+        static_cast<std::uintptr_t>(static_cast<ULONG>(lo) | (static_cast<ULONG>(hi) << 16)));
 }
 inline MPARAM MPFROMSH2CH(USHORT s, UCHAR c1, UCHAR c2)
 {
@@ -207,7 +208,7 @@ constexpr ULONG WM_USER = 0x1000;
 constexpr ULONG DM_DROPFILES = 0x0430;
 struct DROPFILES {
     ULONG cFiles;
-    const char* const* apszFiles;   // full local paths in the order dropped (UTF-8)
+    const char* const* apszFiles;  // full local paths in the order dropped (UTF-8)
 };
 
 // Sources of WM_COMMAND (low word of mp2).

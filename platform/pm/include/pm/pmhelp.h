@@ -38,19 +38,19 @@ constexpr ULONG HMERR_NO_WINDOW = 0x1005;      // no table entry for the window 
 constexpr ULONG HMERR_BAD_PARAMETER = 0x1006;
 
 constexpr ULONG CMIC_HIDE_PANEL_ID = 0;
-constexpr ULONG CMIC_SHOW_PANEL_ID = 1;   // the panel id is shown in the help window's heading
+constexpr ULONG CMIC_SHOW_PANEL_ID = 1;  // the panel id is shown in the help window's heading
 
 struct HELPINIT {
     ULONG cb;
-    ULONG ulReturnCode;               // set by WinCreateHelpInstance: 0 or an HMERR_* code
+    ULONG ulReturnCode;  // set by WinCreateHelpInstance: 0 or an HMERR_* code
     const char* pszTutorialName;
-    ULONG phtHelpTable;               // MAKELONG(help table resource id, 0xFFFF)
+    ULONG phtHelpTable;  // MAKELONG(help table resource id, 0xFFFF)
     HMODULE hmodHelpTableModule;
     HMODULE hmodAccelActionBarModule;
     ULONG idAccelTable;
     ULONG idActionBar;
     const char* pszHelpWindowTitle;
-    ULONG fShowPanelId;               // CMIC_HIDE_PANEL_ID or CMIC_SHOW_PANEL_ID
+    ULONG fShowPanelId;  // CMIC_HIDE_PANEL_ID or CMIC_SHOW_PANEL_ID
     const char* pszHelpLibraryName;
 };
 

@@ -20,23 +20,23 @@ struct DlgPresParam {
 // One control of a dialog template, in template (and sibling) order.
 // How a control follows its dialog when the dialog is resized (DlgItem::anchored). Without
 // anchors it keeps its size and its distance to the dialog's bottom left corner.
-constexpr USHORT DA_RIGHT = 0x0001;    // keeps its distance to the right edge
-constexpr USHORT DA_TOP = 0x0002;      // keeps its distance to the top edge
-constexpr USHORT DA_WIDTH = 0x0004;    // grows and shrinks with the dialog's width
-constexpr USHORT DA_HEIGHT = 0x0008;   // grows and shrinks with the dialog's height (its top follows the top edge)
+constexpr USHORT DA_RIGHT = 0x0001;   // keeps its distance to the right edge
+constexpr USHORT DA_TOP = 0x0002;     // keeps its distance to the top edge
+constexpr USHORT DA_WIDTH = 0x0004;   // grows and shrinks with the dialog's width
+constexpr USHORT DA_HEIGHT = 0x0008;  // grows and shrinks with the dialog's height (its top follows the top edge)
 constexpr USHORT DA_FILL = DA_WIDTH | DA_HEIGHT;
 
 struct DlgItem {
     const char* className;  // WC_STATIC, WC_BUTTON, ... or the name of a registered class
     USHORT id;
     const char* text;
-    SHORT x, y, cx, cy;     // dialog units, origin bottom left
-    ULONG style;            // WS_* bits and the class's own style bits
-    const char* font;       // PP_FONTNAMESIZE of the control, or nullptr
-    LONG bgColorIndex;      // PP_BACKGROUNDCOLORINDEX, or NoColor
-    const void* ctlData;    // control data handed to the class at creation, or nullptr
+    SHORT x, y, cx, cy;   // dialog units, origin bottom left
+    ULONG style;          // WS_* bits and the class's own style bits
+    const char* font;     // PP_FONTNAMESIZE of the control, or nullptr
+    LONG bgColorIndex;    // PP_BACKGROUNDCOLORINDEX, or NoColor
+    const void* ctlData;  // control data handed to the class at creation, or nullptr
     USHORT ctlDataSize;
-    USHORT anchors = 0;     // DA_* bits
+    USHORT anchors = 0;  // DA_* bits
 
     static constexpr LONG NoColor = 0x7FFFFFFF;
 
@@ -98,8 +98,7 @@ constexpr DlgItem DlgPushButton(USHORT id, const char* text, SHORT x, SHORT y, S
 {
     return DlgControl(WC_BUTTON, id, text, x, y, cx, cy, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | extra);
 }
-constexpr DlgItem DlgDefPushButton(USHORT id, const char* text, SHORT x, SHORT y, SHORT cx, SHORT cy,
-                                   ULONG extra = 0)
+constexpr DlgItem DlgDefPushButton(USHORT id, const char* text, SHORT x, SHORT y, SHORT cx, SHORT cy, ULONG extra = 0)
 {
     return DlgPushButton(id, text, x, y, cx, cy, BS_DEFAULT | extra);
 }
@@ -112,8 +111,8 @@ constexpr DlgItem DlgCheckBox(USHORT id, const char* text, SHORT x, SHORT y, SHO
     return DlgControl(WC_BUTTON, id, text, x, y, cx, cy, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | extra);
 }
 // The first button of a radio group carries WS_GROUP: pass firstOfGroup = true.
-constexpr DlgItem DlgRadioButton(USHORT id, const char* text, SHORT x, SHORT y, SHORT cx, SHORT cy,
-                                 bool firstOfGroup, ULONG extra = 0)
+constexpr DlgItem DlgRadioButton(USHORT id, const char* text, SHORT x, SHORT y, SHORT cx, SHORT cy, bool firstOfGroup,
+                                 ULONG extra = 0)
 {
     return DlgControl(WC_BUTTON, id, text, x, y, cx, cy,
                       WS_VISIBLE | BS_AUTORADIOBUTTON | (firstOfGroup ? (WS_GROUP | WS_TABSTOP) : 0u) | extra);
@@ -142,10 +141,10 @@ constexpr DlgItem DlgComboBox(USHORT id, const char* text, SHORT x, SHORT y, SHO
 struct DlgTemplate {
     USHORT id;
     const char* title;
-    SHORT x, y, cx, cy;      // dialog units; position relative to the parent, origin bottom left
-    ULONG style;             // WS_* and FS_* bits of the dialog window
-    ULONG frameFlags;        // FCF_* frame controls
-    const char* font;        // PP_FONTNAMESIZE of the dialog, e.g. "9.WarpSans"
+    SHORT x, y, cx, cy;  // dialog units; position relative to the parent, origin bottom left
+    ULONG style;         // WS_* and FS_* bits of the dialog window
+    ULONG frameFlags;    // FCF_* frame controls
+    const char* font;    // PP_FONTNAMESIZE of the dialog, e.g. "9.WarpSans"
     const DlgItem* items;
     ULONG itemCount;
 };
@@ -160,9 +159,9 @@ constexpr DlgTemplate DlgFrame(USHORT id, const char* title, SHORT x, SHORT y, S
 // Menus: a flat list in which a submenu's items follow their parent and end with MenuEnd().
 struct MenuItem {
     USHORT id;
-    USHORT style;       // MIS_TEXT, MIS_SUBMENU, MIS_SEPARATOR
-    USHORT attribute;   // MIA_DISABLED, MIA_CHECKED
-    const char* text;   // "~" marks the mnemonic
+    USHORT style;      // MIS_TEXT, MIS_SUBMENU, MIS_SEPARATOR
+    USHORT attribute;  // MIA_DISABLED, MIA_CHECKED
+    const char* text;  // "~" marks the mnemonic
 };
 constexpr MenuItem MenuSubmenu(USHORT id, const char* text, USHORT attr = 0) { return {id, MIS_SUBMENU, attr, text}; }
 constexpr MenuItem MenuCommand(USHORT id, const char* text, USHORT attr = 0) { return {id, MIS_TEXT, attr, text}; }
@@ -177,9 +176,9 @@ struct MenuTemplate {
 
 // Accelerator tables.
 struct AccelEntry {
-    USHORT fs;    // AF_CHAR or AF_VIRTUALKEY, plus AF_ALT / AF_CONTROL / AF_SHIFT
-    USHORT key;   // character code (AF_CHAR) or VK_* (AF_VIRTUALKEY)
-    USHORT cmd;   // WM_COMMAND id
+    USHORT fs;   // AF_CHAR or AF_VIRTUALKEY, plus AF_ALT / AF_CONTROL / AF_SHIFT
+    USHORT key;  // character code (AF_CHAR) or VK_* (AF_VIRTUALKEY)
+    USHORT cmd;  // WM_COMMAND id
 };
 struct AccelTemplate {
     USHORT id;

@@ -46,16 +46,16 @@ constexpr USHORT DID_READ_ONLY = 269;
 
 struct FILEDLG {
     ULONG cbSize;
-    ULONG fl;                  // FDS_*
-    std::uintptr_t ulUser;     // the caller's word, wide enough for a pointer
-    LONG lReturn;              // DID_OK, DID_CANCEL, or 0 when the dialog could not be shown
-    LONG lSRC;                 // FDS_SUCCESSFUL or FDS_ERR_*
-    const char* pszTitle;      // used when no template gives one
+    ULONG fl;               // FDS_*
+    std::uintptr_t ulUser;  // the caller's word, wide enough for a pointer
+    LONG lReturn;           // DID_OK, DID_CANCEL, or 0 when the dialog could not be shown
+    LONG lSRC;              // FDS_SUCCESSFUL or FDS_ERR_*
+    const char* pszTitle;   // used when no template gives one
     const char* pszOKButton;
-    PFNWP pfnDlgProc;          // the hook, or nullptr
+    PFNWP pfnDlgProc;  // the hook, or nullptr
     HMODULE hMod;
     char szFullFile[CCHMAXPATH];
-    USHORT usDlgId;            // template id with FDS_CUSTOM
+    USHORT usDlgId;  // template id with FDS_CUSTOM
 };
 
 // Runs the dialog modally. Returns the dialog's window handle (gone once the call returns), or 0

@@ -23,10 +23,10 @@ BOOL PmTestContainerRowShown(HWND container, LONG row);
 // into its name field) and the dialog's OK is pressed; nullptr presses Cancel.
 struct PmFileDlgInfo {
     const char* title;
-    const char* directory;   // where the dialog started
-    const char* pattern;     // the name filter; empty for a directory picker
+    const char* directory;  // where the dialog started
+    const char* pattern;    // the name filter; empty for a directory picker
     bool directoryPicker;
-    HWND hwnd;               // the dialog window (PmTestRenderPng draws it)
+    HWND hwnd;  // the dialog window (PmTestRenderPng draws it)
 };
 using PmFileDlgHook = const char* (*)(const PmFileDlgInfo& info, void* user);
 void PmTestSetFileDlgHook(PmFileDlgHook hook, void* user);

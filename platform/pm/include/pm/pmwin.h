@@ -156,5 +156,4 @@ LONG GpiPolyLineDisjoint(HPS hps, LONG count, const POINTL* points);
 constexpr LONG GPI_OK = 1;
 
 BOOL GpiQueryTextBox(HPS hps, LONG count, const char* text, LONG points, POINTL* result);
-LONG GpiQueryFonts(HPS hps, ULONG options, const char* faceName, LONG* count, LONG metricsSize,
-                   FONTMETRICS* metrics);
+LONG GpiQueryFonts(HPS hps, ULONG options, const char* faceName, LONG* count, LONG metricsSize, FONTMETRICS* metrics);

@@ -11,7 +11,7 @@ namespace testsupport {
 
 struct NoticeRecorder {
     std::mutex mu;
-    std::vector<std::string> texts;   // "title|text", in the order given
+    std::vector<std::string> texts;  // "title|text", in the order given
 
     static void Hook(const char* title, const char* text, void* user)
     {

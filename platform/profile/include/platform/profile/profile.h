@@ -33,8 +33,8 @@ bool PrfCommitUpdate(HINI profile);
 // Copies the text stored under app/key (or `defaultText` when the key is missing or its value
 // is not text) into `buffer`, cut to size - 1 characters and terminated. Returns the number
 // of bytes placed in the buffer including the terminator (0 when nothing fits).
-std::uint32_t PrfQueryProfileString(HINI profile, const char* app, const char* key,
-                                    const char* defaultText, char* buffer, std::uint32_t size);
+std::uint32_t PrfQueryProfileString(HINI profile, const char* app, const char* key, const char* defaultText,
+                                    char* buffer, std::uint32_t size);
 
 // Stores `text` with its terminator; a null `text` removes the key.
 bool PrfWriteProfileString(HINI profile, const char* app, const char* key, const char* text);
@@ -45,9 +45,7 @@ bool PrfQueryProfileSize(HINI profile, const char* app, const char* key, std::ui
 // Copies the stored bytes of app/key into `buffer`. On entry *size is the buffer size; on
 // success it is the stored length. Fails (copying nothing) when the key is missing or the
 // value does not fit.
-bool PrfQueryProfileData(HINI profile, const char* app, const char* key, void* buffer,
-                         std::uint32_t* size);
+bool PrfQueryProfileData(HINI profile, const char* app, const char* key, void* buffer, std::uint32_t* size);
 
 // Stores `size` bytes; a null `data` removes the key.
-bool PrfWriteProfileData(HINI profile, const char* app, const char* key, const void* data,
-                         std::uint32_t size);
+bool PrfWriteProfileData(HINI profile, const char* app, const char* key, const void* data, std::uint32_t size);

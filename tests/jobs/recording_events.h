@@ -1,59 +1,65 @@
-// A DeckUi that records every call as one text event, for the tests to compare.
+// A JobEvents that records every event as one text, for the tests to compare.
 #pragma once
 
-#include "jobs/deck_ui.h"
+#include "jobs/job_events.h"
 
 #include <condition_variable>
 #include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
-class RecordingUi : public DeckUi {
+class RecordingEvents : public JobEvents {
 public:
-    bool HasLogPage() override { return logPage; }
-    bool HasProgressPage() override { return progressPage; }
-    void AddLine(const char* text) override { Add(std::string("log:") + text); }
-    void ClearLines() override { Add("clear"); }
-    void SetProgress(int bar, unsigned position) override
+    void RunStarted(const char* actionText) override { Add(std::string("started:") + actionText); }
+    void ActionsRunning(std::uint32_t actions) override { Add("running:" + std::to_string(actions)); }
+    void Log(LogKind kind, const char* text) override
     {
-        Add("bar" + std::to_string(bar) + ":" + std::to_string(position));
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            kinds_.emplace_back(kind, text);
+        }
+        Add(std::string("log:") + text);
     }
-    void SetProgressText(int bar, const char* text) override
+    void Progress(Row row, unsigned percent, const char* text) override
     {
-        Add("text" + std::to_string(bar) + ":" + text);
+        const std::string bar = std::to_string(static_cast<int>(row));
+        Add("bar" + bar + ":" + std::to_string(percent));
+        if (text != nullptr)
+            Add("text" + bar + ":" + text);
     }
-    void SetProgressFailed(int bar, bool failed) override
+    void RowFailed(Row row, bool failed) override
     {
-        Add("bar" + std::to_string(bar) + (failed ? ":failed" : ":ok"));
+        Add("bar" + std::to_string(static_cast<int>(row)) + (failed ? ":failed" : ":ok"));
     }
-    void RefreshProgressPage() override { Add("refresh"); }
-    void TurnToPage(int page) override { Add("page:" + std::to_string(page)); }
-    void SetPageStatus(int page, const char* text) override
+    bool Ask(const char* question) override
     {
-        Add("status" + std::to_string(page) + ":" + text);
-    }
-    void ErrorBox(const char* caption, const char* text) override
-    {
-        Add(std::string("error:") + caption + ":" + text);
-    }
-    bool QuestionBox(const char* caption, const char* text) override
-    {
-        Add(std::string("question:") + caption + ":" + text);
+        Add(std::string("ask:") + question);
         if (whileAsking)
-            whileAsking();   // what happens while the user reads the question
+            whileAsking();  // what happens while the user reads the question
         return answerYes;
     }
-    void Alarm(int kind) override { Add("alarm:" + std::to_string(kind)); }
-    void RunEnded(RunOutcome outcome) override
+    void Problem(const char* text) override { Add(std::string("problem:") + text); }
+    void RunEnded(RunOutcome outcome, const char* status) override
     {
-        Add(std::string("ended:") + (outcome == RunOutcome::kDone     ? "done"
-                                     : outcome == RunOutcome::kFailed ? "failed"
-                                                                      : "aborted"));
+        Add(std::string("ended:") +
+            (outcome == RunOutcome::kDone         ? "done"
+                 : outcome == RunOutcome::kFailed ? "failed"
+                                                  : "aborted"));
+        Add(std::string("status:") + status);
     }
-    void BeginWorkerThread() override { Add("queue:begin"); }
-    void EndWorkerThread() override { Add("queue:end"); }
+
+    // The kind the log line `text` came with; kToolLine when it was not logged.
+    LogKind KindOf(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [kind, logged] : kinds_)
+            if (logged == text)
+                return kind;
+        return LogKind::kToolLine;
+    }
 
     std::vector<std::string> Events()
     {
@@ -125,8 +131,6 @@ public:
         changed_.notify_all();
     }
 
-    bool logPage = true;
-    bool progressPage = true;
     bool answerYes = true;
     std::function<void()> whileAsking;
 
@@ -145,5 +149,6 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> events_;
+    std::vector<std::pair<LogKind, std::string>> kinds_;
     std::string holdAt_;
 };

@@ -1,7 +1,10 @@
-// What the job engine needs of the user interface. The main window implements it on the
-// window system; the engine calls it from its worker thread (QuestionBox also from the
-// user-interface thread) and relies on each call having taken effect when it returns.
+// The window operations a run is shown with: the main window implements them on the window
+// system, and RunPresenter calls them as the job engine's events arrive, on the engine's
+// worker thread (QuestionBox also on the user-interface thread). Each call has taken effect
+// when it returns.
 #pragma once
+
+#include "jobs/job_events.h"
 
 constexpr char kDeckCaption[] = "BurnDeck";
 
@@ -9,15 +12,11 @@ enum DeckPage { kTasksPage = 0, kProgressPage = 1, kLogPage = 2 };
 enum ProgressBar { kCreateBar = 0, kBurnBar = 1 };
 constexpr int kAlarmNote = 1;
 
-// How a run ended: aborted by the user (also when a step failed meanwhile), failed when any
-// step failed or could not be done, else done.
-enum class RunOutcome { kDone, kFailed, kAborted };
-
-class DeckUi {
+class RunWindow {
 public:
-    virtual ~DeckUi() = default;
+    virtual ~RunWindow() = default;
 
-    // Whether the page a reporting hook addresses exists yet; hooks do nothing before.
+    // Whether a page exists yet; nothing is shown on it before.
     virtual bool HasLogPage() = 0;
     virtual bool HasProgressPage() = 0;
 
@@ -45,10 +44,11 @@ public:
     virtual void ErrorBox(const char* caption, const char* text) = 0;
     virtual bool QuestionBox(const char* caption, const char* text) = 0;
     virtual void Alarm(int kind) = 0;
-    // A run has ended, with RunningActions back to 0, before the notebook turns to the Log page.
-    virtual void RunEnded(RunOutcome /*outcome*/) {}
+    // A run has ended, with RunningActions back to 0, before the notebook turns to the Log page;
+    // `status` tells how ("<action text>: done").
+    virtual void RunEnded(RunOutcome /*outcome*/, const char* /*status*/) {}
 
-    // Bracket the worker thread's life: in between it may address windows and show message
+    // Bracket a run on the worker thread: in between it may address windows and show message
     // boxes, and it takes no part in a system shutdown.
     virtual void BeginWorkerThread() = 0;
     virtual void EndWorkerThread() = 0;

@@ -1,7 +1,9 @@
-// "Create file structure": every title set through the repair tool into the authoring tool,
-// then the table of contents.
+// "Create file structure": the project folder made and emptied, then every title set through
+// the repair tool into the authoring tool, then the table of contents.
+#include "jobs/action.h"
 #include "jobs/author_log.h"
 #include "jobs/job_engine.h"
+#include "jobs/job_entries.h"
 #include "jobs/trace.h"
 
 #include <cstdio>
@@ -46,7 +48,7 @@ public:
         if (std::strncmp(line, "STAT:", 5) == 0)
             TracePrintf("%s\n", line);
         else if (line[0] != '\0' && filter_.Admit(line))
-            engine_.LogLine("%s", line);
+            engine_.LogTool(line);
     }
 
 private:
@@ -54,40 +56,73 @@ private:
     AuthorLogFilter& filter_;
 };
 
+class CreateAction : public Action {
+public:
+    RunOutcome Run(JobEngine& engine, const char* target) override;
+    // An incomplete file structure is never burnt: on a write-once disc that would waste it.
+    const char* SkipNote() const override { return "DECK: File structure creation failed, nothing is burnt !"; }
+};
+
+RunOutcome CreateAction::Run(JobEngine& engine, const char* target)
+{
+    ProjectRecord& record = engine.Record();
+    if (record.TitleCount > kMaxDvdTitleSets) {
+        // The authoring tool would write the surplus under names no player reads; the folder
+        // is left as it is.
+        engine.LogError("DECK: A DVD holds at most %u title sets, the project has %u !",
+                        static_cast<unsigned>(kMaxDvdTitleSets), record.TitleCount);
+        engine.SetCreateProgress(0, "Failed.");
+        return RunOutcome::kFailed;
+    }
+    // A name that is not one folder below the work path could make the erase reach outside it.
+    bool safeTarget = ValidProjectName(record.FolderName) && record.WorkPath[0] != '\0';
+    if (safeTarget && engine.EnsurePath(target) && engine.EraseTree(target))
+        return CreateDVDFiles(engine, target);
+    // Whatever is left in the folder is not this run's file structure.
+    engine.EndRow(Row::kCreate, false, true);
+    engine.Problem("Failed to cleanup target path:\n%s", target, safeTarget ? engine.FolderError() : "");
+    return RunOutcome::kFailed;
+}
 
 }  // namespace
 
-int JobEngine::CreateDVDFiles(const char* target)
+std::unique_ptr<Action> NewCreateAction(const ProjectRecord&, std::uint32_t)
 {
-    int result = 0;
+    return std::make_unique<CreateAction>();
+}
+
+RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
+{
+    ProjectRecord& record = engine.Record();
+    JobTrace result = JobTrace::kToolsDidNotRun;
     unsigned vts = 0;
     bool aborted = false;
     bool failed = false;
     char videoFormat[32] = "";
     AuthorLogFilter authorLog;
 
-    for (std::uint32_t i = 0; i < record_.TitleCount && i < kMaxTitleSets && !aborted; ++i) {
-        SetCreateProgress(0, "Starting ...");
+    for (std::uint32_t i = 0; i < record.TitleCount && i < kMaxTitleSets && !aborted; ++i) {
+        engine.SetCreateProgress(0, "Starting ...");
         using End = Pipeline::End;
-        Pipeline step(tools_, kMessagePipeSize, kDataPipeSize);  // the authoring tool reads what vobmend writes
+        Pipeline step(engine.Tools(), kMessagePipeSize, kDataPipeSize);  // the authoring tool reads what vobmend writes
         if (!step.Open())
             continue;
-        ArgVector repair(record_.Prepare);
-        repair.AddQuoted(record_.TitlePath[i]);
+        ArgVector repair(record.Prepare);
+        repair.AddQuoted(record.TitlePath[i]);
         const char* notStarted = nullptr;
-        if (!step.Start(AuthorArguments(record_.Author, target), {End::kDataIn, End::kParent, End::kMessages}))
-            notStarted = record_.Author;
+        if (!step.Start(AuthorArguments(record.Author, target), {End::kDataIn, End::kParent, End::kMessages}))
+            notStarted = record.Author;
         else if (!step.Start(repair, {End::kNul, End::kDataOut, End::kMessages}))
-            notStarted = record_.Prepare;
+            notStarted = record.Prepare;
         if (notStarted != nullptr) {
-            ReportSpawnFailure(notStarted);
+            engine.ReportSpawnFailure(notStarted);
             step.EndStep();  // before the step's tools are reaped
             failed = true;
             continue;
         }
         constexpr int kAuthor = 0;
         constexpr int kRepair = 1;
-        RegisterChild(step.Tool(kRepair));
+        engine.RegisterChild(step.Tool(kRepair));
 
         auto handle = [&](const char* line) {
             if (line[0] == '\0')
@@ -95,7 +130,7 @@ int JobEngine::CreateDVDFiles(const char* target)
             if (std::strncmp(line, "STAT:", 5) != 0) {
                 NoteVideoFormat(line, videoFormat, sizeof videoFormat);
                 if (std::strstr(line, "VOBMEND ") == nullptr && authorLog.Admit(line))
-                    LogLine("%s", line);
+                    engine.LogTool(line);
                 return;
             }
             TracePrintf("%s\n", line);
@@ -103,46 +138,45 @@ int JobEngine::CreateDVDFiles(const char* target)
             char text[32];
             if (std::sscanf(line, "STAT: fixing VOBU at %*uMB (%*u/%*u, %u", &value) == 1) {
                 std::snprintf(text, sizeof text, "Fixing VTS %u:", vts);
-                SetCreateProgress(value, text);
+                engine.SetCreateProgress(value, text);
             } else if (std::sscanf(line, "STAT: VOBU %*u at %u", &value) == 1) {
-                std::uint32_t size = record_.TitleSizeMB[i];
-                SetCreateProgress(size != 0 ? value * 100u / size : 0, nullptr);
+                std::uint32_t size = record.TitleSizeMB[i];
+                engine.SetCreateProgress(size != 0 ? value * 100u / size : 0, nullptr);
             } else if (std::sscanf(line, "STAT: Picking VTS %u", &value) == 1) {
                 vts = value;
                 std::snprintf(text, sizeof text, "Scanning VTS %u:", vts);
-                SetCreateProgress(0, text);
+                engine.SetCreateProgress(0, text);
             }
         };
         LineHandlerSink<decltype(handle)> sink(handle);
         LineSplitter splitter(sink, kToolLines);
         step.ReadMessages(splitter);
-        authorLog.EndTitleSet(*this);
-        result = 1;
+        authorLog.EndTitleSet(engine);
+        result = JobTrace::kToolsRan;
         aborted = !step.EndStep();
         // Abort ends both tools: neither is a failure then.
-        bool titleSetOk = ReportChildExit(*this, record_.Prepare, step.Reap(kRepair, aborted));
-        titleSetOk = ReportChildExit(*this, record_.Author, step.Reap(kAuthor, aborted)) && titleSetOk;
+        bool titleSetOk = ReportChildExit(engine, record.Prepare, step.Reap(kRepair, aborted));
+        titleSetOk = ReportChildExit(engine, record.Author, step.Reap(kAuthor, aborted)) && titleSetOk;
         // A failed title set leaves the bar where it stopped.
         if (titleSetOk || aborted)
-            SetCreateProgress(99, nullptr);
+            engine.SetCreateProgress(99, nullptr);
         failed = failed || !titleSetOk;
     }
 
-    if (!aborted && result == 0)
+    if (!aborted && result == JobTrace::kToolsDidNotRun)
         failed = true;  // no title set was authored: there is nothing to index
-    SetCreateProgress(failed ? kKeepPosition : 99, "Creating TOC ...");
-    if (!aborted && result == 1) {
-        ArgVector tocArgs(record_.Author);
+    engine.SetCreateProgress(failed ? kKeepPercent : 99, "Creating TOC ...");
+    if (!aborted && result == JobTrace::kToolsRan) {
+        ArgVector tocArgs(record.Author);
         tocArgs.Add("-o").AddQuoted(target).Add("-T");
         bool userSetsFormat = std::getenv("VIDEO_FORMAT") != nullptr;
         const char* env = (!userSetsFormat && videoFormat[0] != '\0') ? videoFormat : nullptr;
-        TocSink sink(*this, authorLog);
-        StepResult toc = RunToolStep(*this, tocArgs, Redirect::kUnchanged, Redirect::kPipe, sink, env);
-        authorLog.EndTitleSet(*this);
+        TocSink sink(engine, authorLog);
+        StepResult toc = RunToolStep(engine, tocArgs, Redirect::kUnchanged, Redirect::kPipe, sink, env);
+        authorLog.EndTitleSet(engine);
         failed = failed || toc == kStepNoSpawn || toc == kStepFailed;
     }
-    createFailed_ = failed && !aborted;
-    EndBar(kCreateBar, aborted, failed);
-    TracePrintf("CreateDVDFiles: %d\n", result);
-    return result;
+    const RunOutcome outcome = engine.EndRow(Row::kCreate, aborted, failed);
+    TracePrintf("CreateDVDFiles: %d\n", static_cast<int>(result));
+    return outcome;
 }

@@ -1,0 +1,188 @@
+// "Burn folder to DVD", the part both recorders share: the drive locked around the job, the
+// image measured, and the writing step that streams the image from the image builder through
+// a pipe into the recorder.
+#include "jobs/burn_steps.h"
+
+#include "devices/cdrom_drive.h"
+#include "devices/disk_helpers.h"
+#include "jobs/job_engine.h"
+#include "jobs/job_entries.h"
+#include "jobs/trace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The decimal digits that begin the line (after blanks); 0 when there are none. A sign is not
+// a number of blocks.
+unsigned long long LeadingBlockCount(const char* line)
+{
+    while (*line == ' ' || *line == '\t')
+        ++line;
+    if (*line < '0' || *line > '9')
+        return 0;
+    return std::strtoull(line, nullptr, 10);
+}
+
+class TrackSizeSink : public StepSink {
+public:
+    explicit TrackSizeSink(JobEngine& engine) : engine_(engine) {}
+    void Line(const char* line) override
+    {
+        if (trackSize == 0)
+            trackSize = LeadingBlockCount(line);
+        if (line[0] != '\0')
+            engine_.LogLine("DECK: Track size = %s blocks", line);
+    }
+    unsigned long long trackSize = 0;
+
+private:
+    JobEngine& engine_;
+};
+
+// Percentage and finishing time of an image builder progress line
+// (" 45.67% done, estimate finish Tue Dec 22 12:34:56 2026").
+void ShowImageProgress(JobEngine& engine, const char* line)
+{
+    unsigned percent = 0;
+    std::sscanf(line, "%u", &percent);
+    unsigned char clock[3] = {0, 0, 0};
+    const char* p = line;
+    for (;;) {
+        p = std::strchr(p, ' ');
+        if (p == nullptr)
+            break;
+        while (*p == ' ')
+            ++p;
+        unsigned h = 0, m = 0, s = 0;
+        if (std::sscanf(p, "%2u:%2u:%2u", &h, &m, &s) == 3) {
+            clock[0] = static_cast<unsigned char>(h);
+            clock[1] = static_cast<unsigned char>(m);
+            clock[2] = static_cast<unsigned char>(s);
+            break;
+        }
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "ETA  %u:%02u:%02u", clock[0], clock[1], clock[2]);
+    engine.SetBurnProgress(percent, text);
+    TracePrintf("%s\n", line);
+}
+
+}  // namespace
+
+RunOutcome BurnDVDFiles(JobEngine& engine, const char* target)
+{
+    return engine.Record().UseDVDDAO != 0 ? BurnDVDFilesRecord2(engine, target) : BurnDVDFilesRecord(engine, target);
+}
+
+int LockRecorderDrive(const ProjectRecord& record)
+{
+    int handle = record.DrvLetter[0] != '\0' ? LockDrive(record.DrvLetter[0]) : -1;
+    TracePrintf("LOCKHANDLE: %08lx\n", static_cast<unsigned long>(static_cast<std::uint32_t>(handle)));
+    return handle;
+}
+
+RunOutcome BurnAction::Run(JobEngine& engine, const char* target)
+{
+    const ProjectRecord& record = engine.Record();
+    char ifo[kTargetSize + 32];
+    int n = std::snprintf(ifo, sizeof ifo, "%s/VIDEO_TS/VIDEO_TS.IFO", target);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof ifo || !FileExists(ifo)) {
+        engine.Problem("No DVD file structure on target path:\n%s", target);
+        return RunOutcome::kFailed;
+    }
+    int handle = LockRecorderDrive(record);
+    const RunOutcome outcome = Burn(engine, target);
+    if (record.EjectDisc == 0)
+        RedetermineMedia(handle);
+    UnlockDrive(handle);
+    return outcome;
+}
+
+// Its block count is the first number the image builder prints.
+unsigned long long MeasureTrack(JobEngine& engine, const char* target)
+{
+    engine.SetBurnProgress(0, "Calculating size ...");
+    ArgVector args(engine.Record().Image);
+    args.Add("-dvd-video").Add("-print-size").AddQuoted(target);
+    TrackSizeSink sink(engine);
+    RunToolStep(engine, args, Redirect::kPipe, Redirect::kNul, sink);
+    if (sink.trackSize == 0)
+        engine.LogError("DECK: Failed to determine track size !");
+    engine.SetBurnProgress(0, "");
+    return sink.trackSize;
+}
+
+RunOutcome EndBurn(JobEngine& engine, RunOutcome outcome, JobTrace ran)
+{
+    if (ran == JobTrace::kToolsDidNotRun)
+        engine.SetBurnProgress(0, "");
+    TracePrintf("BurnDVDFiles: %d\n", static_cast<int>(ran));
+    return outcome;
+}
+
+RunOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectOption, int recorderMessages,
+                      const char* target, JobTrace& ran)
+{
+    const ProjectRecord& record = engine.Record();
+    ran = JobTrace::kToolsDidNotRun;
+    if (record.EjectDisc != 0)
+        recorder.Add(ejectOption);
+    recorder.Add("-");
+    using End = Pipeline::End;
+    engine.SetBurnProgress(0, "Buffering ...");
+    Pipeline step(engine.Tools(), kMessagePipeSize, kDataPipeSize);  // the recorder reads the image
+    if (!step.Open())
+        return RunOutcome::kFailed;
+    ArgVector image(record.Image);
+    image.Add("-dvd-video").AddQuoted(target);
+    const Pipeline::Ends recorderEnds = {End::kDataIn, recorderMessages == 1 ? End::kMessages : End::kParent,
+                                         recorderMessages == 2 ? End::kMessages : End::kParent};
+    const char* notStarted = nullptr;
+    if (!step.Start(recorder, recorderEnds))
+        notStarted = recorder.At(0);
+    else if (!step.Start(image, {End::kNul, End::kDataOut, End::kMessages}))
+        notStarted = record.Image;
+    if (notStarted != nullptr) {
+        engine.ReportSpawnFailure(notStarted);
+        step.EndStep();  // before the step's tools are reaped
+        return RunOutcome::kFailed;
+    }
+    constexpr int kRecorder = 0;
+    constexpr int kImage = 1;
+    // The image builder gets the higher raise; without the right to raise, both run as they are.
+    RaiseProcessPriority(step.Tool(kRecorder), 2);
+    RaiseProcessPriority(step.Tool(kImage), 4);
+    engine.RegisterChild(step.Tool(kImage));
+
+    const bool secondRecorder = recorderMessages == 1;
+    auto handle = [&](const char* line) {
+        if (line[0] == '\0')
+            return;
+        if (std::strstr(line, "% done") != nullptr) {
+            ShowImageProgress(engine, line);
+            return;
+        }
+        if (!secondRecorder) {
+            if (std::strstr(line, "Path table size") != nullptr)
+                engine.SetBurnProgress(99, "Finalizing...");
+            engine.LogTool(line);
+            return;
+        }
+        if (std::strstr(line, "Info : Writing time") != nullptr)
+            engine.SetBurnProgress(99, "Finalizing...");
+        if (std::strstr(line, "%)") == nullptr && std::strncmp(line, "Error : Sense", 13) != 0)
+            engine.LogTool(line);
+    };
+    LineHandlerSink<decltype(handle)> sink(handle);
+    LineSplitter splitter(sink, kToolLines);
+    step.ReadMessages(splitter);
+    bool aborted = !step.EndStep();
+    // Abort ends both tools: neither is a failure then.
+    bool failed = !ReportChildExit(engine, record.Image, step.Reap(kImage, aborted));
+    failed = !ReportChildExit(engine, recorder.At(0), step.Reap(kRecorder, aborted)) || failed;
+    ran = JobTrace::kToolsRan;
+    return engine.EndRow(Row::kBurn, aborted, failed);  // an abort wins over a failure
+}

@@ -1,0 +1,38 @@
+// What the two recorders' burn actions share: the run around the job (the file structure
+// checked, the drive locked), measuring the image, and the writing step that streams the
+// image from the image builder into the recorder.
+#pragma once
+
+#include "jobs/action.h"
+#include "jobs/job_events.h"
+#include "process/arg_vector.h"
+
+class JobEngine;
+
+class BurnAction : public Action {
+public:
+    // Burns the project folder when it holds VIDEO_TS/VIDEO_TS.IFO, with the drive locked; the
+    // medium is redetermined afterwards unless the disc is ejected.
+    RunOutcome Run(JobEngine& engine, const char* target) override;
+
+protected:
+    // The job proper (BurnDVDFilesRecord or BurnDVDFilesRecord2).
+    virtual RunOutcome Burn(JobEngine& engine, const char* target) = 0;
+};
+
+// Locks the recording drive by its letter, if one is set, and traces the handle; -1 for none.
+int LockRecorderDrive(const ProjectRecord& record);
+
+// The image's size in 2048-byte blocks, as the image builder measures it; 0 when unknown
+// (logged).
+unsigned long long MeasureTrack(JobEngine& engine, const char* target);
+
+// The image builder streams into `recorder`, which gets `ejectOption` when the disc is to be
+// ejected and reads the track from its standard input; the recorder's messages come on handle
+// `recorderMessages` (1 or 2), the image builder's on its standard error. `ran` tells whether
+// the step's tools ran until their messages ended.
+RunOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectOption, int recorderMessages,
+                      const char* target, JobTrace& ran);
+
+// Ends a burn job: an empty row when nothing was written, and the trace.
+RunOutcome EndBurn(JobEngine& engine, RunOutcome outcome, JobTrace ran);

@@ -1,0 +1,49 @@
+// What the job engine tells its front end while it works: the observer of job events. The
+// engine calls it from its worker thread (Ask also from the thread that asks the engine to
+// start, abort or close) and relies on each call having taken effect when it returns. The
+// engine decides nothing about pages, boxes or sounds: a front end shows the events as it
+// sees fit (the main window turns pages and opens boxes, a console prints lines).
+#pragma once
+
+#include <cstdint>
+
+// What a log text is. Every kind is one line for the user's log, as it stands.
+enum class LogKind {
+    kToolLine,    // a line an outside tool printed, passed on as it came
+    kOwnMessage,  // the engine's own message ("DECK: Checking ...")
+    kError,       // the engine's own message about something that went wrong ("DECK: ... !")
+};
+
+// The two progress rows: creating the file structure, and everything that writes to a disc.
+enum class Row { kCreate = 0, kBurn = 1 };
+
+// How an action or a run ended: aborted by the user (also when a step failed meanwhile),
+// failed when any step failed or could not be done, else done.
+enum class RunOutcome { kDone, kFailed, kAborted };
+
+// A percent above 99 leaves a row's position as it was.
+constexpr unsigned kKeepPercent = 100;
+
+class JobEvents {
+public:
+    virtual ~JobEvents() = default;
+
+    // A run begins on the worker thread; `actionText` names what was chosen. The first event of
+    // every run, before anything is logged.
+    virtual void RunStarted(const char* actionText) = 0;
+    // The actions running now (bits of RunningActions) have changed: one of them begins.
+    virtual void ActionsRunning(std::uint32_t actions) = 0;
+    // One log line (at most 3071 characters); the buffer may be reused after the call.
+    virtual void Log(LogKind kind, const char* text) = 0;
+    // A row's position, 0..99 (99 = full, above 99 keeps it), and its status text (null keeps it).
+    virtual void Progress(Row row, unsigned percent, const char* text) = 0;
+    // The row is drawn as failed (or as usual again); its position stays.
+    virtual void RowFailed(Row row, bool failed) = 0;
+    // A Yes/No question; true only for Yes.
+    virtual bool Ask(const char* question) = 0;
+    // Something the user must acknowledge before the run goes on; the call returns when he has.
+    virtual void Problem(const char* text) = 0;
+    // The last event of every run: RunningActions is back to 0 and no tool of the run is left.
+    // `status` reads "<action text>: done" and the like.
+    virtual void RunEnded(RunOutcome outcome, const char* status) = 0;
+};

@@ -1,0 +1,63 @@
+// Blanking and formatting: one run of the recorder in use, whose messages are logged.
+#include "jobs/prepare_media.h"
+
+#include "devices/cdrom_drive.h"
+#include "jobs/burn_steps.h"
+#include "jobs/job_engine.h"
+#include "jobs/job_entries.h"
+#include "jobs/trace.h"
+
+#include <cstring>
+
+namespace {
+
+class PrepareSink : public StepSink {
+public:
+    PrepareSink(JobEngine& engine, bool secondRecorder) : engine_(engine), secondRecorder_(secondRecorder) {}
+    void Started() override { engine_.SetBurnProgress(0, "Blanking..."); }
+    void Line(const char* line) override
+    {
+        if (line[0] == '\0')
+            return;
+        if (secondRecorder_ && std::strncmp(line, "Error : Sense", 13) == 0)
+            return;
+        engine_.LogTool(line);
+    }
+
+private:
+    JobEngine& engine_;
+    bool secondRecorder_;
+};
+
+}  // namespace
+
+RunOutcome MediaAction::Run(JobEngine& engine, const char*)
+{
+    int handle = LockRecorderDrive(engine.Record());
+    const RunOutcome outcome = PrepareMedia(engine, mode_);
+    RedetermineMedia(handle);
+    UnlockDrive(handle);
+    return outcome;
+}
+
+RunOutcome PrepareMedia(JobEngine& engine, unsigned mode)
+{
+    const ProjectRecord& record = engine.Record();
+    const bool second = record.UseDVDDAO != 0;
+    const bool format = (mode & kPrepareFormat) != 0;
+    ArgVector command = RecorderArgs(record, second ? record.Record2 : record.Record);
+    if (second)
+        command.Add("-v").Add("1").Add(format ? "--format" : "--blank").Add(format ? "dvd+rw" : "fast");
+    else
+        command.Add(format ? "-format" : "blank=fast");
+    PrepareSink sink(engine, second);
+    StepResult step = RunToolStep(engine, command, Redirect::kPipe, Redirect::kNul, sink);
+    RunOutcome outcome = RunOutcome::kFailed;
+    JobTrace ran = JobTrace::kToolsDidNotRun;
+    if (step == kStepOk || step == kStepFailed) {
+        outcome = engine.EndRow(Row::kBurn, false, step != kStepOk);
+        ran = JobTrace::kToolsRan;
+    }
+    TracePrintf("PrepareMedia: %d\n", static_cast<int>(ran));
+    return outcome;
+}
