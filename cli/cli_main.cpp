@@ -8,6 +8,7 @@
 #include "devices/aspi_linux.h"
 #include "devices/aspi_scan.h"
 #include "jobs/job_engine.h"
+#include "jobs/media_probe.h"
 #include "jobs/project_record.h"
 #include "jobs/settings.h"
 #include "jobs/start_rule.h"
@@ -59,6 +60,14 @@ bool AddTitleFiles(const CliOptions& options, ProjectRecord& record, std::string
             error = "the title file name " + file + " is longer than " + std::to_string(kPathSize - 1) + " characters";
             return false;
         }
+        // Without a prober every title set is taken as DVD-ready, as it is.
+        TitleMedia media{};
+        std::string reason;
+        if (record.Probe[0] != '\0' && !ProbeTitleSet(record.Probe, file.c_str(), &media, &reason)) {
+            error = "the title file " + file + " is not a video file that " + record.Probe + " can read: " + reason;
+            return false;
+        }
+        record.TitleInfo[record.TitleCount] = media;
         std::uint32_t mb = TitleSetSizeMiB(file.c_str());
         CopyField(record.TitlePath[record.TitleCount], file.c_str());
         record.TitleSizeMB[record.TitleCount] = mb;

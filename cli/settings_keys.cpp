@@ -47,6 +47,11 @@ const SettingKey kKeys[] = {
     {"BufferSize", nullptr, 0, &ProjectRecord::BufferSize, nullptr, D.BufferSize},
     {"LastOpenPath", [](ProjectRecord& r) { return r.LastOpenPath; }, sizeof ProjectRecord::LastOpenPath, nullptr,
      D.LastOpenPath, 0},
+    {"TvStandard", [](ProjectRecord& r) { return r.TvStandard; }, sizeof ProjectRecord::TvStandard, nullptr,
+     D.TvStandard, 0},
+    {"DiscSize", nullptr, 0, &ProjectRecord::DiscSize, nullptr, D.DiscSize},
+    {"Convert", [](ProjectRecord& r) { return r.Convert; }, sizeof ProjectRecord::Convert, nullptr, D.Convert, 0},
+    {"Probe", [](ProjectRecord& r) { return r.Probe; }, sizeof ProjectRecord::Probe, nullptr, D.Probe, 0},
 };
 
 const SettingKey* FindKey(const std::string& name)

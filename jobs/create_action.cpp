@@ -1,7 +1,10 @@
 // "Create file structure": the project folder made and emptied, then every title set through
-// the repair tool into the authoring tool, then the table of contents.
+// the repair tool (or, when it is not DVD-ready, converted by ffmpeg) into the authoring tool,
+// then the table of contents.
 #include "jobs/action.h"
 #include "jobs/author_log.h"
+#include "jobs/convert_step.h"
+#include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
 #include "jobs/trace.h"
@@ -9,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +43,63 @@ void NoteVideoFormat(const char* line, char* videoFormat, std::size_t size)
         std::snprintf(videoFormat, size, "VIDEO_FORMAT=PAL");
     else if (std::strcmp(standard, "ntsc") == 0)
         std::snprintf(videoFormat, size, "VIDEO_FORMAT=NTSC");
+}
+
+// A folder of its own for the analysing pass's log, removed with what ffmpeg left in it.
+class PassFolder {
+public:
+    PassFolder()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::snprintf(path_, sizeof path_, "%s/burndeck-pass-XXXXXX", tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp");
+        if (mkdtemp(path_) == nullptr)
+            path_[0] = '\0';
+    }
+    ~PassFolder()
+    {
+        if (path_[0] == '\0')
+            return;
+        if (DIR* dir = opendir(path_)) {
+            while (dirent* entry = readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    unlink((std::string(path_) + "/" + entry->d_name).c_str());
+            closedir(dir);
+        }
+        rmdir(path_);
+    }
+    PassFolder(const PassFolder&) = delete;
+    PassFolder& operator=(const PassFolder&) = delete;
+    bool Ok() const { return path_[0] != '\0'; }
+    std::string Log() const { return std::string(path_) + "/pass"; }
+
+private:
+    char path_[4096];
+};
+
+// ffmpeg's analysing pass alone; its progress moves the first half of the row. False when it
+// did not end well; `aborted` tells whether Abort ended it.
+bool RunAnalysingPass(JobEngine& engine, const ArgVector& args, ConversionProgress& progress, bool* aborted)
+{
+    using End = Pipeline::End;
+    ProjectRecord& record = engine.Record();
+    Pipeline step(engine.Tools(), kMessagePipeSize);
+    if (!step.Open())
+        return false;
+    if (!step.Start(args, {End::kNul, End::kNul, End::kMessages})) {
+        engine.ReportSpawnFailure(record.Convert);
+        step.EndStep();
+        return false;
+    }
+    engine.RegisterChild(step.Tool(0));
+    auto handle = [&](const char* line) {
+        if (line[0] != '\0' && !progress.Line(line))
+            engine.LogTool(line);
+    };
+    LineHandlerSink<decltype(handle)> sink(handle);
+    LineSplitter splitter(sink, kToolLines);
+    step.ReadMessages(splitter);
+    *aborted = !step.EndStep();
+    return ReportChildExit(engine, record.Convert, step.Reap(0, *aborted)) && !*aborted;
 }
 
 class TocSink : public StepSink {
@@ -74,6 +136,16 @@ RunOutcome CreateAction::Run(JobEngine& engine, const char* target)
         engine.SetCreateProgress(0, "Failed.");
         return RunOutcome::kFailed;
     }
+    // Refused before the folder is touched: the last file structure stays as it was.
+    const DiscPlan plan = PlanDisc(record);
+    if (plan.converted > 0 && !plan.fits) {
+        engine.LogError("DECK: The title sets to convert last %u minutes; at the lowest bitrate only %u minutes fit "
+                        "on the disc (%u MiB) !",
+                        plan.convertedMinutes, plan.minutesFit,
+                        record.DiscSize != 0 ? record.DiscSize : kSingleLayerMiB);
+        engine.SetCreateProgress(0, "Failed.");
+        return RunOutcome::kFailed;
+    }
     // A name that is not one folder below the work path could make the erase reach outside it.
     bool safeTarget = ValidProjectName(record.FolderName) && record.WorkPath[0] != '\0';
     if (safeTarget && engine.EnsurePath(target) && engine.EraseTree(target))
@@ -101,19 +173,49 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
     char videoFormat[32] = "";
     AuthorLogFilter authorLog;
 
+    const DiscPlan plan = PlanDisc(record);
     for (std::uint32_t i = 0; i < record.TitleCount && i < kMaxTitleSets && !aborted; ++i) {
         engine.SetCreateProgress(0, "Starting ...");
         using End = Pipeline::End;
-        Pipeline step(engine.Tools(), kMessagePipeSize, kDataPipeSize);  // the authoring tool reads what vobmend writes
+        const TitleMedia& media = record.TitleInfo[i];
+        const bool convert = ConvertsTitleSet(record, i, plan.standard);
+        ConversionProgress progress(engine, media.durationMs, vts + 1);
+        ArgVector source(record.Prepare);
+        PassFolder passFolder;
+        if (convert) {
+            const VideoRate rate = TitleVideoRate(record, i, plan);
+            const PictureShape shape = ShapeFor(media, plan.standard);
+            engine.LogLine("DECK: Converting %s to %s %s at %u kb/s%s", record.TitlePath[i],
+                           TvStandardName(plan.standard), shape.wide ? "16:9" : "4:3", rate.kbps,
+                           rate.twoPass ? " in two passes" : "");
+            int pass = 0;
+            if (rate.twoPass && passFolder.Ok()) {
+                progress.SetPass(0, 49);
+                const ArgVector first = ConvertArguments(record.Convert, record.TitlePath[i], media, plan.standard,
+                                                         rate, 1, passFolder.Log().c_str());
+                result = JobTrace::kToolsRan;
+                if (!RunAnalysingPass(engine, first, progress, &aborted)) {
+                    failed = failed || !aborted;
+                    continue;
+                }
+                progress.SetPass(50, 99);
+                pass = 2;
+            }
+            source = ConvertArguments(record.Convert, record.TitlePath[i], media, plan.standard, rate, pass,
+                                      passFolder.Log().c_str());
+        } else {
+            source.AddQuoted(record.TitlePath[i]);
+        }
+        const char* sourceTool = convert ? record.Convert : record.Prepare;
+        // The authoring tool reads what vobmend or ffmpeg writes.
+        Pipeline step(engine.Tools(), kMessagePipeSize, kDataPipeSize);
         if (!step.Open())
             continue;
-        ArgVector repair(record.Prepare);
-        repair.AddQuoted(record.TitlePath[i]);
         const char* notStarted = nullptr;
         if (!step.Start(AuthorArguments(record.Author, target), {End::kDataIn, End::kParent, End::kMessages}))
             notStarted = record.Author;
-        else if (!step.Start(repair, {End::kNul, End::kDataOut, End::kMessages}))
-            notStarted = record.Prepare;
+        else if (!step.Start(source, {End::kNul, End::kDataOut, End::kMessages}))
+            notStarted = sourceTool;
         if (notStarted != nullptr) {
             engine.ReportSpawnFailure(notStarted);
             step.EndStep();  // before the step's tools are reaped
@@ -125,7 +227,7 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
         engine.RegisterChild(step.Tool(kRepair));
 
         auto handle = [&](const char* line) {
-            if (line[0] == '\0')
+            if (line[0] == '\0' || (convert && progress.Line(line)))
                 return;
             if (std::strncmp(line, "STAT:", 5) != 0) {
                 NoteVideoFormat(line, videoFormat, sizeof videoFormat);
@@ -140,12 +242,16 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
                 std::snprintf(text, sizeof text, "Fixing VTS %u:", vts);
                 engine.SetCreateProgress(value, text);
             } else if (std::sscanf(line, "STAT: VOBU %*u at %u", &value) == 1) {
+                // A converted title set's row follows the conversion.
                 std::uint32_t size = record.TitleSizeMB[i];
-                engine.SetCreateProgress(size != 0 ? value * 100u / size : 0, nullptr);
+                if (!convert)
+                    engine.SetCreateProgress(size != 0 ? value * 100u / size : 0, nullptr);
             } else if (std::sscanf(line, "STAT: Picking VTS %u", &value) == 1) {
                 vts = value;
+                progress.SetVts(vts);
                 std::snprintf(text, sizeof text, "Scanning VTS %u:", vts);
-                engine.SetCreateProgress(0, text);
+                if (!convert)
+                    engine.SetCreateProgress(0, text);
             }
         };
         LineHandlerSink<decltype(handle)> sink(handle);
@@ -155,7 +261,7 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
         result = JobTrace::kToolsRan;
         aborted = !step.EndStep();
         // Abort ends both tools: neither is a failure then.
-        bool titleSetOk = ReportChildExit(engine, record.Prepare, step.Reap(kRepair, aborted));
+        bool titleSetOk = ReportChildExit(engine, sourceTool, step.Reap(kRepair, aborted));
         titleSetOk = ReportChildExit(engine, record.Author, step.Reap(kAuthor, aborted)) && titleSetOk;
         // A failed title set leaves the bar where it stopped.
         if (titleSetOk || aborted)

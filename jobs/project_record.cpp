@@ -29,6 +29,12 @@ void ResetProjectRecord(ProjectRecord& record)
     record.TitleCount = 0;
     std::memset(record.TitleSizeMB, 0, sizeof record.TitleSizeMB);
     std::memset(record.TitlePath, 0, sizeof record.TitlePath);
+    std::memset(record.TvStandard, 0, sizeof record.TvStandard);
+    record.DiscSize = 0;
+    std::memset(record.Convert, 0, sizeof record.Convert);
+    std::memset(record.Probe, 0, sizeof record.Probe);
+    for (TitleMedia& media : record.TitleInfo)
+        media = TitleMedia{};
 }
 
 void CopyField(char* field, std::size_t size, const char* text)

@@ -1,10 +1,11 @@
 #include "jobs/settings.h"
 
 #include "jobs/cprofile.h"
+#include "jobs/disc_plan.h"
 
 const SettingsDefaults kSettingsDefaults = {
-    "MyDvd", "vobmend", "dvdauthor", "mkisofs", "burndeck-cdrecord", "burndeck-dvddao", "vcdgear", "", "", 0, 1,
-    1,       0,         16,          ".",
+    "MyDvd", "vobmend", "dvdauthor", "mkisofs", "burndeck-cdrecord", "burndeck-dvddao", "vcdgear", "", "", 0, 1, 1,
+    0,       16,        ".",         "",        kSingleLayerMiB,     "ffmpeg",          "ffprobe",
 };
 
 void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t anchor)
@@ -35,6 +36,10 @@ void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t ancho
     r.BurnSpeed = profile.QueryLong(app, "BurnSpeed", d.BurnSpeed);
     r.BufferSize = profile.QueryLong(app, "BufferSize", d.BufferSize);
     profile.QueryString(app, "LastOpenPath", d.LastOpenPath, sizeof r.LastOpenPath, r.LastOpenPath);
+    profile.QueryString(app, "TvStandard", d.TvStandard, sizeof r.TvStandard, r.TvStandard);
+    r.DiscSize = profile.QueryLong(app, "DiscSize", d.DiscSize);
+    profile.QueryString(app, "Convert", d.Convert, sizeof r.Convert, r.Convert);
+    profile.QueryString(app, "Probe", d.Probe, sizeof r.Probe, r.Probe);
     profile.Close();
 }
 
@@ -61,6 +66,10 @@ void SaveSettings(const ProjectRecord& r, const char* programDir, std::uintptr_t
     profile.WriteLong(app, "BurnSpeed", r.BurnSpeed);
     profile.WriteLong(app, "BufferSize", r.BufferSize);
     profile.WriteString(app, "LastOpenPath", r.LastOpenPath);
+    profile.WriteString(app, "TvStandard", r.TvStandard);
+    profile.WriteLong(app, "DiscSize", r.DiscSize);
+    profile.WriteString(app, "Convert", r.Convert);
+    profile.WriteString(app, "Probe", r.Probe);
     profile.CommitUpdate();  // all keys in one replace of the file
     profile.Close();
 }

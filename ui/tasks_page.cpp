@@ -8,11 +8,14 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <utility>
 
 #include "burndeck/burndeck_resources.h"
 #include "devices/disk_helpers.h"
 #include "ui/run_window.h"
+#include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
+#include "jobs/media_probe.h"
 #include "jobs/project_record.h"
 #include "pm/pmcnr.h"
 #include "ui/choosers.h"
@@ -27,14 +30,26 @@ struct TitleSetRecord {
     ULONG vts;
     const char* name;
     ULONG sizeMB;
+    const char* length;  // points at lengthText
+    const char* use;     // "as is" or "converted"
     char path[kPathSize];
+    char lengthText[24];
+    TitleMedia media;
 };
 
 constexpr DetailColumn kTitleColumns[] = {
     {"VTS", CFA_ULONG, CFA_CENTER, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, vts)},
     {"Name", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, name)},
-    {"Size (MB)", CFA_ULONG, CFA_LEFT, CFA_HORZSEPARATOR, offsetof(TitleSetRecord, sizeMB)},
+    {"Size (MB)", CFA_ULONG, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, sizeMB)},
+    {"Length", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, length)},
+    {"Used", CFA_STRING, CFA_LEFT, CFA_HORZSEPARATOR, offsetof(TitleSetRecord, use)},
 };
+constexpr ULONG kTitleColumnCount = sizeof kTitleColumns / sizeof kTitleColumns[0];
+// The chooser's filters: video files (title file sequences by their first file), or any file.
+constexpr char kVideoPattern[] =
+    "*01.mpg *.mpg *.mpeg *.vob *.mp4 *.m4v *.mov *.mkv *.webm *.avi *.mts *.m2ts *.ts *.wmv *.3gp;;*";
+constexpr char kAsIs[] = "as is";
+constexpr char kConverted[] = "converted";
 
 struct ActionEntry {
     const char* text;
@@ -95,7 +110,7 @@ HWND TasksPage::OnInitDialog(HWND focus)
 {
     Filling = true;
     if (focus) {
-        SetupDetailsView(TitleList.Handle(), kTitleColumns, 3);
+        SetupDetailsView(TitleList.Handle(), kTitleColumns, kTitleColumnCount);
         for (const ActionEntry& action : kActions)
             Actions.Insert(action.text, LIT_END);
         Actions.Select(0);
@@ -172,10 +187,20 @@ void TasksPage::Refresh()
     if (!QueryFreeSpace(Record->WorkPath, &freeMiB))
         freeMiB = 0;
     std::uint32_t available = freeMiB + static_cast<std::uint32_t>(FolderSizeMB);
+    // With title sets to convert, what the disc will hold against its size; the work path
+    // must have that room too.
+    const DiscPlan plan = PlanShown();
     char space[32];
-    std::snprintf(space, sizeof space, "%u/%u", ListSizeMB, available);
+    bool room = ListSizeMB < available;
+    if (plan.converted > 0) {
+        const std::uint32_t disc = Record->DiscSize != 0 ? Record->DiscSize : kSingleLayerMiB;
+        std::snprintf(space, sizeof space, "%u/%u", plan.plannedMiB, disc);
+        room = plan.fits && plan.plannedMiB <= disc && plan.plannedMiB < available;
+    } else {
+        std::snprintf(space, sizeof space, "%u/%u", ListSizeMB, available);
+    }
     DiskSpace.SetText(space);
-    LONG colour = ListSizeMB < available ? CLR_PALEGRAY : CLR_YELLOW;
+    LONG colour = room ? CLR_PALEGRAY : CLR_YELLOW;
     WinSetPresParam(DiskSpace.Handle(), PP_BACKGROUNDCOLORINDEX, sizeof colour, &colour);
     ShowIdleStatus(*this, kTasksPage, StartBlockShown(), Jobs);
 }
@@ -210,6 +235,7 @@ BOOL TasksPage::CanLeave()
          r = QueryTitle(TitleList, r, CMA_NEXT)) {
         CopyField(Record->TitlePath[Record->TitleCount], r->path);
         Record->TitleSizeMB[Record->TitleCount] = r->sizeMB;
+        Record->TitleInfo[Record->TitleCount] = r->media;
         Record->TotalSizeMB += r->sizeMB;
         Record->TitleCount += 1;
     }
@@ -349,8 +375,8 @@ void TasksPage::OnAdd()
 {
     if (!RoomForTitleSet())
         return;
-    char pattern[kPathSize + 16];
-    std::snprintf(pattern, sizeof pattern, "%s/*01.mpg", Record->LastOpenPath);
+    char pattern[kPathSize + sizeof kVideoPattern];
+    std::snprintf(pattern, sizeof pattern, "%s/%s", Record->LastOpenPath, kVideoPattern);
     char chosen[kPathSize] = {};
     FileChooser chooser(bdres::DLG_FILE, pattern);
     if (!chooser.Choose(Window, chosen, sizeof chosen))
@@ -365,6 +391,15 @@ bool TasksPage::AddTitleSet(const char* path)
 {
     if (!RoomForTitleSet())
         return false;
+    // Without a prober every title set is taken as DVD-ready, as it is.
+    TitleMedia media{};
+    std::string reason;
+    if (Record->Probe[0] != '\0' && !ProbeTitleSet(Record->Probe, path, &media, &reason)) {
+        if (CApplication* app = GetApp())
+            app->ErrorBox(kDeckCaption, 0, "%s is not a video file that %s can read:\n%s", path, Record->Probe,
+                          reason.c_str());
+        return false;
+    }
     ULONG count = TitleSetCount();
     std::uint32_t mb = TitleSetSizeMiB(path);
 
@@ -377,6 +412,12 @@ bool TasksPage::AddTitleSet(const char* path)
     CopyField(record->path, path);
     record->name = record->path;
     record->sizeMB = mb;
+    record->media = media;
+    record->lengthText[0] = '\0';
+    if (media.probed)
+        FormatLength(media.durationMs, record->lengthText, sizeof record->lengthText);
+    record->length = record->lengthText;
+    record->use = kAsIs;
     RECORDINSERT insert{};
     insert.cb = sizeof insert;
     insert.pRecordOrder = CMA_END;
@@ -417,6 +458,9 @@ void TasksPage::MoveSelected(int direction)
     ULONG size = selected->sizeMB;
     selected->sizeMB = neighbour->sizeMB;
     neighbour->sizeMB = size;
+    std::swap(selected->media, neighbour->media);
+    std::swap(selected->lengthText, neighbour->lengthText);
+    Refresh();  // the first DVD-ready title set may have changed, and with it the TV standard
     MINIRECORDCORE* both[2] = {&selected->core, &neighbour->core};
     TitleList.SendMsg(CM_INVALIDATERECORD, MPFROMP(both), MPFROM2SHORT(2, CMA_TEXTCHANGED));
     TitleList.SendMsg(CM_SETRECORDEMPHASIS, MPFROMP(neighbour), MPFROM2SHORT(TRUE, CRA_SELECTED));
@@ -455,4 +499,45 @@ void TasksPage::MeasureAgain()
 {
     FolderSizeMB = -1;
     Refresh();
+}
+
+DiscPlan TasksPage::PlanShown()
+{
+    if (!Shown)
+        Shown = std::make_unique<ProjectRecord>();
+    CopyField(Shown->TvStandard, Record->TvStandard);
+    Shown->DiscSize = Record->DiscSize;
+    Shown->TitleCount = 0;
+    for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r && Shown->TitleCount < kMaxDvdTitleSets;
+         r = QueryTitle(TitleList, r, CMA_NEXT)) {
+        Shown->TitleSizeMB[Shown->TitleCount] = r->sizeMB;
+        Shown->TitleInfo[Shown->TitleCount] = r->media;
+        Shown->TitleCount += 1;
+    }
+    const DiscPlan plan = PlanDisc(*Shown);
+    // Whether each title set is converted follows from the standard, which the first DVD-ready
+    // title set may set.
+    std::uint32_t i = 0;
+    bool changed = false;
+    for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r && i < Shown->TitleCount;
+         r = QueryTitle(TitleList, r, CMA_NEXT), ++i) {
+        const char* use = ConvertsTitleSet(*Shown, i, plan.standard) ? kConverted : kAsIs;
+        changed = changed || use != r->use;
+        r->use = use;
+    }
+    if (changed)
+        TitleList.SendMsg(CM_INVALIDATERECORD, nullptr, MPFROM2SHORT(0, CMA_TEXTCHANGED));
+    return plan;
+}
+
+bool TasksPage::QueryTitleCells(ULONG index, std::string* length, std::string* use)
+{
+    TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST);
+    for (ULONG i = 0; r && i < index; ++i)
+        r = QueryTitle(TitleList, r, CMA_NEXT);
+    if (!r)
+        return false;
+    *length = r->length;
+    *use = r->use;
+    return true;
 }

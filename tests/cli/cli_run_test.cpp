@@ -137,7 +137,7 @@ protected:
         WriteFile(title_, std::string(3 << 20, 'v'));  // three MiB
         WriteFile(settings_,
                   "[General]\nWorkPath=" + work_ + "\nPrepare=" + FakeToolPath("fake_repair") +
-                      "\nAuthor=" + FakeToolPath("fake_author") + "\nDevAddr=0,1,0\n");
+                      "\nAuthor=" + FakeToolPath("fake_author") + "\nDevAddr=0,1,0\nProbe=\n");
     }
 
     struct Result {

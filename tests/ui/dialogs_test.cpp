@@ -113,7 +113,10 @@ TEST_F(UiDialogs, AddStartsInTheLastFolderWithTheTitlePatternAndRemembersTheFold
     ASSERT_TRUE(PumpUntil([&] { return Main()->Tasks()->TitleSetCount() == 1; }));
     ASSERT_EQ(files.Count(), 1u);
     EXPECT_EQ(files.directories[0], dir + "/video");
-    EXPECT_EQ(files.patterns[0], "*01.mpg");
+    // Video files, title file sequences by their first file, then any file.
+    EXPECT_EQ(files.patterns[0].rfind("*01.mpg *.mpg ", 0), 0u) << files.patterns[0];
+    EXPECT_NE(files.patterns[0].find(" *.mp4 "), std::string::npos) << files.patterns[0];
+    EXPECT_EQ(files.patterns[0].substr(files.patterns[0].size() - 2), ";*") << files.patterns[0];
     EXPECT_STREQ(Main()->Record().LastOpenPath, (dir + "/video").c_str());
 
     files.cancel = true;

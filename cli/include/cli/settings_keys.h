@@ -1,4 +1,4 @@
-// The sixteen keys of the settings file as the command line names them: reading a settings
+// The keys of the settings file as the command line names them: reading a settings
 // file of any name, and changing one key for a single run (--set KEY=VALUE). Nothing here ever
 // writes a settings file.
 #pragma once
@@ -12,7 +12,7 @@ struct ProjectRecord;
 // field. False with `error` naming the key and what is wrong.
 bool SetSetting(ProjectRecord* record, const std::string& key, const std::string& value, std::string& error);
 
-// Reads the sixteen keys from the settings file at `path` as the window program reads
+// Reads the keys from the settings file at `path` as the window program reads
 // BURNDECK.INI, a missing key giving its default; the work path defaults to the folder that
 // holds the file. The file must exist: it is never created. False with `error` saying why.
 bool LoadSettingsFile(ProjectRecord& record, const std::string& path, std::string& error);

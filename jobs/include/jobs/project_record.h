@@ -2,6 +2,8 @@
 // the settings, the project (title sets, name, chosen action) and the state of a run.
 #pragma once
 
+#include "jobs/title_media.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@ constexpr std::size_t kQuotedPathSize = 2 * kTargetSize;
 constexpr std::size_t kActionTextSize = 32;
 constexpr std::size_t kDevAddrSize = 8;
 constexpr std::size_t kDrvLetterSize = 2;
+constexpr std::size_t kTvStandardSize = 8;
 constexpr std::size_t kMaxTitleSets = 100;    // room in the record
 constexpr std::size_t kMaxDvdTitleSets = 99;  // what a disc holds: VTS_01 to VTS_99
 constexpr std::int32_t kNoPid = -1;
@@ -57,6 +60,13 @@ struct ProjectRecord {
     std::uint32_t TitleCount;
     std::uint32_t TitleSizeMB[kMaxTitleSets];
     char TitlePath[kMaxTitleSets][kPathSize];
+    // Video conversion: the TV standard ("PAL", "NTSC" or empty: from the title sets), the
+    // disc's size in MiB, ffmpeg and ffprobe; and what probing found in each title set.
+    char TvStandard[kTvStandardSize];
+    std::uint32_t DiscSize;
+    char Convert[kPathSize];
+    char Probe[kPathSize];
+    TitleMedia TitleInfo[kMaxTitleSets];
 };
 
 static_assert(std::atomic<std::int32_t>::is_always_lock_free);

@@ -1,4 +1,4 @@
-// Moving the sixteen settings between BURNDECK.INI in the program's directory and the record.
+// Moving the settings between BURNDECK.INI in the program's directory and the record.
 #pragma once
 
 #include "jobs/project_record.h"
@@ -33,5 +33,9 @@ struct SettingsDefaults {
     std::uint32_t BurnSpeed;
     std::uint32_t BufferSize;
     const char* LastOpenPath;
+    const char* TvStandard;
+    std::uint32_t DiscSize;
+    const char* Convert;
+    const char* Probe;
 };
 extern const SettingsDefaults kSettingsDefaults;  // WorkPath defaults to the program directory

@@ -215,7 +215,8 @@ ULONG RunPicker(HWND parent, HWND owner, FILEDLG* fd)
     } else {
         picker->setFileMode((fd->fl & FDS_SAVEAS_DIALOG) ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         picker->setAcceptMode((fd->fl & FDS_SAVEAS_DIALOG) ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        picker->setNameFilter(pattern);
+        // "a;;b": several filters to choose from, the first one shown.
+        picker->setNameFilters(pattern.split(QStringLiteral(";;")));
         if (!pattern.contains(QLatin1Char('*')) && !pattern.contains(QLatin1Char('?')))
             picker->selectFile(pattern);
     }

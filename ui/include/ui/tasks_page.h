@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "jobs/disc_plan.h"
 #include "jobs/start_rule.h"
 #include "jobs/title_size.h"
 #include "winlib/notebook.h"
@@ -36,14 +39,17 @@ public:
     // Why Start is not available, else how the last run ended.
     void GetStatusText(char* buffer, LONG size) override;
 
-    // Appends the title set whose first file is path; false, after an error box, when the list
-    // already holds the most title sets a disc can have.
+    // Appends the title set whose first file is path, probed as video; false, after an error
+    // box, when the list already holds the most title sets a disc can have or the file is no
+    // video the prober can read.
     bool AddTitleSet(const char* path);
     void DeleteSelected();
     // direction -1 Up, +1 Down.
     void MoveSelected(int direction);
     // Records in list order: VTS number, path and size of entry index; false past the end.
     bool QueryTitleSet(ULONG index, ULONG* vts, char* path, LONG pathSize, ULONG* sizeMB);
+    // The Length and Used cells of entry index; false past the end.
+    bool QueryTitleCells(ULONG index, std::string* length, std::string* use);
     ULONG TitleSetCount();
     bool SelectTitleSet(ULONG index);
     // Measures the project folder again (a run may have changed it) and refreshes the page.
@@ -61,6 +67,8 @@ private:
     void ReadProjectName(char* name, LONG size);
     // Why Start would not be available with what the page shows now.
     StartBlock StartBlockShown();
+    // The disc plan of the list as shown; marks each title set as used as it is or converted.
+    DiscPlan PlanShown();
 
     ProjectRecord* Record;
     const JobEngine* Jobs;
@@ -71,4 +79,5 @@ private:
     std::uint32_t ListSizeMB = 0;
     std::int32_t FolderSizeMB = -1;
     bool Filling = false;
+    std::unique_ptr<ProjectRecord> Shown;  // the list as a project, for planning the disc
 };

@@ -1,0 +1,151 @@
+#include "jobs/convert_step.h"
+
+#include "jobs/job_engine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::uint32_t Even(double value, std::uint32_t step)
+{
+    std::uint32_t n = static_cast<std::uint32_t>(value / step + 0.5) * step;
+    return n < 16 ? 16 : n;
+}
+
+}  // namespace
+
+PictureShape ShapeFor(const TitleMedia& media, TvStandard standard)
+{
+    PictureShape shape;
+    const bool ntsc = standard == TvStandard::kNtsc;
+    shape.frameHeight = ntsc ? 480 : 576;
+    double aspect = media.darDen != 0 ? static_cast<double>(media.darNum) / media.darDen : 4.0 / 3.0;
+    if (media.rotation == 90 || media.rotation == 270)
+        aspect = 1.0 / aspect;  // players turn the picture on its side
+    shape.wide = aspect >= 1.5;
+    const double frameAspect = shape.wide ? 16.0 / 9.0 : 4.0 / 3.0;
+
+    // Fields are kept when the source's field rate is the standard's: 25 frames of two fields
+    // (PAL) or 30000/1001 (NTSC).
+    bool sourceInterlaced = media.fieldOrder != FieldOrder::kProgressive;
+    bool sameRate = ntsc ? (media.rateNum == 30000 && media.rateDen == 1001)
+                         : (media.rateDen != 0 && media.rateNum == 25 * media.rateDen);
+    shape.interlaced = sourceInterlaced && sameRate;
+    shape.deinterlace = sourceInterlaced && !sameRate;
+    shape.topFirst = media.fieldOrder != FieldOrder::kBottomFirst;
+
+    // The whole picture with its proportions: bars above and below a wider one, beside a
+    // narrower one. Interlaced pictures keep whole field pairs (heights in fours).
+    std::uint32_t heightStep = shape.interlaced ? 4 : 2;
+    if (aspect >= frameAspect) {
+        shape.width = shape.frameWidth;
+        shape.height = std::min(shape.frameHeight, Even(shape.frameHeight * frameAspect / aspect, heightStep));
+    } else {
+        shape.height = shape.frameHeight;
+        shape.width = std::min(shape.frameWidth, Even(shape.frameWidth * aspect / frameAspect, 2));
+    }
+    return shape;
+}
+
+ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedia& media, TvStandard standard,
+                           const VideoRate& rate, int pass, const char* passLog)
+{
+    const PictureShape shape = ShapeFor(media, standard);
+    const bool ntsc = standard == TvStandard::kNtsc;
+    ArgVector args(ffmpeg);
+    args.Add("-nostdin").Add("-hide_banner").Add("-nostats").Add("-loglevel").Add("error");
+    args.Add("-progress").Add("pipe:2");
+    // "file:" keeps a name with a colon from being read as a protocol.
+    args.Add("-i").AddQuoted(std::string("file:") + path);
+    const bool silence = !media.hasAudio && pass != 1;
+    if (silence) {
+        // Players expect an audio track: silence as long as the video.
+        args.Add("-f").Add("lavfi").Add("-t").Addf("%.3f", static_cast<double>(media.durationMs) / 1000.0);
+        args.Add("-i").Add("anullsrc=r=48000:cl=stereo");
+    }
+    args.Add("-map").Add("0:v:0");
+    if (pass != 1)
+        args.Add("-map").Add(silence ? "1:a:0" : "0:a:0");
+    args.Add("-target").Add(ntsc ? "ntsc-dvd" : "pal-dvd");
+
+    std::string filters;
+    if (shape.deinterlace)
+        filters += "yadif=0:-1:0,";
+    filters += "scale=" + std::to_string(shape.width) + ":" + std::to_string(shape.height);
+    if (shape.interlaced)
+        filters += ":interl=1";
+    filters += ",pad=" + std::to_string(shape.frameWidth) + ":" + std::to_string(shape.frameHeight) +
+        ":(ow-iw)/2:(oh-ih)/2:black";
+    if (shape.interlaced)
+        filters += shape.topFirst ? ",setfield=tff" : ",setfield=bff";
+    filters += shape.wide ? ",setdar=16/9" : ",setdar=4/3";
+    args.Add("-vf").Add(filters);
+    args.Add("-aspect").Add(shape.wide ? "16:9" : "4:3");
+    if (shape.interlaced)
+        args.Add("-flags").Add("+ilme+ildct").Add("-top").Add(shape.topFirst ? "1" : "0");
+    // The same keys as -target sets, which a plain "-maxrate" would not replace.
+    args.Add("-b:v").Addf("%uk", rate.kbps).Add("-maxrate:v").Addf("%uk", rate.peakKbps);
+
+    if (pass == 1) {
+        args.Add("-pass").Add("1").Add("-passlogfile").AddQuoted(passLog).Add("-an").Add("-f").Add("null").Add("-");
+        return args;
+    }
+    if (pass == 2)
+        args.Add("-pass").Add("2").Add("-passlogfile").AddQuoted(passLog);
+    if (media.hasAudio && media.audioIsAc3)
+        args.Add("-c:a").Add("copy");
+    else
+        args.Add("-c:a").Add("ac3").Add("-b:a").Addf("%uk", kAudioKbps).Add("-ar").Add("48000").Add("-ac").Add("2");
+    args.Add("-f").Add("dvd").Add("pipe:1");
+    return args;
+}
+
+ConversionProgress::ConversionProgress(JobEngine& engine, std::uint64_t durationMs, unsigned vts)
+    : engine_(engine), durationMs_(durationMs), vts_(vts), start_(std::chrono::steady_clock::now())
+{}
+
+void ConversionProgress::SetPass(unsigned first, unsigned last)
+{
+    first_ = first;
+    last_ = last;
+    shown_ = -1;
+    start_ = std::chrono::steady_clock::now();
+}
+
+bool ConversionProgress::Line(const char* line)
+{
+    static constexpr const char* kKeys[] = {"frame=",       "fps=",          "stream_",     "bitrate=",
+                                            "total_size=",  "out_time_us=",  "out_time_ms=", "out_time=",
+                                            "dup_frames=",  "drop_frames=",  "speed=",      "progress="};
+    bool progressLine = false;
+    for (const char* key : kKeys)
+        if (std::strncmp(line, key, std::strlen(key)) == 0)
+            progressLine = true;
+    if (!progressLine)
+        return false;
+    unsigned long long us = 0;
+    if (std::sscanf(line, "out_time_us=%llu", &us) != 1 || durationMs_ == 0)
+        return true;
+    double done = static_cast<double>(us) / 1000.0 / static_cast<double>(durationMs_);
+    if (done > 1.0)
+        done = 1.0;
+    int percent = static_cast<int>(first_ + done * (last_ - first_));
+    if (percent == shown_)
+        return true;
+    shown_ = percent;
+    // Time left: the time so far stretched over what is left of this pass and the passes after it.
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    double passShare = static_cast<double>(last_ - first_) / 99.0;
+    double left = done > 0.0 ? elapsed * (1.0 - done) / done : 0.0;
+    if (last_ < 99 && passShare > 0)
+        left += elapsed / (done > 0.0 ? done : 1.0) * (99.0 - last_) / (last_ - first_);
+    unsigned seconds = static_cast<unsigned>(left + 0.5);
+    char text[48];
+    std::snprintf(text, sizeof text, "Converting VTS %u: ETA %u:%02u:%02u", vts_, seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    engine_.SetCreateProgress(static_cast<unsigned>(percent), text);
+    return true;
+}

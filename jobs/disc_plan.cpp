@@ -1,0 +1,154 @@
+#include "jobs/disc_plan.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr double kMiB = 1048576.0;
+// What the disc holds besides the title sets' streams: the file system and the IFO and BUP
+// files (a fixed part and a part per title set), and a reserve for the encoder missing its
+// average rate.
+constexpr double kFixedOverheadBytes = 2.0 * kMiB;
+constexpr double kPerTitleSetBytes = 0.25 * kMiB;
+constexpr double kRateReserve = 0.985;
+// The multiplex adds its pack and packet headers (about 1.5% of the streams) and a navigation
+// pack per group of pictures.
+constexpr double kMuxFactor = 1.02;
+constexpr double kNavKbps = 30.0;
+
+constexpr const char* kNtscCountries[] = {"US", "CA", "MX", "JP", "KR", "TW", "PH", "PR", "GU", "CO", "VE", "PE",
+                                          "EC", "CL", "BO", "SV", "GT", "HN", "NI", "PA", "CR", "DO", "CU", "BS",
+                                          "BZ", "JM", "TT", "BM", "MM", "BR", "AS", "VI", "MP", "FM", "MH", "PW"};
+
+std::uint32_t AudioKbps(const TitleMedia& media)
+{
+    if (media.hasAudio && media.audioIsAc3)
+        return media.audioKbps != 0 ? media.audioKbps : 448;
+    return kAudioKbps;
+}
+
+// The highest average the title set's video may have: the video limit, or what the multiplex
+// leaves beside its audio.
+std::uint32_t PeakKbps(const TitleMedia& media)
+{
+    double muxRoom = kMaxMuxKbps / kMuxFactor - kNavKbps - AudioKbps(media);
+    return static_cast<std::uint32_t>(std::min<double>(kMaxVideoKbps, muxRoom));
+}
+
+// Bytes of a converted title set of `seconds` at `videoKbps`.
+double ConvertedBytes(double seconds, double videoKbps, double audioKbps)
+{
+    return seconds * ((videoKbps + audioKbps) * kMuxFactor + kNavKbps) * 125.0;
+}
+
+}  // namespace
+
+TvStandard ParseTvStandard(const char* text)
+{
+    if (strcasecmp(text, "PAL") == 0)
+        return TvStandard::kPal;
+    if (strcasecmp(text, "NTSC") == 0)
+        return TvStandard::kNtsc;
+    return TvStandard::kUnknown;
+}
+
+const char* TvStandardName(TvStandard standard) { return standard == TvStandard::kNtsc ? "NTSC" : "PAL"; }
+
+TvStandard LocaleTvStandard()
+{
+    const char* locale = nullptr;
+    for (const char* name : {"LC_ALL", "LC_MEASUREMENT", "LANG"}) {
+        locale = std::getenv(name);
+        if (locale != nullptr && locale[0] != '\0')
+            break;
+    }
+    // "en_US.UTF-8": the country follows the underscore.
+    const char* underscore = locale != nullptr ? std::strchr(locale, '_') : nullptr;
+    if (underscore == nullptr)
+        return TvStandard::kPal;
+    for (const char* country : kNtscCountries)
+        if (std::strncmp(underscore + 1, country, 2) == 0)
+            return TvStandard::kNtsc;
+    return TvStandard::kPal;
+}
+
+TvStandard ProjectTvStandard(const ProjectRecord& record)
+{
+    TvStandard set = ParseTvStandard(record.TvStandard);
+    if (set != TvStandard::kUnknown)
+        return set;
+    for (std::uint32_t i = 0; i < record.TitleCount && i < kMaxTitleSets; ++i)
+        if (record.TitleInfo[i].probed && record.TitleInfo[i].dvdStandard != TvStandard::kUnknown)
+            return record.TitleInfo[i].dvdStandard;
+    return LocaleTvStandard();
+}
+
+bool ConvertsTitleSet(const ProjectRecord& record, std::uint32_t index, TvStandard standard)
+{
+    const TitleMedia& media = record.TitleInfo[index];
+    return media.probed && media.dvdStandard != standard;
+}
+
+DiscPlan PlanDisc(const ProjectRecord& record)
+{
+    DiscPlan plan;
+    plan.standard = ProjectTvStandard(record);
+    const std::uint32_t count = std::min<std::uint32_t>(record.TitleCount, kMaxTitleSets);
+    double capacity = (record.DiscSize != 0 ? record.DiscSize : kSingleLayerMiB) * kMiB;
+    double asIsBytes = 0, seconds = 0, audioBytes = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const TitleMedia& media = record.TitleInfo[i];
+        if (!ConvertsTitleSet(record, i, plan.standard)) {
+            asIsBytes += record.TitleSizeMB[i] * kMiB;
+            continue;
+        }
+        double t = static_cast<double>(media.durationMs) / 1000.0;
+        plan.converted += 1;
+        seconds += t;
+        audioBytes += ConvertedBytes(t, 0, AudioKbps(media));
+    }
+    if (plan.converted == 0) {
+        double total = asIsBytes / kMiB;
+        plan.plannedMiB = static_cast<std::uint32_t>(std::min(total, 4294967295.0));
+        return plan;
+    }
+    plan.convertedMinutes = static_cast<std::uint32_t>((seconds + 59.0) / 60.0);
+    double room = capacity * kRateReserve - kFixedOverheadBytes - kPerTitleSetBytes * count - asIsBytes;
+    // Solve ConvertedBytes summed over the converted title sets == room for one video rate.
+    double perKbps = seconds * kMuxFactor * 125.0;
+    double rate = room > audioBytes && perKbps > 0 ? (room - audioBytes) / perKbps : 0;
+    plan.fits = rate >= kMinVideoKbps;
+    plan.videoKbps = static_cast<std::uint32_t>(std::min(rate, 4294967295.0));
+    if (!plan.fits) {
+        // Minutes at the minimum rate with stereo audio.
+        double perSecond = ConvertedBytes(1.0, kMinVideoKbps, kAudioKbps);
+        plan.minutesFit = room > 0 ? static_cast<std::uint32_t>(room / perSecond / 60.0) : 0;
+    }
+    double planned = asIsBytes + kFixedOverheadBytes + kPerTitleSetBytes * count;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!ConvertsTitleSet(record, i, plan.standard))
+            continue;
+        const TitleMedia& media = record.TitleInfo[i];
+        VideoRate video = TitleVideoRate(record, i, plan);
+        planned += ConvertedBytes(static_cast<double>(media.durationMs) / 1000.0,
+                                  plan.fits ? video.kbps : kMinVideoKbps, AudioKbps(media));
+    }
+    plan.plannedMiB = static_cast<std::uint32_t>(std::min((planned + kMiB - 1) / kMiB, 4294967295.0));
+    return plan;
+}
+
+VideoRate TitleVideoRate(const ProjectRecord& record, std::uint32_t index, const DiscPlan& plan)
+{
+    VideoRate video;
+    video.peakKbps = PeakKbps(record.TitleInfo[index]);
+    if (plan.videoKbps >= video.peakKbps) {
+        video.kbps = video.peakKbps;
+        return video;
+    }
+    video.kbps = std::max(plan.videoKbps, kMinVideoKbps);
+    video.twoPass = true;
+    return video;
+}

@@ -1,0 +1,48 @@
+// Converting a title set that is not DVD-ready with ffmpeg: the picture's shape on the disc,
+// ffmpeg's arguments for a pass, and its progress lines turned into the first row's percent
+// and time left.
+#pragma once
+
+#include "jobs/disc_plan.h"
+#include "jobs/title_media.h"
+#include "process/arg_vector.h"
+
+#include <chrono>
+#include <cstdint>
+
+class JobEngine;
+
+struct PictureShape {
+    std::uint32_t frameWidth = 720, frameHeight = 576;  // the DVD frame
+    std::uint32_t width = 0, height = 0;                // the scaled picture inside it, centred
+    bool wide = false;                                  // 16:9, else 4:3
+    bool interlaced = false;                            // fields kept as they come
+    bool topFirst = true;
+    bool deinterlace = false;  // interlaced at a field rate the standard does not have
+};
+
+PictureShape ShapeFor(const TitleMedia& media, TvStandard standard);
+
+// ffmpeg's arguments for `path`: `pass` 0 is a single pass writing the program stream to its
+// standard output; 1 the analysing pass (nothing written but `passLog`), 2 the pass after it.
+ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedia& media, TvStandard standard,
+                           const VideoRate& rate, int pass, const char* passLog);
+
+// ffmpeg's "-progress" lines ("out_time_us=1520000", "progress=continue", ...). Line is true for
+// such a line, and moves the first row: `first` to `last` percent over the title set's length,
+// with the time left.
+class ConversionProgress {
+public:
+    ConversionProgress(JobEngine& engine, std::uint64_t durationMs, unsigned vts);
+    void SetPass(unsigned first, unsigned last);
+    void SetVts(unsigned vts) { vts_ = vts; }
+    bool Line(const char* line);
+
+private:
+    JobEngine& engine_;
+    std::uint64_t durationMs_;
+    unsigned vts_;
+    unsigned first_ = 0, last_ = 99;
+    int shown_ = -1;
+    std::chrono::steady_clock::time_point start_;
+};

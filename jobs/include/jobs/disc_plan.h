@@ -1,0 +1,54 @@
+// What a project's title sets become on the disc: the TV standard, which title sets are
+// converted, the video bitrate that fills the disc and whether the conversion takes two passes.
+#pragma once
+
+#include "jobs/project_record.h"
+
+#include <cstdint>
+
+// Disc sizes in whole MiB: a single-layer DVD (4,700,372,992 bytes) and a double-layer one
+// (8,543,666,176 bytes).
+constexpr std::uint32_t kSingleLayerMiB = 4482;
+constexpr std::uint32_t kDoubleLayerMiB = 8147;
+
+// Rates in kb/s. The video may peak at 9.8 Mb/s and the whole multiplex at 10.08 Mb/s; below
+// the minimum a converted picture is not worth watching.
+constexpr std::uint32_t kMaxVideoKbps = 9800;
+constexpr std::uint32_t kMaxMuxKbps = 10080;
+constexpr std::uint32_t kMinVideoKbps = 1000;
+constexpr std::uint32_t kAudioKbps = 192;
+
+// The standard the TvStandard setting names ("PAL" or "NTSC", in any case); unknown for anything else.
+TvStandard ParseTvStandard(const char* text);
+const char* TvStandardName(TvStandard standard);  // "PAL", "NTSC"
+// From the country of the locale (LC_ALL, then LANG): NTSC for the countries that broadcast it,
+// else PAL.
+TvStandard LocaleTvStandard();
+// The project's standard: the setting, else that of the first DVD-ready title set, else the
+// locale's.
+TvStandard ProjectTvStandard(const ProjectRecord& record);
+
+// Whether title set `index` is converted: probed and not DVD-ready for `standard`.
+bool ConvertsTitleSet(const ProjectRecord& record, std::uint32_t index, TvStandard standard);
+
+// The video bitrate of a converted title set and the peak it may reach.
+struct VideoRate {
+    std::uint32_t kbps = 0;
+    std::uint32_t peakKbps = 0;
+    bool twoPass = false;  // the disc, not the DVD limit, sets the rate
+};
+
+struct DiscPlan {
+    TvStandard standard = TvStandard::kUnknown;
+    std::uint32_t converted = 0;  // title sets to convert
+    bool fits = true;             // every converted title set gets at least the minimum rate
+    std::uint32_t videoKbps = 0;  // the rate the disc leaves for the converted title sets
+    std::uint32_t plannedMiB = 0; // what the disc will hold
+    std::uint32_t convertedMinutes = 0;  // length of the converted title sets, rounded up
+    std::uint32_t minutesFit = 0; // what fits at the minimum rate, when they do not
+};
+
+// Plans the disc of the project's title sets with DiscSize (0: a single-layer disc).
+DiscPlan PlanDisc(const ProjectRecord& record);
+// The rate of title set `index` under `plan`.
+VideoRate TitleVideoRate(const ProjectRecord& record, std::uint32_t index, const DiscPlan& plan);

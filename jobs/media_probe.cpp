@@ -1,0 +1,268 @@
+#include "jobs/media_probe.h"
+
+#include "jobs/step_tools.h"
+#include "process/pipeline.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+struct Fraction {
+    std::uint32_t num = 0;
+    std::uint32_t den = 0;
+};
+
+// "16:9", "30000/1001" or "25"; zero for "N/A", "0/0" and other non-answers.
+Fraction ParseFraction(std::string_view text)
+{
+    Fraction f;
+    std::string value(text);
+    unsigned long a = 0, b = 1;
+    char separator = 0;
+    int fields = std::sscanf(value.c_str(), "%lu%c%lu", &a, &separator, &b);
+    if (fields == 1)
+        b = 1;
+    else if (fields != 3 || (separator != ':' && separator != '/'))
+        return f;
+    if (a == 0 || b == 0 || a > 0xFFFFFFFFu || b > 0xFFFFFFFFu)
+        return f;
+    f.num = static_cast<std::uint32_t>(a);
+    f.den = static_cast<std::uint32_t>(b);
+    return f;
+}
+
+// One stream section's keys, as far as they matter here.
+struct StreamKeys {
+    std::string type, codec, fieldOrder;
+    std::uint32_t width = 0, height = 0, sampleRate = 0, bitRate = 0;
+    Fraction rate, sar, dar;
+    int rotation = 0;
+    bool coverPicture = false;
+};
+
+std::uint32_t ParseCount(std::string_view text)
+{
+    std::string value(text);
+    char* end = nullptr;
+    unsigned long n = std::strtoul(value.c_str(), &end, 10);
+    return end != value.c_str() && n <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(n) : 0;
+}
+
+void TakeStreamKey(StreamKeys& s, std::string_view key, std::string_view value)
+{
+    if (key == "codec_type")
+        s.type = value;
+    else if (key == "codec_name")
+        s.codec = value;
+    else if (key == "width")
+        s.width = ParseCount(value);
+    else if (key == "height")
+        s.height = ParseCount(value);
+    else if (key == "r_frame_rate")
+        s.rate = ParseFraction(value);
+    else if (key == "sample_aspect_ratio")
+        s.sar = ParseFraction(value);
+    else if (key == "display_aspect_ratio")
+        s.dar = ParseFraction(value);
+    else if (key == "field_order")
+        s.fieldOrder = value;
+    else if (key == "sample_rate")
+        s.sampleRate = ParseCount(value);
+    else if (key == "bit_rate")
+        s.bitRate = ParseCount(value);
+    else if (key == "DISPOSITION:attached_pic")
+        s.coverPicture = value == "1";
+    else if (key == "rotation" || key == "TAG:rotate")
+        s.rotation = std::atoi(std::string(value).c_str());
+}
+
+bool Is(std::uint32_t w, std::uint32_t h, std::uint32_t width, std::uint32_t height)
+{
+    return w == width && h == height;
+}
+
+// The TV standard whose DVD sizes and rate the video has, or unknown.
+TvStandard DvdShape(const StreamKeys& v)
+{
+    if (v.codec != "mpeg2video")
+        return TvStandard::kUnknown;
+    std::uint32_t w = v.width, h = v.height;
+    if (v.rate.num == 25 && v.rate.den == 1 &&
+        (Is(w, h, 720, 576) || Is(w, h, 704, 576) || Is(w, h, 352, 576) || Is(w, h, 352, 288)))
+        return TvStandard::kPal;
+    if (v.rate.num == 30000 && v.rate.den == 1001 &&
+        (Is(w, h, 720, 480) || Is(w, h, 704, 480) || Is(w, h, 352, 480) || Is(w, h, 352, 240)))
+        return TvStandard::kNtsc;
+    return TvStandard::kUnknown;
+}
+
+bool IsDvdAudio(const StreamKeys& a)
+{
+    return a.sampleRate == 48000 &&
+        (a.codec == "ac3" || a.codec == "mp2" || a.codec == "pcm_dvd" || a.codec == "dts");
+}
+
+class CollectSink : public LineSink {
+public:
+    void Line(const char* line) override
+    {
+        std::string_view text(line);
+        if (text.empty())
+            return;
+        if (text.front() == '[' || LooksLikeKey(text)) {
+            output += line;
+            output += '\n';
+        } else if (errors.size() < 512) {
+            errors += errors.empty() ? "" : "\n";
+            errors += line;
+        }
+    }
+    std::string output;
+    std::string errors;
+
+private:
+    // ffprobe's keys are lower case words with '_' or "TAG:"/"DISPOSITION:" in front.
+    static bool LooksLikeKey(std::string_view text)
+    {
+        std::size_t equals = text.find('=');
+        if (equals == std::string_view::npos || equals == 0)
+            return false;
+        for (std::size_t i = 0; i < equals; ++i) {
+            char c = text[i];
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':'))
+                return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+bool ParseProbeOutput(const std::string& text, TitleMedia* media)
+{
+    *media = TitleMedia{};
+    StreamKeys video, audio, current;
+    bool haveVideo = false, haveAudio = false, inStream = false;
+    std::string formatName;
+    double duration = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        if (line == "[STREAM]") {
+            current = StreamKeys{};
+            inStream = true;
+            continue;
+        }
+        if (line == "[/STREAM]") {
+            inStream = false;
+            if (current.type == "video" && !current.coverPicture && !haveVideo) {
+                video = current;
+                haveVideo = true;
+            } else if (current.type == "audio" && !haveAudio) {
+                audio = current;
+                haveAudio = true;
+            }
+            continue;
+        }
+        std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        std::string_view key = line.substr(0, equals), value = line.substr(equals + 1);
+        if (inStream)
+            TakeStreamKey(current, key, value);
+        else if (key == "format_name")
+            formatName = value;
+        else if (key == "duration")
+            duration = std::atof(std::string(value).c_str());
+    }
+    if (!haveVideo || video.width == 0 || video.height == 0 || !(duration > 0) || video.rate.num == 0)
+        return false;
+
+    TitleMedia& m = *media;
+    m.probed = true;
+    m.width = video.width;
+    m.height = video.height;
+    m.rateNum = video.rate.num;
+    m.rateDen = video.rate.den;
+    if (video.dar.num != 0) {
+        m.darNum = video.dar.num;
+        m.darDen = video.dar.den;
+    } else {
+        // No aspect given: the pixels' shape (square when unknown) over the coded size.
+        std::uint64_t sn = video.sar.num != 0 ? video.sar.num : 1, sd = video.sar.num != 0 ? video.sar.den : 1;
+        std::uint64_t n = sn * video.width, d = sd * video.height;
+        while (n > 0xFFFFFFFFu || d > 0xFFFFFFFFu) {
+            n >>= 1;
+            d >>= 1;
+        }
+        m.darNum = static_cast<std::uint32_t>(n);
+        m.darDen = static_cast<std::uint32_t>(d);
+    }
+    int turn = ((video.rotation % 360) + 360) % 360;
+    m.rotation = static_cast<std::uint16_t>(turn == 90 || turn == 180 || turn == 270 ? turn : 0);
+    if (video.fieldOrder == "tt" || video.fieldOrder == "tb")
+        m.fieldOrder = FieldOrder::kTopFirst;
+    else if (video.fieldOrder == "bb" || video.fieldOrder == "bt")
+        m.fieldOrder = FieldOrder::kBottomFirst;
+    m.hasAudio = haveAudio;
+    m.audioIsAc3 = haveAudio && audio.codec == "ac3" && audio.sampleRate == 48000;
+    m.audioKbps = haveAudio ? audio.bitRate / 1000 : 0;
+    m.durationMs = static_cast<std::uint64_t>(std::llround(duration * 1000.0));
+    // Only a program stream reaches the authoring tool as it is; a transport stream of the same
+    // video would need remultiplexing anyway.
+    if (formatName == "mpeg" && (!haveAudio || IsDvdAudio(audio)))
+        m.dvdStandard = DvdShape(video);
+    return true;
+}
+
+bool ProbeTitleSet(const char* probe, const char* path, TitleMedia* media, std::string* error)
+{
+    *media = TitleMedia{};
+    std::atomic<std::int32_t> none{StepRegistry::kNone};
+    StepRegistry tools(none);
+    Pipeline step(tools, kMessagePipeSize);
+    if (!step.Open()) {
+        *error = "no pipe for ffprobe";
+        return false;
+    }
+    ArgVector args(probe);
+    args.Add("-v").Add("error").Add("-of").Add("default");
+    args.Add("-show_entries").Add(
+        "format=format_name,duration:stream=codec_type,codec_name,width,height,r_frame_rate,"
+        "sample_aspect_ratio,display_aspect_ratio,field_order,sample_rate,bit_rate:"
+        "stream_disposition=attached_pic:stream_side_data=rotation:stream_tags=rotate");
+    // "file:" keeps a name with a colon from being read as a protocol.
+    args.Add("-i").AddQuoted(std::string("file:") + path);
+    using End = Pipeline::End;
+    if (!step.Start(args, {End::kNul, End::kMessages, End::kMessages})) {
+        *error = std::string("cannot start ") + probe + ": " + std::strerror(errno);
+        return false;
+    }
+    CollectSink sink;
+    LineSplitter splitter(sink, LineSplitter::Options{LineSplitter::kMaxLineSize, false});
+    step.ReadMessages(splitter);
+    step.EndStep();
+    ChildEnd end = step.Reap(0, false);
+    if (end.Ok() && ParseProbeOutput(sink.output, media))
+        return true;
+    *media = TitleMedia{};
+    *error = sink.errors.empty() ? "it holds no video stream with a length" : sink.errors;
+    return false;
+}
+
+void FormatLength(std::uint64_t durationMs, char* buffer, std::size_t size)
+{
+    std::uint64_t seconds = (durationMs + 500) / 1000;
+    std::snprintf(buffer, size, "%llu:%02u:%02u", static_cast<unsigned long long>(seconds / 3600),
+                  static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
+}
