@@ -117,9 +117,9 @@ void ConversionProgress::SetPass(unsigned first, unsigned last)
 
 bool ConversionProgress::Line(const char* line)
 {
-    static constexpr const char* kKeys[] = {"frame=",       "fps=",          "stream_",     "bitrate=",
-                                            "total_size=",  "out_time_us=",  "out_time_ms=", "out_time=",
-                                            "dup_frames=",  "drop_frames=",  "speed=",      "progress="};
+    static constexpr const char* kKeys[] = {
+        "frame=",       "fps=",      "stream_",     "bitrate=",     "total_size=", "out_time_us=",
+        "out_time_ms=", "out_time=", "dup_frames=", "drop_frames=", "speed=",      "progress="};
     bool progressLine = false;
     for (const char* key : kKeys)
         if (std::strncmp(line, key, std::strlen(key)) == 0)

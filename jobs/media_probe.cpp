@@ -104,8 +104,7 @@ TvStandard DvdShape(const StreamKeys& v)
 
 bool IsDvdAudio(const StreamKeys& a)
 {
-    return a.sampleRate == 48000 &&
-        (a.codec == "ac3" || a.codec == "mp2" || a.codec == "pcm_dvd" || a.codec == "dts");
+    return a.sampleRate == 48000 && (a.codec == "ac3" || a.codec == "mp2" || a.codec == "pcm_dvd" || a.codec == "dts");
 }
 
 class CollectSink : public LineSink {
@@ -237,10 +236,10 @@ bool ProbeTitleSet(const char* probe, const char* path, TitleMedia* media, std::
     }
     ArgVector args(probe);
     args.Add("-v").Add("error").Add("-of").Add("default");
-    args.Add("-show_entries").Add(
-        "format=format_name,duration:stream=codec_type,codec_name,width,height,r_frame_rate,"
-        "sample_aspect_ratio,display_aspect_ratio,field_order,sample_rate,bit_rate:"
-        "stream_disposition=attached_pic:stream_side_data=rotation:stream_tags=rotate");
+    args.Add("-show_entries")
+        .Add("format=format_name,duration:stream=codec_type,codec_name,width,height,r_frame_rate,"
+             "sample_aspect_ratio,display_aspect_ratio,field_order,sample_rate,bit_rate:"
+             "stream_disposition=attached_pic:stream_side_data=rotation:stream_tags=rotate");
     // "file:" keeps a name with a colon from being read as a protocol.
     args.Add("-i").AddQuoted(std::string("file:") + path);
     using End = Pipeline::End;

@@ -371,3 +371,33 @@ TEST_F(CliRun, CreateWithTheRealToolsMakesAVideoTsThatDvdauthorAccepted)
     EXPECT_TRUE(Has(Messages(r.out), "INFO: TV standard: pal")) << r.out;
     EXPECT_NE(r.err.find("create: 100% Done."), std::string::npos) << r.err;
 }
+
+TEST_F(CliRun, CreateConvertsAVideoFileAndRefusesOneThatIsNone)
+{
+    for (const char* tool : {"ffmpeg", "ffprobe", "dvdauthor"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    unsetenv("VIDEO_FORMAT");
+    const std::string clip = scratch_ / "in/phone clip.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=640x360:rate=30 -t 1 -c:v libx264 "
+                           "-pix_fmt yuv420p -y '" +
+                           clip + "'")
+                              .c_str()),
+              0);
+    const std::vector<std::string> video = {"--set", "Probe=ffprobe",    "--set", "Convert=ffmpeg",
+                                            "--set", "Author=dvdauthor", "--set", "TvStandard=NTSC"};
+    std::vector<std::string> args = video;
+    args.insert(args.end(), {"create", clip});
+    Result r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(Messages(r.out), "INFO: TV standard: ntsc")) << r.out;
+    EXPECT_NE(r.err.find("create: 100% Done."), std::string::npos) << r.err;
+
+    args = video;
+    args.insert(args.end(), {"create", clip, title_});
+    r = Run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("burndeck-cli: the title file " + title_ + " is not a video file that ffprobe can read: "),
+              std::string::npos)
+        << r.err;
+}

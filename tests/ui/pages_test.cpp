@@ -411,3 +411,50 @@ TEST_F(UiDrop, AProjectFolderDroppedWhileBurnFolderIsChosenBecomesTheWorkPathAnd
                                            MPFROM2SHORT(0, LIT_FIRST), MPFROMP("Other"))),
               0);
 }
+
+TEST_F(UiTest, AddProbesEachFileAndTheListShowsItsLengthAndWhetherItIsConverted)
+{
+    if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    StartApp(true);
+    CopyField(Main()->Record().Probe, "ffprobe");
+    CopyField(Main()->Record().TvStandard, "");
+    Main()->Record().DiscSize = 4482;
+    TasksPage* tasks = Main()->Tasks();
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=640x360:rate=30 -t 3 -c:v libx264 "
+                           "-pix_fmt yuv420p -y '" +
+                           dir +
+                           "/phone.mp4' && ffmpeg -loglevel error -f lavfi -i testsrc=size=720x480:rate=30000/1001 "
+                           "-t 1 -target ntsc-dvd -y '" +
+                           dir + "/ready01.mpg'")
+                              .c_str()),
+              0);
+    WriteBytes(dir + "/notes.txt", 100);
+    ASSERT_TRUE(tasks->AddTitleSet((dir + "/phone.mp4").c_str()));
+    EXPECT_FALSE(tasks->AddTitleSet((dir + "/notes.txt").c_str()));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].rfind(dir + "/notes.txt is not a video file that ffprobe can read:\n", 0), 0u)
+        << boxes.texts[0];
+    ASSERT_TRUE(tasks->AddTitleSet((dir + "/ready01.mpg").c_str()));
+    EXPECT_EQ(tasks->TitleSetCount(), 2u);
+
+    // The NTSC title set sets the standard: it is used as it is, the phone clip converted.
+    std::string length, use;
+    ASSERT_TRUE(tasks->QueryTitleCells(0, &length, &use));
+    EXPECT_EQ(length + " " + use, "0:00:03 converted");
+    ASSERT_TRUE(tasks->QueryTitleCells(1, &length, &use));
+    EXPECT_EQ(length + " " + use, "0:00:01 as is");
+    // The disc space is what the disc will hold against the disc size.
+    char space[32] = {};
+    WinQueryDlgItemText(tasks->Window, bdres::ID_DISK_SPACE, sizeof space, space);
+    EXPECT_EQ(std::string(space).substr(std::string(space).find('/')), "/4482") << space;
+    tasks->CanLeave();
+    EXPECT_TRUE(Main()->Record().TitleInfo[0].probed);
+    EXPECT_EQ(Main()->Record().TitleInfo[1].dvdStandard, TvStandard::kNtsc);
+
+    // With PAL set, the NTSC title set is converted too.
+    CopyField(Main()->Record().TvStandard, "PAL");
+    tasks->Refresh();
+    ASSERT_TRUE(tasks->QueryTitleCells(1, &length, &use));
+    EXPECT_EQ(use, "converted");
+}

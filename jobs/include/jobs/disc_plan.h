@@ -40,12 +40,12 @@ struct VideoRate {
 
 struct DiscPlan {
     TvStandard standard = TvStandard::kUnknown;
-    std::uint32_t converted = 0;  // title sets to convert
-    bool fits = true;             // every converted title set gets at least the minimum rate
-    std::uint32_t videoKbps = 0;  // the rate the disc leaves for the converted title sets
-    std::uint32_t plannedMiB = 0; // what the disc will hold
+    std::uint32_t converted = 0;         // title sets to convert
+    bool fits = true;                    // every converted title set gets at least the minimum rate
+    std::uint32_t videoKbps = 0;         // the rate the disc leaves for the converted title sets
+    std::uint32_t plannedMiB = 0;        // what the disc will hold
     std::uint32_t convertedMinutes = 0;  // length of the converted title sets, rounded up
-    std::uint32_t minutesFit = 0; // what fits at the minimum rate, when they do not
+    std::uint32_t minutesFit = 0;        // what fits at the minimum rate, when they do not
 };
 
 // Plans the disc of the project's title sets with DiscSize (0: a single-layer disc).

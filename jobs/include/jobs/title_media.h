@@ -15,13 +15,13 @@ struct TitleMedia {
     TvStandard dvdStandard;
     FieldOrder fieldOrder;
     bool hasAudio;
-    bool audioIsAc3;           // AC-3 at 48 kHz, copied as it is
-    std::uint16_t rotation;    // 0, 90, 180 or 270 degrees, clockwise, as players turn the picture
-    std::uint32_t width;       // coded size
+    bool audioIsAc3;         // AC-3 at 48 kHz, copied as it is
+    std::uint16_t rotation;  // 0, 90, 180 or 270 degrees, clockwise, as players turn the picture
+    std::uint32_t width;     // coded size
     std::uint32_t height;
-    std::uint32_t rateNum;     // frame rate
+    std::uint32_t rateNum;  // frame rate
     std::uint32_t rateDen;
-    std::uint32_t darNum;      // display aspect of the coded picture (before turning)
+    std::uint32_t darNum;  // display aspect of the coded picture (before turning)
     std::uint32_t darDen;
     std::uint32_t audioKbps;   // of the first audio stream, 0 when not known
     std::uint64_t durationMs;  // of the whole file

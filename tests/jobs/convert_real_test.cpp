@@ -1,0 +1,245 @@
+// Converting title sets with the real ffprobe, ffmpeg and dvdauthor: short clips of the kinds
+// people bring (phone, camcorder, screen recordings), next to a DVD-ready one.
+#include "engine_fixture.h"
+#include "jobs/disc_plan.h"
+#include "jobs/media_probe.h"
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool OnPath(const char* program)
+{
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// What ffprobe says of a stream of a VOB, as "key=value" lines.
+std::string ProbeVob(const std::string& path, const char* stream)
+{
+    const std::string out = path + ".probe";
+    Shell(std::string("ffprobe -v error -count_frames -select_streams ") + stream +
+          " -show_entries stream=codec_name,width,height,r_frame_rate,display_aspect_ratio,field_order,sample_rate,"
+          "nb_read_frames -of default=noprint_wrappers=1 '" +
+          path + "' > '" + out + "'");
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Value(const std::string& text, const std::string& key)
+{
+    std::size_t at = text.find(key + "=");
+    if (at == std::string::npos)
+        return "";
+    at += key.size() + 1;
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+// Children of this process that are still there (reaped ones are not).
+int LiveChildren()
+{
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = proc ? readdir(proc) : nullptr) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        std::size_t close = line.rfind(')');
+        int ppid = 0;
+        char state = 0;
+        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+            ppid == getpid())
+            ++count;
+    }
+    if (proc)
+        closedir(proc);
+    return count;
+}
+
+class JobsConvert : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"ffmpeg", "ffprobe", "dvdauthor"})
+            if (!OnPath(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        unsetenv("VIDEO_FORMAT");
+        CopyField(record_.Prepare, VobmendPath().c_str());
+        CopyField(record_.Author, "dvdauthor");
+        CopyField(record_.Convert, "ffmpeg");
+        CopyField(record_.Probe, "ffprobe");
+        CopyField(record_.TvStandard, "PAL");
+        record_.DiscSize = kSingleLayerMiB;
+    }
+
+    // Probes `path` as Add does and adds it; false when the prober refused it.
+    bool Add(const std::string& path, std::string* reason = nullptr)
+    {
+        std::string why;
+        TitleMedia media;
+        if (!ProbeTitleSet(record_.Probe, path.c_str(), &media, &why)) {
+            if (reason)
+                *reason = why;
+            return false;
+        }
+        record_.TitleInfo[record_.TitleCount] = media;
+        AddTitleSet(path, 1);
+        return true;
+    }
+
+    void Create()
+    {
+        record_.SelectedActions.store(kActionCreate);
+        std::thread worker([&] { engine_.RunJob(); });
+        worker.join();
+    }
+
+    std::string Clip(const std::string& name, const std::string& ffmpegArgs)
+    {
+        const std::string path = scratch_ / name;
+        EXPECT_TRUE(Shell("ffmpeg -loglevel error -y " + ffmpegArgs + " '" + path + "'")) << name;
+        return path;
+    }
+};
+
+TEST_F(JobsConvert, EveryKindOfInputBecomesATitleSetOfTheStandardsShape)
+{
+    struct Case {
+        const char* name;
+        std::string args;
+        const char* aspect;
+        const char* fieldOrder;
+        int frames;  // at 25 per second
+        bool converted;
+    };
+    const Case cases[] = {
+        {"h264.mp4",
+         "-f lavfi -i testsrc2=size=640x360:rate=30 -f lavfi -i sine=sample_rate=44100 -t 2 -c:v libx264 "
+         "-pix_fmt yuv420p -c:a aac",
+         "16:9", "progressive", 50, true},
+        {"silent-4x3.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -c:v libx264 -pix_fmt yuv420p", "4:3",
+         "progressive", 50, true},
+        {"portrait.mp4",
+         "-f lavfi -i testsrc2=size=360x640:rate=30 -f lavfi -i sine -t 1 -c:v libx264 -pix_fmt yuv420p -c:a aac",
+         "4:3", "progressive", 25, true},
+        {"camcorder-1080i.mts",
+         "-f lavfi -i testsrc2=size=1920x1080:rate=50 -f lavfi -i sine=sample_rate=48000 -t 1 -vf "
+         "tinterlace=interleave_top,fieldorder=tff -c:v mpeg2video -flags +ilme+ildct -top 1 -b:v 8M -c:a ac3",
+         "16:9", "tt", 25, true},
+        {"dvd-ready.mpg", "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 -t 2 "
+                          "-target pal-dvd -aspect 4:3",
+         "4:3", "", 50, false},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(Add(Clip(c.name, c.args))) << c.name;
+    for (std::uint32_t i = 0; i < record_.TitleCount; ++i)
+        EXPECT_EQ(ConvertsTitleSet(record_, i, TvStandard::kPal), cases[i].converted) << cases[i].name;
+    Create();
+    ASSERT_EQ(ui_.LastText(0), "Done.");
+    // One line for each title set converted; the DVD-ready one went through the repair tool.
+    int converting = 0;
+    bool repaired = false;
+    for (const std::string& log : ui_.Logs()) {
+        converting += log.rfind("DECK: Converting " + scratch_.Path(), 0) == 0;
+        repaired = repaired || log.rfind("VOBMEND: ", 0) == 0;
+    }
+    EXPECT_EQ(converting, 4);
+    EXPECT_TRUE(ui_.Contains("log:DECK: Converting " + (scratch_ / "portrait.mp4") + " to PAL 4:3 at 9660 kb/s"));
+    EXPECT_TRUE(repaired);
+
+    for (std::uint32_t i = 0; i < record_.TitleCount; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        char vob[64];
+        std::snprintf(vob, sizeof vob, "/VIDEO_TS/VTS_%02u_1.VOB", i + 1);
+        const std::string video = ProbeVob(Target() + vob, "v:0");
+        EXPECT_EQ(Value(video, "codec_name"), "mpeg2video");
+        EXPECT_EQ(Value(video, "width") + "x" + Value(video, "height"), "720x576");
+        EXPECT_EQ(Value(video, "r_frame_rate"), "25/1");
+        EXPECT_EQ(Value(video, "display_aspect_ratio"), c.aspect);
+        if (c.converted) {
+            EXPECT_EQ(Value(video, "field_order"), c.fieldOrder);
+        }
+        int frames = std::atoi(Value(video, "nb_read_frames").c_str());
+        EXPECT_LE(std::abs(frames - c.frames), 2) << frames;
+        const std::string audio = ProbeVob(Target() + vob, "a:0");
+        EXPECT_EQ(Value(audio, "codec_name"), "ac3");
+        EXPECT_EQ(Value(audio, "sample_rate"), "48000");
+    }
+    // dvdauthor was told the aspect by the stream itself.
+    for (const std::string& log : ui_.Logs())
+        EXPECT_EQ(log.find("unknown mpeg2 aspect ratio"), std::string::npos) << log;
+}
+
+TEST_F(JobsConvert, ATextFileAndATruncatedClipAreRefusedWithTheProbersReason)
+{
+    const std::string text = scratch_ / "notes.txt";
+    ASSERT_TRUE(WriteFile(text, "not a video\n"));
+    const std::string clip = Clip("cut.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -c:v libx264");
+    ASSERT_EQ(truncate(clip.c_str(), 4000), 0);
+    for (const std::string& path : {text, clip}) {
+        std::string reason;
+        EXPECT_FALSE(Add(path, &reason)) << path;
+        EXPECT_FALSE(reason.empty()) << path;
+    }
+    EXPECT_EQ(record_.TitleCount, 0u);
+}
+
+TEST_F(JobsConvert, AnInputThatFailsToDecodeFailsTheCreation)
+{
+    // Probed whole, then cut: ffmpeg meets the damage during the conversion.
+    const std::string clip = Clip("late.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -c:v libx264");
+    ASSERT_TRUE(Add(clip));
+    ASSERT_TRUE(WriteFile(clip, "gone\n"));
+    Create();
+    EXPECT_EQ(ui_.LastText(0), "Failed.");
+    EXPECT_TRUE(ui_.Contains("log:DECK: ffmpeg failed with exit code 1 !") ||
+                ui_.Contains("log:DECK: dvdauthor failed with exit code 1 !"));
+}
+
+TEST_F(JobsConvert, TooLongForTheDiscIsRefusedBeforeAnythingIsConverted)
+{
+    ASSERT_TRUE(Add(Clip("short.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25 -t 1 -c:v libx264")));
+    record_.TitleInfo[0].durationMs = 3'600'000;  // as if an hour long
+    record_.DiscSize = 100;
+    MakeDirs(Target() + "/VIDEO_TS");
+    ASSERT_TRUE(WriteFile(Target() + "/VIDEO_TS/VIDEO_TS.IFO", "last run"));
+    Create();
+    EXPECT_EQ(ui_.LastText(0), "Failed.");
+    bool said = false;
+    for (const std::string& log : ui_.Logs())
+        said = said || log.rfind("DECK: The title sets to convert last 60 minutes; at the lowest bitrate only 10 "
+                                 "minutes fit on the disc (100 MiB) !",
+                                 0) == 0;
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(PathExists(Target() + "/VIDEO_TS/VIDEO_TS.IFO")) << "the last file structure stays";
+}
+
+TEST_F(JobsConvert, AbortDuringTheConversionLeavesNoProcessBehind)
+{
+    // Ten minutes of a tiny picture: quick to make, long to convert.
+    ASSERT_TRUE(Add(Clip("long.mp4", "-f lavfi -i color=c=blue:size=64x64:rate=25 -t 600 -c:v libx264 -preset "
+                                     "ultrafast")));
+    record_.SelectedActions.store(kActionCreateAndBurn);
+    std::thread worker([&] { engine_.RunJob(); });
+    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e.rfind("text0:Converting VTS 1: ETA", 0) == 0; }));
+    EXPECT_TRUE(engine_.Abort());
+    worker.join();
+    EXPECT_EQ(ui_.LastText(0), "Aborted.");
+    EXPECT_EQ(LiveChildren(), 0);
+    EXPECT_EQ(record_.ChildPid.load(), kNoPid);
+}
+
+}  // namespace

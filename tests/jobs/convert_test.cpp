@@ -1,0 +1,237 @@
+// Probing answers, the picture's shape on the disc and the disc plan, without running tools.
+#include "jobs/convert_step.h"
+#include "jobs/disc_plan.h"
+#include "jobs/media_probe.h"
+#include "jobs/project_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string Stream(const std::string& keys) { return "[STREAM]\n" + keys + "[/STREAM]\n"; }
+std::string Format(const std::string& name, const std::string& duration)
+{
+    return "[FORMAT]\nformat_name=" + name + "\nduration=" + duration + "\n[/FORMAT]\n";
+}
+const std::string kPalVideo = "codec_name=mpeg2video\ncodec_type=video\nwidth=720\nheight=576\n"
+                              "r_frame_rate=25/1\ndisplay_aspect_ratio=16:9\nfield_order=tt\n";
+const std::string kAc3 = "codec_name=ac3\ncodec_type=audio\nsample_rate=48000\nbit_rate=448000\n";
+
+TEST(ConvertProbe, TheAnswerSaysWhatTheTitleSetIs)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool video;
+        TvStandard dvd = TvStandard::kUnknown;
+        std::uint32_t darNum = 0, darDen = 1;
+        std::uint16_t rotation = 0;
+        bool audio = false, ac3 = false;
+        std::uint64_t ms = 0;
+    };
+    const Case cases[] = {
+        {"a DVD-ready PAL stream", Stream(kPalVideo) + Stream(kAc3) + Format("mpeg", "2.5"), true, TvStandard::kPal,
+         16, 9, 0, true, true, 2500},
+        {"the same video in a transport stream is converted", Stream(kPalVideo) + Format("mpegts", "2"), true,
+         TvStandard::kUnknown, 16, 9, 0, false, false, 2000},
+        {"NTSC with MPEG audio",
+         Stream("codec_name=mpeg2video\ncodec_type=video\nwidth=720\nheight=480\nr_frame_rate=30000/1001\n") +
+             Stream("codec_name=mp2\ncodec_type=audio\nsample_rate=48000\n") + Format("mpeg", "1"),
+         true, TvStandard::kNtsc, 3, 2, 0, true, false, 1000},
+        {"PAL size with audio at 44.1 kHz is converted",
+         Stream(kPalVideo) + Stream("codec_name=ac3\ncodec_type=audio\nsample_rate=44100\n") + Format("mpeg", "1"),
+         true, TvStandard::kUnknown, 16, 9, 0, true, false, 1000},
+        {"a phone clip turned on its side, aspect from its square pixels",
+         Stream("codec_name=h264\ncodec_type=video\nwidth=1920\nheight=1080\nr_frame_rate=30/1\n"
+                "sample_aspect_ratio=1:1\ndisplay_aspect_ratio=N/A\n[SIDE_DATA]\nrotation=-90\n[/SIDE_DATA]\n") +
+             Format("mov,mp4,m4a,3gp,3g2,mj2", "3.2"),
+         true, TvStandard::kUnknown, 1920, 1080, 270, false, false, 3200},
+        {"a cover picture is no video", Stream("codec_name=mjpeg\ncodec_type=video\nwidth=500\nheight=500\n"
+                                               "r_frame_rate=90000/1\nDISPOSITION:attached_pic=1\n") +
+                                            Stream("codec_name=mp3\ncodec_type=audio\nsample_rate=44100\n") +
+                                            Format("mp3", "200"),
+         false},
+        {"no length", Stream(kPalVideo) + Format("mpeg", "N/A"), false},
+        {"audio only", Stream(kAc3) + Format("ac3", "5"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TitleMedia media;
+        ASSERT_EQ(ParseProbeOutput(c.text, &media), c.video);
+        EXPECT_EQ(media.probed, c.video);
+        if (!c.video)
+            continue;
+        EXPECT_EQ(media.dvdStandard, c.dvd);
+        EXPECT_EQ(media.darNum * c.darDen, c.darNum * media.darDen);
+        EXPECT_EQ(media.rotation, c.rotation);
+        EXPECT_EQ(media.hasAudio, c.audio);
+        EXPECT_EQ(media.audioIsAc3, c.ac3);
+        EXPECT_EQ(media.durationMs, c.ms);
+    }
+}
+
+TEST(ConvertProbe, LengthsShowHoursMinutesAndSeconds)
+{
+    char text[24];
+    for (auto [ms, shown] : {std::pair<std::uint64_t, const char*>{0, "0:00:00"},
+                             {59'499, "0:00:59"},
+                             {59'500, "0:01:00"},
+                             {3'723'000, "1:02:03"},
+                             {360'000'000, "100:00:00"}}) {
+        FormatLength(ms, text, sizeof text);
+        EXPECT_STREQ(text, shown) << ms;
+    }
+}
+
+TitleMedia Video(std::uint32_t w, std::uint32_t h, std::uint32_t num, std::uint32_t den, FieldOrder order,
+                 std::uint16_t rotation = 0)
+{
+    TitleMedia m{};
+    m.probed = true;
+    m.width = w;
+    m.height = h;
+    m.darNum = w;
+    m.darDen = h;
+    m.rateNum = num;
+    m.rateDen = den;
+    m.fieldOrder = order;
+    m.rotation = rotation;
+    m.durationMs = 1000;
+    return m;
+}
+
+TEST(ConvertShape, ThePictureKeepsItsProportionsInTheDvdFrame)
+{
+    struct Case {
+        const char* name;
+        TitleMedia media;
+        TvStandard standard;
+        bool wide;
+        std::uint32_t width, height;
+        bool interlaced, deinterlace;
+    };
+    const Case cases[] = {
+        {"16:9 fills the frame", Video(1280, 720, 30, 1, FieldOrder::kProgressive), TvStandard::kPal, true, 720, 576,
+         false, false},
+        {"4:3 fills the NTSC frame", Video(640, 480, 30000, 1001, FieldOrder::kProgressive), TvStandard::kNtsc, false,
+         720, 480, false, false},
+        {"1.5 counts as wide", Video(720, 480, 25, 1, FieldOrder::kProgressive), TvStandard::kPal, true, 608, 576,
+         false, false},
+        {"a portrait clip is pillarboxed", Video(1080, 1920, 30, 1, FieldOrder::kProgressive), TvStandard::kPal,
+         false, 304, 576, false, false},
+        {"a clip turned on its side is pillarboxed",
+         Video(1920, 1080, 30, 1, FieldOrder::kProgressive, 90), TvStandard::kPal, false, 304, 576, false, false},
+        {"scope is letterboxed", Video(1920, 800, 24, 1, FieldOrder::kProgressive), TvStandard::kPal, true, 720, 426,
+         false, false},
+        {"1080i at 25 keeps its fields on PAL", Video(1920, 1080, 25, 1, FieldOrder::kTopFirst), TvStandard::kPal,
+         true, 720, 576, true, false},
+        {"1080i at 25 is deinterlaced on NTSC", Video(1920, 1080, 25, 1, FieldOrder::kBottomFirst),
+         TvStandard::kNtsc, true, 720, 480, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureShape shape = ShapeFor(c.media, c.standard);
+        EXPECT_EQ(shape.wide, c.wide);
+        EXPECT_EQ(shape.width, c.width);
+        EXPECT_EQ(shape.height, c.height);
+        EXPECT_EQ(shape.interlaced, c.interlaced);
+        EXPECT_EQ(shape.deinterlace, c.deinterlace);
+    }
+}
+
+class ConvertPlan : public ::testing::Test {
+protected:
+    ConvertPlan() { ResetProjectRecord(*record_); }
+    void AddConverted(std::uint64_t seconds)
+    {
+        TitleMedia m = Video(1280, 720, 30, 1, FieldOrder::kProgressive);
+        m.durationMs = seconds * 1000;
+        record_->TitleInfo[record_->TitleCount] = m;
+        record_->TitleSizeMB[record_->TitleCount] = 1;
+        record_->TitleCount += 1;
+    }
+    void AddAsIs(std::uint32_t mb, TvStandard standard)
+    {
+        record_->TitleInfo[record_->TitleCount].probed = standard != TvStandard::kUnknown;
+        record_->TitleInfo[record_->TitleCount].dvdStandard = standard;
+        record_->TitleSizeMB[record_->TitleCount] = mb;
+        record_->TitleCount += 1;
+    }
+    std::unique_ptr<ProjectRecord> record_ = std::make_unique<ProjectRecord>();
+};
+
+TEST_F(ConvertPlan, TheStandardComesFromTheSettingThenTheFirstDvdReadyTitleSetThenTheLocale)
+{
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    EXPECT_EQ(ProjectTvStandard(*record_), TvStandard::kNtsc);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    EXPECT_EQ(ProjectTvStandard(*record_), TvStandard::kPal);
+    AddConverted(60);
+    AddAsIs(10, TvStandard::kNtsc);
+    AddAsIs(10, TvStandard::kPal);
+    EXPECT_EQ(ProjectTvStandard(*record_), TvStandard::kNtsc);
+    // The PAL title set does not match the project's standard: it is converted.
+    EXPECT_FALSE(ConvertsTitleSet(*record_, 1, TvStandard::kNtsc));
+    EXPECT_TRUE(ConvertsTitleSet(*record_, 2, TvStandard::kNtsc));
+    CopyField(record_->TvStandard, "pal");
+    EXPECT_EQ(ProjectTvStandard(*record_), TvStandard::kPal);
+    unsetenv("LC_ALL");
+}
+
+TEST_F(ConvertPlan, TheBitrateFillsTheDiscWithinTheDvdLimits)
+{
+    record_->DiscSize = 4482;
+    AddAsIs(1000, TvStandard::kPal);
+    // Ten minutes would fit at far more than the limit: the peak rate, in one pass.
+    AddConverted(600);
+    DiscPlan plan = PlanDisc(*record_);
+    VideoRate rate = TitleVideoRate(*record_, 1, plan);
+    EXPECT_TRUE(plan.fits);
+    EXPECT_FALSE(rate.twoPass);
+    EXPECT_LE(rate.kbps, kMaxVideoKbps);
+    EXPECT_EQ(rate.kbps, rate.peakKbps);
+    EXPECT_LT(plan.plannedMiB, 4482u);
+
+    // Two hours more: the disc sets the rate, two passes, and the disc is nearly full.
+    AddConverted(7200);
+    plan = PlanDisc(*record_);
+    rate = TitleVideoRate(*record_, 2, plan);
+    EXPECT_TRUE(plan.fits);
+    EXPECT_TRUE(rate.twoPass);
+    EXPECT_LT(rate.kbps, rate.peakKbps);
+    EXPECT_GE(plan.plannedMiB, 4482u * 95 / 100);
+    EXPECT_LE(plan.plannedMiB, 4482u);
+    // A double-layer disc gives the same title sets a higher rate.
+    record_->DiscSize = kDoubleLayerMiB;
+    EXPECT_GT(PlanDisc(*record_).videoKbps, plan.videoKbps);
+}
+
+TEST_F(ConvertPlan, WhatCannotFitAtTheLowestRateSaysHowManyMinutesDo)
+{
+    record_->DiscSize = 100;
+    AddConverted(3600);
+    DiscPlan plan = PlanDisc(*record_);
+    EXPECT_FALSE(plan.fits);
+    EXPECT_EQ(plan.convertedMinutes, 60u);
+    // 100 MiB at about 1.2 Mb/s with audio and multiplex: ten minutes.
+    EXPECT_GE(plan.minutesFit, 9u);
+    EXPECT_LE(plan.minutesFit, 11u);
+    // DVD-ready title sets that fill the disc leave nothing.
+    AddAsIs(200, TvStandard::kPal);
+    EXPECT_EQ(PlanDisc(*record_).minutesFit, 0u);
+}
+
+TEST_F(ConvertPlan, WithoutConversionThePlanIsTheTitleSetsSizes)
+{
+    AddAsIs(700, TvStandard::kUnknown);  // not probed
+    AddAsIs(300, TvStandard::kPal);
+    DiscPlan plan = PlanDisc(*record_);
+    EXPECT_EQ(plan.converted, 0u);
+    EXPECT_EQ(plan.plannedMiB, 1000u);
+}
+
+}  // namespace
