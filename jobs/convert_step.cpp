@@ -77,10 +77,14 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
     filters += "scale=" + std::to_string(shape.width) + ":" + std::to_string(shape.height);
     if (shape.interlaced)
         filters += ":interl=1";
-    filters += ",pad=" + std::to_string(shape.frameWidth) + ":" + std::to_string(shape.frameHeight) +
-        ":(ow-iw)/2:(oh-ih)/2:black";
+    if (shape.width != shape.frameWidth || shape.height != shape.frameHeight)
+        filters += ",pad=" + std::to_string(shape.frameWidth) + ":" + std::to_string(shape.frameHeight) +
+            ":(ow-iw)/2:(oh-ih)/2:black";
     if (shape.interlaced)
         filters += shape.topFirst ? ",setfield=tff" : ",setfield=bff";
+    // The rate in the filter, not only on the output: the analysing pass's null output takes
+    // frames as they come.
+    filters += ntsc ? ",fps=30000/1001" : ",fps=25";
     filters += shape.wide ? ",setdar=16/9" : ",setdar=4/3";
     args.Add("-vf").Add(filters);
     args.Add("-aspect").Add(shape.wide ? "16:9" : "4:3");

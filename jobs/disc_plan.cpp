@@ -11,8 +11,8 @@ constexpr double kMiB = 1048576.0;
 // What the disc holds besides the title sets' streams: the file system and the IFO and BUP
 // files (a fixed part and a part per title set), and a reserve for the encoder missing its
 // average rate.
-constexpr double kFixedOverheadBytes = 2.0 * kMiB;
-constexpr double kPerTitleSetBytes = 0.25 * kMiB;
+constexpr double kFixedOverheadBytes = 1.0 * kMiB;
+constexpr double kPerTitleSetBytes = 0.125 * kMiB;
 constexpr double kRateReserve = 0.985;
 // The multiplex adds its pack and packet headers (about 1.5% of the streams) and a navigation
 // pack per group of pictures.

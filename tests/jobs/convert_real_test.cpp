@@ -138,8 +138,9 @@ TEST_F(JobsConvert, EveryKindOfInputBecomesATitleSetOfTheStandardsShape)
          "-f lavfi -i testsrc2=size=1920x1080:rate=50 -f lavfi -i sine=sample_rate=48000 -t 1 -vf "
          "tinterlace=interleave_top,fieldorder=tff -c:v mpeg2video -flags +ilme+ildct -top 1 -b:v 8M -c:a ac3",
          "16:9", "tt", 25, true},
-        {"dvd-ready.mpg", "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 -t 2 "
-                          "-target pal-dvd -aspect 4:3",
+        {"dvd-ready.mpg",
+         "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 -t 2 "
+         "-target pal-dvd -aspect 4:3",
          "4:3", "", 50, false},
     };
     for (const Case& c : cases)
@@ -220,9 +221,10 @@ TEST_F(JobsConvert, TooLongForTheDiscIsRefusedBeforeAnythingIsConverted)
     EXPECT_EQ(ui_.LastText(0), "Failed.");
     bool said = false;
     for (const std::string& log : ui_.Logs())
-        said = said || log.rfind("DECK: The title sets to convert last 60 minutes; at the lowest bitrate only 10 "
-                                 "minutes fit on the disc (100 MiB) !",
-                                 0) == 0;
+        said = said ||
+            log.rfind("DECK: The title sets to convert last 60 minutes; at the lowest bitrate only 10 "
+                      "minutes fit on the disc (100 MiB) !",
+                      0) == 0;
     EXPECT_TRUE(said);
     EXPECT_TRUE(PathExists(Target() + "/VIDEO_TS/VIDEO_TS.IFO")) << "the last file structure stays";
 }
@@ -230,8 +232,9 @@ TEST_F(JobsConvert, TooLongForTheDiscIsRefusedBeforeAnythingIsConverted)
 TEST_F(JobsConvert, AbortDuringTheConversionLeavesNoProcessBehind)
 {
     // Ten minutes of a tiny picture: quick to make, long to convert.
-    ASSERT_TRUE(Add(Clip("long.mp4", "-f lavfi -i color=c=blue:size=64x64:rate=25 -t 600 -c:v libx264 -preset "
-                                     "ultrafast")));
+    ASSERT_TRUE(Add(Clip("long.mp4",
+                         "-f lavfi -i color=c=blue:size=64x64:rate=25 -t 600 -c:v libx264 -preset "
+                         "ultrafast")));
     record_.SelectedActions.store(kActionCreateAndBurn);
     std::thread worker([&] { engine_.RunJob(); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e.rfind("text0:Converting VTS 1: ETA", 0) == 0; }));

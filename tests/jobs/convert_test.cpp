@@ -34,8 +34,8 @@ TEST(ConvertProbe, TheAnswerSaysWhatTheTitleSetIs)
         std::uint64_t ms = 0;
     };
     const Case cases[] = {
-        {"a DVD-ready PAL stream", Stream(kPalVideo) + Stream(kAc3) + Format("mpeg", "2.5"), true, TvStandard::kPal,
-         16, 9, 0, true, true, 2500},
+        {"a DVD-ready PAL stream", Stream(kPalVideo) + Stream(kAc3) + Format("mpeg", "2.5"), true, TvStandard::kPal, 16,
+         9, 0, true, true, 2500},
         {"the same video in a transport stream is converted", Stream(kPalVideo) + Format("mpegts", "2"), true,
          TvStandard::kUnknown, 16, 9, 0, false, false, 2000},
         {"NTSC with MPEG audio",
@@ -50,10 +50,10 @@ TEST(ConvertProbe, TheAnswerSaysWhatTheTitleSetIs)
                 "sample_aspect_ratio=1:1\ndisplay_aspect_ratio=N/A\n[SIDE_DATA]\nrotation=-90\n[/SIDE_DATA]\n") +
              Format("mov,mp4,m4a,3gp,3g2,mj2", "3.2"),
          true, TvStandard::kUnknown, 1920, 1080, 270, false, false, 3200},
-        {"a cover picture is no video", Stream("codec_name=mjpeg\ncodec_type=video\nwidth=500\nheight=500\n"
-                                               "r_frame_rate=90000/1\nDISPOSITION:attached_pic=1\n") +
-                                            Stream("codec_name=mp3\ncodec_type=audio\nsample_rate=44100\n") +
-                                            Format("mp3", "200"),
+        {"a cover picture is no video",
+         Stream("codec_name=mjpeg\ncodec_type=video\nwidth=500\nheight=500\n"
+                "r_frame_rate=90000/1\nDISPOSITION:attached_pic=1\n") +
+             Stream("codec_name=mp3\ncodec_type=audio\nsample_rate=44100\n") + Format("mp3", "200"),
          false},
         {"no length", Stream(kPalVideo) + Format("mpeg", "N/A"), false},
         {"audio only", Stream(kAc3) + Format("ac3", "5"), false},
@@ -121,16 +121,16 @@ TEST(ConvertShape, ThePictureKeepsItsProportionsInTheDvdFrame)
          720, 480, false, false},
         {"1.5 counts as wide", Video(720, 480, 25, 1, FieldOrder::kProgressive), TvStandard::kPal, true, 608, 576,
          false, false},
-        {"a portrait clip is pillarboxed", Video(1080, 1920, 30, 1, FieldOrder::kProgressive), TvStandard::kPal,
-         false, 304, 576, false, false},
-        {"a clip turned on its side is pillarboxed",
-         Video(1920, 1080, 30, 1, FieldOrder::kProgressive, 90), TvStandard::kPal, false, 304, 576, false, false},
+        {"a portrait clip is pillarboxed", Video(1080, 1920, 30, 1, FieldOrder::kProgressive), TvStandard::kPal, false,
+         304, 576, false, false},
+        {"a clip turned on its side is pillarboxed", Video(1920, 1080, 30, 1, FieldOrder::kProgressive, 90),
+         TvStandard::kPal, false, 304, 576, false, false},
         {"scope is letterboxed", Video(1920, 800, 24, 1, FieldOrder::kProgressive), TvStandard::kPal, true, 720, 426,
          false, false},
-        {"1080i at 25 keeps its fields on PAL", Video(1920, 1080, 25, 1, FieldOrder::kTopFirst), TvStandard::kPal,
-         true, 720, 576, true, false},
-        {"1080i at 25 is deinterlaced on NTSC", Video(1920, 1080, 25, 1, FieldOrder::kBottomFirst),
-         TvStandard::kNtsc, true, 720, 480, false, true},
+        {"1080i at 25 keeps its fields on PAL", Video(1920, 1080, 25, 1, FieldOrder::kTopFirst), TvStandard::kPal, true,
+         720, 576, true, false},
+        {"1080i at 25 is deinterlaced on NTSC", Video(1920, 1080, 25, 1, FieldOrder::kBottomFirst), TvStandard::kNtsc,
+         true, 720, 480, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
