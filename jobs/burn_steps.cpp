@@ -101,12 +101,36 @@ RunOutcome BurnAction::Run(JobEngine& engine, const char* target)
     return outcome;
 }
 
+std::string VolumeLabel(const char* projectName)
+{
+    constexpr std::size_t kMaxLabel = 32;
+    std::string label;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(projectName);
+         *p != '\0' && label.size() < kMaxLabel; ++p) {
+        const unsigned char c = *p;
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')
+            label += static_cast<char>(c);
+        else if (c >= 'a' && c <= 'z')
+            label += static_cast<char>(c - 'a' + 'A');
+        else if ((c & 0xC0) != 0x80)  // a continuation byte belongs to the character before it
+            label += '_';
+    }
+    return label;
+}
+
+ArgVector ImageBuilderArgs(const ProjectRecord& record)
+{
+    ArgVector args(record.Image);
+    args.Add("-dvd-video").Add("-V").Add(VolumeLabel(record.FolderName));
+    return args;
+}
+
 // Its block count is the first number the image builder prints.
 unsigned long long MeasureTrack(JobEngine& engine, const char* target)
 {
     engine.SetBurnProgress(0, "Calculating size ...");
-    ArgVector args(engine.Record().Image);
-    args.Add("-dvd-video").Add("-print-size").AddQuoted(target);
+    ArgVector args = ImageBuilderArgs(engine.Record());
+    args.Add("-print-size").AddQuoted(target);
     TrackSizeSink sink(engine);
     RunToolStep(engine, args, Redirect::kPipe, Redirect::kNul, sink);
     if (sink.trackSize == 0)
@@ -136,8 +160,8 @@ RunOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectOp
     Pipeline step(engine.Tools(), kMessagePipeSize, kDataPipeSize);  // the recorder reads the image
     if (!step.Open())
         return RunOutcome::kFailed;
-    ArgVector image(record.Image);
-    image.Add("-dvd-video").AddQuoted(target);
+    ArgVector image = ImageBuilderArgs(record);
+    image.AddQuoted(target);
     const Pipeline::Ends recorderEnds = {End::kDataIn, recorderMessages == 1 ? End::kMessages : End::kParent,
                                          recorderMessages == 2 ? End::kMessages : End::kParent};
     const char* notStarted = nullptr;

@@ -1,4 +1,5 @@
 #include "engine_fixture.h"
+#include "jobs/burn_steps.h"
 
 #include <algorithm>
 #include <string>
@@ -36,10 +37,10 @@ TEST_F(JobsBurn, FirstRecorderChecksMeasuresAndWrites)
     EXPECT_EQ(BurnDVDFiles(engine_, Target().c_str()), RunOutcome::kDone);
 
     EXPECT_EQ(fakes_.JoinedArgs("fake_cdrecord", 1), "dev=0,1,0 driveropts=burnfree -s -n speed=4 -checkdrive");
-    EXPECT_EQ(fakes_.JoinedArgs("fake_image", 1), "-dvd-video -print-size " + Target());
+    EXPECT_EQ(fakes_.JoinedArgs("fake_image", 1), "-dvd-video -V MYDVD -print-size " + Target());
     EXPECT_EQ(fakes_.JoinedArgs("fake_cdrecord", 2),
               "dev=0,1,0 driveropts=burnfree -s -n speed=4 fs=16m tsize=123456s -dao -eject -");
-    EXPECT_EQ(fakes_.JoinedArgs("fake_image", 2), "-dvd-video " + Target());
+    EXPECT_EQ(fakes_.JoinedArgs("fake_image", 2), "-dvd-video -V MYDVD " + Target());
     EXPECT_EQ(fakes_.Stdin("fake_cdrecord", 2), "IMAGEDATA");
 
     EXPECT_EQ(LogCount("DECK: Track size = 123456 blocks"), 1);
@@ -52,6 +53,38 @@ TEST_F(JobsBurn, FirstRecorderChecksMeasuresAndWrites)
                                         "text1:Calculating size ...", "bar1:0", "text1:", "bar1:0",
                                         "text1:Buffering ...", "bar1:45", "text1:ETA  12:34:56", "bar1:99",
                                         "text1:Finalizing...", "bar1:99", "text1:Done."}));
+}
+
+TEST(VolumeLabel, ProjectNameInIsoCharactersCutTo32)
+{
+    struct Case {
+        const char* name;
+        const char* label;
+    } cases[] = {
+        {"Holiday", "HOLIDAY"},
+        {"MY_DVD_2024", "MY_DVD_2024"},
+        {"summer 2024 - part.1", "SUMMER_2024___PART_1"},
+        {"Caf\xc3\xa9 \xe2\x82\xac", "CAF___"},  // one "_" per character, not per byte
+        {"abcdefghijklmnopqrstuvwxyz0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"},
+        {"12345678901234567890123456789012\xc3\xa9", "12345678901234567890123456789012"},
+        {"-V", "_V"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VolumeLabel(c.name), c.label) << c.name;
+}
+
+// The label is the project's, in the size query and in the image of the burn alike.
+TEST_F(JobsBurn, ImageBuilderLabelsTheImageWithTheProjectName)
+{
+    CopyField(record_.FolderName, "Holiday 24");
+    MakeDirs(Target() + "/VIDEO_TS");
+    WriteFile(Target() + "/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+    fakes_.Script("fake_dvddao", "out Info : Media size 2295104\\n\n", 1);
+    fakes_.Script("fake_dvddao", "save-stdin\n", 2);
+    ScriptImage(fakes_, "100\\n", "out DATA\n");
+    EXPECT_EQ(BurnDVDFiles(engine_, Target().c_str()), RunOutcome::kDone);
+    EXPECT_EQ(fakes_.JoinedArgs("fake_image", 1), "-dvd-video -V HOLIDAY_24 -print-size " + Target());
+    EXPECT_EQ(fakes_.JoinedArgs("fake_image", 2), "-dvd-video -V HOLIDAY_24 " + Target());
 }
 
 TEST_F(JobsBurn, RecorderArgumentsFollowTheSettings)

@@ -7,6 +7,8 @@
 #include "jobs/job_events.h"
 #include "process/arg_vector.h"
 
+#include <string>
+
 class JobEngine;
 
 class BurnAction : public Action {
@@ -22,6 +24,15 @@ protected:
 
 // Locks the recording drive by its letter, if one is set, and traces the handle; -1 for none.
 int LockRecorderDrive(const ProjectRecord& record);
+
+// The volume label of the image and of every burnt disc: the project name in ISO 9660
+// d-characters (A-Z, 0-9, _), lower case raised, every other character (a UTF-8 sequence
+// counts as one) as "_", cut to 32 characters.
+std::string VolumeLabel(const char* projectName);
+
+// The image builder with the options every run of it shares: a DVD-Video image labelled with
+// the project name. The size query and the image itself must agree on them.
+ArgVector ImageBuilderArgs(const ProjectRecord& record);
 
 // The image's size in 2048-byte blocks, as the image builder measures it; 0 when unknown
 // (logged).
