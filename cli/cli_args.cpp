@@ -16,6 +16,8 @@ const CliActionInfo kActions[] = {
     {"blank", CliAction::kBlank, kActionBlank, "Blank DVD-RW media", false},
     {"format", CliAction::kFormat, kActionFormat, "Format DVD+RW media", false},
     {"devices", CliAction::kDevices, 0, "List devices", false},
+    {"iso", CliAction::kIso, kActionIso, "Create ISO image", false},
+    {"create-iso", CliAction::kCreateIso, kActionCreateAndIso, "Create file structure and ISO image", true},
 };
 
 const CliActionInfo* FindActionNamed(const char* name)
@@ -103,13 +105,13 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
     }
 
     if (error.empty() && positional.empty())
-        error = "no action given (create, burn, create-burn, blank, format or devices)";
+        error = "no action given (create, burn, create-burn, blank, format, devices, iso or create-iso)";
     if (!error.empty())
         return false;
     const CliActionInfo* info = FindActionNamed(positional.front());
     if (info == nullptr) {
         error = std::string("unknown action \"") + positional.front() +
-            "\" (create, burn, create-burn, blank, format or devices)";
+            "\" (create, burn, create-burn, blank, format, devices, iso or create-iso)";
         return false;
     }
     options.action = info->action;
@@ -155,6 +157,8 @@ const char kCliUsage[] = "Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE
                          "  blank        blank DVD-RW media (fast)\n"
                          "  format       format DVD+RW media\n"
                          "  devices      list the recorders found, one line each\n"
+                         "  iso          write the project folder as an ISO image, WorkPath/FolderName.iso\n"
+                         "  create-iso   create the file structure, then the ISO image\n"
                          "\n"
                          "Each TITLE-FILE is the first file of one title set (at most 99); the files that follow it\n"
                          "in its sequence (VTS_01_2.VOB, ...) belong to it.\n"

@@ -42,8 +42,8 @@ private:
     JobEngine& engine_;
 };
 
-// Percentage and finishing time of an image builder progress line
-// (" 45.67% done, estimate finish Tue Dec 22 12:34:56 2026").
+}  // namespace
+
 void ShowImageProgress(JobEngine& engine, const char* line)
 {
     unsigned percent = 0;
@@ -69,8 +69,6 @@ void ShowImageProgress(JobEngine& engine, const char* line)
     engine.SetBurnProgress(percent, text);
     TracePrintf("%s\n", line);
 }
-
-}  // namespace
 
 RunOutcome BurnDVDFiles(JobEngine& engine, const char* target)
 {

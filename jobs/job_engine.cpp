@@ -362,6 +362,7 @@ bool JobEngine::CanClose()
 std::unique_ptr<Action> NewBlankAction(const ProjectRecord& record, std::uint32_t selected);
 std::unique_ptr<Action> NewFormatAction(const ProjectRecord& record, std::uint32_t selected);
 std::unique_ptr<Action> NewCreateAction(const ProjectRecord& record, std::uint32_t selected);
+std::unique_ptr<Action> NewIsoImageAction(const ProjectRecord& record, std::uint32_t selected);
 std::unique_ptr<Action> NewBurnRecordAction(const ProjectRecord& record, std::uint32_t selected);
 std::unique_ptr<Action> NewBurnRecord2Action(const ProjectRecord& record, std::uint32_t selected);
 
@@ -376,6 +377,7 @@ constexpr ActionEntry kRunOrder[] = {
     {kActionBlank | kActionFormat, &NewBlankAction},
     {kActionBlank | kActionFormat, &NewFormatAction},
     {kActionCreate, &NewCreateAction},
+    {kActionIso, &NewIsoImageAction},
     {kActionBurn, &NewBurnRecordAction},
     {kActionBurn, &NewBurnRecord2Action},
 };

@@ -21,15 +21,20 @@ StartBlock FirstStartBlock(const StartConditions& c)
 {
     if (c.running)
         return StartBlock::kRunning;
-    if (c.devAddr == nullptr || c.devAddr[0] == '\0')
+    const std::uint32_t actions = c.actions & 31;
+    // An image on disk needs no recorder.
+    const bool needsDevice = actions != kActionIso && actions != kActionCreateAndIso;
+    if (needsDevice && (c.devAddr == nullptr || c.devAddr[0] == '\0'))
         return StartBlock::kNoDevice;
-    switch (c.actions & 15) {
+    switch (actions) {
     case kActionCreate:
     case kActionCreateAndBurn:
+    case kActionCreateAndIso:
         if (c.titleCount == 0)
             return StartBlock::kNoTitleSet;
         return ProjectNameBlock(c.folderName);
-    case kActionBurn: {
+    case kActionBurn:
+    case kActionIso: {
         StartBlock name = ProjectNameBlock(c.folderName);
         if (name != StartBlock::kNone)
             return name;

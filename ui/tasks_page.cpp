@@ -56,15 +56,21 @@ struct ActionEntry {
     std::uint32_t mask;
 };
 constexpr ActionEntry kActions[] = {
-    {"Create file structure", kActionCreate},      {"Burn folder to DVD", kActionBurn},
-    {"Create and burn DVD", kActionCreateAndBurn}, {"Blank DVD-RW media", kActionBlank},
+    {"Create file structure", kActionCreate},
+    {"Burn folder to DVD", kActionBurn},
+    {"Create and burn DVD", kActionCreateAndBurn},
+    {"Blank DVD-RW media", kActionBlank},
     {"Format DVD+RW media", kActionFormat},
+    {"Create ISO image", kActionIso},
+    {"Create file structure and ISO image", kActionCreateAndIso},
 };
 constexpr LONG kActionCount = sizeof kActions / sizeof kActions[0];
 constexpr LONG kIndexCreate = 0;
 constexpr LONG kIndexBurn = 1;
 constexpr LONG kIndexCreateAndBurn = 2;
 constexpr LONG kIndexBlank = 3;
+constexpr LONG kIndexIso = 5;
+constexpr LONG kIndexCreateAndIso = 6;
 
 TitleSetRecord* QueryTitle(CControl& list, TitleSetRecord* from, USHORT which)
 {
@@ -158,13 +164,13 @@ void TasksPage::Refresh()
     LONG sel = ActionIndexOfText(text);
     BOOL idle = Record->RunningActions.load() == 0 ? TRUE : FALSE;
 
-    BOOL listButtons = idle && (sel == kIndexCreate || sel == kIndexCreateAndBurn);
+    BOOL listButtons = idle && (sel == kIndexCreate || sel == kIndexCreateAndBurn || sel == kIndexCreateAndIso);
     for (ULONG id : {bdres::ID_ADD, bdres::ID_DELETE, bdres::ID_UP, bdres::ID_DOWN})
         EnableItem(id, listButtons);
     Projects.Enable(idle && sel != kIndexBlank);
     Actions.Enable(idle);
     WinAcceptDrop(TitleList.Handle(), listButtons);
-    WinAcceptDrop(Window, idle && sel == kIndexBurn);
+    WinAcceptDrop(Window, idle && (sel == kIndexBurn || sel == kIndexIso));
 
     char name[kFolderNameSize];
     ReadProjectName(name, sizeof name);

@@ -332,8 +332,8 @@ TEST_F(CliRun, HelpGoesToStandardOutputAndUsageErrorsToStandardError)
     EXPECT_EQ(bad.Wait(), 2);
     EXPECT_EQ(bad.Output(), "");
     EXPECT_EQ(ReadFile(errFile_),
-              "burndeck-cli: unknown action \"erase\" (create, burn, create-burn, blank, format or "
-              "devices)\nTry 'burndeck-cli --help'.\n");
+              "burndeck-cli: unknown action \"erase\" (create, burn, create-burn, blank, format, "
+              "devices, iso or create-iso)\nTry 'burndeck-cli --help'.\n");
 }
 
 namespace {

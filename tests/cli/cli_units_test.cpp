@@ -106,6 +106,8 @@ TEST(CliArguments, GoodCommandLines)
          {},
          false},
         {{"devices"}, CliAction::kDevices, "", {}, {}, false},
+        {{"iso"}, CliAction::kIso, "", {}, {}, false},
+        {{"create-iso", "a.mpg"}, CliAction::kCreateIso, "", {}, {"a.mpg"}, false},
         // After "--" everything is a title file, also what looks like an option.
         {{"create", "--", "-odd.mpg", "--help"}, CliAction::kCreate, "", {}, {"-odd.mpg", "--help"}, false},
         {{"create", "-"}, CliAction::kCreate, "", {}, {"-"}, false},
@@ -148,6 +150,8 @@ TEST(CliArguments, BadCommandLinesNameTheProblem)
         {{"create-burn"}, "create-burn needs the first file"},
         {{"burn", "a.mpg"}, "burn takes no title files"},
         {{"devices", "x"}, "devices takes no title files"},
+        {{"iso", "a.mpg"}, "iso takes no title files"},
+        {{"create-iso"}, "create-iso needs the first file"},
         {{"--verbose", "create", "a.mpg"}, "unknown option --verbose"},
         {{"-s", "create", "a.mpg"}, "unknown option -s"},
         {{"create", "a.mpg", "--settings"}, "--settings needs a value"},

@@ -77,6 +77,12 @@ TEST_F(JobsCanStart, FollowsActionProjectAndDevice)
         {"while running without a device", 4, 0, "MyDvd", false, "", 4, B::kRunning},
         {"nothing chosen", 0, 1, "MyDvd", false, "0,1,0", 0, B::kNoAction},
         {"two media actions", 12, 0, "MyDvd", false, "0,1,0", 0, B::kNoAction},
+        {"image without VIDEO_TS", 16, 0, "MyDvd", false, "", 0, B::kNoFileStructure},
+        {"image needs no device", 16, 0, "MyDvd", true, "", 0, B::kNone},
+        {"image with dot dot", 16, 0, "..", true, "", 0, B::kBadProjectName},
+        {"create and image without title sets", 17, 0, "MyDvd", false, "", 0, B::kNoTitleSet},
+        {"create and image needs no device", 17, 1, "MyDvd", false, "", 0, B::kNone},
+        {"image and burn need the device", 18, 0, "MyDvd", true, "", 0, B::kNoDevice},
     };
     for (const Case& c : cases) {
         TempDir work;

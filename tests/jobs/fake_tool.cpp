@@ -10,6 +10,7 @@
 //   close FD              close descriptor FD (0 its input, 2 its messages, ...)
 //   wait-file PATH        wait until PATH exists (two minutes at most)
 //   exit CODE / signal N  end with CODE / die of signal N
+//   fill-o BYTES          write BYTES bytes of "I" into the file named after the -o argument
 // N counts the runs of NAME, from 1.
 #include <cerrno>
 #include <csignal>
@@ -126,6 +127,25 @@ bool ClaimRun(const char* dir)
     return false;
 }
 
+int gArgc = 0;
+char** gArgv = nullptr;
+
+void FillOutputFile(long bytes)
+{
+    for (int i = 1; i + 1 < gArgc; ++i) {
+        if (std::strcmp(gArgv[i], "-o") != 0)
+            continue;
+        int fd = open(gArgv[i + 1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        const std::string block(4096, 'I');
+        for (long left = bytes; left > 0; left -= static_cast<long>(block.size()))
+            WriteAll(fd, block.data(), left < 4096 ? static_cast<std::size_t>(left) : block.size());
+        close(fd);
+        return;
+    }
+}
+
 int RunDirective(const std::string& line)
 {
     std::size_t space = line.find(' ');
@@ -164,6 +184,8 @@ int RunDirective(const std::string& line)
     } else if (verb == "hang") {
         for (;;)
             pause();
+    } else if (verb == "fill-o") {
+        FillOutputFile(std::strtol(rest.c_str(), nullptr, 10));
     } else if (verb == "exit") {
         return static_cast<int>(std::strtol(rest.c_str(), nullptr, 10));
     } else if (verb == "signal") {
@@ -182,6 +204,8 @@ int main(int argc, char** argv)
     const char* dir = std::getenv("FAKE_TOOL_DIR");
     if (dir == nullptr || !ClaimRun(dir))
         return 99;
+    gArgc = argc;
+    gArgv = argv;
     Record(argc, argv);
     const std::string runScript = gBase + ".script";
     const std::string script =

@@ -152,6 +152,28 @@ TEST_F(JobsRealTools, BurnFolderStreamsTheWholeImageIntoTheRecorder)
     }
 }
 
+TEST_F(JobsRealTools, CreateIsoImageWritesALabelledImageOfTheAnnouncedSize)
+{
+    CopyField(record_.ActionText, "Create file structure and ISO image");
+    record_.SelectedActions.store(kActionCreateAndIso);
+    std::thread worker([&] { engine_.RunJob(); });
+    worker.join();
+    EXPECT_EQ(Failures(), std::vector<std::string>{});
+    ASSERT_EQ(ui_.LastText(1), "Done.");
+    const std::string image = Target() + ".iso";
+    std::vector<std::string> logs = ui_.Logs();
+    auto size = std::find_if(logs.begin(), logs.end(),
+                             [](const std::string& l) { return l.rfind("DECK: Track size = ", 0) == 0; });
+    ASSERT_NE(size, logs.end());
+    EXPECT_EQ(SizeOf(image), std::atoll(size->c_str() + 19) * 2048);
+    const std::string info = scratch_ / "isoinfo.txt";
+    ASSERT_TRUE(Shell("isoinfo -d -i '" + image + "' > '" + info + "'"));
+    EXPECT_NE(ReadFile(info).find("Volume id: MYDVD\n"), std::string::npos) << ReadFile(info);
+    const std::string ifo = scratch_ / "x-VTS_02_1.VOB";
+    ASSERT_TRUE(Shell("isoinfo -i '" + image + "' -x '/VIDEO_TS/VTS_02_1.VOB;1' > '" + ifo + "'"));
+    EXPECT_EQ(ReadFile(ifo), ReadFile(Target() + "/VIDEO_TS/VTS_02_1.VOB"));
+}
+
 TEST_F(JobsRealTools, AbortWhileTheImageStreams)
 {
     ASSERT_NO_FATAL_FAILURE(CreateThenReadyBurn("slow-stdin 4096 20\nerr short input\\n\nexit 1\n"));

@@ -279,6 +279,8 @@ TEST_F(UiTest, EachActionEnablesTheControlsItNeeds)
         {2, true, true},    // Create and burn DVD
         {3, false, false},  // Blank DVD-RW media
         {4, false, true},   // Format DVD+RW media
+        {5, false, true},   // Create ISO image
+        {6, true, true},    // Create file structure and ISO image
     };
     for (const Case& c : cases) {
         WinSendDlgItemMsg(tasks->Window, bdres::ID_ACTION, LM_SELECTITEM, MPFROMLONG(c.action), MPFROMLONG(TRUE));

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum class CliAction { kNone, kCreate, kBurn, kCreateBurn, kBlank, kFormat, kDevices };
+enum class CliAction { kNone, kCreate, kBurn, kCreateBurn, kBlank, kFormat, kDevices, kIso, kCreateIso };
 
 struct CliActionInfo {
     const char* name;  // as typed: "create", "burn", ...

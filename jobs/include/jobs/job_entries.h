@@ -18,5 +18,7 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target);
 RunOutcome BurnDVDFiles(JobEngine& engine, const char* target);
 RunOutcome BurnDVDFilesRecord(JobEngine& engine, const char* target);
 RunOutcome BurnDVDFilesRecord2(JobEngine& engine, const char* target);
+// Writes the folder `target` as a DVD-Video image to `target`.iso.
+RunOutcome CreateIsoImage(JobEngine& engine, const char* target);
 // mode kPrepareBlank or kPrepareFormat, with the recorder in use.
 RunOutcome PrepareMedia(JobEngine& engine, unsigned mode);

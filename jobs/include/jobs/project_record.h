@@ -14,7 +14,7 @@ constexpr std::size_t kFolderNameSize = 32;
 // and that target escaped for a quoted argument (every character may double).
 constexpr std::size_t kTargetSize = kPathSize + kFolderNameSize + 2;
 constexpr std::size_t kQuotedPathSize = 2 * kTargetSize;
-constexpr std::size_t kActionTextSize = 32;
+constexpr std::size_t kActionTextSize = 48;
 constexpr std::size_t kDevAddrSize = 8;
 constexpr std::size_t kDrvLetterSize = 2;
 constexpr std::size_t kTvStandardSize = 8;
@@ -29,6 +29,8 @@ enum ActionBits : std::uint32_t {
     kActionCreateAndBurn = 3,
     kActionBlank = 4,
     kActionFormat = 8,
+    kActionIso = 16,
+    kActionCreateAndIso = 17,
 };
 
 // The two threads share the record without a lock. The three run-state words that both
