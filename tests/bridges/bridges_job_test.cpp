@@ -1,8 +1,12 @@
 // The actions of a run with the default settings, through the job engine, the real image
 // builder and the bridges over fake burning tools.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -53,6 +57,12 @@ public:
                 return true;
         }
         return false;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        logs_.clear();
+        burnText_.clear();
     }
     std::string All()
     {
@@ -247,6 +257,202 @@ TEST_F(BridgeJobTest, TheFirstRecordersReasonForNoWritableMediumIsLogged)
     EXPECT_LT(because, noDvd) << ui_.All();
     EXPECT_GT(logs[because].size(), reason.size()) << "the reason itself";
     EXPECT_TRUE(CallsOf("cdrskin").size() == 1u) << "only the check ran";
+}
+
+// The burn path with the real burners on a pseudo-drive: the fixture tree's drive node is a
+// plain file, which cdrskin writes as an emulated drive (run as an unprivileged user, since as
+// root it refuses such files) and growisofs writes in a private mount namespace whose proc is
+// mounted under a source that is no path (else it tries to unmount /proc for the file and gives
+// up). dvd+rw-mediainfo needs a block device, so its report stays the fake one. The image
+// builder is the real one behind a wrapper that keeps a copy of the stream it sent.
+class RealBurnerTest : public BridgeJobTest {
+protected:
+    void SetUp() override
+    {
+        BridgeJobTest::SetUp();
+        if (!MediaToolsInstalled())
+            GTEST_SKIP() << "ffmpeg, dvdauthor, mkisofs or isoinfo is not installed";
+        for (const char* tool : {"cdrskin", "growisofs", "setpriv", "unshare"})
+            if (RunProgram({"/bin/sh", "-c", std::string("command -v ") + tool}).code != 0)
+                GTEST_SKIP() << tool << " is not installed";
+        if (RunProgram({"/usr/bin/unshare", "-m", "/bin/true"}).code != 0)
+            GTEST_SKIP() << "no right to make a private mount namespace (unshare -m), which growisofs needs here";
+        ASSERT_TRUE(MakeDvdFolder());
+        node_ = dir_ / "dev/sr0";
+        sent_ = dir_ / "sent.iso";
+        // cdrskin runs as "nobody": it must reach the node.
+        for (std::string d = node_.substr(0, node_.rfind('/')); d.size() > 1; d = d.substr(0, d.rfind('/')))
+            chmod(d.c_str(), 0755);
+        chmod(node_.c_str(), 0666);
+        WriteFile(dir_ / "cdrskin.sh",
+                  "#!/bin/sh\n"
+                  "for a in \"$@\"; do\n"
+                  "  [ \"$a\" = \"$1\" ] && [ -z \"$started\" ] && { set --; started=1; }\n"
+                  "  case \"$a\" in dev=*) a=\"dev=stdio:${a#dev=}\";; esac\n"
+                  "  set -- \"$@\" \"$a\"\n"
+                  "done\n"
+                  "echo $$ > \"$BURNER_PID_FILE\"\n"
+                  "[ -n \"$BURNER_LIMIT\" ] && ulimit -f \"$BURNER_LIMIT\"\n"
+                  "asuser=\"\"\n"
+                  "[ \"$(id -u)\" = 0 ] && asuser=\"setpriv --reuid=65534 --regid=65534 --clear-groups\"\n"
+                  "exec $asuser cdrskin --allow_emulated_drives \"$@\"\n");
+        WriteFile(dir_ / "growisofs.sh",
+                  "#!/bin/sh\n"
+                  "echo $$ > \"$BURNER_PID_FILE\"\n"
+                  "exec unshare -m /bin/sh -c '\n"
+                  "  umount -l /proc && mount -t proc burndeck-proc /proc || exit 97\n"
+                  "  if [ -n \"$BURNER_READ_ONLY\" ]; then\n"
+                  "    mount --bind \"$BURNER_READ_ONLY\" \"$BURNER_READ_ONLY\" &&\n"
+                  "    mount -o remount,ro,bind \"$BURNER_READ_ONLY\" || exit 98\n"
+                  "  fi\n"
+                  "  [ -n \"$BURNER_LIMIT\" ] && ulimit -f \"$BURNER_LIMIT\"\n"
+                  "  exec growisofs \"$@\"' growisofs \"$@\"\n");
+        // IMAGE_MODE: "" the stream as it is, "short" without its last block, "long" with one
+        // byte more, "gate" the stream's last block only once the FIFO IMAGE_GATE was opened.
+        WriteFile(dir_ / "mkisofs.sh",
+                  "#!/bin/sh\n"
+                  "case \" $* \" in *\" -print-size \"*) exec mkisofs \"$@\";; esac\n"
+                  "mkisofs \"$@\" > \"$IMAGE_SENT\" || exit $?\n"
+                  "size=$(stat -c %s \"$IMAGE_SENT\")\n"
+                  "case \"$IMAGE_MODE\" in\n"
+                  "  short) head -c $((size - 2048)) \"$IMAGE_SENT\";;\n"
+                  "  long) cat \"$IMAGE_SENT\"; printf x;;\n"
+                  "  gate) head -c $((size - 2048)) \"$IMAGE_SENT\"; cat \"$IMAGE_GATE\" >/dev/null;\n"
+                  "        tail -c 2048 \"$IMAGE_SENT\";;\n"
+                  "  *) cat \"$IMAGE_SENT\";;\n"
+                  "esac\n");
+        for (const char* script : {"cdrskin.sh", "growisofs.sh", "mkisofs.sh"})
+            chmod((dir_ / script).c_str(), 0755);
+        setenv("BURNDECK_CDRSKIN", (dir_ / "cdrskin.sh").c_str(), 1);
+        setenv("BURNDECK_GROWISOFS", (dir_ / "growisofs.sh").c_str(), 1);
+        setenv("BURNER_PID_FILE", (dir_ / "burner.pid").c_str(), 1);
+        setenv("IMAGE_SENT", sent_.c_str(), 1);
+        for (const char* name : {"BURNER_LIMIT", "BURNER_READ_ONLY", "IMAGE_MODE", "IMAGE_GATE"})
+            unsetenv(name);
+        CopyField(record_.Image, (dir_ / "mkisofs.sh").c_str());
+    }
+    void TearDown() override
+    {
+        for (const char* name :
+             {"BURNER_PID_FILE", "BURNER_LIMIT", "BURNER_READ_ONLY", "IMAGE_SENT", "IMAGE_MODE", "IMAGE_GATE"})
+            unsetenv(name);
+        BridgeJobTest::TearDown();
+    }
+    // Empties the pseudo-drive and the log for the next burn.
+    void Reset()
+    {
+        WriteFile(node_, "");
+        chmod(node_.c_str(), 0666);
+        std::remove(sent_.c_str());
+        std::remove((dir_ / "burner.pid").c_str());
+        ui_.Clear();
+    }
+    std::string node_;
+    std::string sent_;
+};
+
+struct Burner {
+    std::uint32_t useDvddao;
+    const char* name;
+};
+constexpr Burner kBurners[] = {{1, "growisofs"}, {0, "cdrskin"}};
+
+TEST_F(RealBurnerTest, EitherBridgeWritesExactlyTheStreamThatWasSent)
+{
+    for (const Burner& b : kBurners) {
+        SCOPED_TRACE(b.name);
+        Reset();
+        record_.UseDVDDAO = b.useDvddao;
+        Run(kActionBurn);
+        const std::string log = ui_.All();
+        EXPECT_EQ(ui_.BurnText(), "Done.") << log;
+        const std::string sent = ReadFile(sent_);
+        const std::string written = ReadFile(node_);
+        ASSERT_GT(sent.size(), 0u) << log;
+        ASSERT_GE(written.size(), sent.size()) << log;
+        EXPECT_TRUE(written.compare(0, sent.size(), sent) == 0) << log;
+        // Past the track only the burner's padding to its block multiple, all zeros.
+        EXPECT_EQ(written.substr(sent.size()), std::string(written.size() - sent.size(), '\0'));
+        EXPECT_LT(written.size() - sent.size(), 64u * 1024u);
+        const ProgramRun label = RunProgram({"/usr/bin/isoinfo", "-d", "-i", node_});
+        EXPECT_NE(label.out.find("Volume id: MYDVD\n"), std::string::npos) << label.out;
+    }
+}
+
+// Every way a burn can break is a visible error and ends "Failed.", never "Done.".
+TEST_F(RealBurnerTest, BrokenBurnsFailVisibly)
+{
+    struct Case {
+        const char* name;
+        const char* imageMode;
+        const char* limit;
+        bool readOnly;
+        const char* growisofsLog;
+        const char* cdrskinLog;
+    } cases[] = {
+        {"short input", "short", nullptr, false, "Error : Input ended after ", "Input ended after "},
+        {"long input", "long", nullptr, false, "Error : Input is longer than the announced ",
+         "Input is longer than the announced "},
+        {"full medium", nullptr, "100", false, "Error : write failed", "'File too large'"},
+        {"read-only target", nullptr, nullptr, true, "Read-only file system", "'Permission denied'"},
+    };
+    for (const Case& c : cases) {
+        for (const Burner& b : kBurners) {
+            SCOPED_TRACE(std::string(c.name) + ", " + b.name);
+            Reset();
+            record_.UseDVDDAO = b.useDvddao;
+            if (c.imageMode != nullptr)
+                setenv("IMAGE_MODE", c.imageMode, 1);
+            if (c.limit != nullptr)
+                setenv("BURNER_LIMIT", c.limit, 1);
+            if (c.readOnly) {
+                chmod(node_.c_str(), 0444);  // for cdrskin, which runs unprivileged
+                setenv("BURNER_READ_ONLY", node_.c_str(), 1);
+            }
+            Run(kActionBurn);
+            for (const char* name : {"IMAGE_MODE", "BURNER_LIMIT", "BURNER_READ_ONLY"})
+                unsetenv(name);
+            const std::string log = ui_.All();
+            EXPECT_EQ(ui_.BurnText(), "Failed.") << log;
+            EXPECT_TRUE(ui_.Logged(b.useDvddao ? c.growisofsLog : c.cdrskinLog)) << log;
+            EXPECT_TRUE(ui_.Logged(b.useDvddao ? "DECK: burndeck-dvddao failed with exit code 1 !"
+                                               : "DECK: burndeck-cdrecord failed with exit code "))
+                << log;
+        }
+    }
+}
+
+TEST_F(RealBurnerTest, ABurnerKilledMidWriteFailsTheBurn)
+{
+    const std::string gate = dir_ / "gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    setenv("IMAGE_GATE", gate.c_str(), 1);
+    setenv("IMAGE_MODE", "gate", 1);
+    for (const Burner& b : kBurners) {
+        SCOPED_TRACE(b.name);
+        Reset();
+        record_.UseDVDDAO = b.useDvddao;
+        record_.BufferSize = 1;
+        record_.SelectedActions.store(kActionBurn);
+        std::thread worker([&] { engine_.RunJob(); });
+        // The image builder holds back the last block of the stream; with a FIFO of 1 MiB the
+        // burner writes what came before it.
+        ASSERT_TRUE(WaitForSize(node_, 32768));
+        ASSERT_TRUE(WaitForSize(dir_ / "burner.pid", 2));
+        const int pid = std::atoi(ReadFile(dir_ / "burner.pid").c_str());
+        ASSERT_GT(pid, 1);
+        kill(pid, SIGKILL);
+        // The image builder may go on to its end now; the bridge has seen the burner go.
+        const int opened = open(gate.c_str(), O_WRONLY | O_CLOEXEC);
+        if (opened >= 0)
+            close(opened);
+        worker.join();
+        const std::string log = ui_.All();
+        EXPECT_EQ(ui_.BurnText(), "Failed.") << log;
+        EXPECT_TRUE(ui_.Logged(b.useDvddao ? "growisofs.sh ended by signal 9" : "cdrskin.sh was killed by signal 9"))
+            << log;
+        EXPECT_LT(ReadFile(node_).size(), ReadFile(sent_).size());
+    }
 }
 
 }  // namespace

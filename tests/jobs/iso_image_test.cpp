@@ -62,10 +62,10 @@ TEST_F(JobsIsoImage, WritesTheImageUnderATemporaryNameAndRenamesIt)
     EXPECT_EQ(WorkEntries(), std::vector<std::string>{"MyDvd.iso"});
     EXPECT_TRUE(Logged("DECK: ISO image written to " + Image() + " (3 blocks)"));
     EXPECT_TRUE(Logged("Path table size(bytes): 10"));
-    EXPECT_EQ(ui_.BarEvents(1), (std::vector<std::string>{"bar1:0", "text1:Calculating size ...", "bar1:0", "text1:",
-                                                           "bar1:0", "text1:Writing image ...", "bar1:50",
-                                                           "text1:ETA  12:00:01", "bar1:99", "text1:Finalizing...",
-                                                           "bar1:99", "text1:Done."}));
+    EXPECT_EQ(ui_.BarEvents(1),
+              (std::vector<std::string>{"bar1:0", "text1:Calculating size ...", "bar1:0", "text1:", "bar1:0",
+                                        "text1:Writing image ...", "bar1:50", "text1:ETA  12:00:01", "bar1:99",
+                                        "text1:Finalizing...", "bar1:99", "text1:Done."}));
 }
 
 // A failed run leaves neither a partial image nor its temporary file, and the image of an
@@ -81,8 +81,8 @@ TEST_F(JobsIsoImage, AFailedRunLeavesNoPartialImage)
     } cases[] = {
         {"image builder fails", "3", "fill-o 2048\nexit 1\n", "DECK: fake_image failed with exit code 1 !", 2},
         {"image builder killed", "3", "fill-o 2048\nsignal 9\n", "DECK: fake_image ended by signal 9 !", 2},
-        {"image shorter than announced", "3", "fill-o 4096\n", "DECK: The ISO image has 4096 bytes, 6144 were announced !",
-         2},
+        {"image shorter than announced", "3", "fill-o 4096\n",
+         "DECK: The ISO image has 4096 bytes, 6144 were announced !", 2},
         {"no size", "none", "", "DECK: Failed to determine track size !", 1},
         // 2^40 blocks: more than any scratch file system holds.
         {"no room", "1099511627776", "",
@@ -103,9 +103,9 @@ TEST_F(JobsIsoImage, AFailedRunLeavesNoPartialImage)
         if (work != std::string::npos)
             expected.replace(work, 4, work_);
         std::vector<std::string> logs = ui_.Logs();
-        EXPECT_NE(std::find_if(logs.begin(), logs.end(),
-                               [&](const std::string& l) { return l.rfind(expected, 0) == 0; }),
-                  logs.end())
+        EXPECT_NE(
+            std::find_if(logs.begin(), logs.end(), [&](const std::string& l) { return l.rfind(expected, 0) == 0; }),
+            logs.end())
             << expected;
         EXPECT_EQ(ReadFile(Image()), "old image");
         EXPECT_EQ(WorkEntries(), std::vector<std::string>{"MyDvd.iso"});
