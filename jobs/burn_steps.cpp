@@ -42,8 +42,8 @@ private:
     JobEngine& engine_;
 };
 
-}  // namespace
-
+// Percentage and finishing time of an image builder progress line
+// (" 45.67% done, estimate finish Tue Dec 22 12:34:56 2026").
 void ShowImageProgress(JobEngine& engine, const char* line)
 {
     unsigned percent = 0;
@@ -69,6 +69,8 @@ void ShowImageProgress(JobEngine& engine, const char* line)
     engine.SetBurnProgress(percent, text);
     TracePrintf("%s\n", line);
 }
+
+}  // namespace
 
 RunOutcome BurnDVDFiles(JobEngine& engine, const char* target)
 {
@@ -137,6 +139,19 @@ unsigned long long MeasureTrack(JobEngine& engine, const char* target)
     return sink.trackSize;
 }
 
+void ImageBuilderLine(JobEngine& engine, const char* line)
+{
+    if (line[0] == '\0')
+        return;
+    if (std::strstr(line, "% done") != nullptr) {
+        ShowImageProgress(engine, line);
+        return;
+    }
+    if (std::strstr(line, "Path table size") != nullptr)
+        engine.SetBurnProgress(99, "Finalizing...");
+    engine.LogTool(line);
+}
+
 RunOutcome EndBurn(JobEngine& engine, RunOutcome outcome, JobTrace ran)
 {
     if (ran == JobTrace::kToolsDidNotRun)
@@ -181,16 +196,8 @@ RunOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectOp
 
     const bool secondRecorder = recorderMessages == 1;
     auto handle = [&](const char* line) {
-        if (line[0] == '\0')
-            return;
-        if (std::strstr(line, "% done") != nullptr) {
-            ShowImageProgress(engine, line);
-            return;
-        }
-        if (!secondRecorder) {
-            if (std::strstr(line, "Path table size") != nullptr)
-                engine.SetBurnProgress(99, "Finalizing...");
-            engine.LogTool(line);
+        if (!secondRecorder || line[0] == '\0' || std::strstr(line, "% done") != nullptr) {
+            ImageBuilderLine(engine, line);
             return;
         }
         if (std::strstr(line, "Info : Writing time") != nullptr)

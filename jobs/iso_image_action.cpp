@@ -67,17 +67,7 @@ RunOutcome WriteImage(JobEngine& engine, const char* target, const std::string& 
         return RunOutcome::kFailed;
     }
     engine.RegisterChild(step.Tool(0));
-    auto handle = [&](const char* line) {
-        if (line[0] == '\0')
-            return;
-        if (std::strstr(line, "% done") != nullptr) {
-            ShowImageProgress(engine, line);
-            return;
-        }
-        if (std::strstr(line, "Path table size") != nullptr)
-            engine.SetBurnProgress(99, "Finalizing...");
-        engine.LogTool(line);
-    };
+    auto handle = [&](const char* line) { ImageBuilderLine(engine, line); };
     LineHandlerSink<decltype(handle)> sink(handle);
     LineSplitter splitter(sink, kToolLines);
     step.ReadMessages(splitter);

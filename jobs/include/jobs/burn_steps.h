@@ -45,9 +45,10 @@ unsigned long long MeasureTrack(JobEngine& engine, const char* target);
 RunOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectOption, int recorderMessages,
                       const char* target, JobTrace& ran);
 
-// Shows an image builder progress line (" 45.67% done, estimate finish Tue Dec 22 12:34:56
-// 2026") on the burning row: its percentage and "ETA  12:34:56", and traces it.
-void ShowImageProgress(JobEngine& engine, const char* line);
+// A message line of the image builder (or of the first recorder, whose lines share its pipe):
+// progress lines shown, not logged; the others logged, "Path table size" (the image is
+// complete) showing "Finalizing...".
+void ImageBuilderLine(JobEngine& engine, const char* line);
 
 // Ends a burn job: an empty row when nothing was written, and the trace.
 RunOutcome EndBurn(JobEngine& engine, RunOutcome outcome, JobTrace ran);
