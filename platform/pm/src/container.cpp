@@ -642,6 +642,9 @@ QWidget* CreateContainer(Wnd* w, QWidget* parent)
                                : QAbstractItemView::ExtendedSelection);
     view->horizontalHeader()->setSectionsMovable(false);
     view->horizontalHeader()->setStretchLastSection(true);
+    // Columns start as narrow as their titles and grow with what they show, so a details view of
+    // many short columns (a number, a length) leaves its room to the wide ones.
+    view->horizontalHeader()->setDefaultSectionSize(view->fontMetrics().horizontalAdvance(QStringLiteral("MMMM")));
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setVisible(false);
     auto changed = [view] { view->Changed(); };

@@ -8,6 +8,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QTableView>
 
 using namespace pmq;
 
@@ -88,6 +89,14 @@ BOOL PmTestContainerRowShown(HWND container, LONG row)
         return FALSE;
     QRect r = view->visualRect(index);
     return r.isValid() && view->viewport()->rect().contains(r.center()) ? TRUE : FALSE;
+}
+
+LONG PmTestContainerColumnWidth(HWND container, LONG column)
+{
+    auto* table = qobject_cast<QTableView*>(ContainerView(container));
+    if (!table || column < 0 || column >= table->model()->columnCount())
+        return -1;
+    return table->columnWidth(static_cast<int>(column));
 }
 
 void PmTestSetFileDlgHook(PmFileDlgHook hook, void* user)

@@ -272,6 +272,19 @@ TEST_F(PmContainer, EndKeyScrollsToTheLastRecord)
     EXPECT_TRUE(PmTestContainerRowShown(cnr, 99));
 }
 
+TEST_F(PmContainer, ShortColumnsTakeOnlyTheRoomTheirTitleAndRecordsNeed)
+{
+    // A one-digit column stays narrower than one whose title is longer, leaving its room to the
+    // columns that show long texts.
+    ASSERT_TRUE(Append(7, "/video/holidays/day01.mpg", 2));
+    PmTestPump(50);
+    LONG number = PmTestContainerColumnWidth(cnr, 0);
+    LONG size = PmTestContainerColumnWidth(cnr, 2);
+    ASSERT_GT(number, 0);
+    EXPECT_LT(number, size);
+    EXPECT_EQ(Cell(0, 0), "7");
+}
+
 TEST_F(PmContainer, F1OnTheContainerTellsItsOwner)
 {
     Append(1, "a", 1);

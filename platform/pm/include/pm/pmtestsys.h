@@ -17,6 +17,8 @@ BOOL PmTestHelpBlocked(HWND helpInstance);
 BOOL PmTestContainerCell(HWND container, LONG row, LONG column, LONG size, char* text);
 BOOL PmTestClickRecord(HWND container, LONG row);
 BOOL PmTestContainerRowShown(HWND container, LONG row);
+// The width in pixels a column of a container in details view takes; -1 when there is none.
+LONG PmTestContainerColumnWidth(HWND container, LONG column);
 
 // The standard file dialog: once a dialog is on screen the hook is told what it shows and
 // answers it. A non-empty answer is chosen in the real dialog (a name or a full path, as typed
