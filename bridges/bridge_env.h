@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "bridges/disc_verify.h"
 #include "tool_process.h"
 #include "track_pump.h"
 
@@ -22,15 +23,24 @@ const char* CdrskinProgram();    // BURNDECK_CDRSKIN
 // where the bridge's own goes). Returns false when the tool could not be started (errno kept).
 bool RunToolLines(const ArgVector& args, bool withErrors, LineSink& sink, ChildEnd* exit);
 
-// Feeds a tool's messages to a line splitter while a track is pumped.
+// Feeds a tool's messages to a line splitter while a track is pumped, and the track to
+// `record`, if any, for the read-back.
 class SplittingListener : public TrackPump::Listener {
 public:
-    explicit SplittingListener(LineSink& sink) : splitter_(sink, kBridgeLines) {}
+    explicit SplittingListener(LineSink& sink, TrackRecord* record = nullptr)
+        : splitter_(sink, kBridgeLines), record_(record)
+    {}
     void ToolOutput(const char* data, std::size_t size) override { splitter_.Feed(data, size); }
+    void Passed(const unsigned char* data, std::size_t size) override
+    {
+        if (record_ != nullptr)
+            record_->Feed(data, size);
+    }
     void Finish() { splitter_.Finish(); }
 
 private:
     LineSplitter splitter_;
+    TrackRecord* record_;
 };
 
 // Seconds since an arbitrary start that never jumps.

@@ -81,6 +81,10 @@ bool ParseCdrecordArgs(int argc, const char* const* argv, CdrecordRequest* reque
             prepare = true;
         if (std::strcmp(arg, "-") == 0)
             readsInput = true;
+        if (std::strcmp(arg, "-eject") == 0)
+            r.eject = true;
+        if (std::strcmp(arg, "-dummy") == 0)
+            r.dummy = true;
         if (StartsWith(arg, "tsize=") && !ReadCdrecordSize(arg + 6, &r.trackBytes)) {
             std::snprintf(error, errorSize, "Bad track size '%s'", arg);
             return false;

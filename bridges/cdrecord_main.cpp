@@ -16,6 +16,8 @@
 
 #include "bridge_env.h"
 #include "bridges/cdrecord_args.h"
+#include "bridges/disc_verify.h"
+#include "drive_eject.h"
 #include "devices/drive_node.h"
 #include "bridges/tool_lines.h"
 #include "track_pump.h"
@@ -56,12 +58,16 @@ int ExitStatus(const char* tool, const ChildEnd& exit)
     return kExitFailure;
 }
 
-bool CdrskinArgs(const CdrecordRequest& request, const char* node, const char* extra, ArgVector* args)
+// `withheld`, when given, is an option of the request that cdrskin does not get.
+bool CdrskinArgs(const CdrecordRequest& request, const char* node, const char* extra, ArgVector* args,
+                 const char* withheld = nullptr)
 {
     args->Add(CdrskinProgram());
     args->Addf("dev=%s", node);
-    for (int i = 0; i < request.passedCount; ++i)
-        args->Add(request.passed[i]);
+    for (int i = 0; i < request.passedCount; ++i) {
+        if (withheld == nullptr || std::strcmp(request.passed[i], withheld) != 0)
+            args->Add(request.passed[i]);
+    }
     if (extra)
         args->Add(extra);
     if (!args->Ok())
@@ -158,10 +164,34 @@ private:
     int shown_ = -1;
 };
 
+void SayVerify(bool, const char* text)
+{
+    std::fprintf(g_messages, "burndeck-cdrecord: %s\n", text);
+    std::fflush(g_messages);
+}
+
+// After a burn that cdrskin finished well, the track is read back; the disc is ejected only
+// after that, so cdrskin does not get -eject then.
+int VerifyAndEject(const CdrecordRequest& request, const char* node, TrackRecord& sent)
+{
+    sent.Finish();
+    if (!VerifyTrack(node, sent, SayVerify))
+        return kExitFailure;
+    if (request.eject) {
+        std::fprintf(g_messages, "burndeck-cdrecord: Ejecting the disc\n");
+        const int error = EjectDisc(node);
+        if (error)
+            std::fprintf(g_messages, "burndeck-cdrecord: The disc was not ejected: %s\n", std::strerror(error));
+    }
+    return 0;
+}
+
 int RunWrite(const CdrecordRequest& request, const char* node)
 {
+    // Nothing is written in dummy mode, so there is nothing to read back.
+    const bool verify = !request.dummy && VerifyRequested();
     ArgVector args;
-    if (!CdrskinArgs(request, node, nullptr, &args))
+    if (!CdrskinArgs(request, node, nullptr, &args, verify ? "-eject" : nullptr))
         return kExitFailure;
     int data[2] = {-1, -1};
     int messages[2] = {-1, -1};
@@ -187,7 +217,8 @@ int RunWrite(const CdrecordRequest& request, const char* node)
     }
     RegisterWriter(pid);
     WriteSink sink;
-    SplittingListener listener(sink);
+    TrackRecord sent;
+    SplittingListener listener(sink, verify ? &sent : nullptr);
     TrackPump pump(STDIN_FILENO, data[1], messages[0], request.trackBytes, listener);
     const PumpResult result = pump.Forward();
     // A broken track must never be closed as if it were whole: stop the writer first.
@@ -198,7 +229,10 @@ int RunWrite(const CdrecordRequest& request, const char* node)
     listener.Finish();
     const ChildEnd exit = WaitWriter(pid);
     switch (result) {
-    case PumpResult::kComplete: return ExitStatus(args.At(0), exit);
+    case PumpResult::kComplete: {
+        const int status = ExitStatus(args.At(0), exit);
+        return status != 0 || !verify ? status : VerifyAndEject(request, node, sent);
+    }
     case PumpResult::kShortInput:
         Fatal("Input ended after %" PRIu64 " of %" PRIu64 " bytes, the track is incomplete", pump.ForwardedBytes(),
               request.trackBytes);

@@ -14,6 +14,7 @@
 #include "bridge_env.h"
 #include "drive_eject.h"
 #include "devices/drive_node.h"
+#include "bridges/disc_verify.h"
 #include "bridges/dvddao_args.h"
 #include "bridges/media_report.h"
 #include "bridges/tool_lines.h"
@@ -68,6 +69,8 @@ bool ReportExit(const char* tool, const ChildEnd& exit)
     }
     return false;
 }
+
+void SayVerify(bool error, const char* text) { Say(error ? "Error" : "Info", "%s", text); }
 
 void CantWrite(int problem) { Say("Error", "Cant write to installed media : %d", problem); }
 
@@ -337,7 +340,9 @@ bool GrowisofsArgs(const DvddaoRequest& request, const char* node, const MediaIn
     return args->Ok();
 }
 
-int Burn(const DvddaoRequest& request, const char* node, const MediaInfo& info, std::uint64_t trackBytes)
+// `sent`, when given, records the track as it passes, for the read-back.
+int Burn(const DvddaoRequest& request, const char* node, const MediaInfo& info, std::uint64_t trackBytes,
+         TrackRecord* sent)
 {
     ArgVector args;
     if (!GrowisofsArgs(request, node, info, &args)) {
@@ -369,7 +374,7 @@ int Burn(const DvddaoRequest& request, const char* node, const MediaInfo& info, 
     }
     RegisterWriter(pid);
     GrowisofsSink sink(trackBytes, started);
-    SplittingListener listener(sink);
+    SplittingListener listener(sink, sent);
     TrackPump pump(STDIN_FILENO, data[1], messages[0], trackBytes, listener);
     const PumpResult result = pump.Forward();
     // A broken track must never be closed as if it were whole: stop the writer first.
@@ -406,7 +411,16 @@ int RunWrite(const DvddaoRequest& request, const char* node)
             verdict.freeSpace);
         return kExitFailure;
     }
-    const int status = request.dummy ? Simulate(trackBytes) : Burn(request, node, info, trackBytes);
+    // Nothing is written in dummy mode, so there is nothing to read back.
+    const bool verify = !request.dummy && VerifyRequested();
+    TrackRecord sent;
+    int status = request.dummy ? Simulate(trackBytes) : Burn(request, node, info, trackBytes, verify ? &sent : nullptr);
+    if (status == 0 && verify) {
+        sent.Finish();
+        if (!VerifyTrack(node, sent, SayVerify))
+            status = kExitFailure;
+    }
+    // The disc leaves the drive only once it has been read back.
     if (status == 0 && request.eject) {
         Say("Info", "Ejecting the disc");
         const int error = EjectDisc(node);

@@ -51,6 +51,7 @@ int TrackPump::ReadInput()
     }
     pending_ = static_cast<std::size_t>(got);
     pendingAt_ = 0;
+    listener_.Passed(buffer_, pending_);
     return 1;
 }
 

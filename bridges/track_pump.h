@@ -20,6 +20,12 @@ public:
         virtual ~Listener() = default;
         // Bytes of the tool's messages, in the order they came.
         virtual void ToolOutput(const char* data, std::size_t size) = 0;
+        // Bytes of the track as they are read, up to the announced size, in order.
+        virtual void Passed(const unsigned char* data, std::size_t size)
+        {
+            (void)data;
+            (void)size;
+        }
         // The count of bytes handed to the tool so far.
         virtual void Forwarded(std::uint64_t bytes) { (void)bytes; }
     };

@@ -52,6 +52,7 @@ const SettingKey kKeys[] = {
     {"DiscSize", nullptr, 0, &ProjectRecord::DiscSize, nullptr, D.DiscSize},
     {"Convert", [](ProjectRecord& r) { return r.Convert; }, sizeof ProjectRecord::Convert, nullptr, D.Convert, 0},
     {"Probe", [](ProjectRecord& r) { return r.Probe; }, sizeof ProjectRecord::Probe, nullptr, D.Probe, 0},
+    {"VerifyDisc", nullptr, 0, &ProjectRecord::VerifyDisc, nullptr, D.VerifyDisc},
 };
 
 const SettingKey* FindKey(const std::string& name)

@@ -70,6 +70,61 @@ void ShowImageProgress(JobEngine& engine, const char* line)
     TracePrintf("%s\n", line);
 }
 
+// What the recorder said of reading the disc back. A recorder that verifies prints, after its
+// own prefix, "Verify: " and then "reading back N blocks from NODE", "P% read back",
+// "disc verified, N blocks match (...)", "mismatch at block B of N" or "read error at block B
+// of N: REASON"; one that does not know the request prints none of them.
+struct VerifyState {
+    bool asked = false;
+    bool verified = false;
+    bool failed = false;
+    unsigned long long blocks = 0;
+    unsigned long long badBlock = 0;
+};
+
+// Handles a recorder's verify line; false for any other line.
+bool VerifyLine(JobEngine& engine, const char* line, VerifyState& state)
+{
+    const char* verify = std::strstr(line, "Verify: ");
+    if (verify == nullptr)
+        return false;
+    const char* rest = verify + 8;
+    unsigned percent = 0;
+    char tail[16] = {};
+    if (std::sscanf(rest, "%u%% read %15s", &percent, tail) == 2 && std::strcmp(tail, "back") == 0) {
+        engine.SetBurnProgress(percent > 100 ? 100 : percent, "Verifying ...");
+        TracePrintf("%s\n", line);
+        return true;
+    }
+    unsigned long long number = 0;
+    if (std::sscanf(rest, "reading back %llu blocks", &number) == 1) {
+        engine.SetBurnProgress(0, "Verifying ...");
+    } else if (std::sscanf(rest, "disc verified, %llu blocks", &number) == 1) {
+        state.verified = true;
+        state.blocks = number;
+    } else if (std::sscanf(rest, "mismatch at block %llu", &number) == 1 ||
+               std::sscanf(rest, "read error at block %llu", &number) == 1) {
+        state.failed = true;
+        state.badBlock = number;
+    } else {
+        return false;
+    }
+    engine.LogTool(line);
+    return true;
+}
+
+// The job's own word on the read-back, once the recorder is done.
+void EndVerify(JobEngine& engine, const VerifyState& state, bool burnFailed)
+{
+    if (state.failed) {
+        engine.LogError("DECK: Disc verification failed, first bad block %llu !", state.badBlock);
+    } else if (state.verified) {
+        engine.LogLine("DECK: Disc verified: %llu blocks read back match what was sent", state.blocks);
+    } else if (state.asked && !burnFailed) {
+        engine.LogLine("DECK: The disc was not verified: the recorder does not read discs back");
+    }
+}
+
 }  // namespace
 
 RunOutcome BurnDVDFiles(JobEngine& engine, const char* target)
@@ -177,8 +232,13 @@ RunOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectOp
     image.AddQuoted(target);
     const Pipeline::Ends recorderEnds = {End::kDataIn, recorderMessages == 1 ? End::kMessages : End::kParent,
                                          recorderMessages == 2 ? End::kMessages : End::kParent};
+    // A real burn is read back when the settings ask for it; the recorder is told in its
+    // environment, which a recorder that cannot verify ignores. The name is always set, so
+    // that the user's own environment does not decide.
+    VerifyState verify;
+    verify.asked = record.VerifyDisc != 0 && record.DummyMode == 0;
     const char* notStarted = nullptr;
-    if (!step.Start(recorder, recorderEnds))
+    if (!step.Start(recorder, recorderEnds, verify.asked ? "BURNDECK_VERIFY=1" : "BURNDECK_VERIFY=0"))
         notStarted = recorder.At(0);
     else if (!step.Start(image, {End::kNul, End::kDataOut, End::kMessages}))
         notStarted = record.Image;
@@ -196,6 +256,8 @@ RunOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectOp
 
     const bool secondRecorder = recorderMessages == 1;
     auto handle = [&](const char* line) {
+        if (VerifyLine(engine, line, verify))
+            return;
         if (!secondRecorder || line[0] == '\0' || std::strstr(line, "% done") != nullptr) {
             ImageBuilderLine(engine, line);
             return;
@@ -212,6 +274,10 @@ RunOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectOp
     // Abort ends both tools: neither is a failure then.
     bool failed = !ReportChildExit(engine, record.Image, step.Reap(kImage, aborted));
     failed = !ReportChildExit(engine, recorder.At(0), step.Reap(kRecorder, aborted)) || failed;
+    if (!aborted) {
+        EndVerify(engine, verify, failed);
+        failed = failed || verify.failed;  // also from a recorder whose exit does not say so
+    }
     ran = JobTrace::kToolsRan;
     return engine.EndRow(Row::kBurn, aborted, failed);  // an abort wins over a failure
 }

@@ -35,6 +35,7 @@ void ResetProjectRecord(ProjectRecord& record)
     std::memset(record.Probe, 0, sizeof record.Probe);
     for (TitleMedia& media : record.TitleInfo)
         media = TitleMedia{};
+    record.VerifyDisc = 0;
 }
 
 void CopyField(char* field, std::size_t size, const char* text)

@@ -5,7 +5,7 @@
 
 const SettingsDefaults kSettingsDefaults = {
     "MyDvd", "vobmend", "dvdauthor", "mkisofs", "burndeck-cdrecord", "burndeck-dvddao", "vcdgear", "", "", 0, 1, 1,
-    0,       16,        ".",         "",        kSingleLayerMiB,     "ffmpeg",          "ffprobe",
+    0,       16,        ".",         "",        kSingleLayerMiB,     "ffmpeg",          "ffprobe", 1,
 };
 
 void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t anchor)
@@ -40,6 +40,7 @@ void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t ancho
     r.DiscSize = profile.QueryLong(app, "DiscSize", d.DiscSize);
     profile.QueryString(app, "Convert", d.Convert, sizeof r.Convert, r.Convert);
     profile.QueryString(app, "Probe", d.Probe, sizeof r.Probe, r.Probe);
+    r.VerifyDisc = profile.QueryLong(app, "VerifyDisc", d.VerifyDisc);
     profile.Close();
 }
 
@@ -70,6 +71,7 @@ void SaveSettings(const ProjectRecord& r, const char* programDir, std::uintptr_t
     profile.WriteLong(app, "DiscSize", r.DiscSize);
     profile.WriteString(app, "Convert", r.Convert);
     profile.WriteString(app, "Probe", r.Probe);
+    profile.WriteLong(app, "VerifyDisc", r.VerifyDisc);
     profile.CommitUpdate();  // all keys in one replace of the file
     profile.Close();
 }

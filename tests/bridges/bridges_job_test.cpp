@@ -29,11 +29,13 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         logs_.emplace_back(text);
     }
-    void Progress(Row row, unsigned, const char* text) override
+    void Progress(Row row, unsigned percent, const char* text) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (row == Row::kBurn && text != nullptr)
             burnText_ = text;
+        if (row == Row::kBurn && text != nullptr && std::string(text) == "Verifying ...")
+            verifyPercents_.push_back(percent);
     }
     void RowFailed(Row, bool) override {}
     bool Ask(const char*) override { return true; }
@@ -44,6 +46,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return logs_;
+    }
+    // The second row's percents while it showed the read-back.
+    std::vector<unsigned> VerifyPercents()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return verifyPercents_;
     }
     std::string BurnText()
     {
@@ -63,6 +71,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         logs_.clear();
         burnText_.clear();
+        verifyPercents_.clear();
     }
     std::string All()
     {
@@ -76,6 +85,7 @@ private:
     std::mutex mutex_;
     std::vector<std::string> logs_;
     std::string burnText_;
+    std::vector<unsigned> verifyPercents_;
 };
 
 std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
@@ -97,6 +107,8 @@ protected:
         CopyField(record_.FolderName, "MyDvd");
         CopyField(record_.DevAddr, "1,2,0");
         CopyField(record_.DrvLetter, "");
+        // The fake burners keep the track beside the drive, so there is no disc to read back.
+        record_.VerifyDisc = 0;
     }
     void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
 
@@ -292,21 +304,30 @@ protected:
                   "  set -- \"$@\" \"$a\"\n"
                   "done\n"
                   "echo $$ > \"$BURNER_PID_FILE\"\n"
+                  "echo \"$*\" >> \"$BURNER_CALLS\"\n"
                   "[ -n \"$BURNER_LIMIT\" ] && ulimit -f \"$BURNER_LIMIT\"\n"
                   "asuser=\"\"\n"
                   "[ \"$(id -u)\" = 0 ] && asuser=\"setpriv --reuid=65534 --regid=65534 --clear-groups\"\n"
-                  "exec $asuser cdrskin --allow_emulated_drives \"$@\"\n");
+                  "[ -z \"$BURNER_AFTER\" ] && exec $asuser cdrskin --allow_emulated_drives \"$@\"\n"
+                  "$asuser cdrskin --allow_emulated_drives \"$@\"; status=$?\n"
+                  "sh -c \"$BURNER_AFTER\"\n"
+                  "exit $status\n");
         WriteFile(dir_ / "growisofs.sh",
                   "#!/bin/sh\n"
                   "echo $$ > \"$BURNER_PID_FILE\"\n"
-                  "exec unshare -m /bin/sh -c '\n"
+                  "echo \"$*\" >> \"$BURNER_CALLS\"\n"
+                  "[ -n \"$BURNER_AFTER\" ] || run=exec\n"
+                  "$run unshare -m /bin/sh -c '\n"
                   "  umount -l /proc && mount -t proc burndeck-proc /proc || exit 97\n"
                   "  if [ -n \"$BURNER_READ_ONLY\" ]; then\n"
                   "    mount --bind \"$BURNER_READ_ONLY\" \"$BURNER_READ_ONLY\" &&\n"
                   "    mount -o remount,ro,bind \"$BURNER_READ_ONLY\" || exit 98\n"
                   "  fi\n"
                   "  [ -n \"$BURNER_LIMIT\" ] && ulimit -f \"$BURNER_LIMIT\"\n"
-                  "  exec growisofs \"$@\"' growisofs \"$@\"\n");
+                  "  exec growisofs \"$@\"' growisofs \"$@\"\n"
+                  "status=$?\n"
+                  "sh -c \"$BURNER_AFTER\"\n"
+                  "exit $status\n");
         // IMAGE_MODE: "" the stream as it is, "short" without its last block, "long" with one
         // byte more, "gate" the stream's last block only once the FIFO IMAGE_GATE was opened.
         WriteFile(dir_ / "mkisofs.sh",
@@ -326,15 +347,17 @@ protected:
         setenv("BURNDECK_CDRSKIN", (dir_ / "cdrskin.sh").c_str(), 1);
         setenv("BURNDECK_GROWISOFS", (dir_ / "growisofs.sh").c_str(), 1);
         setenv("BURNER_PID_FILE", (dir_ / "burner.pid").c_str(), 1);
+        setenv("BURNER_CALLS", (dir_ / "burner.calls").c_str(), 1);
         setenv("IMAGE_SENT", sent_.c_str(), 1);
-        for (const char* name : {"BURNER_LIMIT", "BURNER_READ_ONLY", "IMAGE_MODE", "IMAGE_GATE"})
+        for (const char* name : {"BURNER_LIMIT", "BURNER_READ_ONLY", "BURNER_AFTER", "IMAGE_MODE", "IMAGE_GATE"})
             unsetenv(name);
         CopyField(record_.Image, (dir_ / "mkisofs.sh").c_str());
+        record_.VerifyDisc = 1;  // the default: the real burners write the drive file
     }
     void TearDown() override
     {
-        for (const char* name :
-             {"BURNER_PID_FILE", "BURNER_LIMIT", "BURNER_READ_ONLY", "IMAGE_SENT", "IMAGE_MODE", "IMAGE_GATE"})
+        for (const char* name : {"BURNER_PID_FILE", "BURNER_CALLS", "BURNER_LIMIT", "BURNER_READ_ONLY", "BURNER_AFTER",
+                                 "IMAGE_SENT", "IMAGE_MODE", "IMAGE_GATE"})
             unsetenv(name);
         BridgeJobTest::TearDown();
     }
@@ -345,6 +368,7 @@ protected:
         chmod(node_.c_str(), 0666);
         std::remove(sent_.c_str());
         std::remove((dir_ / "burner.pid").c_str());
+        std::remove((dir_ / "burner.calls").c_str());
         ui_.Clear();
     }
     std::string node_;
@@ -452,6 +476,128 @@ TEST_F(RealBurnerTest, ABurnerKilledMidWriteFailsTheBurn)
         EXPECT_TRUE(ui_.Logged(b.useDvddao ? "growisofs.sh ended by signal 9" : "cdrskin.sh was killed by signal 9"))
             << log;
         EXPECT_LT(ReadFile(node_).size(), ReadFile(sent_).size());
+    }
+}
+
+// Index of the first log line that contains `part`, or the count of lines.
+std::size_t LogIndex(const std::vector<std::string>& logs, const std::string& part)
+{
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        if (logs[i].find(part) != std::string::npos)
+            return i;
+    }
+    return logs.size();
+}
+
+TEST_F(RealBurnerTest, EitherBridgeReadsTheBurntDiscBackBeforeItEjects)
+{
+    for (const Burner& b : kBurners) {
+        SCOPED_TRACE(b.name);
+        Reset();
+        record_.UseDVDDAO = b.useDvddao;
+        record_.EjectDisc = 1;
+        Run(kActionBurn);
+        const std::string log = ui_.All();
+        EXPECT_EQ(ui_.BurnText(), "Done.") << log;
+        const std::string blocks = std::to_string(ReadFile(sent_).size() / 2048);
+        const std::vector<std::string> logs = ui_.Logs();
+        const std::size_t verified = LogIndex(logs, "Verify: disc verified, " + blocks + " blocks match (SHA-256 ");
+        const std::size_t own = LogIndex(logs, "DECK: Disc verified: " + blocks + " blocks read back match");
+        const std::size_t eject = LogIndex(logs, "Ejecting the disc");
+        ASSERT_LT(verified, logs.size()) << log;
+        EXPECT_LT(own, logs.size()) << log;
+        EXPECT_LT(verified, eject) << "ejected only after the read-back\n" << log;
+        EXPECT_LT(eject, logs.size()) << log;
+        // The read-back moves the second row, up to its end; its progress is not logged.
+        const std::vector<unsigned> percents = ui_.VerifyPercents();
+        ASSERT_GE(percents.size(), 2u) << log;
+        EXPECT_EQ(percents.front(), 0u);
+        EXPECT_EQ(percents.back(), 100u);
+        EXPECT_FALSE(ui_.Logged("% read back")) << log;
+        // The burner itself never ejects a disc that is still to be read.
+        EXPECT_EQ(ReadFile(dir_ / "burner.calls").find("-eject"), std::string::npos);
+    }
+}
+
+// The drive file is changed after the burner has finished and before the read-back.
+TEST_F(RealBurnerTest, TheReadBackNamesTheFirstBadBlock)
+{
+    struct Case {
+        const char* name;
+        std::string after;
+        const char* bridgeLine;
+        const char* deckLine;
+    } cases[] = {
+        // Block 16 is the volume descriptor, whose first byte is 1.
+        {"one changed byte", "printf X | dd of=" + node_ + " bs=1 seek=32768 conv=notrunc 2>/dev/null",
+         "Verify: mismatch at block 16 of ", "DECK: Disc verification failed, first bad block 16 !"},
+        {"a medium that ends early", "truncate -s 40000 " + node_, "Verify: read error at block 19 of ",
+         "DECK: Disc verification failed, first bad block 19 !"},
+    };
+    for (const Case& c : cases) {
+        for (const Burner& b : kBurners) {
+            SCOPED_TRACE(std::string(c.name) + ", " + b.name);
+            Reset();
+            record_.UseDVDDAO = b.useDvddao;
+            record_.EjectDisc = 1;
+            setenv("BURNER_AFTER", c.after.c_str(), 1);
+            Run(kActionBurn);
+            unsetenv("BURNER_AFTER");
+            const std::string log = ui_.All();
+            EXPECT_EQ(ui_.BurnText(), "Failed.") << log;
+            EXPECT_TRUE(ui_.Logged(c.bridgeLine)) << log;
+            EXPECT_TRUE(ui_.Logged(c.deckLine)) << log;
+            EXPECT_FALSE(ui_.Logged("Verify: disc verified")) << log;
+            EXPECT_FALSE(ui_.Logged("Ejecting the disc")) << "a bad disc stays in the drive\n" << log;
+        }
+    }
+}
+
+// A recorder of the user's own that does not know the request still burns; the log says the
+// disc was not verified.
+TEST_F(RealBurnerTest, ARecorderThatDoesNotVerifyBurnsAndTheLogSaysSo)
+{
+    for (const Burner& b : kBurners) {
+        SCOPED_TRACE(b.name);
+        Reset();
+        const std::string own = dir_ / (std::string("own-") + b.name + ".sh");
+        WriteFile(own,
+                  std::string("#!/bin/sh\nBURNDECK_VERIFY=0 exec ") +
+                      (b.useDvddao ? DVDDAO_PROGRAM : CDRECORD_PROGRAM) + " \"$@\"\n");
+        chmod(own.c_str(), 0755);
+        CopyField(b.useDvddao ? record_.Record2 : record_.Record, own.c_str());
+        record_.UseDVDDAO = b.useDvddao;
+        Run(kActionBurn);
+        const std::string log = ui_.All();
+        EXPECT_EQ(ui_.BurnText(), "Done.") << log;
+        EXPECT_TRUE(ui_.Logged("DECK: The disc was not verified: the recorder does not read discs back")) << log;
+        EXPECT_FALSE(ui_.Logged("Verify: ")) << log;
+        EXPECT_EQ(ReadFile(node_).compare(0, ReadFile(sent_).size(), ReadFile(sent_)), 0);
+    }
+}
+
+// Nothing is read back in dummy mode or when the setting is off, and nothing is said about it.
+TEST_F(RealBurnerTest, DummyModeAndTheSettingOffReadNothingBack)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t dummy;
+        std::uint32_t verify;
+    } cases[] = {{"dummy mode", 1, 1}, {"verification off", 0, 0}};
+    for (const Case& c : cases) {
+        for (const Burner& b : kBurners) {
+            SCOPED_TRACE(std::string(c.name) + ", " + b.name);
+            Reset();
+            record_.UseDVDDAO = b.useDvddao;
+            record_.DummyMode = c.dummy;
+            record_.VerifyDisc = c.verify;
+            Run(kActionBurn);
+            const std::string log = ui_.All();
+            EXPECT_EQ(ui_.BurnText(), "Done.") << log;
+            EXPECT_FALSE(ui_.Logged("Verify: ")) << log;
+            EXPECT_FALSE(ui_.Logged("verified")) << log;
+            EXPECT_TRUE(ui_.VerifyPercents().empty());
+        }
     }
 }
 

@@ -2,12 +2,15 @@
 // judgement of a medium and the two command lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bridge_fixture.h"
 #include "bridges/cdrecord_args.h"
+#include "bridges/disc_verify.h"
 #include "devices/drive_node.h"
 #include "bridges/dvddao_args.h"
 #include "bridges/media_report.h"
@@ -380,6 +383,106 @@ TEST(BridgesCdrecordArgs, ReadsSizesWithTheirUnits)
             EXPECT_EQ(bytes, c.bytes) << c.text;
         }
     }
+}
+
+std::string Sha256Hex(const std::string& message, std::size_t piece)
+{
+    Sha256 sha;
+    for (std::size_t at = 0; at < message.size(); at += piece)
+        sha.Update(message.data() + at, std::min(piece, message.size() - at));
+    unsigned char digest[32];
+    sha.Finish(digest);
+    char hex[65];
+    Sha256::Hex(digest, hex);
+    return hex;
+}
+
+// The standard's test messages, fed whole and in pieces that cross the 64-byte blocks.
+TEST(DiscVerify, Sha256GivesTheStandardDigests)
+{
+    const struct {
+        std::string message;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece : {std::size_t{1} << 20, std::size_t{7}, std::size_t{64}}) {
+            EXPECT_EQ(Sha256Hex(c.message, piece), c.digest) << c.message.size() << " bytes in pieces of " << piece;
+        }
+    }
+    EXPECT_EQ(Crc32(0, "123456789", 9), 0xCBF43926u);
+}
+
+// A track recorded as it passed, read back from a plain file that stands for the disc.
+TEST(DiscVerify, TheReadBackNamesTheFirstBlockThatDiffersOrCannotBeRead)
+{
+    class Count : public ReadBackProgress {
+    public:
+        void Read(std::uint64_t bytes, std::uint64_t total) override
+        {
+            last = bytes;
+            whole = total;
+        }
+        std::uint64_t last = 0;
+        std::uint64_t whole = 0;
+    };
+    std::string track;
+    for (std::size_t i = 0; i < 80 * 2048 + 100; ++i)
+        track += static_cast<char>(i * 7 + i / 2048);
+    const struct {
+        const char* name;
+        std::size_t trackBytes;
+        std::string disc;
+        VerifyResult result;
+        std::uint64_t badBlock;
+    } cases[] = {
+        {"the same", track.size(), track, VerifyResult::kMatch, 0},
+        {"with padding after the track", track.size(), track + std::string(30000, '\0'), VerifyResult::kMatch, 0},
+        {"a byte changed in block 70", track.size(), track.substr(0, 70 * 2048 + 5) + "!" + track.substr(70 * 2048 + 6),
+         VerifyResult::kMismatch, 70},
+        {"a byte changed in the short last block", track.size(), track.substr(0, track.size() - 1) + "!",
+         VerifyResult::kMismatch, 80},
+        {"a disc that ends inside block 40", track.size(), track.substr(0, 40 * 2048 + 3), VerifyResult::kReadError,
+         40},
+        {"an empty disc", track.size(), "", VerifyResult::kReadError, 0},
+        {"whole blocks only", 2048 * 3, track.substr(0, 2048 * 3), VerifyResult::kMatch, 0},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackRecord sent;
+        for (std::size_t at = 0; at < c.trackBytes; at += 5000)
+            sent.Feed(track.data() + at, std::min<std::size_t>(5000, c.trackBytes - at));
+        sent.Finish();
+        EXPECT_EQ(sent.Blocks(), (c.trackBytes + 2047) / 2048);
+        const std::string disc = dir / "disc";
+        WriteFile(disc, c.disc);
+        Count progress;
+        const VerifyReport report = ReadBack(disc.c_str(), sent, progress);
+        EXPECT_EQ(report.result, c.result);
+        if (c.result == VerifyResult::kMatch) {
+            EXPECT_EQ(std::memcmp(report.digest, sent.Digest(), 32), 0);
+            EXPECT_EQ(progress.last, c.trackBytes);
+        } else {
+            EXPECT_EQ(report.badBlock, c.badBlock);
+            EXPECT_LE(progress.last, c.badBlock * 2048);
+        }
+        if (c.result == VerifyResult::kReadError) {
+            EXPECT_EQ(report.error, 0) << "the medium ended, nothing failed";
+        }
+    }
+    TrackRecord sent;
+    sent.Feed(track.data(), 2048);
+    sent.Finish();
+    Count progress;
+    const VerifyReport missing = ReadBack((dir / "no-drive").c_str(), sent, progress);
+    EXPECT_EQ(missing.result, VerifyResult::kReadError);
+    EXPECT_EQ(missing.error, ENOENT);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ struct CdrecordRequest {
     CdrecordMode mode = CdrecordMode::kOther;
     char address[16] = {};
     std::uint64_t trackBytes = 0;  // from tsize=, when writing
+    bool eject = false;            // -eject
+    bool dummy = false;            // -dummy
     const char* passed[kMaxPassed] = {};
     int passedCount = 0;
 };

@@ -69,6 +69,8 @@ struct ProjectRecord {
     char Convert[kPathSize];
     char Probe[kPathSize];
     TitleMedia TitleInfo[kMaxTitleSets];
+    // Nonzero: after a real burn the recorder reads the disc back and compares it.
+    std::uint32_t VerifyDisc;
 };
 
 static_assert(std::atomic<std::int32_t>::is_always_lock_free);

@@ -37,5 +37,6 @@ struct SettingsDefaults {
     std::uint32_t DiscSize;
     const char* Convert;
     const char* Probe;
+    std::uint32_t VerifyDisc;
 };
 extern const SettingsDefaults kSettingsDefaults;  // WorkPath defaults to the program directory
