@@ -35,7 +35,7 @@ ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const ch
       Record(this, bdres::ID_RECORD), Record2(this, bdres::ID_RECORD2), DevAddr(this, bdres::ID_DEV_ADDR),
       DrvLetter(this, bdres::ID_DRV_LETTER), Recorder(this, bdres::ID_USE_CDRECORD),
       BurnSpeed(this, bdres::ID_BURN_SPEED), BufferSize(this, bdres::ID_BUFFER_SIZE),
-      DummyMode(this, bdres::ID_DUMMY_MODE), Eject(this, bdres::ID_EJECT)
+      DummyMode(this, bdres::ID_DUMMY_MODE), Eject(this, bdres::ID_EJECT), Verify(this, bdres::ID_VERIFY)
 {
     CopyField(ProgramDir, programDir);
     CopyField(Copy.WorkPath, record->WorkPath);
@@ -51,6 +51,7 @@ ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const ch
     Copy.EjectDisc = record->EjectDisc;
     Copy.BurnSpeed = record->BurnSpeed;
     Copy.BufferSize = record->BufferSize;
+    Copy.VerifyDisc = record->VerifyDisc;
 }
 
 ConfigureDialog::~ConfigureDialog() = default;
@@ -71,6 +72,7 @@ void ConfigureDialog::LoadDefaults()
     Copy.EjectDisc = d.EjectDisc;
     Copy.BurnSpeed = d.BurnSpeed;
     Copy.BufferSize = d.BufferSize;
+    Copy.VerifyDisc = d.VerifyDisc;
 }
 
 HWND ConfigureDialog::OnInitDialog(HWND focus)
@@ -92,6 +94,7 @@ HWND ConfigureDialog::OnInitDialog(HWND focus)
     BufferSize.SetValue(static_cast<LONG>(Copy.BufferSize));
     DummyMode.SetCheck(Copy.DummyMode ? 1 : 0);
     Eject.SetCheck(Copy.EjectDisc ? 1 : 0);
+    Verify.SetCheck(Copy.VerifyDisc ? 1 : 0);
     return focus ? focus : DEFAULT_FOCUS;
 }
 
@@ -138,6 +141,7 @@ bool ConfigureDialog::ValidateAndStore()
     Target->UseDVDDAO = Recorder.QueryCheckIndex() == 1 ? 1 : 0;
     Target->DummyMode = DummyMode.QueryCheck() ? 1 : 0;
     Target->EjectDisc = Eject.QueryCheck() ? 1 : 0;
+    Target->VerifyDisc = Verify.QueryCheck() ? 1 : 0;
     Target->BurnSpeed = static_cast<std::uint32_t>(BurnSpeed.QueryValue());
     Target->BufferSize = static_cast<std::uint32_t>(BufferSize.QueryValue());
     CopyField(Target->DevAddr, v.DevAddr);

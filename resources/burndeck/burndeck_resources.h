@@ -85,6 +85,7 @@ constexpr USHORT ID_BURN_SPEED = 1089;
 constexpr USHORT ID_BUFFER_SIZE = 1081;
 constexpr USHORT ID_DUMMY_MODE = 1001;
 constexpr USHORT ID_EJECT = 1002;
+constexpr USHORT ID_VERIFY = 1003;
 constexpr USHORT ID_DEFAULT = 1047;
 constexpr USHORT ID_HELP = 998;
 

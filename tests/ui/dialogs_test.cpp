@@ -243,7 +243,7 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
 {
     WriteSettings("Prepare=/opt/vobmend\nAuthor=/opt/author\nImage=/opt/image\nRecord=/opt/rec\nRecord2=/opt/rec2\n"
                   "DrvLetter=E\nUseDVDDAO=hex:00000000\nEjectDisc=hex:00000000\nDummyMode=hex:01000000\n"
-                  "BurnSpeed=hex:04000000\nBufferSize=hex:20000000\n");
+                  "BurnSpeed=hex:04000000\nBufferSize=hex:20000000\nVerifyDisc=hex:00000000\n");
     StartApp(true);
     struct Field {
         ULONG id;
@@ -260,7 +260,7 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
     };
     std::vector<std::string> texts;
     LONG speed = -1, buffer = -1;
-    bool dvddao = false, cdrecord = true, eject = false, dummy = true;
+    bool dvddao = false, cdrecord = true, eject = false, dummy = true, verify = false;
     WithConfigure([&](HWND dlg) {
         WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_DEFAULT), nullptr);
         for (const Field& f : fields)
@@ -276,6 +276,7 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
         cdrecord = checked(bdres::ID_USE_CDRECORD);
         eject = checked(bdres::ID_EJECT);
         dummy = checked(bdres::ID_DUMMY_MODE);
+        verify = checked(bdres::ID_VERIFY);
     });
     for (size_t i = 0; i < std::size(fields); ++i)
         EXPECT_EQ(texts[i], fields[i].value) << "field " << fields[i].id;
@@ -285,6 +286,7 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
     EXPECT_FALSE(cdrecord);
     EXPECT_TRUE(eject);
     EXPECT_FALSE(dummy);
+    EXPECT_TRUE(verify);
     // Cancel: the settings are those of the file.
     const ProjectRecord& r = Main()->Record();
     EXPECT_STREQ(r.Prepare, "/opt/vobmend");
@@ -295,6 +297,7 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
     EXPECT_EQ(r.BufferSize, 32u);
     EXPECT_EQ(r.BurnSpeed, 4u);
     EXPECT_EQ(r.DummyMode, 1u);
+    EXPECT_EQ(r.VerifyDisc, 0u);
 }
 
 TEST_F(UiDialogs, TheCheckedRecorderIsStoredOnOk)

@@ -24,6 +24,7 @@ struct ConfigureValues {
     std::uint32_t EjectDisc;
     std::uint32_t BurnSpeed;
     std::uint32_t BufferSize;
+    std::uint32_t VerifyDisc;
 };
 
 class ConfigureDialog : public CDialog {
@@ -51,5 +52,5 @@ private:
     CEntryField WorkPath, Prepare, Author, Image, Record, Record2, DevAddr, DrvLetter;
     CRadioButton Recorder;
     CSpinButton BurnSpeed, BufferSize;
-    CCheckBox DummyMode, Eject;
+    CCheckBox DummyMode, Eject, Verify;
 };
