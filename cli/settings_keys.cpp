@@ -3,6 +3,7 @@
 #include "cli/cli_args.h"
 
 #include "jobs/cprofile.h"
+#include "jobs/disc_plan.h"
 #include "jobs/project_record.h"
 #include "jobs/settings.h"
 #include "platform/profile/program_dir.h"
@@ -99,13 +100,25 @@ bool SetSetting(ProjectRecord* record, const std::string& name, const std::strin
     }
     if (key->number != nullptr) {
         std::uint32_t number = 0;
-        if (!ParseNumber(value, &number)) {
+        const bool parsed = ParseNumber(value, &number);
+        if (key->number == &ProjectRecord::DiscSize && (!parsed || number == 0)) {
+            error =
+                "DiscSize takes the disc's size in MiB, a decimal number from 1 to 4294967295, not \"" + value + "\"";
+            return false;
+        }
+        if (!parsed) {
             error = std::string(key->name) + " takes a decimal number from 0 to 4294967295, not \"" + value + "\"";
             return false;
         }
         if (record != nullptr)
             record->*key->number = number;
         return true;
+    }
+    // Empty takes the standard from the title sets; anything else must name one.
+    if (std::strcmp(key->name, "TvStandard") == 0 && !value.empty() &&
+        ParseTvStandard(value.c_str()) == TvStandard::kUnknown) {
+        error = "TvStandard takes PAL, NTSC or nothing, not \"" + value + "\"";
+        return false;
     }
     if (value.size() >= key->width) {
         error = std::string(key->name) + " holds at most " + std::to_string(key->width - 1) + " characters, \"" +

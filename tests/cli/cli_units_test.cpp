@@ -167,6 +167,13 @@ TEST(CliArguments, BadCommandLinesNameTheProblem)
         {{"--set", "DummyMode=", "blank"}, "DummyMode takes a decimal number"},
         {{"--set", "FolderName=abcdefghijklmnopqrstuvwxyz0123456", "blank"}, "FolderName holds at most 31 characters"},
         {{"--set", "DrvLetter=E:", "blank"}, "DrvLetter holds at most 1 characters"},
+        {{"--set", "TvStandard=SECAM", "create", "a.mpg"},
+         "--set TvStandard: TvStandard takes PAL, NTSC or nothing, not \"SECAM\""},
+        {{"--set", "tvstandard=PAL ", "create", "a.mpg"}, "TvStandard takes PAL, NTSC or nothing, not \"PAL \""},
+        {{"--set", "DiscSize=0", "create", "a.mpg"},
+         "--set DiscSize: DiscSize takes the disc's size in MiB, a decimal number from 1"},
+        {{"--set", "DiscSize=4.7G", "create", "a.mpg"}, "DiscSize takes the disc's size in MiB"},
+        {{"--set", "DiscSize=", "create", "a.mpg"}, "DiscSize takes the disc's size in MiB"},
         {tooMany, "A DVD holds at most 99 title sets."},
     };
     for (const Case& c : cases) {
@@ -193,17 +200,28 @@ TEST(CliSettings, SetStoresTheValueInItsFieldForThisRecordOnly)
     ASSERT_TRUE(SetSetting(record.get(), "BurnSpeed", "0016", error)) << error;
     ASSERT_TRUE(SetSetting(record.get(), "UseDVDDAO", "0", error)) << error;
     ASSERT_TRUE(SetSetting(record.get(), "BufferSize", "4294967295", error)) << error;
+    ASSERT_TRUE(SetSetting(record.get(), "TvStandard", "ntsc", error)) << error;
+    ASSERT_TRUE(SetSetting(record.get(), "DiscSize", "1", error)) << error;
     EXPECT_STREQ(record->WorkPath, "/w");
     EXPECT_EQ(std::string(record->FolderName), std::string(31, 'n'));
     EXPECT_STREQ(record->DrvLetter, "E");
     EXPECT_EQ(record->BurnSpeed, 16u);
     EXPECT_EQ(record->UseDVDDAO, 0u);
     EXPECT_EQ(record->BufferSize, 4294967295u);
+    EXPECT_STREQ(record->TvStandard, "ntsc");
+    EXPECT_EQ(record->DiscSize, 1u);
     // A refused value leaves the field as it was.
     EXPECT_FALSE(SetSetting(record.get(), "BurnSpeed", "4x", error));
     EXPECT_EQ(record->BurnSpeed, 16u);
     EXPECT_FALSE(SetSetting(record.get(), "DevAddr", "10,10,10", error));
     EXPECT_STREQ(record->DevAddr, "");
+    EXPECT_FALSE(SetSetting(record.get(), "TvStandard", "SECAM", error));
+    EXPECT_STREQ(record->TvStandard, "ntsc");
+    EXPECT_FALSE(SetSetting(record.get(), "DiscSize", "0", error));
+    EXPECT_EQ(record->DiscSize, 1u);
+    // Empty: the standard comes from the title sets again.
+    ASSERT_TRUE(SetSetting(record.get(), "TvStandard", "", error)) << error;
+    EXPECT_STREQ(record->TvStandard, "");
 }
 
 TEST(CliSettings, ASettingsFileOfAnyNameReadsAsBurndeckIniDoesAndIsNeverCreatedOrChanged)
