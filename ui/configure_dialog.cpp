@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "burndeck/burndeck_resources.h"
+#include "jobs/disc_plan.h"
 #include "jobs/settings.h"
 #include "ui/choosers.h"
 #include "ui/device_dialog.h"
@@ -35,7 +36,9 @@ ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const ch
       Record(this, bdres::ID_RECORD), Record2(this, bdres::ID_RECORD2), DevAddr(this, bdres::ID_DEV_ADDR),
       DrvLetter(this, bdres::ID_DRV_LETTER), Recorder(this, bdres::ID_USE_CDRECORD),
       BurnSpeed(this, bdres::ID_BURN_SPEED), BufferSize(this, bdres::ID_BUFFER_SIZE),
-      DummyMode(this, bdres::ID_DUMMY_MODE), Eject(this, bdres::ID_EJECT), Verify(this, bdres::ID_VERIFY)
+      DummyMode(this, bdres::ID_DUMMY_MODE), Eject(this, bdres::ID_EJECT), Verify(this, bdres::ID_VERIFY),
+      TvStandard(this, bdres::ID_TV_STANDARD), DiscKind(this, bdres::ID_DISC_SINGLE),
+      DiscSize(this, bdres::ID_DISC_SIZE), Convert(this, bdres::ID_CONVERT), Probe(this, bdres::ID_PROBE)
 {
     CopyField(ProgramDir, programDir);
     CopyField(Copy.WorkPath, record->WorkPath);
@@ -52,6 +55,10 @@ ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const ch
     Copy.BurnSpeed = record->BurnSpeed;
     Copy.BufferSize = record->BufferSize;
     Copy.VerifyDisc = record->VerifyDisc;
+    CopyField(Copy.TvStandard, record->TvStandard);
+    Copy.DiscSize = record->DiscSize;
+    CopyField(Copy.Convert, record->Convert);
+    CopyField(Copy.Probe, record->Probe);
 }
 
 ConfigureDialog::~ConfigureDialog() = default;
@@ -73,6 +80,46 @@ void ConfigureDialog::LoadDefaults()
     Copy.BurnSpeed = d.BurnSpeed;
     Copy.BufferSize = d.BufferSize;
     Copy.VerifyDisc = d.VerifyDisc;
+    CopyField(Copy.TvStandard, d.TvStandard);
+    Copy.DiscSize = d.DiscSize;
+    CopyField(Copy.Convert, d.Convert);
+    CopyField(Copy.Probe, d.Probe);
+}
+
+namespace {
+
+// The TV standard list in its order: the empty setting first.
+constexpr const char* kStandardItems[] = {"From the title sets", "PAL", "NTSC"};
+
+}  // namespace
+
+void ConfigureDialog::ShowVideo()
+{
+    TvStandard.DeleteAll();
+    for (const char* item : kStandardItems)
+        TvStandard.Insert(item, LIT_END);
+    const ::TvStandard standard = ParseTvStandard(Copy.TvStandard);
+    TvStandard.Select(standard == ::TvStandard::kPal ? 1 : standard == ::TvStandard::kNtsc ? 2 : 0);
+    // 0 has always meant a single-layer disc; the custom field keeps the size the setting names.
+    const std::uint32_t size = Copy.DiscSize != 0 ? Copy.DiscSize : kSingleLayerMiB;
+    DiscKind.CheckIndex(size == kSingleLayerMiB ? 0 : size == kDoubleLayerMiB ? 1 : 2);
+    DiscSize.SetLimits(MaxDiscSize, MinDiscSize);
+    DiscSize.SetValue(size > static_cast<std::uint32_t>(MaxDiscSize) ? MaxDiscSize : static_cast<LONG>(size));
+    Convert.SetTextLimit(Copy.Convert, sizeof Copy.Convert);
+    Probe.SetTextLimit(Copy.Probe, sizeof Copy.Probe);
+}
+
+void ConfigureDialog::StoreVideo()
+{
+    const LONG item = TvStandard.Selection();
+    CopyField(Target->TvStandard, item == 1 ? "PAL" : item == 2 ? "NTSC" : "");
+    switch (DiscKind.QueryCheckIndex()) {
+    case 1: Target->DiscSize = kDoubleLayerMiB; break;
+    case 2: Target->DiscSize = static_cast<std::uint32_t>(DiscSize.QueryValue()); break;
+    default: Target->DiscSize = kSingleLayerMiB; break;
+    }
+    ReadField(Convert, Target->Convert);
+    ReadField(Probe, Target->Probe);
 }
 
 HWND ConfigureDialog::OnInitDialog(HWND focus)
@@ -95,6 +142,7 @@ HWND ConfigureDialog::OnInitDialog(HWND focus)
     DummyMode.SetCheck(Copy.DummyMode ? 1 : 0);
     Eject.SetCheck(Copy.EjectDisc ? 1 : 0);
     Verify.SetCheck(Copy.VerifyDisc ? 1 : 0);
+    ShowVideo();
     return focus ? focus : DEFAULT_FOCUS;
 }
 
@@ -111,6 +159,8 @@ MRESULT ConfigureDialog::OnCommand(Message& m)
     case bdres::ID_SELECT_IMAGE: ChooseTool(bdres::ID_IMAGE); return nullptr;
     case bdres::ID_SELECT_RECORD: ChooseTool(bdres::ID_RECORD); return nullptr;
     case bdres::ID_SELECT_RECORD2: ChooseTool(bdres::ID_RECORD2); return nullptr;
+    case bdres::ID_SELECT_CONVERT: ChooseTool(bdres::ID_CONVERT); return nullptr;
+    case bdres::ID_SELECT_PROBE: ChooseTool(bdres::ID_PROBE); return nullptr;
     case bdres::ID_SELECT_WORK_PATH: ChooseWorkPath(); return nullptr;
     case bdres::ID_PROPOSE: Propose(); return nullptr;
     case bdres::ID_DEFAULT: OnInitDialog(0); return nullptr;
@@ -146,6 +196,7 @@ bool ConfigureDialog::ValidateAndStore()
     Target->BufferSize = static_cast<std::uint32_t>(BufferSize.QueryValue());
     CopyField(Target->DevAddr, v.DevAddr);
     CopyField(Target->DrvLetter, v.DrvLetter);
+    StoreVideo();
     return true;
 }
 

@@ -34,6 +34,21 @@ const DlgItem kMain[] = {
 };
 
 const DlgItem kConfigure[] = {
+    // Above the other groups, in the room the dialog gained for it.
+    DlgGroupBox(0, " Video ", 6, 186, 225, 84),
+    DlgStatic(0, "TV standard:", 15, 250, 62, 8),
+    DlgComboBox(ID_TV_STANDARD, "", 82, 214, 100, 46, CBS_DROPDOWNLIST),
+    DlgStatic(0, "Disc size:", 15, 238, 62, 8),
+    DlgRadioButton(ID_DISC_SINGLE, "Single layer (4482 MiB)", 82, 237, 100, 10, true),
+    DlgRadioButton(ID_DISC_DOUBLE, "Double layer (8147 MiB)", 82, 227, 100, 10, false),
+    DlgRadioButton(ID_DISC_CUSTOM, "Custom (MiB):", 82, 217, 55, 10, false),
+    DlgSpinButton(ID_DISC_SIZE, 140, 216, 42, 12, SPBS_JUSTCENTER).withStyle(WS_GROUP),
+    DlgStatic(0, "Conversion:", 15, 204, 62, 8),
+    DlgEntryField(ID_CONVERT, "", 82, 205, 100, 7),
+    DlgPushButton(ID_SELECT_CONVERT, "Select", 191, 203, 33, 11),
+    DlgStatic(0, "Probing:", 15, 192, 62, 8),
+    DlgEntryField(ID_PROBE, "", 82, 193, 100, 7),
+    DlgPushButton(ID_SELECT_PROBE, "Select", 191, 191, 33, 11),
     DlgGroupBox(0, " Work path ", 6, 162, 225, 22),
     DlgEntryField(ID_WORK_PATH, "", 17, 168, 165, 7),
     DlgPushButton(ID_SELECT_WORK_PATH, "Select", 191, 166, 33, 11),
@@ -138,7 +153,7 @@ const DlgItem kLog[] = {
 
 const DlgTemplate kDialogs[] = {
     DlgFrame(DLG_MAIN, "BurnDeck", 0, 0, 255, 119, FS_SIZEBORDER, kFrameControls | FCF_MINBUTTON, kFont, kMain),
-    DlgFrame(DLG_CONFIGURE, "Configure program", 20, 10, 237, 190, FS_DLGBORDER, kFrameControls, kFont, kConfigure),
+    DlgFrame(DLG_CONFIGURE, "Configure program", 20, 10, 237, 274, FS_DLGBORDER, kFrameControls, kFont, kConfigure),
     DlgFrame(DLG_DEVICE, "Select recording device", 40, 40, 138, 62, FS_DLGBORDER, kFrameControls | FCF_MINBUTTON,
              kFont, kDevice),
     DlgFrame(DLG_ABOUT, "Product information", 30, 30, 186, 70, FS_DLGBORDER, kFrameControls, kFont, kAbout),

@@ -87,6 +87,15 @@ constexpr USHORT ID_DUMMY_MODE = 1001;
 constexpr USHORT ID_EJECT = 1002;
 constexpr USHORT ID_VERIFY = 1003;
 constexpr USHORT ID_DEFAULT = 1047;
+constexpr USHORT ID_TV_STANDARD = 1090;
+constexpr USHORT ID_DISC_SINGLE = 1091;  // first of the disc size buttons
+constexpr USHORT ID_DISC_DOUBLE = 1092;
+constexpr USHORT ID_DISC_CUSTOM = 1093;
+constexpr USHORT ID_DISC_SIZE = 1094;
+constexpr USHORT ID_CONVERT = 1095;
+constexpr USHORT ID_SELECT_CONVERT = 1096;
+constexpr USHORT ID_PROBE = 1097;
+constexpr USHORT ID_SELECT_PROBE = 1098;
 constexpr USHORT ID_HELP = 998;
 
 // Device selection dialog.

@@ -161,6 +161,8 @@ TEST_F(UiDialogs, ToolAndWorkPathChoosersStartWhereTheFieldsPoint)
     } cases[] = {
         {bdres::ID_AUTHOR, bdres::ID_SELECT_AUTHOR, "dvdauthor", Cwd(), tool},
         {bdres::ID_IMAGE, bdres::ID_SELECT_IMAGE, tool, folder, otherTool},
+        {bdres::ID_CONVERT, bdres::ID_SELECT_CONVERT, "ffmpeg", Cwd(), tool},
+        {bdres::ID_PROBE, bdres::ID_SELECT_PROBE, tool, folder, otherTool},
         {bdres::ID_WORK_PATH, bdres::ID_SELECT_WORK_PATH, folder + "//", folder, folder},
         {bdres::ID_WORK_PATH, bdres::ID_SELECT_WORK_PATH, "", Cwd(), folder},
         {bdres::ID_WORK_PATH, bdres::ID_SELECT_WORK_PATH, "..", Cwd(), folder},
@@ -243,7 +245,8 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
 {
     WriteSettings("Prepare=/opt/vobmend\nAuthor=/opt/author\nImage=/opt/image\nRecord=/opt/rec\nRecord2=/opt/rec2\n"
                   "DrvLetter=E\nUseDVDDAO=hex:00000000\nEjectDisc=hex:00000000\nDummyMode=hex:01000000\n"
-                  "BurnSpeed=hex:04000000\nBufferSize=hex:20000000\nVerifyDisc=hex:00000000\n");
+                  "BurnSpeed=hex:04000000\nBufferSize=hex:20000000\nVerifyDisc=hex:00000000\nTvStandard=ntsc\n"
+                  "DiscSize=hex:28000000\nConvert=/opt/ffmpeg\n");
     StartApp(true);
     struct Field {
         ULONG id;
@@ -257,12 +260,19 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
         {bdres::ID_RECORD2, "burndeck-dvddao"},
         {bdres::ID_DEV_ADDR, ""},
         {bdres::ID_DRV_LETTER, ""},
+        {bdres::ID_CONVERT, "ffmpeg"},
+        {bdres::ID_PROBE, "ffprobe"},
     };
     std::vector<std::string> texts;
-    LONG speed = -1, buffer = -1;
-    bool dvddao = false, cdrecord = true, eject = false, dummy = true, verify = false;
+    LONG speed = -1, buffer = -1, discSize = -1;
+    SHORT standard = -1;
+    bool dvddao = false, cdrecord = true, eject = false, dummy = true, verify = false, single = false, custom = true;
     WithConfigure([&](HWND dlg) {
         WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_DEFAULT), nullptr);
+        standard = SHORT1FROMMR(
+            WinSendDlgItemMsg(dlg, bdres::ID_TV_STANDARD, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr));
+        WinSendDlgItemMsg(dlg, bdres::ID_DISC_SIZE, SPBM_QUERYVALUE, MPFROMP(&discSize),
+                          MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE));
         for (const Field& f : fields)
             texts.push_back(FieldText(dlg, f.id));
         WinSendDlgItemMsg(dlg, bdres::ID_BURN_SPEED, SPBM_QUERYVALUE, MPFROMP(&speed),
@@ -277,6 +287,8 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
         eject = checked(bdres::ID_EJECT);
         dummy = checked(bdres::ID_DUMMY_MODE);
         verify = checked(bdres::ID_VERIFY);
+        single = checked(bdres::ID_DISC_SINGLE);
+        custom = checked(bdres::ID_DISC_CUSTOM);
     });
     for (size_t i = 0; i < std::size(fields); ++i)
         EXPECT_EQ(texts[i], fields[i].value) << "field " << fields[i].id;
@@ -287,6 +299,10 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
     EXPECT_TRUE(eject);
     EXPECT_FALSE(dummy);
     EXPECT_TRUE(verify);
+    EXPECT_EQ(standard, 0) << "from the title sets";
+    EXPECT_TRUE(single);
+    EXPECT_FALSE(custom);
+    EXPECT_EQ(discSize, 4482);
     // Cancel: the settings are those of the file.
     const ProjectRecord& r = Main()->Record();
     EXPECT_STREQ(r.Prepare, "/opt/vobmend");
@@ -298,6 +314,79 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
     EXPECT_EQ(r.BurnSpeed, 4u);
     EXPECT_EQ(r.DummyMode, 1u);
     EXPECT_EQ(r.VerifyDisc, 0u);
+    EXPECT_STREQ(r.TvStandard, "ntsc");
+    EXPECT_EQ(r.DiscSize, 40u);
+    EXPECT_STREQ(r.Convert, "/opt/ffmpeg");
+    EXPECT_STREQ(r.Probe, "");
+}
+
+TEST_F(UiDialogs, TheVideoGroupShowsTheSettingsAndOkStoresWhatIsChosen)
+{
+    WriteSettings("TvStandard=Ntsc\nDiscSize=hex:28000000\nConvert=/opt/ffmpeg\n");  // no Probe: the fixture's
+    StartApp(true);
+    struct Case {
+        const char* what;
+        SHORT standardItem;   // -1: as shown
+        ULONG discButton;     // 0: as shown
+        LONG customSize;      // -1: as shown
+        const char* convert;  // also put into the probe field; nullptr: as shown
+        std::string tvStandard;
+        std::uint32_t discSize;
+    } cases[] = {
+        {"unchanged", -1, 0, -1, nullptr, "NTSC", 40},
+        {"PAL, double layer", 1, bdres::ID_DISC_DOUBLE, -1, nullptr, "PAL", 8147},
+        {"from the title sets, single layer", 0, bdres::ID_DISC_SINGLE, 9000, "/usr/bin/ffmpeg", "", 4482},
+        {"custom size typed in", 2, bdres::ID_DISC_CUSTOM, 60, "", "NTSC", 60},
+        {"a custom size below one MiB", -1, bdres::ID_DISC_CUSTOM, 0, nullptr, "NTSC", 1},
+    };
+    SHORT shownStandard = -1;
+    bool shownCustom = false;
+    std::string shownConvert, shownProbe;
+    for (const Case& c : cases) {
+        WinPostMsg(Main()->Window, WM_COMMAND, MPFROMSHORT(bdres::CMD_CONFIGURE), nullptr);
+        bool closed = false;
+        Drive([&] {
+            HWND dlg = WaitForWindow("Configure program");
+            ASSERT_NE(dlg, 0u);
+            if (&c == &cases[0]) {
+                shownStandard = SHORT1FROMMR(
+                    WinSendDlgItemMsg(dlg, bdres::ID_TV_STANDARD, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr));
+                shownCustom =
+                    SHORT1FROMMR(WinSendDlgItemMsg(dlg, bdres::ID_DISC_CUSTOM, BM_QUERYCHECK, nullptr, nullptr)) != 0;
+                shownConvert = FieldText(dlg, bdres::ID_CONVERT);
+                shownProbe = FieldText(dlg, bdres::ID_PROBE);
+            }
+            if (c.standardItem >= 0)
+                WinSendDlgItemMsg(dlg, bdres::ID_TV_STANDARD, LM_SELECTITEM, MPFROMSHORT(c.standardItem),
+                                  MPFROMLONG(TRUE));
+            if (c.discButton != 0)
+                WinSendDlgItemMsg(dlg, c.discButton, BM_CLICK, nullptr, nullptr);
+            if (c.customSize >= 0)
+                WinSendDlgItemMsg(dlg, bdres::ID_DISC_SIZE, SPBM_SETCURRENTVALUE, MPFROMLONG(c.customSize), nullptr);
+            if (c.convert != nullptr) {
+                WinSetDlgItemText(dlg, bdres::ID_CONVERT, c.convert);
+                WinSetDlgItemText(dlg, bdres::ID_PROBE, c.convert);
+            }
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+            closed = WaitUntil([&] { return !WinIsWindowVisible(dlg); });
+        });
+        EXPECT_TRUE(closed) << c.what;
+        const ProjectRecord& r = Main()->Record();
+        EXPECT_EQ(r.TvStandard, c.tvStandard) << c.what;
+        EXPECT_EQ(r.DiscSize, c.discSize) << c.what;
+        if (c.convert != nullptr) {
+            EXPECT_STREQ(r.Convert, c.convert) << c.what;
+            EXPECT_STREQ(r.Probe, c.convert) << c.what;
+        }
+    }
+    EXPECT_EQ(shownStandard, 2) << "NTSC, in any case";
+    EXPECT_TRUE(shownCustom) << "40 MiB is neither layer's size";
+    EXPECT_EQ(shownConvert, "/opt/ffmpeg");
+    EXPECT_EQ(shownProbe, "") << "an empty Probe setting probes nothing";
+    // Empty paths are stored as they are: DVD-ready title sets need no ffmpeg, and no ffprobe
+    // means nothing is probed.
+    EXPECT_STREQ(Main()->Record().Convert, "");
+    EXPECT_STREQ(Main()->Record().Probe, "");
 }
 
 TEST_F(UiDialogs, TheCheckedRecorderIsStoredOnOk)

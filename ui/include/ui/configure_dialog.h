@@ -1,5 +1,5 @@
-// The Configure dialog: work path, tool paths, recorder, device address and drive letter,
-// speed, buffer size, dummy mode and ejecting. It edits a copy and writes the real record only
+// The Configure dialog: the TV standard, the disc size and the video tools, work path, tool
+// paths, recorder, device address and drive letter, speed, buffer size, dummy mode and ejecting. It edits a copy and writes the real record only
 // on an OK with every required field filled.
 #pragma once
 
@@ -25,6 +25,10 @@ struct ConfigureValues {
     std::uint32_t BurnSpeed;
     std::uint32_t BufferSize;
     std::uint32_t VerifyDisc;
+    char TvStandard[kTvStandardSize];
+    std::uint32_t DiscSize;
+    char Convert[kPathSize];
+    char Probe[kPathSize];
 };
 
 class ConfigureDialog : public CDialog {
@@ -38,6 +42,8 @@ public:
 
     static constexpr LONG MinBurnSpeed = 0, MaxBurnSpeed = 16;
     static constexpr LONG MinBufferSize = 4, MaxBufferSize = 64;
+    // A custom disc size in MiB.
+    static constexpr LONG MinDiscSize = 1, MaxDiscSize = 999999;
 
 private:
     bool ValidateAndStore();
@@ -45,6 +51,8 @@ private:
     void ChooseWorkPath();
     void Propose();
     void LoadDefaults();
+    void ShowVideo();
+    void StoreVideo();
 
     ProjectRecord* Target;
     ConfigureValues Copy{};
@@ -53,4 +61,8 @@ private:
     CRadioButton Recorder;
     CSpinButton BurnSpeed, BufferSize;
     CCheckBox DummyMode, Eject, Verify;
+    CComboBox TvStandard;
+    CRadioButton DiscKind;
+    CSpinButton DiscSize;
+    CEntryField Convert, Probe;
 };
