@@ -38,6 +38,9 @@ make_title() {   # PICTURE FREQUENCY SECONDS NAME
 }
 make_title testsrc 440 12 holiday01
 make_title smptebars 660 8 garden01
+# A phone clip (H.264 in MP4, portrait), which the run converts to the disc's shape.
+ffmpeg -loglevel error -f lavfi -i "testsrc2=size=360x640:rate=30" -f lavfi -i "sine=frequency=550:sample_rate=44100" \
+       -t 6 -c:v libx264 -pix_fmt yuv420p -c:a aac -y "$work/phone_clip.mp4"
 
 # A configured program: work path, tools and a device address, so Configure does not open by itself.
 cp "$bin/BURNDECK.HLP" "$work/program/"
@@ -56,7 +59,7 @@ mkdir -p "$work/dvd"
 
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
     xvfb-run -a -s "-screen 0 $((1024 * scale))x$((768 * scale))x24" \
-    "$bin/burndeck_screenshots" "$work/program" "$work" "$work/holiday01.mpg" "$work/garden01.mpg"
+    "$bin/burndeck_screenshots" "$work/program" "$work" "$work/holiday01.mpg" "$work/garden01.mpg" "$work/phone_clip.mp4"
 
 for name in tasks progress log configure; do
     cp "$work/$name.png" "$out/$name.png"
