@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots from the real program under Xvfb (the xcb platform): the
-# Tasks, Progress and Log pages after a "Create file structure" run of two small title sets
-# made with ffmpeg, and the Configure dialog.
+# Tasks, Progress and Log pages after a "Create file structure" run of three small title sets
+# made with ffmpeg (two DVD-ready, one phone clip that is converted), and the Configure dialog.
 #
 #   scripts/screenshots.sh [BUILD_DIR]     (default: build; writes docs/screenshots/*.png)
 #
