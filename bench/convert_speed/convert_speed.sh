@@ -1,22 +1,83 @@
-#!/bin/sh
-# The conversion inside "Create file structure" (ffmpeg into dvdauthor, then the table of
-# contents) against plain "ffmpeg -target pal-dvd" of the same input to a file, in the same run.
-# Prints both times and their ratio; the goal is at most 1.05.
+#!/bin/bash
+# Run by hand: convert_speed [SECONDS] [ROUNDS] [WORK_DIR]
+#
+# The conversion inside "Create file structure" against plain "ffmpeg -target pal-dvd" of the
+# same input, single pass, like for like: the plain side gets the video bitrate the conversion
+# chose to fill the disc and goes into the same dvdauthor run (same chapters, then the table of
+# contents), with the tools' messages read through a pipe as the job engine reads them. The
+# sides alternate on the same cached input; medians of ROUNDS rounds. A second line compares
+# the two ffmpeg runs alone (ours replayed with the arguments the create job passed), writing
+# to a file the same way; a third the plain command at its own default bitrate, for reference.
+# The goal is at most 1.05 on the first line.
 set -eu
 seconds=${1:-30}
-work=${2:-$(mktemp -d)}
+rounds=${2:-5}
+work=${3:-$(mktemp -d)}
 bin=$(dirname "$(readlink -f "$0")")
+in="$work/in/clip.mp4"
 mkdir -p "$work/in"
-ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=1280x720:rate=25" -f lavfi -i sine=sample_rate=48000 \
-    -t "$seconds" -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac "$work/in/clip.mp4"
-now() { date +%s.%N; }
-t0=$(now)
-ffmpeg -loglevel error -nostdin -y -i "$work/in/clip.mp4" -target pal-dvd "$work/plain.mpg"
-t1=$(now)
-"$bin/burndeck-cli" --set WorkPath="$work" --set FolderName=Speed --set DevAddr=0,0,0 \
-    --set Prepare="$bin/vobmend" --set TvStandard=PAL create "$work/in/clip.mp4" >"$work/create.log" 2>&1 ||
-    { tail -20 "$work/create.log"; exit 1; }
-t2=$(now)
+[ -f "$in" ] || ffmpeg -loglevel error -nostdin -y -f lavfi -i "testsrc2=size=1280x720:rate=25" \
+    -f lavfi -i sine=sample_rate=48000 -t "$seconds" -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac "$in"
+
+# The create job's arguments for ffmpeg, kept by a wrapper that then runs the real ffmpeg.
+cat >"$work/ffmpeg-wrapper" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >"$work/convert-args"
+exec ffmpeg "\$@"
+EOF
+chmod +x "$work/ffmpeg-wrapper"
+
+create() {
+    rm -rf "$work/Speed"
+    "$bin/burndeck-cli" --set WorkPath="$work" --set FolderName=Speed --set DevAddr=0,0,0 \
+        --set Prepare="$bin/vobmend" --set TvStandard=PAL --set Convert="${1:-ffmpeg}" create "$in" \
+        >"$work/create.log" 2>&1 || { tail -20 "$work/create.log"; exit 1; }
+}
+create "$work/ffmpeg-wrapper"  # also warms the cache
 grep "DECK: Converting" "$work/create.log" | sed 's/^ *[0-9.]*  //'
-awk -v a="$t0" -v b="$t1" -v c="$t2" 'BEGIN {
-    printf "ffmpeg -target pal-dvd %.2f s, create %.2f s: %.3f\n", b - a, c - b, (c - b) / (b - a) }'
+kbps=$(sed -n 's/.*DECK: Converting .* at \([0-9]*\) kb\/s.*/\1/p' "$work/create.log" | head -1)
+mapfile -t convertArgs <"$work/convert-args"
+
+chapters=0:00:00
+for m in $(seq 10 10 390); do chapters="$chapters,$((m / 60)):$(printf %02d $((m % 60))):00"; done
+plainAuthored() {
+    rm -rf "$work/Plain"
+    {
+        ffmpeg -loglevel error -nostdin -i "file:$in" -target pal-dvd -b:v "${kbps}k" -maxrate:v "${kbps}k" \
+            -f dvd pipe:1 | dvdauthor -o "$work/Plain" -t -c "$chapters" -f -
+        VIDEO_FORMAT=PAL dvdauthor -o "$work/Plain" -T
+    } 2>&1 | cat >/dev/null
+}
+oursAlone() { ffmpeg "${convertArgs[@]}" 2>&1 >"$work/ours.mpg" | cat >/dev/null; }
+# Both into a file through standard output: ffmpeg writes a pipe (or a file given as one) a pack
+# at a time, a file it opens itself in large blocks.
+plainAlone() {
+    ffmpeg -loglevel error -nostdin -i "file:$in" -target pal-dvd -b:v "${kbps}k" -maxrate:v "${kbps}k" \
+        -f dvd pipe:1 2>&1 >"$work/plain.mpg" | cat >/dev/null
+}
+plainDefault() { ffmpeg -loglevel error -nostdin -y -i "file:$in" -target pal-dvd "$work/default.mpg"; }
+
+now() { date +%s.%N; }
+: >"$work/times"
+timed() {
+    local a b
+    a=$(now)
+    "$@"
+    b=$(now)
+    echo "$1 $(awk -v a="$a" -v b="$b" 'BEGIN { print b - a }')" >>"$work/times"
+}
+for _ in $(seq "$rounds"); do
+    timed plainAuthored
+    timed create
+    timed plainAlone
+    timed oursAlone
+    timed plainDefault
+done
+median() { awk -v n="$1" '$1 == n { print $2 }' "$work/times" | sort -g | awk '{ v[NR] = $1 } END {
+    print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+c=$(median create) p=$(median plainAuthored) o=$(median oursAlone) q=$(median plainAlone) d=$(median plainDefault)
+printf "%s rounds, medians at %s kb/s\n" "$rounds" "$kbps"
+printf "create %.2f s, ffmpeg -target pal-dvd into dvdauthor %.2f s: %s\n" "$c" "$p" "$(ratio "$c" "$p")"
+printf "the conversion's ffmpeg alone %.2f s, ffmpeg -target pal-dvd %.2f s: %s\n" "$o" "$q" "$(ratio "$o" "$q")"
+printf "create against ffmpeg -target pal-dvd at its default bitrate, to a file, %.2f s: %s\n" "$d" "$(ratio "$c" "$d")"
