@@ -56,6 +56,12 @@ plainAlone() {
         -f dvd pipe:1 2>&1 >"$work/plain.mpg" | cat >/dev/null
 }
 plainDefault() { ffmpeg -loglevel error -nostdin -y -i "file:$in" -target pal-dvd "$work/default.mpg"; }
+# The probe burndeck-cli makes when it takes the title file, as Add does in the window program:
+# the window program's Start runs the conversion on a title set probed long before.
+probeAlone() {
+    ffprobe -v error -of default -show_entries "format=format_name,duration:stream=codec_type,codec_name,width,height,r_frame_rate,sample_aspect_ratio,display_aspect_ratio,field_order,sample_rate,bit_rate:stream_disposition=attached_pic:stream_side_data=rotation:stream_tags=rotate" \
+        -i "file:$in" >/dev/null 2>&1
+}
 
 now() { date +%s.%N; }
 : >"$work/times"
@@ -72,12 +78,16 @@ for _ in $(seq "$rounds"); do
     timed plainAlone
     timed oursAlone
     timed plainDefault
+    timed probeAlone
 done
 median() { awk -v n="$1" '$1 == n { print $2 }' "$work/times" | sort -g | awk '{ v[NR] = $1 } END {
     print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 c=$(median create) p=$(median plainAuthored) o=$(median oursAlone) q=$(median plainAlone) d=$(median plainDefault)
+r=$(median probeAlone)
+started=$(awk -v a="$c" -v b="$r" 'BEGIN { print a - b }')
 printf "%s rounds, medians at %s kb/s\n" "$rounds" "$kbps"
 printf "create %.2f s, ffmpeg -target pal-dvd into dvdauthor %.2f s: %s\n" "$c" "$p" "$(ratio "$c" "$p")"
+printf "create less the probe at Add (%.2f s), as Start runs it in the window program, %.2f s: %s\n" "$r" "$started" "$(ratio "$started" "$p")"
 printf "the conversion's ffmpeg alone %.2f s, ffmpeg -target pal-dvd %.2f s: %s\n" "$o" "$q" "$(ratio "$o" "$q")"
 printf "create against ffmpeg -target pal-dvd at its default bitrate, to a file, %.2f s: %s\n" "$d" "$(ratio "$c" "$d")"
