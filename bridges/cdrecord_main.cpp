@@ -3,7 +3,6 @@
 // the medium cannot be written) and passes everything else through; a track from standard
 // input is handed on with exactly the announced size, while cdrskin's lines go to the stream
 // that is read for the write.
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "bridge_env.h"
 #include "bridges/cdrecord_args.h"
@@ -193,48 +191,23 @@ int RunWrite(const CdrecordRequest& request, const char* node)
     ArgVector args;
     if (!CdrskinArgs(request, node, nullptr, &args, verify ? "-eject" : nullptr))
         return kExitFailure;
-    int data[2] = {-1, -1};
-    int messages[2] = {-1, -1};
-    if (!CreatePipe(&data[0], &data[1]) || !CreatePipe(&messages[0], &messages[1])) {
-        Fatal("Cannot make a pipe: %s", std::strerror(errno));
-        for (int* fd : {&data[0], &data[1], &messages[0], &messages[1]})
-            CloseHandle(*fd);
-        return kExitFailure;
-    }
-    SpawnOptions handles;
-    handles.input = data[0];
-    handles.output = messages[1];
-    handles.error = messages[1];
-    const pid_t pid = StartTool(args, handles);
-    const int spawnError = errno;
-    CloseHandle(data[0]);
-    CloseHandle(messages[1]);
-    if (pid < 0) {
-        CloseHandle(data[1]);
-        CloseHandle(messages[0]);
-        Fatal("Cannot start %s: %s", args.At(0), std::strerror(spawnError));
-        return kExitFailure;
-    }
-    RegisterWriter(pid);
     WriteSink sink;
     TrackRecord sent;
     SplittingListener listener(sink, verify ? &sent : nullptr);
-    TrackPump pump(STDIN_FILENO, data[1], messages[0], request.trackBytes, listener);
-    const PumpResult result = pump.Forward();
-    // A broken track must never be closed as if it were whole: stop the writer first.
-    if (result != PumpResult::kComplete)
-        kill(pid, SIGKILL);
-    CloseHandle(data[1]);
-    pump.Drain();
+    const TrackWrite write = WriteTrack(args, request.trackBytes, listener);
     listener.Finish();
-    const ChildEnd exit = WaitWriter(pid);
-    switch (result) {
+    if (!write.started) {
+        Fatal("%s", write.problem);
+        return kExitFailure;
+    }
+    const ChildEnd& exit = write.exit;
+    switch (write.result) {
     case PumpResult::kComplete: {
         const int status = ExitStatus(args.At(0), exit);
         return status != 0 || !verify ? status : VerifyAndEject(request, node, sent);
     }
     case PumpResult::kShortInput:
-        Fatal("Input ended after %" PRIu64 " of %" PRIu64 " bytes, the track is incomplete", pump.ForwardedBytes(),
+        Fatal("Input ended after %" PRIu64 " of %" PRIu64 " bytes, the track is incomplete", write.forwarded,
               request.trackBytes);
         break;
     case PumpResult::kExcessInput:
@@ -243,10 +216,10 @@ int RunWrite(const CdrecordRequest& request, const char* node)
     case PumpResult::kToolStopped:
         // It quit on its own, so its end tells why.
         ExitStatus(args.At(0), exit);
-        Fatal("%s stopped reading after %" PRIu64 " of %" PRIu64 " bytes", args.At(0), pump.ForwardedBytes(),
+        Fatal("%s stopped reading after %" PRIu64 " of %" PRIu64 " bytes", args.At(0), write.forwarded,
               request.trackBytes);
         break;
-    case PumpResult::kInputError: Fatal("Reading the input failed: %s", std::strerror(pump.InputError())); break;
+    case PumpResult::kInputError: Fatal("Reading the input failed: %s", std::strerror(write.inputError)); break;
     }
     return kExitFailure;
 }

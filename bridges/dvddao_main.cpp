@@ -9,7 +9,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "bridge_env.h"
 #include "drive_eject.h"
@@ -280,9 +279,8 @@ private:
     ProgressLines progress_;
 };
 
-void ReportPump(PumpResult result, const TrackPump& pump, std::uint64_t trackBytes)
+void ReportPump(PumpResult result, std::uint64_t forwarded, int inputError, std::uint64_t trackBytes)
 {
-    const std::uint64_t forwarded = pump.ForwardedBytes();
     switch (result) {
     case PumpResult::kComplete: break;
     case PumpResult::kShortInput:
@@ -295,7 +293,7 @@ void ReportPump(PumpResult result, const TrackPump& pump, std::uint64_t trackByt
     case PumpResult::kToolStopped:
         Say("Error", "The writer stopped reading after %" PRIu64 " of %" PRIu64 " bytes", forwarded, trackBytes);
         break;
-    case PumpResult::kInputError: Say("Error", "Reading the input failed: %s", std::strerror(pump.InputError())); break;
+    case PumpResult::kInputError: Say("Error", "Reading the input failed: %s", std::strerror(inputError)); break;
     }
 }
 
@@ -312,7 +310,7 @@ int Simulate(std::uint64_t trackBytes)
     TrackPump pump(STDIN_FILENO, sink, -1, trackBytes, listener);
     const PumpResult result = pump.Forward();
     CloseHandle(sink);
-    ReportPump(result, pump, trackBytes);
+    ReportPump(result, pump.ForwardedBytes(), pump.InputError(), trackBytes);
     if (result != PumpResult::kComplete)
         return kExitFailure;
     PrintElapsed(started);
@@ -349,42 +347,18 @@ int Burn(const DvddaoRequest& request, const char* node, const MediaInfo& info, 
         Say("Error", "%s", "The writer's command line is too long");
         return kExitFailure;
     }
-    int data[2] = {-1, -1};
-    int messages[2] = {-1, -1};
-    if (!CreatePipe(&data[0], &data[1]) || !CreatePipe(&messages[0], &messages[1])) {
-        Say("Error", "Cannot make a pipe: %s", std::strerror(errno));
-        for (int* fd : {&data[0], &data[1], &messages[0], &messages[1]})
-            CloseHandle(*fd);
-        return kExitFailure;
-    }
-    SpawnOptions handles;
-    handles.input = data[0];
-    handles.output = messages[1];
-    handles.error = messages[1];
     const double started = MonotonicSeconds();
-    const pid_t pid = StartTool(args, handles);
-    const int spawnError = errno;
-    CloseHandle(data[0]);
-    CloseHandle(messages[1]);
-    if (pid < 0) {
-        Say("Error", "Cannot start %s: %s", args.At(0), std::strerror(spawnError));
-        CloseHandle(data[1]);
-        CloseHandle(messages[0]);
-        return kExitFailure;
-    }
-    RegisterWriter(pid);
     GrowisofsSink sink(trackBytes, started);
     SplittingListener listener(sink, sent);
-    TrackPump pump(STDIN_FILENO, data[1], messages[0], trackBytes, listener);
-    const PumpResult result = pump.Forward();
-    // A broken track must never be closed as if it were whole: stop the writer first.
-    if (result != PumpResult::kComplete)
-        kill(pid, SIGKILL);
-    CloseHandle(data[1]);
-    pump.Drain();
+    const TrackWrite write = WriteTrack(args, trackBytes, listener);
     listener.Finish();
-    const ChildEnd exit = WaitWriter(pid);
-    ReportPump(result, pump, trackBytes);
+    if (!write.started) {
+        Say("Error", "%s", write.problem);
+        return kExitFailure;
+    }
+    const PumpResult result = write.result;
+    const ChildEnd& exit = write.exit;
+    ReportPump(result, write.forwarded, write.inputError, trackBytes);
     // A writer that quit on its own says why in its exit; one stopped here needs no word.
     const bool stoppedHere = result != PumpResult::kComplete && result != PumpResult::kToolStopped;
     if (!stoppedHere && !ReportExit(args.At(0), exit))
