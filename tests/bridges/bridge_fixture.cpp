@@ -38,6 +38,24 @@ void SetOrUnset(const char* name, const char* value)
         unsetenv(name);
 }
 
+// Starts argv with its standard handles on `in`, `out` and `err`; -1 when it could not start.
+pid_t SpawnWithHandles(const std::vector<std::string>& argv, int in, int out, int err)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return started ? pid : -1;
+}
+
 }  // namespace
 
 void UseFakeBurners(const TempDir& dir)
@@ -71,20 +89,8 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& i
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int in = open(inputPath.empty() ? "/dev/null" : inputPath.c_str(), O_RDONLY);
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in, 0);
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-    posix_spawn_file_actions_adddup2(&actions, err, 2);
-    pid_t pid = -1;
-    const bool started =
-        in >= 0 && out >= 0 && err >= 0 && posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (started) {
+    const pid_t pid = in >= 0 && out >= 0 && err >= 0 ? SpawnWithHandles(argv, in, out, err) : -1;
+    if (pid > 0) {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -107,23 +113,13 @@ RunningProgram StartProgram(const std::vector<std::string>& argv)
     if (pipe2(ends, O_CLOEXEC) != 0)
         return running;
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, null, 1);
-    posix_spawn_file_actions_adddup2(&actions, null, 2);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    const pid_t pid = SpawnWithHandles(argv, ends[0], null, null);
+    if (pid > 0) {
         running.pid = pid;
         running.input = ends[1];
     } else {
         close(ends[1]);
     }
-    posix_spawn_file_actions_destroy(&actions);
     close(ends[0]);
     close(null);
     return running;
