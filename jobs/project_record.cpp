@@ -36,6 +36,7 @@ void ResetProjectRecord(ProjectRecord& record)
     for (TitleMedia& media : record.TitleInfo)
         media = TitleMedia{};
     record.VerifyDisc = 0;
+    record.TitleMenu = 0;
 }
 
 void CopyField(char* field, std::size_t size, const char* text)

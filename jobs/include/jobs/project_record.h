@@ -71,6 +71,8 @@ struct ProjectRecord {
     TitleMedia TitleInfo[kMaxTitleSets];
     // Nonzero: after a real burn the recorder reads the disc back and compares it.
     std::uint32_t VerifyDisc;
+    // Nonzero: a project of two or more title sets starts at a title menu.
+    std::uint32_t TitleMenu;
 };
 
 static_assert(std::atomic<std::int32_t>::is_always_lock_free);
