@@ -5,7 +5,7 @@
 
 const SettingsDefaults kSettingsDefaults = {
     "MyDvd", "vobmend", "dvdauthor", "mkisofs", "burndeck-cdrecord", "burndeck-dvddao", "vcdgear", "", "", 0, 1, 1,
-    0,       16,        ".",         "",        kSingleLayerMiB,     "ffmpeg",          "ffprobe", 1,
+    0,       16,        ".",         "",        kSingleLayerMiB,     "ffmpeg",          "ffprobe", 1,  1,
 };
 
 void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t anchor)
@@ -41,6 +41,7 @@ void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t ancho
     profile.QueryString(app, "Convert", d.Convert, sizeof r.Convert, r.Convert);
     profile.QueryString(app, "Probe", d.Probe, sizeof r.Probe, r.Probe);
     r.VerifyDisc = profile.QueryLong(app, "VerifyDisc", d.VerifyDisc);
+    r.TitleMenu = profile.QueryLong(app, "TitleMenu", d.TitleMenu);
     profile.Close();
 }
 
@@ -72,6 +73,7 @@ void SaveSettings(const ProjectRecord& r, const char* programDir, std::uintptr_t
     profile.WriteString(app, "Convert", r.Convert);
     profile.WriteString(app, "Probe", r.Probe);
     profile.WriteLong(app, "VerifyDisc", r.VerifyDisc);
+    profile.WriteLong(app, "TitleMenu", r.TitleMenu);
     profile.CommitUpdate();  // all keys in one replace of the file
     profile.Close();
 }

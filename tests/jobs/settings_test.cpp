@@ -44,6 +44,8 @@ TEST_F(JobsSettings, MissingFileGivesTheDefaults)
     EXPECT_EQ(record_.BurnSpeed, 0u);
     EXPECT_EQ(record_.BufferSize, 16u);
     EXPECT_STREQ(record_.LastOpenPath, ".");
+    EXPECT_EQ(record_.VerifyDisc, 1u);
+    EXPECT_EQ(record_.TitleMenu, 1u);
     EXPECT_TRUE(PathExists(IniPath()));
 }
 
@@ -65,6 +67,8 @@ TEST_F(JobsSettings, SaveAndLoadRoundTrip)
     record_.EjectDisc = 0;
     record_.BurnSpeed = 8;
     record_.BufferSize = 64;
+    record_.VerifyDisc = 0;  // both default to on, so 0 only comes back if it was saved
+    record_.TitleMenu = 0;
     SaveSettings(record_, scratch_.Path().c_str());
 
     ProjectRecord loaded;
@@ -82,7 +86,10 @@ TEST_F(JobsSettings, SaveAndLoadRoundTrip)
     EXPECT_EQ(loaded.EjectDisc, 0u);
     EXPECT_EQ(loaded.BurnSpeed, 8u);
     EXPECT_EQ(loaded.BufferSize, 64u);
+    EXPECT_EQ(loaded.VerifyDisc, 0u);
+    EXPECT_EQ(loaded.TitleMenu, 0u);
     EXPECT_NE(ReadFile(IniPath()).find("BurnSpeed=hex:08000000\n"), std::string::npos);
+    EXPECT_NE(ReadFile(IniPath()).find("TitleMenu=hex:00000000\n"), std::string::npos);
 }
 
 TEST_F(JobsSettings, StoredValuesAreCutOrRefusedAsTheirFieldsDemand)
@@ -96,6 +103,7 @@ TEST_F(JobsSettings, StoredValuesAreCutOrRefusedAsTheirFieldsDemand)
     EXPECT_STREQ(record_.DrvLetter, "E");
     EXPECT_EQ(record_.BufferSize, 16u);  // 8 bytes, not 4
     EXPECT_EQ(record_.DummyMode, 1u);
+    EXPECT_EQ(record_.TitleMenu, 1u);  // a file written before the key existed
     SaveSettings(record_, scratch_.Path().c_str());
     EXPECT_NE(ReadFile(IniPath()).find("FolderName=" + std::string(31, 'N') + "\n"), std::string::npos);
 }

@@ -38,5 +38,6 @@ struct SettingsDefaults {
     const char* Convert;
     const char* Probe;
     std::uint32_t VerifyDisc;
+    std::uint32_t TitleMenu;
 };
 extern const SettingsDefaults kSettingsDefaults;  // WorkPath defaults to the program directory
