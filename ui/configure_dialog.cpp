@@ -37,8 +37,9 @@ ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const ch
       DrvLetter(this, bdres::ID_DRV_LETTER), Recorder(this, bdres::ID_USE_CDRECORD),
       BurnSpeed(this, bdres::ID_BURN_SPEED), BufferSize(this, bdres::ID_BUFFER_SIZE),
       DummyMode(this, bdres::ID_DUMMY_MODE), Eject(this, bdres::ID_EJECT), Verify(this, bdres::ID_VERIFY),
-      TvStandard(this, bdres::ID_TV_STANDARD), DiscKind(this, bdres::ID_DISC_SINGLE),
-      DiscSize(this, bdres::ID_DISC_SIZE), Convert(this, bdres::ID_CONVERT), Probe(this, bdres::ID_PROBE)
+      TitleMenu(this, bdres::ID_TITLE_MENU), TvStandard(this, bdres::ID_TV_STANDARD),
+      DiscKind(this, bdres::ID_DISC_SINGLE), DiscSize(this, bdres::ID_DISC_SIZE), Convert(this, bdres::ID_CONVERT),
+      Probe(this, bdres::ID_PROBE)
 {
     CopyField(ProgramDir, programDir);
     CopyField(Copy.WorkPath, record->WorkPath);
@@ -55,6 +56,7 @@ ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const ch
     Copy.BurnSpeed = record->BurnSpeed;
     Copy.BufferSize = record->BufferSize;
     Copy.VerifyDisc = record->VerifyDisc;
+    Copy.TitleMenu = record->TitleMenu;
     CopyField(Copy.TvStandard, record->TvStandard);
     Copy.DiscSize = record->DiscSize;
     CopyField(Copy.Convert, record->Convert);
@@ -80,6 +82,7 @@ void ConfigureDialog::LoadDefaults()
     Copy.BurnSpeed = d.BurnSpeed;
     Copy.BufferSize = d.BufferSize;
     Copy.VerifyDisc = d.VerifyDisc;
+    Copy.TitleMenu = d.TitleMenu;
     CopyField(Copy.TvStandard, d.TvStandard);
     Copy.DiscSize = d.DiscSize;
     CopyField(Copy.Convert, d.Convert);
@@ -142,6 +145,7 @@ HWND ConfigureDialog::OnInitDialog(HWND focus)
     DummyMode.SetCheck(Copy.DummyMode ? 1 : 0);
     Eject.SetCheck(Copy.EjectDisc ? 1 : 0);
     Verify.SetCheck(Copy.VerifyDisc ? 1 : 0);
+    TitleMenu.SetCheck(Copy.TitleMenu ? 1 : 0);
     ShowVideo();
     return focus ? focus : DEFAULT_FOCUS;
 }
@@ -192,6 +196,7 @@ bool ConfigureDialog::ValidateAndStore()
     Target->DummyMode = DummyMode.QueryCheck() ? 1 : 0;
     Target->EjectDisc = Eject.QueryCheck() ? 1 : 0;
     Target->VerifyDisc = Verify.QueryCheck() ? 1 : 0;
+    Target->TitleMenu = TitleMenu.QueryCheck() ? 1 : 0;
     Target->BurnSpeed = static_cast<std::uint32_t>(BurnSpeed.QueryValue());
     Target->BufferSize = static_cast<std::uint32_t>(BufferSize.QueryValue());
     CopyField(Target->DevAddr, v.DevAddr);

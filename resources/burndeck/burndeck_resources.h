@@ -86,6 +86,7 @@ constexpr USHORT ID_BUFFER_SIZE = 1081;
 constexpr USHORT ID_DUMMY_MODE = 1001;
 constexpr USHORT ID_EJECT = 1002;
 constexpr USHORT ID_VERIFY = 1003;
+constexpr USHORT ID_TITLE_MENU = 1004;
 constexpr USHORT ID_DEFAULT = 1047;
 constexpr USHORT ID_TV_STANDARD = 1090;
 constexpr USHORT ID_DISC_SINGLE = 1091;  // first of the disc size buttons

@@ -246,7 +246,7 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
     WriteSettings("Prepare=/opt/vobmend\nAuthor=/opt/author\nImage=/opt/image\nRecord=/opt/rec\nRecord2=/opt/rec2\n"
                   "DrvLetter=E\nUseDVDDAO=hex:00000000\nEjectDisc=hex:00000000\nDummyMode=hex:01000000\n"
                   "BurnSpeed=hex:04000000\nBufferSize=hex:20000000\nVerifyDisc=hex:00000000\nTvStandard=ntsc\n"
-                  "DiscSize=hex:28000000\nConvert=/opt/ffmpeg\n");
+                  "DiscSize=hex:28000000\nConvert=/opt/ffmpeg\nTitleMenu=hex:00000000\n");
     StartApp(true);
     struct Field {
         ULONG id;
@@ -266,7 +266,8 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
     std::vector<std::string> texts;
     LONG speed = -1, buffer = -1, discSize = -1;
     SHORT standard = -1;
-    bool dvddao = false, cdrecord = true, eject = false, dummy = true, verify = false, single = false, custom = true;
+    bool dvddao = false, cdrecord = true, eject = false, dummy = true, verify = false, single = false, custom = true,
+         titleMenu = false;
     WithConfigure([&](HWND dlg) {
         WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_DEFAULT), nullptr);
         standard = SHORT1FROMMR(
@@ -287,6 +288,7 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
         eject = checked(bdres::ID_EJECT);
         dummy = checked(bdres::ID_DUMMY_MODE);
         verify = checked(bdres::ID_VERIFY);
+        titleMenu = checked(bdres::ID_TITLE_MENU);
         single = checked(bdres::ID_DISC_SINGLE);
         custom = checked(bdres::ID_DISC_CUSTOM);
     });
@@ -299,6 +301,7 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
     EXPECT_TRUE(eject);
     EXPECT_FALSE(dummy);
     EXPECT_TRUE(verify);
+    EXPECT_TRUE(titleMenu);
     EXPECT_EQ(standard, 0) << "from the title sets";
     EXPECT_TRUE(single);
     EXPECT_FALSE(custom);
@@ -314,6 +317,7 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
     EXPECT_EQ(r.BurnSpeed, 4u);
     EXPECT_EQ(r.DummyMode, 1u);
     EXPECT_EQ(r.VerifyDisc, 0u);
+    EXPECT_EQ(r.TitleMenu, 0u);
     EXPECT_STREQ(r.TvStandard, "ntsc");
     EXPECT_EQ(r.DiscSize, 40u);
     EXPECT_STREQ(r.Convert, "/opt/ffmpeg");
@@ -389,13 +393,20 @@ TEST_F(UiDialogs, TheVideoGroupShowsTheSettingsAndOkStoresWhatIsChosen)
     EXPECT_STREQ(Main()->Record().Probe, "");
 }
 
-TEST_F(UiDialogs, TheCheckedRecorderIsStoredOnOk)
+TEST_F(UiDialogs, TheCheckedRecorderAndCheckBoxesAreStoredOnOk)
 {
     StartApp(true);
+    // A check box shows the stored value, so a click turns the default (on) off and the next
+    // opening's click turns it on again.
     struct Case {
         ULONG button;
-        std::uint32_t useDvddao;
-    } cases[] = {{bdres::ID_USE_DVDDAO, 1}, {bdres::ID_USE_CDRECORD, 0}};
+        std::uint32_t ProjectRecord::*field;
+        std::uint32_t stored;
+    } cases[] = {
+        {bdres::ID_USE_DVDDAO, &ProjectRecord::UseDVDDAO, 1}, {bdres::ID_USE_CDRECORD, &ProjectRecord::UseDVDDAO, 0},
+        {bdres::ID_VERIFY, &ProjectRecord::VerifyDisc, 0},    {bdres::ID_VERIFY, &ProjectRecord::VerifyDisc, 1},
+        {bdres::ID_TITLE_MENU, &ProjectRecord::TitleMenu, 0}, {bdres::ID_TITLE_MENU, &ProjectRecord::TitleMenu, 1},
+    };
     for (const Case& c : cases) {
         WinPostMsg(Main()->Window, WM_COMMAND, MPFROMSHORT(bdres::CMD_CONFIGURE), nullptr);
         bool closed = false;
@@ -406,8 +417,8 @@ TEST_F(UiDialogs, TheCheckedRecorderIsStoredOnOk)
             WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
             closed = WaitUntil([&] { return !WinIsWindowVisible(dlg); });
         });
-        EXPECT_TRUE(closed);
-        EXPECT_EQ(Main()->Record().UseDVDDAO, c.useDvddao);
+        EXPECT_TRUE(closed) << c.button;
+        EXPECT_EQ(Main()->Record().*c.field, c.stored) << c.button;
     }
 }
 

@@ -1,6 +1,7 @@
 // The Configure dialog: the TV standard, the disc size and the video tools, work path, tool
-// paths, recorder, device address and drive letter, speed, buffer size, dummy mode and ejecting. It edits a copy and writes the real record only
-// on an OK with every required field filled.
+// paths, recorder, device address and drive letter, speed, buffer size, dummy mode, ejecting,
+// verifying and the title menu. It edits a copy and writes the real record only on an OK with
+// every required field filled.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct ConfigureValues {
     std::uint32_t BurnSpeed;
     std::uint32_t BufferSize;
     std::uint32_t VerifyDisc;
+    std::uint32_t TitleMenu;
     char TvStandard[kTvStandardSize];
     std::uint32_t DiscSize;
     char Convert[kPathSize];
@@ -60,7 +62,7 @@ private:
     CEntryField WorkPath, Prepare, Author, Image, Record, Record2, DevAddr, DrvLetter;
     CRadioButton Recorder;
     CSpinButton BurnSpeed, BufferSize;
-    CCheckBox DummyMode, Eject, Verify;
+    CCheckBox DummyMode, Eject, Verify, TitleMenu;
     CComboBox TvStandard;
     CRadioButton DiscKind;
     CSpinButton DiscSize;
