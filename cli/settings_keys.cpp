@@ -54,6 +54,7 @@ const SettingKey kKeys[] = {
     {"Convert", [](ProjectRecord& r) { return r.Convert; }, sizeof ProjectRecord::Convert, nullptr, D.Convert, 0},
     {"Probe", [](ProjectRecord& r) { return r.Probe; }, sizeof ProjectRecord::Probe, nullptr, D.Probe, 0},
     {"VerifyDisc", nullptr, 0, &ProjectRecord::VerifyDisc, nullptr, D.VerifyDisc},
+    {"TitleMenu", nullptr, 0, &ProjectRecord::TitleMenu, nullptr, D.TitleMenu},
 };
 
 const SettingKey* FindKey(const std::string& name)

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,7 @@ private:
     std::FILE* file_;
 };
 
-// The sixteen settings fields as texts, for comparing two records.
+// The sixteen settings fields and the title menu as texts, for comparing two records.
 std::vector<std::string> SettingsOf(const ProjectRecord& r)
 {
     return {r.WorkPath,
@@ -66,7 +68,8 @@ std::vector<std::string> SettingsOf(const ProjectRecord& r)
             std::to_string(r.EjectDisc),
             std::to_string(r.BurnSpeed),
             std::to_string(r.BufferSize),
-            r.LastOpenPath};
+            r.LastOpenPath,
+            std::to_string(r.TitleMenu)};
 }
 
 LogTimeOfDay NineOhFive() { return {9, 5, 7}; }
@@ -165,6 +168,7 @@ TEST(CliArguments, BadCommandLinesNameTheProblem)
         {{"--set", "BufferSize=0x10", "blank"}, "BufferSize takes a decimal number"},
         {{"--set", "BufferSize=4294967296", "blank"}, "BufferSize takes a decimal number"},
         {{"--set", "DummyMode=", "blank"}, "DummyMode takes a decimal number"},
+        {{"--set", "TitleMenu=on", "create", "a.mpg"}, "TitleMenu takes a decimal number"},
         {{"--set", "FolderName=abcdefghijklmnopqrstuvwxyz0123456", "blank"}, "FolderName holds at most 31 characters"},
         {{"--set", "DrvLetter=E:", "blank"}, "DrvLetter holds at most 1 characters"},
         {{"--set", "TvStandard=SECAM", "create", "a.mpg"},
@@ -202,6 +206,7 @@ TEST(CliSettings, SetStoresTheValueInItsFieldForThisRecordOnly)
     ASSERT_TRUE(SetSetting(record.get(), "BufferSize", "4294967295", error)) << error;
     ASSERT_TRUE(SetSetting(record.get(), "TvStandard", "ntsc", error)) << error;
     ASSERT_TRUE(SetSetting(record.get(), "DiscSize", "1", error)) << error;
+    ASSERT_TRUE(SetSetting(record.get(), "titlemenu", "1", error)) << error;
     EXPECT_STREQ(record->WorkPath, "/w");
     EXPECT_EQ(std::string(record->FolderName), std::string(31, 'n'));
     EXPECT_STREQ(record->DrvLetter, "E");
@@ -210,6 +215,7 @@ TEST(CliSettings, SetStoresTheValueInItsFieldForThisRecordOnly)
     EXPECT_EQ(record->BufferSize, 4294967295u);
     EXPECT_STREQ(record->TvStandard, "ntsc");
     EXPECT_EQ(record->DiscSize, 1u);
+    EXPECT_EQ(record->TitleMenu, 1u);
     // A refused value leaves the field as it was.
     EXPECT_FALSE(SetSetting(record.get(), "BurnSpeed", "4x", error));
     EXPECT_EQ(record->BurnSpeed, 16u);
@@ -222,6 +228,26 @@ TEST(CliSettings, SetStoresTheValueInItsFieldForThisRecordOnly)
     // Empty: the standard comes from the title sets again.
     ASSERT_TRUE(SetSetting(record.get(), "TvStandard", "", error)) << error;
     EXPECT_STREQ(record->TvStandard, "");
+}
+
+TEST(CliSettings, TheUsageNamesEveryKeyThatSetTakes)
+{
+    // The words of the usage, so that Record is not found inside Record2.
+    std::set<std::string> words;
+    std::string word;
+    for (const char* c = kCliUsage;; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            word += *c;
+            continue;
+        }
+        words.insert(word);
+        word.clear();
+        if (*c == '\0')
+            break;
+    }
+    const std::string names = SettingKeyNames() + ", ";
+    for (std::size_t at = 0, end; (end = names.find(", ", at)) != std::string::npos; at = end + 2)
+        EXPECT_EQ(words.count(names.substr(at, end - at)), 1u) << names.substr(at, end - at);
 }
 
 TEST(CliSettings, ASettingsFileOfAnyNameReadsAsBurndeckIniDoesAndIsNeverCreatedOrChanged)
