@@ -7,7 +7,8 @@
 namespace {
 
 // The lines the authoring tool begins every run with (the blank line after them is never logged).
-constexpr const char* kBannerStarts[] = {"DVDAuthor::dvdauthor, version ", "Build options: ", "Send bug reports to "};
+constexpr const char* kBannerStarts[] = {"DVDAuthor::dvdauthor, version ", "Build options: ", "Send bug reports to ",
+                                         "DVDAuthor::spumux, version "};
 
 }  // namespace
 

@@ -7,19 +7,20 @@
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
+#include "jobs/scratch_folder.h"
+#include "jobs/title_menu.h"
 #include "jobs/trace.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-// "-o "target" -t -c 0:00:00,0:10:00,...,6:30:00 -f -": a chapter every ten minutes.
-ArgVector AuthorArguments(const char* author, const char* target)
+// A chapter every ten minutes: "0:00:00,0:10:00,...,6:30:00".
+std::string ChapterPoints()
 {
     std::string chapters;
     for (unsigned minutes = 0; minutes <= 390; minutes += 10) {
@@ -27,8 +28,19 @@ ArgVector AuthorArguments(const char* author, const char* target)
         std::snprintf(point, sizeof point, "%s%u:%02u:00", minutes == 0 ? "" : ",", minutes / 60, minutes % 60);
         chapters += point;
     }
+    return chapters;
+}
+
+// "-o "target" -t -c <chapters> -f -"; with a title menu the title set's project instead,
+// whose title returns to the menu.
+ArgVector AuthorArguments(const char* author, const char* target, const std::string* titleSetProject)
+{
     ArgVector args(author);
-    args.Add("-o").AddQuoted(target).Add("-t").Add("-c").Add(chapters).Add("-f").Add("-");
+    args.Add("-o").AddQuoted(target);
+    if (titleSetProject != nullptr)
+        args.Add("-x").AddQuoted(*titleSetProject);
+    else
+        args.Add("-t").Add("-c").Add(ChapterPoints()).Add("-f").Add("-");
     return args;
 }
 
@@ -44,37 +56,6 @@ void NoteVideoFormat(const char* line, char* videoFormat, std::size_t size)
     else if (std::strcmp(standard, "ntsc") == 0)
         std::snprintf(videoFormat, size, "VIDEO_FORMAT=NTSC");
 }
-
-// A folder of its own for the analysing pass's log, removed with what ffmpeg left in it.
-class PassFolder {
-public:
-    PassFolder()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::snprintf(path_, sizeof path_, "%s/burndeck-pass-XXXXXX", tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp");
-        if (mkdtemp(path_) == nullptr)
-            path_[0] = '\0';
-    }
-    ~PassFolder()
-    {
-        if (path_[0] == '\0')
-            return;
-        if (DIR* dir = opendir(path_)) {
-            while (dirent* entry = readdir(dir))
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    unlink((std::string(path_) + "/" + entry->d_name).c_str());
-            closedir(dir);
-        }
-        rmdir(path_);
-    }
-    PassFolder(const PassFolder&) = delete;
-    PassFolder& operator=(const PassFolder&) = delete;
-    bool Ok() const { return path_[0] != '\0'; }
-    std::string Log() const { return std::string(path_) + "/pass"; }
-
-private:
-    char path_[4096];
-};
 
 // ffmpeg's analysing pass alone; its progress moves the first half of the row. False when it
 // did not end well; `aborted` tells whether Abort ended it.
@@ -174,6 +155,8 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
     AuthorLogFilter authorLog;
 
     const DiscPlan plan = PlanDisc(record);
+    const bool menu = WantsTitleMenu(record);
+    ScratchFolder menuFolder(menu ? "burndeck-author" : nullptr);
     for (std::uint32_t i = 0; i < record.TitleCount && i < kMaxTitleSets && !aborted; ++i) {
         engine.SetCreateProgress(0, "Starting ...");
         using End = Pipeline::End;
@@ -181,7 +164,7 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
         const bool convert = ConvertsTitleSet(record, i, plan.standard);
         ConversionProgress progress(engine, media.durationMs, vts + 1);
         ArgVector source(record.Prepare);
-        PassFolder passFolder;
+        ScratchFolder passFolder("burndeck-pass");
         if (convert) {
             const VideoRate rate = TitleVideoRate(record, i, plan);
             const PictureShape shape = ShapeFor(media, plan.standard);
@@ -192,7 +175,7 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
             if (rate.twoPass && passFolder.Ok()) {
                 progress.SetPass(0, 49);
                 const ArgVector first = ConvertArguments(record.Convert, record.TitlePath[i], media, plan.standard,
-                                                         rate, 1, passFolder.Log().c_str());
+                                                         rate, 1, passFolder.File("pass").c_str());
                 result = JobTrace::kToolsRan;
                 if (!RunAnalysingPass(engine, first, progress, &aborted)) {
                     failed = failed || !aborted;
@@ -202,7 +185,7 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
                 pass = 2;
             }
             source = ConvertArguments(record.Convert, record.TitlePath[i], media, plan.standard, rate, pass,
-                                      passFolder.Log().c_str());
+                                      passFolder.File("pass").c_str());
         } else {
             source.AddQuoted(record.TitlePath[i]);
         }
@@ -212,7 +195,20 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
         if (!step.Open())
             continue;
         const char* notStarted = nullptr;
-        if (!step.Start(AuthorArguments(record.Author, target), {End::kDataIn, End::kParent, End::kMessages}))
+        std::string titleSetProject;
+        if (menu) {
+            titleSetProject = menuFolder.File("titleset.xml");
+            if (!menuFolder.Write(
+                    "titleset.xml",
+                    TitleSetXml(plan.standard, TitleSetIsWide(record, i, plan.standard), ChapterPoints()))) {
+                engine.LogError("DECK: Cannot write the title set's project in %s !",
+                                menuFolder.Ok() ? menuFolder.Path().c_str() : "TMPDIR");
+                failed = true;
+                break;
+            }
+        }
+        if (!step.Start(AuthorArguments(record.Author, target, menu ? &titleSetProject : nullptr),
+                        {End::kDataIn, End::kParent, End::kMessages}))
             notStarted = record.Author;
         else if (!step.Start(source, {End::kNul, End::kDataOut, End::kMessages}))
             notStarted = sourceTool;
@@ -271,16 +267,21 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
 
     if (!aborted && result == JobTrace::kToolsDidNotRun)
         failed = true;  // no title set was authored: there is nothing to index
-    engine.SetCreateProgress(failed ? kKeepPercent : 99, "Creating TOC ...");
-    if (!aborted && result == JobTrace::kToolsRan) {
-        ArgVector tocArgs(record.Author);
-        tocArgs.Add("-o").AddQuoted(target).Add("-T");
-        bool userSetsFormat = std::getenv("VIDEO_FORMAT") != nullptr;
-        const char* env = (!userSetsFormat && videoFormat[0] != '\0') ? videoFormat : nullptr;
-        TocSink sink(engine, authorLog);
-        StepResult toc = RunToolStep(engine, tocArgs, Redirect::kUnchanged, Redirect::kPipe, sink, env);
-        authorLog.EndTitleSet(engine);
-        failed = failed || toc == kStepNoSpawn || toc == kStepFailed;
+    if (menu && !aborted && !failed && result == JobTrace::kToolsRan) {
+        // The menu's dvdauthor run also writes the table of contents.
+        failed = !MakeTitleMenu(engine, target, authorLog, &aborted) && !aborted;
+    } else if (!menu || failed) {
+        engine.SetCreateProgress(failed ? kKeepPercent : 99, "Creating TOC ...");
+        if (!aborted && result == JobTrace::kToolsRan) {
+            ArgVector tocArgs(record.Author);
+            tocArgs.Add("-o").AddQuoted(target).Add("-T");
+            bool userSetsFormat = std::getenv("VIDEO_FORMAT") != nullptr;
+            const char* env = (!userSetsFormat && videoFormat[0] != '\0') ? videoFormat : nullptr;
+            TocSink sink(engine, authorLog);
+            StepResult toc = RunToolStep(engine, tocArgs, Redirect::kUnchanged, Redirect::kPipe, sink, env);
+            authorLog.EndTitleSet(engine);
+            failed = failed || toc == kStepNoSpawn || toc == kStepFailed;
+        }
     }
     const RunOutcome outcome = engine.EndRow(Row::kCreate, aborted, failed);
     TracePrintf("CreateDVDFiles: %d\n", static_cast<int>(result));

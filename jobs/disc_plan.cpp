@@ -1,5 +1,7 @@
 #include "jobs/disc_plan.h"
 
+#include "jobs/title_menu.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,8 @@ constexpr double kMiB = 1048576.0;
 // average rate.
 constexpr double kFixedOverheadBytes = 1.0 * kMiB;
 constexpr double kPerTitleSetBytes = 0.125 * kMiB;
+// A title menu page: a second of still picture with silence and its buttons (about 140 KiB).
+constexpr double kMenuPageBytes = 0.25 * kMiB;
 constexpr double kRateReserve = 0.985;
 // The multiplex adds its pack and packet headers (about 1.5% of the streams) and a navigation
 // pack per group of pictures.
@@ -116,7 +120,9 @@ DiscPlan PlanDisc(const ProjectRecord& record)
         return plan;
     }
     plan.convertedMinutes = static_cast<std::uint32_t>((seconds + 59.0) / 60.0);
-    double room = capacity * kRateReserve - kFixedOverheadBytes - kPerTitleSetBytes * count - asIsBytes;
+    const double overhead = kFixedOverheadBytes + kPerTitleSetBytes * count +
+        (WantsTitleMenu(record) ? kMenuPageBytes * MenuPageCount(count) : 0.0);
+    double room = capacity * kRateReserve - overhead - asIsBytes;
     // Solve ConvertedBytes summed over the converted title sets == room for one video rate.
     double perKbps = seconds * kMuxFactor * 125.0;
     double rate = room > audioBytes && perKbps > 0 ? (room - audioBytes) / perKbps : 0;
@@ -127,7 +133,7 @@ DiscPlan PlanDisc(const ProjectRecord& record)
         double perSecond = ConvertedBytes(1.0, kMinVideoKbps, kAudioKbps);
         plan.minutesFit = room > 0 ? static_cast<std::uint32_t>(room / perSecond / 60.0) : 0;
     }
-    double planned = asIsBytes + kFixedOverheadBytes + kPerTitleSetBytes * count;
+    double planned = asIsBytes + overhead;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (!ConvertsTitleSet(record, i, plan.standard))
             continue;

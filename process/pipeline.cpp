@@ -1,5 +1,7 @@
 #include "process/pipeline.h"
 
+#include <fcntl.h>
+
 bool StepRegistry::StartTool(const ArgVector& args, const SpawnOptions& options, pid_t* pid)
 {
     return Spawn(args, options, pid);
@@ -52,6 +54,7 @@ Pipeline::~Pipeline()
     CloseHandle(messageRead_);
     CloseHandle(messageWrite_);
     CloseHandle(nul_);
+    CloseHandle(file_);
     // A tool of a step that did not get to reading still ends: its pipes are gone.
     for (int i = 0; i < count_; ++i)
         if (tools_[i] > 0)
@@ -68,6 +71,13 @@ bool Pipeline::Open()
     return true;
 }
 
+bool Pipeline::OpenFile(const char* path)
+{
+    CloseHandle(file_);
+    file_ = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    return file_ != kNoHandle;
+}
+
 int Pipeline::Handle(End end) const
 {
     switch (end) {
@@ -75,6 +85,7 @@ int Pipeline::Handle(End end) const
     case End::kMessages: return messageWrite_;
     case End::kDataIn: return dataRead_;
     case End::kDataOut: return dataWrite_;
+    case End::kFile: return file_;
     case End::kParent: break;
     }
     return kNoHandle;
@@ -102,6 +113,7 @@ void Pipeline::CloseTheirEnds()
     CloseHandle(dataWrite_);
     CloseHandle(messageWrite_);
     CloseHandle(nul_);
+    CloseHandle(file_);
 }
 
 void Pipeline::ReadMessages(LineSplitter& splitter)

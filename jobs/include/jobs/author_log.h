@@ -1,5 +1,5 @@
-// Which of the authoring tool's messages reach the log. The tool prints its banner at every
-// start (once per title set and again for the table of contents) and may repeat one warning
+// Which of the authoring tools' messages reach the log. dvdauthor prints its banner at every
+// start (once per title set and again for the table of contents; spumux once per menu page) and may repeat one warning
 // for every unit of video it reads: the banner is logged once a run, each distinct warning once
 // a title set, and at the title set's end a warning that came more than once gets one line
 // with its count instead of its copies.
@@ -28,7 +28,7 @@ private:
         std::string text;
         unsigned count;
     };
-    bool bannerSeen_[3] = {false, false, false};
+    bool bannerSeen_[4] = {false, false, false, false};
     std::vector<Warning> warnings_;
     std::unordered_map<std::string, std::size_t> byText_;
 };

@@ -85,6 +85,7 @@ public:
         kMessages,  // the message pipe the step reads
         kDataIn,    // the read end of the data pipe
         kDataOut,   // the write end of the data pipe
+        kFile,      // the file OpenFile made
     };
     struct Ends {
         End input = End::kNul;
@@ -101,6 +102,9 @@ public:
 
     // Makes the pipes and opens the null device; false when a pipe cannot be made.
     bool Open();
+    // Creates (or truncates) `path` for a tool's output, never through a link; false when it
+    // cannot be made.
+    bool OpenFile(const char* path);
     // Starts a tool of the step; the tool that reads the data pipe is best started first.
     // False when it was not started.
     bool Start(const ArgVector& args, Ends ends, const char* extraEnv = nullptr);
@@ -127,6 +131,7 @@ private:
     int messageRead_ = kNoHandle;
     int messageWrite_ = kNoHandle;
     int nul_ = kNoHandle;
+    int file_ = kNoHandle;
     pid_t tools_[kMaxTools] = {-1, -1};
     int count_ = 0;
     bool stepEnded_ = false;

@@ -1,0 +1,105 @@
+// The disc's title menu: pages of up to six title buttons (a thumbnail and the title set's name)
+// with "Play all" and "Back"/"Next" on a bottom row, as ffmpeg draws them, spumux marks their
+// buttons and dvdauthor joins them to the titles. Everything here is text and arithmetic; the
+// step that runs the tools is MakeTitleMenu.
+#pragma once
+
+#include "jobs/project_record.h"
+#include "jobs/title_media.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class AuthorLogFilter;
+class JobEngine;
+
+constexpr unsigned kTitlesPerMenuPage = 6;
+constexpr unsigned kMenuColumns = 3;
+
+// A rectangle in pixels, corners included.
+struct MenuRect {
+    unsigned x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct MenuButton {
+    enum class Kind { kTitle, kBack, kPlayAll, kNext };
+    Kind kind = Kind::kTitle;
+    unsigned title = 0;  // 1-based title number of a title button
+    MenuRect canvas;     // what is drawn, on the square-pixel canvas
+    MenuRect frame;      // its highlight, in the 720-pixel-wide frame
+    // 1-based numbers of the buttons the arrow keys move to.
+    unsigned up = 0, down = 0, left = 0, right = 0;
+};
+
+struct MenuPage {
+    unsigned firstTitle = 0;  // 0-based index of its first title set
+    unsigned titles = 0;
+    // Title buttons in reading order, then Back (not on the first page), Play all, Next (not
+    // on the last page).
+    std::vector<MenuButton> buttons;
+};
+
+struct MenuLayout {
+    TvStandard standard = TvStandard::kPal;
+    bool wide = false;
+    unsigned frameWidth = 720, frameHeight = 576;
+    // ffmpeg draws on square pixels of the menu's display shape, then scales to the frame.
+    unsigned canvasWidth = 768;
+    unsigned headingY = 0, headingSize = 0;
+    unsigned labelSize = 0, buttonTextSize = 0;
+    unsigned thumbWidth = 0, thumbHeight = 0;
+    unsigned headingChars = 0, labelChars = 0;  // what fits on a line
+    std::vector<MenuPage> pages;
+};
+
+// A menu is made for two or more title sets when the setting is on.
+bool WantsTitleMenu(const ProjectRecord& record);
+// Whether title set `index` is 16:9 on the disc (converted: as converting shapes it; as it is:
+// its display aspect).
+bool TitleSetIsWide(const ProjectRecord& record, std::uint32_t index, TvStandard standard);
+// 16:9 when most title sets are.
+bool MenuIsWide(const ProjectRecord& record, TvStandard standard);
+
+MenuLayout LayOutTitleMenu(unsigned titleSets, TvStandard standard, bool wide);
+// Pages of a menu of `titleSets`.
+unsigned MenuPageCount(unsigned titleSets);
+
+// The title set's file name without folder and extension, control characters as spaces, cut to
+// `maxChars` characters (an ellipsis marking the cut); "Title <n>" when nothing is left.
+std::string MenuLabel(const char* path, unsigned maxChars, unsigned titleNumber);
+// `text` cut to `maxChars` characters of UTF-8, the last one an ellipsis when cut.
+std::string FitText(std::string_view text, unsigned maxChars);
+
+// A value inside an ffmpeg filter graph (an option value, then the graph's own quoting).
+std::string FilterValue(std::string_view value);
+std::string XmlText(std::string_view text);
+
+// dvdauthor's project for one title set read from standard input: its title, with a chapter at
+// every point of `chapters`, returns to the menu at its end; the title set's Menu key opens it.
+std::string TitleSetXml(TvStandard standard, bool wide, const std::string& chapters);
+// dvdauthor's project for the menu pages `pageFiles` (one per page), which also indexes the
+// title sets already in the folder.
+std::string MenuXml(const MenuLayout& layout, unsigned titleSets, const std::vector<std::string>& pageFiles);
+// spumux's description of page `page`'s buttons with their highlight and select pictures.
+std::string SpumuxXml(const MenuLayout& layout, const MenuPage& page, const std::string& highlight,
+                      const std::string& select);
+
+// What ffmpeg draws for a page: inputs 0 the background, 1 .. n the page's title sets (seeked a
+// tenth in), each shown at its display aspect `aspects[i]` (width over height); `textFiles`
+// holds the heading's file, then one label file per title.
+std::string PageFilterGraph(const MenuLayout& layout, const MenuPage& page, const std::string& fontFile,
+                            const std::vector<std::string>& textFiles, const std::vector<double>& aspects);
+// The display aspect of title set `index` (width over height, as players turn it).
+double TitleSetAspect(const TitleMedia& media);
+// The transparent highlight and select pictures of a page, as one graph of two outputs.
+std::string HighlightFilterGraph(const MenuLayout& layout, const MenuPage& page);
+
+// The font drawn with, or empty: ffmpeg's fontconfig picks one.
+std::string MenuFontFile();
+
+// Draws the pages, marks their buttons and builds the menu and the disc's table of contents in
+// `target`, with the first row's status "Making the title menu ..."; the tools' messages reach
+// the log through `filter`. False when a tool failed
+// or could not start; `aborted` tells whether Abort ended it.
+bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filter, bool* aborted);

@@ -1,0 +1,178 @@
+// The title menu's step, after the title sets are authored: per page one ffmpeg draws the
+// highlight and select pictures, a second draws the page into spumux, which marks its buttons;
+// then dvdauthor builds the menu and the disc's table of contents from the pages.
+#include "jobs/author_log.h"
+#include "jobs/disc_plan.h"
+#include "jobs/job_engine.h"
+#include "jobs/scratch_folder.h"
+#include "jobs/step_tools.h"
+#include "jobs/title_menu.h"
+#include "jobs/trace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Runs `first` alone, or `first` writing into `second`'s input with `second`'s output in
+// `outputFile`; their messages go to the log. False when a tool failed or did not start.
+bool RunMenuTools(JobEngine& engine, AuthorLogFilter& filter, const ArgVector& first, const ArgVector* second,
+                  const std::string& outputFile, bool* aborted)
+{
+    using End = Pipeline::End;
+    Pipeline step(engine.Tools(), kMessagePipeSize, second != nullptr ? kDataPipeSize : 0);
+    if (!step.Open())
+        return false;
+    if (second != nullptr && !step.OpenFile(outputFile.c_str())) {
+        engine.LogError("DECK: Cannot write %s !", outputFile.c_str());
+        return false;
+    }
+    const char* notStarted = nullptr;
+    if (second != nullptr && !step.Start(*second, {End::kDataIn, End::kFile, End::kMessages}))
+        notStarted = second->At(0);
+    else if (!step.Start(first, {End::kNul, second != nullptr ? End::kDataOut : End::kMessages, End::kMessages}))
+        notStarted = first.At(0);
+    if (notStarted != nullptr) {
+        engine.ReportSpawnFailure(notStarted);
+        step.EndStep();
+        return false;
+    }
+    engine.RegisterChild(step.Tool(step.ToolCount() - 1));
+    auto handle = [&](const char* line) {
+        if (std::strncmp(line, "STAT:", 5) == 0)
+            TracePrintf("%s\n", line);
+        else if (line[0] != '\0' && filter.Admit(line))
+            engine.LogTool(line);
+    };
+    LineHandlerSink<decltype(handle)> sink(handle);
+    LineSplitter splitter(sink, kToolLines);
+    step.ReadMessages(splitter);
+    *aborted = !step.EndStep();
+    bool ok = true;
+    if (second != nullptr)
+        ok = ReportChildExit(engine, second->At(0), step.Reap(0, *aborted));
+    ok = ReportChildExit(engine, first.At(0), step.Reap(step.ToolCount() - 1, *aborted)) && ok;
+    return ok && !*aborted;
+}
+
+// spumux comes with dvdauthor: beside it, or on PATH as it is.
+std::string SpumuxBeside(const char* author)
+{
+    const char* slash = std::strrchr(author, '/');
+    return slash == nullptr ? std::string("spumux") : std::string(author, slash + 1) + "spumux";
+}
+
+ArgVector Ffmpeg(const char* program)
+{
+    ArgVector args(program);
+    args.Add("-nostdin").Add("-hide_banner").Add("-nostats").Add("-loglevel").Add("error");
+    return args;
+}
+
+}  // namespace
+
+bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filter, bool* aborted)
+{
+    ProjectRecord& record = engine.Record();
+    *aborted = false;
+    engine.SetCreateProgress(0, "Making the title menu ...");
+    const unsigned count = std::min<std::uint32_t>(record.TitleCount, kMaxTitleSets);
+    const TvStandard standard = PlanDisc(record).standard;
+    const MenuLayout layout = LayOutTitleMenu(count, standard, MenuIsWide(record, standard));
+    const bool ntsc = layout.standard == TvStandard::kNtsc;
+    ScratchFolder work("burndeck-menu");
+    if (!work.Ok()) {
+        engine.LogError("DECK: No folder for the title menu can be made: %s !", std::strerror(errno));
+        return false;
+    }
+    engine.LogLine("DECK: Making the title menu: %u title sets on %zu page%s, %s %s", count, layout.pages.size(),
+                   layout.pages.size() == 1 ? "" : "s", TvStandardName(layout.standard), layout.wide ? "16:9" : "4:3");
+    const std::string font = MenuFontFile();
+    bool written = work.Write("heading.txt", FitText(record.FolderName, layout.headingChars)) &&
+        work.Write("back.txt", "Back") && work.Write("playall.txt", "Play all") && work.Write("next.txt", "Next");
+
+    std::vector<std::string> pageFiles;
+    const unsigned steps = static_cast<unsigned>(layout.pages.size()) + 1;
+    for (unsigned p = 0; p < layout.pages.size() && written; ++p) {
+        const MenuPage& page = layout.pages[p];
+        char name[64];
+        std::vector<std::string> texts{work.File("heading.txt")};
+        std::vector<double> aspects;
+        for (unsigned t = 0; t < page.titles; ++t) {
+            const unsigned index = page.firstTitle + t;
+            std::snprintf(name, sizeof name, "label%u.txt", index + 1);
+            written = written && work.Write(name, MenuLabel(record.TitlePath[index], layout.labelChars, index + 1));
+            texts.push_back(work.File(name));
+            aspects.push_back(TitleSetAspect(record.TitleInfo[index]));
+        }
+        for (unsigned b = page.titles; b < page.buttons.size(); ++b) {
+            const MenuButton::Kind kind = page.buttons[b].kind;
+            texts.push_back(work.File(kind == MenuButton::Kind::kBack          ? "back.txt"
+                                          : kind == MenuButton::Kind::kPlayAll ? "playall.txt"
+                                                                               : "next.txt"));
+        }
+        auto file = [&](const char* format) {
+            std::snprintf(name, sizeof name, format, p + 1);
+            return work.File(name);
+        };
+        const std::string highlight = file("page%u-highlight.png"), select = file("page%u-select.png");
+        const std::string pageGraph = file("page%u.graph"), pictureGraph = file("page%u-pictures.graph");
+        const std::string spuFile = file("page%u-buttons.xml"), pageFile = file("page%u.mpg");
+        written = written &&
+            work.Write(std::strrchr(pageGraph.c_str(), '/') + 1, PageFilterGraph(layout, page, font, texts, aspects)) &&
+            work.Write(std::strrchr(pictureGraph.c_str(), '/') + 1, HighlightFilterGraph(layout, page)) &&
+            work.Write(std::strrchr(spuFile.c_str(), '/') + 1, SpumuxXml(layout, page, highlight, select));
+        if (!written)
+            break;
+
+        ArgVector pictures = Ffmpeg(record.Convert);
+        pictures.Add("-f").Add("lavfi").Add("-i").Addf("color=c=black@0.0:s=%ux%u,format=rgba", layout.frameWidth,
+                                                       layout.frameHeight);
+        pictures.Add("-filter_complex_script").AddQuoted(pictureGraph);
+        pictures.Add("-map")
+            .Add("[h]")
+            .Add("-frames:v")
+            .Add("1")
+            .Add("-update")
+            .Add("1")
+            .Add("-y")
+            .AddQuoted(highlight);
+        pictures.Add("-map").Add("[s]").Add("-frames:v").Add("1").Add("-update").Add("1").Add("-y").AddQuoted(select);
+        if (!RunMenuTools(engine, filter, pictures, nullptr, "", aborted))
+            return false;
+
+        ArgVector draw = Ffmpeg(record.Convert);
+        draw.Add("-f").Add("lavfi").Add("-i").Addf("color=c=0x14213D:s=%ux%u:r=%s", layout.canvasWidth,
+                                                   layout.frameHeight, ntsc ? "30000/1001" : "25");
+        for (unsigned t = 0; t < page.titles; ++t) {
+            const unsigned index = page.firstTitle + t;
+            // A picture from about a tenth into the title.
+            const std::uint64_t at = record.TitleInfo[index].durationMs / 10;
+            if (at > 0)
+                draw.Add("-ss").Addf("%.3f", static_cast<double>(at) / 1000.0);
+            draw.Add("-i").AddQuoted(std::string("file:") + record.TitlePath[index]);
+        }
+        draw.Add("-f").Add("lavfi").Add("-i").Add("anullsrc=r=48000:cl=stereo");
+        draw.Add("-filter_complex_script").AddQuoted(pageGraph);
+        draw.Add("-map").Add("[v]").Add("-map").Addf("%u:a", page.titles + 1).Add("-t").Add("1");
+        draw.Add("-target").Add(ntsc ? "ntsc-dvd" : "pal-dvd").Add("-aspect").Add(layout.wide ? "16:9" : "4:3");
+        draw.Add("-c:a").Add("ac3").Add("-b:a").Add("192k").Add("-f").Add("dvd").Add("pipe:1");
+        ArgVector mark(SpumuxBeside(record.Author));
+        mark.Add("-m").Add("dvd").AddQuoted(spuFile);
+        if (!RunMenuTools(engine, filter, draw, &mark, pageFile, aborted))
+            return false;
+        pageFiles.push_back(pageFile);
+        engine.SetCreateProgress((p + 1) * 99 / steps, nullptr);
+    }
+    if (!written || !work.Write("menu.xml", MenuXml(layout, count, pageFiles))) {
+        engine.LogError("DECK: Cannot write the title menu's files in %s !", work.Path().c_str());
+        return false;
+    }
+    ArgVector author(record.Author);
+    author.Add("-o").AddQuoted(target).Add("-x").AddQuoted(work.File("menu.xml"));
+    const bool ok = RunMenuTools(engine, filter, author, nullptr, "", aborted);
+    filter.EndTitleSet(engine);
+    return ok;
+}

@@ -1,0 +1,444 @@
+#include "jobs/title_menu.h"
+
+#include "jobs/convert_step.h"
+#include "jobs/disc_plan.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// Registers the menu's commands keep between the menu and the titles:
+//   g0  the page to show when the menu is entered (0 or 1: the first)
+//   g1  during "Play all" the title playing, else 0
+//   g2  1 when a title has just ended (its last command sets it), else 0
+//   g3  the button to highlight on return, as the player's button register holds it (n * 1024)
+
+unsigned Even(unsigned value) { return value & ~1u; }
+
+MenuRect ToFrame(const MenuRect& canvas, unsigned canvasWidth, unsigned frameWidth, unsigned frameHeight, unsigned ring)
+{
+    auto x = [&](unsigned cx) { return cx * frameWidth / canvasWidth; };
+    MenuRect frame;
+    frame.x0 = Even(x(canvas.x0 > ring ? canvas.x0 - ring : 0));
+    frame.y0 = Even(canvas.y0 > ring ? canvas.y0 - ring : 0);
+    frame.x1 = Even(std::min(x(canvas.x1 + ring), frameWidth - 2));
+    frame.y1 = Even(std::min(canvas.y1 + ring, frameHeight - 2));
+    return frame;
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+// The nearest of the bottom row's buttons to column `column`.
+unsigned BottomButtonNear(const MenuPage& page, unsigned column)
+{
+    unsigned best = 0, bestDistance = ~0u;
+    for (unsigned b = page.titles; b < page.buttons.size(); ++b) {
+        unsigned slot = 0;
+        switch (page.buttons[b].kind) {
+        case MenuButton::Kind::kBack: slot = 0; break;
+        case MenuButton::Kind::kPlayAll: slot = 1; break;
+        default: slot = 2; break;
+        }
+        unsigned distance = slot > column ? slot - column : column - slot;
+        if (distance < bestDistance) {
+            best = b;
+            bestDistance = distance;
+        }
+    }
+    return best + 1;
+}
+
+void LinkButtons(MenuPage& page)
+{
+    const unsigned count = static_cast<unsigned>(page.buttons.size());
+    const unsigned rows = (page.titles + kMenuColumns - 1) / kMenuColumns;
+    for (unsigned b = 0; b < count; ++b) {
+        MenuButton& button = page.buttons[b];
+        // Left and right walk the buttons in reading order, round at the ends.
+        button.left = b == 0 ? count : b;
+        button.right = b + 1 == count ? 1 : b + 2;
+        if (b < page.titles) {
+            const unsigned row = b / kMenuColumns, column = b % kMenuColumns;
+            button.up = row == 0 ? b + 1 : b + 1 - kMenuColumns;
+            if (row + 1 < rows)
+                button.down = std::min(b + kMenuColumns, page.titles - 1) + 1;
+            else
+                button.down = BottomButtonNear(page, column);
+        } else {
+            // Up from the bottom row: the last row's title nearest in column.
+            unsigned slot = button.kind == MenuButton::Kind::kBack ? 0
+                : button.kind == MenuButton::Kind::kPlayAll        ? 1
+                                                                   : 2;
+            const unsigned lastRowStart = (rows - 1) * kMenuColumns;
+            button.up = std::min(lastRowStart + slot, page.titles - 1) + 1;
+            button.down = b + 1;
+        }
+    }
+}
+
+std::string CommandsOfPage(const MenuLayout& layout, unsigned titleSets, unsigned p)
+{
+    const unsigned pages = static_cast<unsigned>(layout.pages.size());
+    const MenuPage& page = layout.pages[p - 1];
+    const unsigned first = page.firstTitle + 1, last = page.firstTitle + page.titles;
+    std::string pre = "if (g2 eq 1) { ";
+    // A title of a later page ended during "Play all": that page goes on with it.
+    if (p < pages)
+        pre += Format("if (g1 gt %u) jump menu %u; ", last, p + 1);
+    pre += "g2 = 0; ";
+    for (unsigned title = first; title <= last && title < titleSets; ++title)
+        pre += Format("if (g1 eq %u) { g1 = %u; jump title %u; } ", title, title + 1, title + 1);
+    if (last == titleSets)
+        pre += p == 1 ? Format("if (g1 eq %u) { g1 = 0; g0 = 1; } ", titleSets)
+                      : Format("if (g1 eq %u) { g1 = 0; g0 = 1; g3 = 0; jump menu 1; } ", titleSets);
+    pre += "} ";
+    if (p == 1) {
+        // Entered otherwise (the Title or Menu key, Back): "Play all" stops.
+        pre += "else { g1 = 0; } ";
+        for (unsigned other = 2; other <= pages; ++other)
+            pre += Format("if (g0 eq %u) jump menu %u; ", other, other);
+    }
+    pre += "if (g3 gt 0) { button = g3; g3 = 0; }";
+    return pre;
+}
+
+std::string ButtonCommand(const MenuPage& page, unsigned p, unsigned b)
+{
+    const MenuButton& button = page.buttons[b];
+    switch (button.kind) {
+    case MenuButton::Kind::kTitle:
+        return Format("g0 = %u; g1 = 0; g3 = %u; jump title %u;", p, (b + 1) * 1024, button.title);
+    case MenuButton::Kind::kPlayAll: return "g0 = 1; g1 = 1; g3 = 0; jump title 1;";
+    case MenuButton::Kind::kBack: return Format("g0 = %u; jump menu %u;", p - 1, p - 1);
+    case MenuButton::Kind::kNext: return Format("g0 = %u; jump menu %u;", p + 1, p + 1);
+    }
+    return "";
+}
+
+const char* VideoElement(TvStandard standard, bool wide)
+{
+    if (standard == TvStandard::kNtsc)
+        return wide ? "<video format=\"ntsc\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
+                    : "<video format=\"ntsc\" aspect=\"4:3\"/>";
+    return wide ? "<video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
+                : "<video format=\"pal\" aspect=\"4:3\"/>";
+}
+
+std::string Box(const MenuRect& r, const char* color, const char* thickness)
+{
+    return Format("drawbox=x=%u:y=%u:w=%u:h=%u:color=%s:t=%s", r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1, color,
+                  thickness);
+}
+
+std::string Text(const std::string& font, const std::string& file, unsigned size, unsigned centreX, unsigned y)
+{
+    std::string text = font.empty() ? "drawtext=font=Sans" : "drawtext=fontfile=" + FilterValue(font);
+    text += ":textfile=" + FilterValue(file);
+    text +=
+        Format(":expansion=none:fontsize=%u:fontcolor=white:x=%u-text_w/2:y=%u+ascent-max_glyph_a", size, centreX, y);
+    return text;
+}
+
+}  // namespace
+
+bool WantsTitleMenu(const ProjectRecord& record) { return record.TitleMenu != 0 && record.TitleCount >= 2; }
+
+bool TitleSetIsWide(const ProjectRecord& record, std::uint32_t index, TvStandard standard)
+{
+    const TitleMedia& media = record.TitleInfo[index];
+    if (!media.probed)
+        return false;
+    if (ConvertsTitleSet(record, index, standard))
+        return ShapeFor(media, standard).wide;
+    return media.darDen != 0 && 2ull * media.darNum >= 3ull * media.darDen;  // 1.5 or wider
+}
+
+bool MenuIsWide(const ProjectRecord& record, TvStandard standard)
+{
+    unsigned wide = 0;
+    for (std::uint32_t i = 0; i < record.TitleCount && i < kMaxTitleSets; ++i)
+        wide += TitleSetIsWide(record, i, standard) ? 1 : 0;
+    return wide * 2 > record.TitleCount;
+}
+
+double TitleSetAspect(const TitleMedia& media)
+{
+    double aspect =
+        media.darDen != 0 && media.darNum != 0 ? static_cast<double>(media.darNum) / media.darDen : 4.0 / 3.0;
+    return media.rotation == 90 || media.rotation == 270 ? 1.0 / aspect : aspect;
+}
+
+unsigned MenuPageCount(unsigned titleSets)
+{
+    return titleSets == 0 ? 1 : (titleSets + kTitlesPerMenuPage - 1) / kTitlesPerMenuPage;
+}
+
+MenuLayout LayOutTitleMenu(unsigned titleSets, TvStandard standard, bool wide)
+{
+    MenuLayout layout;
+    layout.standard = standard == TvStandard::kNtsc ? TvStandard::kNtsc : TvStandard::kPal;
+    layout.wide = wide;
+    const unsigned h = layout.standard == TvStandard::kNtsc ? 480 : 576;
+    layout.frameHeight = h;
+    const double aspect = wide ? 16.0 / 9.0 : 4.0 / 3.0;
+    layout.canvasWidth = Even(static_cast<unsigned>(h * aspect + 1.0));
+    const unsigned w = layout.canvasWidth;
+
+    // Everything inside the title-safe area (a tenth in from each edge), in type a television
+    // shows legibly from across a room.
+    const unsigned mx = w / 10, my = h / 10;
+    layout.headingY = my;
+    layout.headingSize = h / 12;
+    layout.labelSize = h / 22;
+    layout.buttonTextSize = h / 18;
+    const unsigned gap = h / 48;
+    const unsigned buttonHeight = layout.buttonTextSize * 8 / 5;
+    const unsigned bottomTop = h - my - buttonHeight;
+    const unsigned gridTop = my + layout.headingSize * 3 / 2;
+    const unsigned rowHeight = (bottomTop - gap - gridTop) / 2;
+    const unsigned cellWidth = (w - 2 * mx) / kMenuColumns;
+    unsigned thumbHeight = rowHeight - layout.labelSize * 3 / 2 - gap;
+    unsigned thumbWidth = static_cast<unsigned>(thumbHeight * aspect);
+    if (thumbWidth > cellWidth - 2 * gap) {
+        thumbWidth = cellWidth - 2 * gap;
+        thumbHeight = static_cast<unsigned>(thumbWidth / aspect);
+    }
+    layout.thumbWidth = Even(thumbWidth);
+    layout.thumbHeight = Even(thumbHeight);
+    // Bold DejaVu Sans averages about seven tenths of its size a character.
+    layout.headingChars = (w - 2 * mx) * 10 / (layout.headingSize * 7);
+    layout.labelChars = std::max(4u, (cellWidth - gap) * 10 / (layout.labelSize * 7));
+    const unsigned ring = std::max(4u, h / 96);
+
+    const unsigned pages = MenuPageCount(titleSets);
+    for (unsigned p = 0; p < pages; ++p) {
+        MenuPage page;
+        page.firstTitle = p * kTitlesPerMenuPage;
+        page.titles = std::min(kTitlesPerMenuPage, titleSets - page.firstTitle);
+        for (unsigned t = 0; t < page.titles; ++t) {
+            MenuButton button;
+            button.kind = MenuButton::Kind::kTitle;
+            button.title = page.firstTitle + t + 1;
+            const unsigned row = t / kMenuColumns, column = t % kMenuColumns;
+            button.canvas.x0 = Even(mx + column * cellWidth + (cellWidth - layout.thumbWidth) / 2);
+            button.canvas.y0 = Even(gridTop + row * rowHeight + gap);
+            button.canvas.x1 = button.canvas.x0 + layout.thumbWidth - 1;
+            button.canvas.y1 = button.canvas.y0 + layout.thumbHeight - 1;
+            page.buttons.push_back(button);
+        }
+        const unsigned slotWidth = cellWidth * 4 / 5;
+        auto bottom = [&](MenuButton::Kind kind, unsigned slot) {
+            MenuButton button;
+            button.kind = kind;
+            button.canvas.x0 = Even(mx + slot * cellWidth + (cellWidth - slotWidth) / 2);
+            button.canvas.y0 = Even(bottomTop);
+            button.canvas.x1 = button.canvas.x0 + slotWidth - 1;
+            button.canvas.y1 = button.canvas.y0 + buttonHeight - 1;
+            page.buttons.push_back(button);
+        };
+        if (p > 0)
+            bottom(MenuButton::Kind::kBack, 0);
+        bottom(MenuButton::Kind::kPlayAll, 1);
+        if (p + 1 < pages)
+            bottom(MenuButton::Kind::kNext, 2);
+        for (MenuButton& button : page.buttons)
+            button.frame = ToFrame(button.canvas, w, layout.frameWidth, h, ring);
+        LinkButtons(page);
+        layout.pages.push_back(page);
+    }
+    return layout;
+}
+
+std::string FitText(std::string_view text, unsigned maxChars)
+{
+    // Counts characters, not bytes: a cut never splits one.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    if (starts.size() <= maxChars || maxChars == 0)
+        return std::string(maxChars == 0 ? std::string_view() : text);
+    std::string cut(text.substr(0, starts[maxChars - 1]));
+    while (!cut.empty() && cut.back() == ' ')
+        cut.pop_back();
+    return cut + "\xE2\x80\xA6";
+}
+
+std::string MenuLabel(const char* path, unsigned maxChars, unsigned titleNumber)
+{
+    std::string_view name(path);
+    if (std::size_t slash = name.rfind('/'); slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    if (std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0)
+        name = name.substr(0, dot);
+    std::string label;
+    for (char c : name)
+        label += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+    while (!label.empty() && label.back() == ' ')
+        label.pop_back();
+    std::size_t lead = label.find_first_not_of(' ');
+    label = lead == std::string::npos ? std::string() : label.substr(lead);
+    if (label.empty())
+        label = Format("Title %u", titleNumber);
+    return FitText(label, maxChars);
+}
+
+std::string FilterValue(std::string_view value)
+{
+    // An option's value first (its quoting), then the graph's.
+    std::string option;
+    for (char c : value) {
+        if (c == '\\' || c == '\'' || c == ':')
+            option += '\\';
+        option += c;
+    }
+    std::string graph;
+    for (char c : option) {
+        if (c == '\\' || c == '\'' || c == '[' || c == ']' || c == ',' || c == ';')
+            graph += '\\';
+        graph += c;
+    }
+    return graph;
+}
+
+std::string XmlText(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string TitleSetXml(TvStandard standard, bool wide, const std::string& chapters)
+{
+    std::string xml = "<dvdauthor>\n <titleset>\n  <menus>\n   ";
+    xml += VideoElement(standard, wide);
+    // The Menu key during the title reaches the disc's menu through the title set's own.
+    xml += "\n   <pgc entry=\"root\"><pre>jump vmgm menu 1;</pre></pgc>\n  </menus>\n  <titles>\n";
+    xml += "   <pgc>\n    <vob file=\"-\" chapters=\"" + XmlText(chapters) + "\"/>\n";
+    xml += "    <post>g2 = 1; call vmgm menu 1;</post>\n   </pgc>\n  </titles>\n </titleset>\n</dvdauthor>\n";
+    return xml;
+}
+
+std::string MenuXml(const MenuLayout& layout, unsigned titleSets, const std::vector<std::string>& pageFiles)
+{
+    std::string xml = "<dvdauthor>\n <vmgm>\n  <menus>\n   ";
+    xml += VideoElement(layout.standard, layout.wide);
+    xml += "\n";
+    for (unsigned p = 1; p <= layout.pages.size(); ++p) {
+        const MenuPage& page = layout.pages[p - 1];
+        xml += p == 1 ? "   <pgc entry=\"title\">\n" : "   <pgc>\n";
+        xml += "    <pre>" + CommandsOfPage(layout, titleSets, p) + "</pre>\n";
+        xml += "    <vob file=\"" + XmlText(p <= pageFiles.size() ? pageFiles[p - 1] : "") + "\" pause=\"inf\"/>\n";
+        for (unsigned b = 0; b < page.buttons.size(); ++b)
+            xml += Format("    <button name=\"b%u\">", b + 1) + ButtonCommand(page, p, b) + "</button>\n";
+        xml += "   </pgc>\n";
+    }
+    xml += "  </menus>\n </vmgm>\n</dvdauthor>\n";
+    return xml;
+}
+
+std::string SpumuxXml(const MenuLayout& layout, const MenuPage& page, const std::string& highlight,
+                      const std::string& select)
+{
+    std::string xml =
+        Format("<subpictures format=\"%s\">\n <stream>\n", layout.standard == TvStandard::kNtsc ? "NTSC" : "PAL");
+    xml += "  <spu start=\"00:00:00.00\" force=\"yes\" highlight=\"" + XmlText(highlight) + "\" select=\"" +
+        XmlText(select) + "\">\n";
+    for (unsigned b = 0; b < page.buttons.size(); ++b) {
+        const MenuButton& button = page.buttons[b];
+        xml += Format("   <button name=\"b%u\" x0=\"%u\" y0=\"%u\" x1=\"%u\" y1=\"%u\" up=\"b%u\" down=\"b%u\" "
+                      "left=\"b%u\" right=\"b%u\"/>\n",
+                      b + 1, button.frame.x0, button.frame.y0, button.frame.x1, button.frame.y1, button.up, button.down,
+                      button.left, button.right);
+    }
+    xml += "  </spu>\n </stream>\n</subpictures>\n";
+    return xml;
+}
+
+std::string PageFilterGraph(const MenuLayout& layout, const MenuPage& page, const std::string& fontFile,
+                            const std::vector<std::string>& textFiles, const std::vector<double>& aspects)
+{
+    const unsigned w = layout.canvasWidth, h = layout.frameHeight;
+    std::string graph = "[0:v]" +
+        Text(fontFile, textFiles.empty() ? "" : textFiles[0], layout.headingSize, w / 2, layout.headingY) + "[bg0];\n";
+    for (unsigned t = 0; t < page.titles; ++t) {
+        const MenuButton& button = page.buttons[t];
+        // The picture keeps its proportions inside the thumbnail, with black bars.
+        const double aspect = t < aspects.size() && aspects[t] > 0.0 ? aspects[t] : 4.0 / 3.0;
+        unsigned pw = layout.thumbWidth, ph = layout.thumbHeight;
+        if (aspect * layout.thumbHeight > layout.thumbWidth)
+            ph = std::max(2u, Even(static_cast<unsigned>(layout.thumbWidth / aspect)));
+        else
+            pw = std::max(2u, Even(static_cast<unsigned>(layout.thumbHeight * aspect)));
+        graph += Format("[%u:v]trim=end_frame=1,setpts=PTS-STARTPTS,scale=%u:%u,setsar=1,pad=%u:%u:(ow-iw)/2:(oh-ih)/"
+                        "2:color=black[t%u];\n",
+                        t + 1, pw, ph, layout.thumbWidth, layout.thumbHeight, t + 1);
+        MenuRect border{button.canvas.x0 - 2, button.canvas.y0 - 2, button.canvas.x1 + 2, button.canvas.y1 + 2};
+        graph +=
+            Format("[bg%u][t%u]overlay=x=%u:y=%u:eof_action=repeat,", t, t + 1, button.canvas.x0, button.canvas.y0);
+        graph += Box(border, "0xC8D2E6", "2") + ",";
+        graph += Text(fontFile, t + 1 < textFiles.size() ? textFiles[t + 1] : "", layout.labelSize,
+                      (button.canvas.x0 + button.canvas.x1) / 2, button.canvas.y1 + layout.labelSize / 2);
+        graph += Format("[bg%u];\n", t + 1);
+    }
+    graph += Format("[bg%u]", page.titles);
+    for (unsigned b = page.titles; b < page.buttons.size(); ++b) {
+        const MenuButton& button = page.buttons[b];
+        graph += Box(button.canvas, "0x2C4474", "fill") + ",";
+        const unsigned slot = b - page.titles;
+        const std::size_t file = 1 + page.titles + slot;
+        graph += Text(fontFile, file < textFiles.size() ? textFiles[file] : "", layout.buttonTextSize,
+                      (button.canvas.x0 + button.canvas.x1) / 2,
+                      button.canvas.y0 + (button.canvas.y1 - button.canvas.y0 + 1 - layout.buttonTextSize) / 2);
+        graph += ",";
+    }
+    graph += Format("scale=%u:%u,setsar=%s[v]\n", layout.frameWidth, h,
+                    layout.standard == TvStandard::kNtsc ? (layout.wide ? "32/27" : "8/9")
+                                                         : (layout.wide ? "64/45" : "16/15"));
+    return graph;
+}
+
+std::string HighlightFilterGraph(const MenuLayout& layout, const MenuPage& page)
+{
+    const unsigned thickness = std::max(4u, layout.frameHeight / 120);
+    std::string highlight = "[0:v]split=2[h0][s0];\n[h0]";
+    std::string select = "[s0]";
+    for (unsigned b = 0; b < page.buttons.size(); ++b) {
+        const char* sep = b == 0 ? "" : ",";
+        const std::string t = Format("%u", thickness);
+        highlight += sep + Box(page.buttons[b].frame, "0xFFD200", t.c_str());
+        select += sep + Box(page.buttons[b].frame, "0xFF3C28", t.c_str());
+    }
+    return highlight + "[h];\n" + select + "[s]\n";
+}
+
+std::string MenuFontFile()
+{
+    for (const char* font :
+         {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
+        if (access(font, R_OK) == 0)
+            return font;
+    return "";
+}
