@@ -338,11 +338,6 @@ TEST_F(CliRun, HelpGoesToStandardOutputAndUsageErrorsToStandardError)
 
 namespace {
 
-bool OnPath(const char* program)
-{
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 long long SizeOf(const std::string& path)
 {
     struct stat info;

@@ -15,14 +15,6 @@
 
 namespace {
 
-bool OnPath(const char* program)
-{
-    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
-
 // What ffprobe says of a stream of a VOB, as "key=value" lines.
 std::string ProbeVob(const std::string& path, const char* stream)
 {
@@ -44,28 +36,6 @@ std::string Value(const std::string& text, const std::string& key)
         return "";
     at += key.size() + 1;
     return text.substr(at, text.find('\n', at) - at);
-}
-
-// Children of this process that are still there (reaped ones are not).
-int LiveChildren()
-{
-    int count = 0;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = proc ? readdir(proc) : nullptr) {
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        std::size_t close = line.rfind(')');
-        int ppid = 0;
-        char state = 0;
-        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
-            ppid == getpid())
-            ++count;
-    }
-    if (proc)
-        closedir(proc);
-    return count;
 }
 
 class JobsConvert : public EngineTest {

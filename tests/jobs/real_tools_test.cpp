@@ -14,14 +14,6 @@
 
 namespace {
 
-bool OnPath(const char* program)
-{
-    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
-
 long long SizeOf(const std::string& path)
 {
     struct stat info;

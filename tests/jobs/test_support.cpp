@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -140,4 +142,34 @@ std::vector<std::string> TraceSink::Lines()
         lines.push_back(record.text);
     }
     return lines;
+}
+
+bool OnPath(const char* program)
+{
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+int LiveChildren()
+{
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = proc ? readdir(proc) : nullptr) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // The command name may hold spaces and parentheses: the state follows the last ')'.
+        std::size_t close = line.rfind(')');
+        int ppid = 0;
+        char state = 0;
+        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+            ppid == getpid())
+            ++count;
+    }
+    if (proc)
+        closedir(proc);
+    return count;
 }

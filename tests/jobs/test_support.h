@@ -55,6 +55,13 @@ std::string FakeToolPath(const std::string& tool);
 std::string VobmendPath();
 std::string VobfixturePath();
 
+// Whether `program` is found on PATH.
+bool OnPath(const char* program);
+// Runs `command` with sh; true when it exits 0.
+bool Shell(const std::string& command);
+// Children of this process that are still there (reaped ones are not).
+int LiveChildren();
+
 // A trace viewer's socket in a scratch folder; the trace channel points at it while it lives.
 class TraceSink {
 public:
