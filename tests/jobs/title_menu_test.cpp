@@ -36,9 +36,9 @@ TEST(TitleMenuLayout, PagesHoldSixTitlesAndTheirButtonsInReadingOrder)
     for (const Case& c : cases) {
         for (TvStandard standard : {TvStandard::kPal, TvStandard::kNtsc}) {
             for (bool wide : {false, true}) {
-                SCOPED_TRACE(testing::Message() << c.titleSets << " title sets, "
-                                                << (standard == TvStandard::kNtsc ? "NTSC " : "PAL ")
-                                                << (wide ? "16:9" : "4:3"));
+                SCOPED_TRACE(testing::Message()
+                             << c.titleSets << " title sets, " << (standard == TvStandard::kNtsc ? "NTSC " : "PAL ")
+                             << (wide ? "16:9" : "4:3"));
                 const MenuLayout layout = LayOutTitleMenu(c.titleSets, standard, wide);
                 ASSERT_EQ(layout.pages.size(), c.pages.size());
                 EXPECT_EQ(layout.frameHeight, standard == TvStandard::kNtsc ? 480u : 576u);
@@ -84,9 +84,9 @@ TEST(TitleMenuLayout, ArrowKeysMoveInReadingOrderAndBetweenRows)
         unsigned button, up, down, left, right;
     };
     const Expect expected[] = {
-        {1, 1, 4, 8, 2},  // from the first, left goes round to the last (Next)
-        {3, 3, 6, 2, 4},  {4, 1, 7, 3, 5},  // the second row's first: down to the bottom row's nearest
-        {6, 3, 8, 5, 7},  {7, 5, 7, 6, 8},  // Play all sits under the middle column
+        {1, 1, 4, 8, 2},                   // from the first, left goes round to the last (Next)
+        {3, 3, 6, 2, 4}, {4, 1, 7, 3, 5},  // the second row's first: down to the bottom row's nearest
+        {6, 3, 8, 5, 7}, {7, 5, 7, 6, 8},  // Play all sits under the middle column
         {8, 6, 8, 7, 1},
     };
     for (const Expect& e : expected) {
