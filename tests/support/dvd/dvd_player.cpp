@@ -1,0 +1,332 @@
+#include "testsupport/dvd_player.h"
+
+#include <dvdnav/dvdnav.h>
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace testsupport {
+
+namespace {
+
+// libdvdnav and libdvdread talk through this: errors and warnings are kept (the last one goes
+// into the next failure's message), chatter is dropped.
+void KeepLog(void* opaque, dvdnav_logger_level_t level, const char* format, va_list args)
+{
+    if (level != DVDNAV_LOGGER_LEVEL_ERROR && level != DVDNAV_LOGGER_LEVEL_WARN)
+        return;
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    *static_cast<std::string*>(opaque) = line;
+}
+
+const dvdnav_logger_cb kLogger = {KeepLog};
+
+// libdvdread's own messages (the missing decryption banner among them) are not needed twice.
+void DropLog(void*, dvd_logger_level_t, const char*, va_list) {}
+const dvd_logger_cb kQuiet = {DropLog};
+
+// The number of the menu program chain that has a cell holding `sector`, 0 if none. The first
+// language unit's: the discs tested have one.
+int PgcHolding(const ifo_handle_t* ifo, std::uint32_t sector)
+{
+    if (!ifo || !ifo->pgci_ut || ifo->pgci_ut->nr_of_lus == 0 || !ifo->pgci_ut->lu[0].pgcit)
+        return 0;
+    const pgcit_t* pgcit = ifo->pgci_ut->lu[0].pgcit;
+    for (int i = 0; i < pgcit->nr_of_pgci_srp; ++i) {
+        const pgc_t* pgc = pgcit->pgci_srp[i].pgc;
+        for (int c = 0; pgc && pgc->cell_playback && c < pgc->nr_of_cells; ++c)
+            if (pgc->cell_playback[c].first_sector <= sector && sector <= pgc->cell_playback[c].last_sector)
+                return i + 1;
+    }
+    return 0;
+}
+
+std::string TitleList(const std::vector<int>& titles)
+{
+    std::string text;
+    for (int title : titles)
+        text += (text.empty() ? "" : ", ") + std::to_string(title);
+    return text.empty() ? "none" : text;
+}
+
+}  // namespace
+
+struct DvdPlayer::Tables {
+    dvd_reader_t* reader = nullptr;
+    // By title set number, 0 the video manager; opened when first asked for.
+    std::vector<ifo_handle_t*> ifos;
+
+    ~Tables()
+    {
+        for (ifo_handle_t* ifo : ifos)
+            if (ifo)
+                ifoClose(ifo);
+        if (reader)
+            DVDClose(reader);
+    }
+    ifo_handle_t* Ifo(int n)
+    {
+        if (n < 0 || n > 99)
+            return nullptr;
+        if (ifos.size() <= static_cast<std::size_t>(n))
+            ifos.resize(n + 1, nullptr);
+        if (!ifos[n])
+            ifos[n] = ifoOpen(reader, n);
+        return ifos[n];
+    }
+};
+
+DvdPlayer::DvdPlayer(long blockLimit) : blockLimit_(blockLimit) {}
+
+DvdPlayer::~DvdPlayer() { Close(); }
+
+void DvdPlayer::Close()
+{
+    if (nav_)
+        dvdnav_close(nav_);
+    nav_ = nullptr;
+    tables_.reset();
+    atMenu_ = inTitle_ = ended_ = false;
+    lastTitle_ = vts_ = 0;
+}
+
+bool DvdPlayer::Open(const std::string& folder)
+{
+    Close();
+    error_.clear();
+    lastLog_.clear();
+    dvdnav_t* nav = nullptr;
+    if (dvdnav_open2(&nav, &lastLog_, &kLogger, folder.c_str()) != DVDNAV_STATUS_OK) {
+        // On failure libdvdnav has already freed what it made.
+        error_ = "libdvdnav cannot open " + folder + (lastLog_.empty() ? "" : ": " + lastLog_);
+        return false;
+    }
+    nav_ = nav;
+    tables_ = std::make_unique<Tables>();
+    tables_->reader = DVDOpen2(nullptr, &kQuiet, folder.c_str());
+    if (!tables_->reader || !tables_->Ifo(0)) {
+        Close();
+        error_ = "libdvdread cannot read the video manager of " + folder;
+        return false;
+    }
+    // Blocks are read one by one where the navigation says, never ahead of it.
+    dvdnav_set_readahead_flag(nav_, 0);
+    return true;
+}
+
+bool DvdPlayer::PlayToMenu(std::vector<int>* titles) { return Play(Goal::kMenu, titles); }
+bool DvdPlayer::PlayToTitle() { return Play(Goal::kTitle, nullptr); }
+bool DvdPlayer::PlayToEnd(std::vector<int>* titles) { return Play(Goal::kEnd, titles); }
+
+bool DvdPlayer::Play(Goal goal, std::vector<int>* titles)
+{
+    error_.clear();
+    lastLog_.clear();
+    std::vector<int> started;
+    const auto fail = [&](const std::string& message) {
+        if (titles)
+            *titles = started;
+        return Fail(message + "; titles started on the way: " + TitleList(started));
+    };
+    if (!nav_)
+        return Fail("no disc is open");
+    if (ended_)
+        return Fail("the disc has stopped");
+    if (atMenu_) {
+        // A timed still goes on by itself; one that waits forever needs a button or a key.
+        if (stillLength_ == 0xff)
+            return Fail("the menu waits for a button, it does not play on by itself");
+        dvdnav_still_skip(nav_);
+        atMenu_ = false;
+    }
+    // A whole sector, aligned for the event structures libdvdnav writes into it.
+    alignas(8) std::uint8_t block[DVD_VIDEO_LB_LEN];
+    for (long n = 0; n < blockLimit_; ++n) {
+        std::int32_t event = 0;
+        std::int32_t length = 0;
+        if (dvdnav_get_next_block(nav_, block, &event, &length) != DVDNAV_STATUS_OK)
+            return fail(std::string("reading the disc failed: ") + dvdnav_err_to_string(nav_));
+        switch (event) {
+        case DVDNAV_WAIT: dvdnav_wait_skip(nav_); break;
+        case DVDNAV_VTS_CHANGE: {
+            dvdnav_vts_change_event_t change;
+            std::memcpy(&change, block, sizeof change);
+            vts_ = change.new_vtsN;
+            break;
+        }
+        case DVDNAV_STILL_FRAME: {
+            dvdnav_still_event_t still;
+            std::memcpy(&still, block, sizeof still);
+            if (!dvdnav_is_domain_vmgm(nav_) && !dvdnav_is_domain_vtsm(nav_)) {
+                // A still inside a title: a viewer waits it out.
+                dvdnav_still_skip(nav_);
+                break;
+            }
+            atMenu_ = true;
+            inTitle_ = false;
+            stillLength_ = still.length;
+            if (titles)
+                *titles = started;
+            if (goal == Goal::kMenu)
+                return true;
+            return fail(goal == Goal::kTitle ? "a menu came before any title" : "a menu came before the end");
+        }
+        case DVDNAV_CELL_CHANGE: {
+            if (!dvdnav_is_domain_vts(nav_)) {
+                inTitle_ = false;
+                break;
+            }
+            dvdnav_cell_change_event_t cell;
+            std::memcpy(&cell, block, sizeof cell);
+            std::int32_t title = 0;
+            std::int32_t part = 0;
+            if (dvdnav_current_title_info(nav_, &title, &part) != DVDNAV_STATUS_OK)
+                return fail(std::string("no title number in a title: ") + dvdnav_err_to_string(nav_));
+            // A title starts when playing enters it, switches to it, or begins it again.
+            if (!inTitle_ || title != lastTitle_ || cell.cellN == 1) {
+                started.push_back(title);
+                inTitle_ = true;
+                lastTitle_ = title;
+                if (goal == Goal::kTitle)
+                    return true;
+            }
+            break;
+        }
+        case DVDNAV_STOP:
+            ended_ = true;
+            inTitle_ = false;
+            if (titles)
+                *titles = started;
+            if (goal == Goal::kEnd)
+                return true;
+            return fail(goal == Goal::kMenu ? "the disc stopped before a menu" : "the disc stopped before a title");
+        default:
+            // Nav packets keep the highlight information current inside libdvdnav; cell data,
+            // stream changes and channel hops carry nothing a test looks at.
+            break;
+        }
+    }
+    static const char* const kUnreached[] = {"rested at a menu", "started a title", "stopped the disc"};
+    return fail(std::string("nothing ") + kUnreached[static_cast<int>(goal)] + " within " +
+                std::to_string(blockLimit_) + " blocks");
+}
+
+bool DvdPlayer::Activate(int number)
+{
+    error_.clear();
+    lastLog_.clear();
+    if (!atMenu_)
+        return Fail("button " + std::to_string(number) + " cannot be activated outside a menu");
+    const std::size_t count = Buttons().size();
+    if (number < 1 || static_cast<std::size_t>(number) > count)
+        return Fail("there is no button " + std::to_string(number) + " to activate");
+    if (dvdnav_button_select_and_activate(nav_, dvdnav_get_current_nav_pci(nav_), number) != DVDNAV_STATUS_OK)
+        return Fail("activating button " + std::to_string(number) + " failed: " + dvdnav_err_to_string(nav_));
+    atMenu_ = false;
+    return true;
+}
+
+bool DvdPlayer::PressTitleKey()
+{
+    error_.clear();
+    lastLog_.clear();
+    if (!nav_ || ended_)
+        return Fail("the Title key needs a disc that plays");
+    if (dvdnav_menu_call(nav_, DVD_MENU_Title) != DVDNAV_STATUS_OK)
+        return Fail(std::string("the Title key was refused: ") + dvdnav_err_to_string(nav_));
+    atMenu_ = inTitle_ = false;
+    return true;
+}
+
+bool DvdPlayer::PressMenuKey()
+{
+    error_.clear();
+    lastLog_.clear();
+    if (!nav_ || ended_)
+        return Fail("the Menu key needs a disc that plays");
+    if (dvdnav_menu_call(nav_, DVD_MENU_Root) != DVDNAV_STATUS_OK)
+        return Fail(std::string("the Menu key was refused: ") + dvdnav_err_to_string(nav_));
+    atMenu_ = inTitle_ = false;
+    return true;
+}
+
+bool DvdPlayer::InVideoManagerMenu() const { return atMenu_ && dvdnav_is_domain_vmgm(nav_); }
+
+int DvdPlayer::MenuPgc() const
+{
+    if (!nav_ || ended_ || (!dvdnav_is_domain_vmgm(nav_) && !dvdnav_is_domain_vtsm(nav_)))
+        return 0;
+    const pci_t* pci = dvdnav_get_current_nav_pci(nav_);
+    if (!pci)
+        return 0;
+    // The nav packet's own sector, counted like the cells' within the menu video objects.
+    return PgcHolding(tables_->Ifo(dvdnav_is_domain_vmgm(nav_) ? 0 : vts_), pci->pci_gi.nv_pck_lbn);
+}
+
+int DvdPlayer::Title() const
+{
+    if (!nav_ || ended_ || !dvdnav_is_domain_vts(nav_))
+        return 0;
+    std::int32_t title = 0;
+    std::int32_t part = 0;
+    if (dvdnav_current_title_info(nav_, &title, &part) != DVDNAV_STATUS_OK)
+        return 0;
+    return title;
+}
+
+std::vector<DvdButton> DvdPlayer::Buttons() const
+{
+    std::vector<DvdButton> buttons;
+    if (!atMenu_)
+        return buttons;
+    const pci_t* pci = dvdnav_get_current_nav_pci(nav_);
+    // Without highlight information in the nav packet the still has no buttons.
+    if (!pci || (pci->hli.hl_gi.hli_ss & 3) == 0)
+        return buttons;
+    // The first button group: menus of one display form have no other.
+    const int count = pci->hli.hl_gi.btn_ns & 0x3f;
+    for (int i = 0; i < count && i < 36; ++i) {
+        const btni_t& b = pci->hli.btnit[i];
+        buttons.push_back({static_cast<int>(b.x_start), static_cast<int>(b.y_start), static_cast<int>(b.x_end),
+                           static_cast<int>(b.y_end), static_cast<int>(b.up), static_cast<int>(b.down),
+                           static_cast<int>(b.left), static_cast<int>(b.right)});
+    }
+    return buttons;
+}
+
+std::string DvdPlayer::Where() const
+{
+    if (!nav_)
+        return "no disc";
+    if (ended_)
+        return "the end of the disc";
+    if (dvdnav_is_domain_vts(nav_))
+        return "title " + std::to_string(Title());
+    std::string text;
+    if (dvdnav_is_domain_vmgm(nav_))
+        text = "VMGM";
+    else if (dvdnav_is_domain_vtsm(nav_))
+        text = "title set " + std::to_string(vts_);
+    else
+        return "first play";
+    text += " menu PGC " + std::to_string(MenuPgc());
+    if (atMenu_)
+        text += " with " + std::to_string(Buttons().size()) + " buttons";
+    else
+        text += ", playing";
+    return text;
+}
+
+bool DvdPlayer::Fail(const std::string& message)
+{
+    error_ = message + " (at " + Where() + ")";
+    if (!lastLog_.empty())
+        error_ += "; libdvdnav last said: " + lastLog_;
+    return false;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,108 @@
+// A DVD-Video player for tests, over libdvdnav: it runs an authored folder's navigation as a
+// set-top player would, without decoding a picture, and tells what a viewer would see: a menu
+// or a title, the buttons of a still menu, the titles that played.
+//
+//   testsupport::DvdPlayer player;
+//   ASSERT_TRUE(player.Open(dir / "MyDvd")) << player.Error();  // the folder holding VIDEO_TS
+//   ASSERT_TRUE(player.PlayToMenu()) << player.Error();          // first play rests at a menu
+//   ASSERT_TRUE(player.Activate(1)) << player.Error();
+//   std::vector<int> titles;
+//   ASSERT_TRUE(player.PlayToMenu(&titles)) << player.Error();   // {1}, and back at a menu
+//
+// Every call that can fail returns false and leaves a sentence in Error() that says what the
+// player was doing and where it stood; nothing throws or aborts. Each playing call reads at most
+// a bounded number of blocks, so a disc whose commands loop ends as an error, not a hung test.
+// Only tests that link burndeck_dvd_test_support (and so libdvdnav) may include this header.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct dvdnav_s;
+
+namespace testsupport {
+
+// One button of a still menu as the nav packet's highlight information gives it: its
+// rectangle on the picture and the buttons the arrow keys move to (1-based numbers).
+struct DvdButton {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    int up = 0;
+    int down = 0;
+    int left = 0;
+    int right = 0;
+};
+
+class DvdPlayer {
+public:
+    // `blockLimit` bounds the blocks one playing call may read (a second of DVD video is a few
+    // hundred).
+    explicit DvdPlayer(long blockLimit = 200000);
+    ~DvdPlayer();
+    DvdPlayer(const DvdPlayer&) = delete;
+    DvdPlayer& operator=(const DvdPlayer&) = delete;
+
+    // Opens the folder that holds VIDEO_TS (or an image) at first play; a second Open closes
+    // the first disc.
+    bool Open(const std::string& folder);
+
+    // Plays on until the player rests at a still in a menu domain. `titles`, when given,
+    // receives the title numbers that started on the way, in order (also on failure). Fails when the disc stops,
+    // cannot be read or the block limit is reached first.
+    bool PlayToMenu(std::vector<int>* titles = nullptr);
+    // Plays on until a title starts (Title() says which). Fails at a still menu, at the end of
+    // the disc or at the limit, as above.
+    bool PlayToTitle();
+    // Plays on until the disc stops. Fails at a still menu or at the limit.
+    bool PlayToEnd(std::vector<int>* titles = nullptr);
+
+    // While resting at a menu: activates button `number` (1-based) as the Enter key does after
+    // selecting it.
+    bool Activate(int number);
+    // The remote's Title key and Menu key (the title set's root menu).
+    bool PressTitleKey();
+    bool PressMenuKey();
+
+    // Resting at a still of the video manager's menus or a title set's menus.
+    bool InMenu() const { return atMenu_; }
+    bool InVideoManagerMenu() const;
+    // The program chain number of the menu shown (its page), 0 outside a menu or when no
+    // menu program chain holds the still.
+    int MenuPgc() const;
+    // The title playing (its number on the disc), 0 outside a title.
+    int Title() const;
+    // The buttons of the menu the player rests at; none outside a menu.
+    std::vector<DvdButton> Buttons() const;
+
+    // Where the player stands, as a sentence part: "VMGM menu PGC 2 with 7 buttons", "title 3",
+    // "the end of the disc".
+    std::string Where() const;
+    const std::string& Error() const { return error_; }
+
+private:
+    enum class Goal { kMenu, kTitle, kEnd };
+    bool Play(Goal goal, std::vector<int>* titles);
+    bool Fail(const std::string& message);
+    void Close();
+
+    dvdnav_s* nav_ = nullptr;
+    // The same disc through libdvdread, for its menu tables: libdvdnav tells the menu program
+    // chain only once a title set has been entered.
+    struct Tables;
+    std::unique_ptr<Tables> tables_;
+    int vts_ = 0;  // the title set of the last title or title set menu
+    long blockLimit_;
+    bool atMenu_ = false;
+    int stillLength_ = 0;
+    bool inTitle_ = false;
+    int lastTitle_ = 0;
+    bool ended_ = false;
+    std::string error_;
+    std::string lastLog_;
+};
+
+}  // namespace testsupport
