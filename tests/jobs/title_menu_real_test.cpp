@@ -1,0 +1,293 @@
+// The title menu as a viewer meets it: projects of short title sets created with the real
+// vobmend, ffmpeg, ffprobe and dvdauthor, then played with the test player over libdvdnav.
+#include "engine_fixture.h"
+#include "jobs/disc_plan.h"
+#include "jobs/media_probe.h"
+#include "testsupport/dvd_player.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using testsupport::DvdButton;
+using testsupport::DvdPlayer;
+
+// A title set to add: the file and what probing it found.
+struct Clip {
+    std::string path;
+    TitleMedia media{};
+};
+
+// Two clips of about a second per TV standard, made and probed once for the test program: one
+// DVD-ready (it goes through the repair tool) and one phone-style H.264 clip that is converted.
+struct StandardClips {
+    Clip ready;
+    Clip converted;
+    std::string failure;
+};
+
+const StandardClips& ClipsFor(const std::string& standard)
+{
+    static TempDir dir("title-menu-clips");
+    static std::map<std::string, StandardClips> made;
+    auto found = made.find(standard);
+    if (found != made.end())
+        return found->second;
+    StandardClips& clips = made[standard];
+    const bool pal = standard == "PAL";
+    const std::string ready = std::string("-f lavfi -i testsrc=size=") +
+        (pal ? "720x576:rate=25" : "720x480:rate=30000/1001") + " -f lavfi -i sine=sample_rate=48000 -t 1 -target " +
+        (pal ? "pal" : "ntsc") + "-dvd -aspect 4:3";
+    const std::string phone = "-f lavfi -i testsrc2=size=640x360:rate=30 -f lavfi -i sine=sample_rate=44100 -t 1 "
+                              "-c:v libx264 -pix_fmt yuv420p -c:a aac";
+    clips.ready.path = dir / (standard + "-ready.mpg");
+    clips.converted.path = dir / (standard + "-phone.mp4");
+    for (Clip* clip : {&clips.ready, &clips.converted}) {
+        const std::string& args = clip == &clips.ready ? ready : phone;
+        std::string why;
+        if (!Shell("ffmpeg -loglevel error -y " + args + " '" + clip->path + "'"))
+            clips.failure = "ffmpeg could not make " + clip->path;
+        else if (!ProbeTitleSet("ffprobe", clip->path.c_str(), &clip->media, &why))
+            clips.failure = "ffprobe refused " + clip->path + ": " + why;
+        if (!clips.failure.empty())
+            break;
+    }
+    return clips;
+}
+
+// What a page of `titleSets` title sets holds: up to six titles, then Back, Play all, Next.
+struct PageLayout {
+    int firstTitle;
+    int titles;
+    int back;  // button numbers, 0 when the page has none
+    int playAll;
+    int next;
+    int buttons;
+};
+
+PageLayout Layout(int titleSets, int page)
+{
+    const int pages = (titleSets + 5) / 6;
+    PageLayout layout{};
+    layout.firstTitle = 6 * (page - 1) + 1;
+    layout.titles = std::min(6, titleSets - 6 * (page - 1));
+    int button = layout.titles;
+    layout.back = page > 1 ? ++button : 0;
+    layout.playAll = ++button;
+    layout.next = page < pages ? ++button : 0;
+    layout.buttons = button;
+    return layout;
+}
+
+std::vector<int> Range(int first, int last)
+{
+    std::vector<int> numbers;
+    for (int n = first; n <= last; ++n)
+        numbers.push_back(n);
+    return numbers;
+}
+
+class JobsTitleMenu : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"ffmpeg", "ffprobe", "dvdauthor", "spumux"})
+            if (!OnPath(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        unsetenv("VIDEO_FORMAT");
+        CopyField(record_.Prepare, VobmendPath().c_str());
+        CopyField(record_.Author, "dvdauthor");
+        CopyField(record_.Convert, "ffmpeg");
+        CopyField(record_.Probe, "ffprobe");
+        record_.DiscSize = kSingleLayerMiB;
+    }
+
+    // Creates the file structure of `titleSets` title sets of `standard`, the second of them
+    // one that needs converting.
+    void Create(const std::string& standard, int titleSets, bool menu)
+    {
+        const StandardClips& clips = ClipsFor(standard);
+        ASSERT_TRUE(clips.failure.empty()) << clips.failure;
+        CopyField(record_.TvStandard, standard.c_str());
+        record_.TitleMenu = menu ? 1 : 0;
+        for (int i = 0; i < titleSets; ++i) {
+            const Clip& clip = i == 1 ? clips.converted : clips.ready;
+            record_.TitleInfo[record_.TitleCount] = clip.media;
+            AddTitleSet(clip.path, 1);
+        }
+        record_.SelectedActions.store(kActionCreate);
+        std::thread worker([&] { engine_.RunJob(); });
+        worker.join();
+        ASSERT_EQ(ui_.LastText(0), "Done.") << Log();
+        ASSERT_TRUE(player_.Open(Target())) << player_.Error();
+    }
+
+    std::string Log()
+    {
+        std::string text;
+        for (const std::string& line : ui_.Logs())
+            text += line + "\n";
+        return text;
+    }
+
+    // What `command` printed, both streams.
+    std::string Capture(const std::string& command)
+    {
+        const std::string out = scratch_ / "capture.txt";
+        Shell(command + " >'" + out + "' 2>&1");
+        return ReadFile(out);
+    }
+
+    // Activates `button` and plays to the next menu; the titles played on the way.
+    std::vector<int> Press(int button)
+    {
+        std::vector<int> titles;
+        EXPECT_TRUE(player_.Activate(button)) << player_.Error();
+        EXPECT_TRUE(player_.PlayToMenu(&titles)) << player_.Error();
+        return titles;
+    }
+
+    DvdPlayer player_;
+};
+
+struct MenuCase {
+    const char* standard;
+    int titleSets;
+};
+
+void PrintTo(const MenuCase& c, std::ostream* out) { *out << c.standard << ", " << c.titleSets << " title sets"; }
+
+class JobsTitleMenuDisc : public JobsTitleMenu, public ::testing::WithParamInterface<MenuCase> {};
+
+// The buttons are where a viewer expects them: the titles above one bottom row whose buttons
+// run left to right, all inside the picture.
+void ExpectBottomRow(const std::vector<DvdButton>& buttons, const PageLayout& layout, int height)
+{
+    const DvdButton& first = buttons[layout.titles];
+    for (int b = 0; b < layout.buttons; ++b) {
+        SCOPED_TRACE("button " + std::to_string(b + 1));
+        EXPECT_LE(buttons[b].x1, 720);
+        EXPECT_LE(buttons[b].y1, height);
+        EXPECT_LT(buttons[b].x0, buttons[b].x1);
+        EXPECT_LT(buttons[b].y0, buttons[b].y1);
+        if (b < layout.titles) {
+            EXPECT_LE(buttons[b].y1, first.y0) << "a title button below the bottom row";
+        } else if (b > layout.titles) {
+            EXPECT_LT(buttons[b].y0, first.y1) << "not on the bottom row";
+            EXPECT_GT(buttons[b].y1, first.y0) << "not on the bottom row";
+            EXPECT_GE(buttons[b].x0, buttons[b - 1].x1) << "not right of the button before it";
+        }
+    }
+}
+
+TEST_P(JobsTitleMenuDisc, EveryPageTitleAndKeyLeadsWhereTheViewerExpects)
+{
+    const MenuCase& c = GetParam();
+    Create(c.standard, c.titleSets, true);
+    if (HasFatalFailure())
+        return;
+    const int height = std::string(c.standard) == "PAL" ? 576 : 480;
+    const int pages = (c.titleSets + 5) / 6;
+
+    // The menus' video objects: MPEG-2 pictures of the standard's size over a silent track.
+    const std::string menus = Target() + "/VIDEO_TS/VIDEO_TS.VOB";
+    const std::string streams = Capture("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height "
+                                        "-of compact=p=0 '" +
+                                        menus + "'");
+    EXPECT_NE(streams.find("codec_name=mpeg2video|codec_type=video|width=720|height=" + std::to_string(height)),
+              std::string::npos)
+        << streams;
+    EXPECT_NE(streams.find("codec_type=audio"), std::string::npos) << streams;
+    const std::string volume =
+        Capture("ffmpeg -hide_banner -nostats -i '" + menus + "' -map 0:a:0 -af volumedetect -f null -");
+    EXPECT_NE(volume.find("max_volume: -91.0 dB"), std::string::npos) << volume;
+
+    std::vector<int> titles;
+    ASSERT_TRUE(player_.PlayToMenu(&titles)) << player_.Error();
+    EXPECT_TRUE(titles.empty()) << "a title played before the menu";
+    ASSERT_TRUE(player_.InVideoManagerMenu()) << player_.Where();
+
+    // Page by page through Next: each page's buttons, its first and last title, Back.
+    std::vector<int> pgcs;
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const PageLayout layout = Layout(c.titleSets, page);
+        const std::vector<DvdButton> buttons = player_.Buttons();
+        ASSERT_EQ(static_cast<int>(buttons.size()), layout.buttons) << player_.Where();
+        ExpectBottomRow(buttons, layout, height);
+        const int pgc = player_.MenuPgc();
+        EXPECT_EQ(std::count(pgcs.begin(), pgcs.end(), pgc), 0) << "page " << page << " shows an earlier page";
+        pgcs.push_back(pgc);
+
+        for (int button : {1, layout.titles}) {
+            SCOPED_TRACE("title button " + std::to_string(button));
+            EXPECT_EQ(Press(button), std::vector<int>{layout.firstTitle + button - 1});
+            EXPECT_EQ(player_.MenuPgc(), pgc) << player_.Where();
+            ASSERT_TRUE(player_.InMenu()) << player_.Error();
+        }
+        if (layout.back) {
+            EXPECT_TRUE(Press(layout.back).empty());
+            EXPECT_EQ(player_.MenuPgc(), pgcs[page - 2]) << "Back: " << player_.Where();
+            EXPECT_TRUE(Press(Layout(c.titleSets, page - 1).next).empty());
+            EXPECT_EQ(player_.MenuPgc(), pgc) << "Next after Back: " << player_.Where();
+            ASSERT_TRUE(player_.InMenu()) << player_.Error();
+        }
+        if (layout.next) {
+            EXPECT_TRUE(Press(layout.next).empty());
+            ASSERT_TRUE(player_.InVideoManagerMenu()) << "Next: " << player_.Where();
+        }
+    }
+
+    // Play all, from the last page: every title in order, then the first page.
+    SCOPED_TRACE("Play all");
+    EXPECT_EQ(Press(Layout(c.titleSets, pages).playAll), Range(1, c.titleSets));
+    EXPECT_EQ(player_.MenuPgc(), pgcs.front()) << player_.Where();
+
+    // The Title key and the Menu key in the middle of a title open the menu at once.
+    for (bool titleKey : {true, false}) {
+        SCOPED_TRACE(titleKey ? "Title key" : "Menu key");
+        ASSERT_TRUE(player_.InMenu()) << player_.Error();
+        ASSERT_TRUE(player_.Activate(2)) << player_.Error();
+        ASSERT_TRUE(player_.PlayToTitle()) << player_.Error();
+        EXPECT_EQ(player_.Title(), 2);
+        ASSERT_TRUE(titleKey ? player_.PressTitleKey() : player_.PressMenuKey()) << player_.Error();
+        ASSERT_TRUE(player_.PlayToMenu(&titles)) << player_.Error();
+        EXPECT_TRUE(titles.empty()) << "the title went on after the key";
+        EXPECT_TRUE(player_.InVideoManagerMenu()) << player_.Where();
+        EXPECT_EQ(std::count(pgcs.begin(), pgcs.end(), player_.MenuPgc()), 1) << player_.Where();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Projects, JobsTitleMenuDisc,
+                         ::testing::Values(MenuCase{"PAL", 2}, MenuCase{"PAL", 7}, MenuCase{"PAL", 13},
+                                           MenuCase{"NTSC", 2}, MenuCase{"NTSC", 7}, MenuCase{"NTSC", 13}),
+                         [](const ::testing::TestParamInfo<MenuCase>& param) {
+                             return std::string(param.param.standard) + std::to_string(param.param.titleSets);
+                         });
+
+// Without the switch, or with one title set, first play starts the first title as before.
+TEST_F(JobsTitleMenu, WithoutTheSwitchOrWithOneTitleSetTheDiscStartsItsFirstTitle)
+{
+    struct Case {
+        int titleSets;
+        bool menu;
+    };
+    for (const Case& c : {Case{2, false}, Case{1, true}}) {
+        SCOPED_TRACE(std::to_string(c.titleSets) + " title sets, title menu " + (c.menu ? "on" : "off"));
+        record_.TitleCount = 0;
+        ui_.Clear();
+        Create("PAL", c.titleSets, c.menu);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(player_.PlayToTitle()) << player_.Error();
+        EXPECT_EQ(player_.Title(), 1);
+    }
+}
+
+}  // namespace
