@@ -24,10 +24,12 @@ struct Clip {
     TitleMedia media{};
 };
 
-// Two clips of about a second per TV standard, made and probed once for the test program: one
-// DVD-ready (it goes through the repair tool) and one phone-style H.264 clip that is converted.
+// Clips of about a second per TV standard, made and probed once for the test program: DVD-ready
+// ones of either shape (they go through the repair tool) and a phone-style H.264 clip of 16:9
+// that is converted.
 struct StandardClips {
     Clip ready;
+    Clip readyWide;
     Clip converted;
     std::string failure;
 };
@@ -43,18 +45,26 @@ const StandardClips& ClipsFor(const std::string& standard)
     const bool pal = standard == "PAL";
     const std::string ready = std::string("-f lavfi -i testsrc=size=") +
         (pal ? "720x576:rate=25" : "720x480:rate=30000/1001") + " -f lavfi -i sine=sample_rate=48000 -t 1 -target " +
-        (pal ? "pal" : "ntsc") + "-dvd -aspect 4:3";
-    const std::string phone = "-f lavfi -i testsrc2=size=640x360:rate=30 -f lavfi -i sine=sample_rate=44100 -t 1 "
-                              "-c:v libx264 -pix_fmt yuv420p -c:a aac";
-    clips.ready.path = dir / (standard + "-ready.mpg");
-    clips.converted.path = dir / (standard + "-phone.mp4");
-    for (Clip* clip : {&clips.ready, &clips.converted}) {
-        const std::string& args = clip == &clips.ready ? ready : phone;
+        (pal ? "pal" : "ntsc") + "-dvd -aspect ";
+    const struct {
+        Clip* clip;
+        const char* name;
+        std::string args;
+    } recipes[] = {
+        {&clips.ready, "-ready.mpg", ready + "4:3"},
+        {&clips.readyWide, "-ready-wide.mpg", ready + "16:9"},
+        {&clips.converted, "-phone.mp4",
+         "-f lavfi -i testsrc2=size=640x360:rate=30 -f lavfi -i sine=sample_rate=44100 -t 1 -c:v libx264 "
+         "-pix_fmt yuv420p -c:a aac"},
+    };
+    for (const auto& recipe : recipes) {
+        Clip& clip = *recipe.clip;
+        clip.path = dir / (standard + recipe.name);
         std::string why;
-        if (!Shell("ffmpeg -loglevel error -y " + args + " '" + clip->path + "'"))
-            clips.failure = "ffmpeg could not make " + clip->path;
-        else if (!ProbeTitleSet("ffprobe", clip->path.c_str(), &clip->media, &why))
-            clips.failure = "ffprobe refused " + clip->path + ": " + why;
+        if (!Shell("ffmpeg -loglevel error -y " + recipe.args + " '" + clip.path + "'"))
+            clips.failure = "ffmpeg could not make " + clip.path;
+        else if (!ProbeTitleSet("ffprobe", clip.path.c_str(), &clip.media, &why))
+            clips.failure = "ffprobe refused " + clip.path + ": " + why;
         if (!clips.failure.empty())
             break;
     }
@@ -108,16 +118,16 @@ protected:
         record_.DiscSize = kSingleLayerMiB;
     }
 
-    // Creates the file structure of `titleSets` title sets of `standard`, the second of them
-    // one that needs converting.
-    void Create(const std::string& standard, int titleSets, bool menu)
+    // Creates the file structure of `titleSets` title sets of `standard`, 4:3 or 16:9, the
+    // second of them one that needs converting.
+    void Create(const std::string& standard, int titleSets, bool menu, bool wide = false)
     {
         const StandardClips& clips = ClipsFor(standard);
         ASSERT_TRUE(clips.failure.empty()) << clips.failure;
         CopyField(record_.TvStandard, standard.c_str());
         record_.TitleMenu = menu ? 1 : 0;
         for (int i = 0; i < titleSets; ++i) {
-            const Clip& clip = i == 1 ? clips.converted : clips.ready;
+            const Clip& clip = i == 1 ? clips.converted : wide ? clips.readyWide : clips.ready;
             record_.TitleInfo[record_.TitleCount] = clip.media;
             AddTitleSet(clip.path, 1);
         }
@@ -159,9 +169,13 @@ protected:
 struct MenuCase {
     const char* standard;
     int titleSets;
+    bool wide;  // most title sets 16:9, and so the menu
 };
 
-void PrintTo(const MenuCase& c, std::ostream* out) { *out << c.standard << ", " << c.titleSets << " title sets"; }
+void PrintTo(const MenuCase& c, std::ostream* out)
+{
+    *out << c.standard << ", " << c.titleSets << " title sets" << (c.wide ? ", 16:9" : "");
+}
 
 class JobsTitleMenuDisc : public JobsTitleMenu, public ::testing::WithParamInterface<MenuCase> {};
 
@@ -189,18 +203,21 @@ void ExpectBottomRow(const std::vector<DvdButton>& buttons, const PageLayout& la
 TEST_P(JobsTitleMenuDisc, EveryPageTitleAndKeyLeadsWhereTheViewerExpects)
 {
     const MenuCase& c = GetParam();
-    Create(c.standard, c.titleSets, true);
+    Create(c.standard, c.titleSets, true, c.wide);
     if (HasFatalFailure())
         return;
     const int height = std::string(c.standard) == "PAL" ? 576 : 480;
     const int pages = (c.titleSets + 5) / 6;
 
-    // The menus' video objects: MPEG-2 pictures of the standard's size over a silent track.
+    // The menus' video objects: MPEG-2 pictures of the standard's size and the title sets'
+    // shape over a silent track.
     const std::string menus = Target() + "/VIDEO_TS/VIDEO_TS.VOB";
-    const std::string streams = Capture("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height "
+    const std::string streams = Capture("ffprobe -v error -show_entries "
+                                        "stream=codec_type,codec_name,width,height,display_aspect_ratio "
                                         "-of compact=p=0 '" +
                                         menus + "'");
-    EXPECT_NE(streams.find("codec_name=mpeg2video|codec_type=video|width=720|height=" + std::to_string(height)),
+    EXPECT_NE(streams.find("codec_name=mpeg2video|codec_type=video|width=720|height=" + std::to_string(height) +
+                           "|display_aspect_ratio=" + (c.wide ? "16:9" : "4:3")),
               std::string::npos)
         << streams;
     EXPECT_NE(streams.find("codec_type=audio"), std::string::npos) << streams;
@@ -225,18 +242,18 @@ TEST_P(JobsTitleMenuDisc, EveryPageTitleAndKeyLeadsWhereTheViewerExpects)
         EXPECT_EQ(std::count(pgcs.begin(), pgcs.end(), pgc), 0) << "page " << page << " shows an earlier page";
         pgcs.push_back(pgc);
 
-        for (int button : {1, layout.titles}) {
+        const std::vector<int> ends = layout.titles > 1 ? std::vector<int>{1, layout.titles} : std::vector<int>{1};
+        for (int button : ends) {
             SCOPED_TRACE("title button " + std::to_string(button));
             EXPECT_EQ(Press(button), std::vector<int>{layout.firstTitle + button - 1});
-            EXPECT_EQ(player_.MenuPgc(), pgc) << player_.Where();
-            ASSERT_TRUE(player_.InMenu()) << player_.Error();
+            ASSERT_EQ(player_.MenuPgc(), pgc) << player_.Where();
+            EXPECT_EQ(player_.Highlighted(), button) << "the highlight is not on the title that played";
         }
         if (layout.back) {
             EXPECT_TRUE(Press(layout.back).empty());
-            EXPECT_EQ(player_.MenuPgc(), pgcs[page - 2]) << "Back: " << player_.Where();
+            ASSERT_EQ(player_.MenuPgc(), pgcs[page - 2]) << "Back: " << player_.Where();
             EXPECT_TRUE(Press(Layout(c.titleSets, page - 1).next).empty());
-            EXPECT_EQ(player_.MenuPgc(), pgc) << "Next after Back: " << player_.Where();
-            ASSERT_TRUE(player_.InMenu()) << player_.Error();
+            ASSERT_EQ(player_.MenuPgc(), pgc) << "Next after Back: " << player_.Where();
         }
         if (layout.next) {
             EXPECT_TRUE(Press(layout.next).empty());
@@ -249,7 +266,8 @@ TEST_P(JobsTitleMenuDisc, EveryPageTitleAndKeyLeadsWhereTheViewerExpects)
     EXPECT_EQ(Press(Layout(c.titleSets, pages).playAll), Range(1, c.titleSets));
     EXPECT_EQ(player_.MenuPgc(), pgcs.front()) << player_.Where();
 
-    // The Title key and the Menu key in the middle of a title open the menu at once.
+    // The Title key and the Menu key in the middle of a title of the first page open that
+    // page at once.
     for (bool titleKey : {true, false}) {
         SCOPED_TRACE(titleKey ? "Title key" : "Menu key");
         ASSERT_TRUE(player_.InMenu()) << player_.Error();
@@ -260,15 +278,18 @@ TEST_P(JobsTitleMenuDisc, EveryPageTitleAndKeyLeadsWhereTheViewerExpects)
         ASSERT_TRUE(player_.PlayToMenu(&titles)) << player_.Error();
         EXPECT_TRUE(titles.empty()) << "the title went on after the key";
         EXPECT_TRUE(player_.InVideoManagerMenu()) << player_.Where();
-        EXPECT_EQ(std::count(pgcs.begin(), pgcs.end(), player_.MenuPgc()), 1) << player_.Where();
+        EXPECT_EQ(player_.MenuPgc(), pgcs.front()) << player_.Where();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Projects, JobsTitleMenuDisc,
-                         ::testing::Values(MenuCase{"PAL", 2}, MenuCase{"PAL", 7}, MenuCase{"PAL", 13},
-                                           MenuCase{"NTSC", 2}, MenuCase{"NTSC", 7}, MenuCase{"NTSC", 13}),
+                         ::testing::Values(MenuCase{"PAL", 2, false}, MenuCase{"PAL", 7, false},
+                                           MenuCase{"PAL", 13, false}, MenuCase{"NTSC", 2, false},
+                                           MenuCase{"NTSC", 7, false}, MenuCase{"NTSC", 13, false},
+                                           MenuCase{"PAL", 7, true}, MenuCase{"NTSC", 13, true}),
                          [](const ::testing::TestParamInfo<MenuCase>& param) {
-                             return std::string(param.param.standard) + std::to_string(param.param.titleSets);
+                             return std::string(param.param.standard) + std::to_string(param.param.titleSets) +
+                                 (param.param.wide ? "Wide" : "");
                          });
 
 // Without the switch, or with one title set, first play starts the first title as before.

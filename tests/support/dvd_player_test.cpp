@@ -180,6 +180,7 @@ TEST_F(DvdPlayerTest, FirstPlayShowsTheMenuWithItsButtonsAsAuthored)
 {
     StartAtMenu();
     EXPECT_EQ(player_.Title(), 0);
+    EXPECT_EQ(player_.Highlighted(), 1);
     EXPECT_EQ(player_.Where(), "VMGM menu PGC " + std::to_string(menu_) + " with 3 buttons");
     const std::vector<DvdButton> buttons = player_.Buttons();
     for (std::size_t i = 0; i < buttons.size(); ++i) {
@@ -220,6 +221,8 @@ TEST_F(DvdPlayerTest, AButtonPlaysItsTitlesAndTheirEndReturnsToTheMenu)
         EXPECT_TRUE(player_.InVideoManagerMenu()) << player_.Where();
         EXPECT_EQ(player_.MenuPgc(), menu_);
         EXPECT_EQ(player_.Buttons().size(), 3u);
+        // The button register keeps the button activated last.
+        EXPECT_EQ(player_.Highlighted(), c.button);
     }
 }
 

@@ -287,7 +287,8 @@ std::vector<DvdButton> DvdPlayer::Buttons() const
     // Without highlight information in the nav packet the still has no buttons.
     if (!pci || (pci->hli.hl_gi.hli_ss & 3) == 0)
         return buttons;
-    // The first button group: menus of one display form have no other.
+    // The first button group, the one libdvdnav highlights and activates (a 16:9 menu repeats
+    // its buttons in a second group for letterboxed display).
     const int count = pci->hli.hl_gi.btn_ns & 0x3f;
     for (int i = 0; i < count && i < 36; ++i) {
         const btni_t& b = pci->hli.btnit[i];
@@ -296,6 +297,14 @@ std::vector<DvdButton> DvdPlayer::Buttons() const
                            static_cast<int>(b.left), static_cast<int>(b.right)});
     }
     return buttons;
+}
+
+int DvdPlayer::Highlighted() const
+{
+    std::int32_t button = 0;
+    if (!atMenu_ || dvdnav_get_current_highlight(nav_, &button) != DVDNAV_STATUS_OK)
+        return 0;
+    return button;
 }
 
 std::string DvdPlayer::Where() const

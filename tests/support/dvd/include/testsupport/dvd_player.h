@@ -77,6 +77,8 @@ public:
     int Title() const;
     // The buttons of the menu the player rests at; none outside a menu.
     std::vector<DvdButton> Buttons() const;
+    // The number of the button highlighted there, 0 outside a menu.
+    int Highlighted() const;
 
     // Where the player stands, as a sentence part: "VMGM menu PGC 2 with 7 buttons", "title 3",
     // "the end of the disc".
