@@ -103,7 +103,7 @@ std::vector<int> Range(int first, int last)
     return numbers;
 }
 
-class JobsTitleMenu : public EngineTest {
+class JobsTitleMenuPlayed : public EngineTest {
 protected:
     void SetUp() override
     {
@@ -177,7 +177,7 @@ void PrintTo(const MenuCase& c, std::ostream* out)
     *out << c.standard << ", " << c.titleSets << " title sets" << (c.wide ? ", 16:9" : "");
 }
 
-class JobsTitleMenuDisc : public JobsTitleMenu, public ::testing::WithParamInterface<MenuCase> {};
+class JobsTitleMenuPlayedDisc : public JobsTitleMenuPlayed, public ::testing::WithParamInterface<MenuCase> {};
 
 // The buttons are where a viewer expects them: the titles above one bottom row whose buttons
 // run left to right, all inside the picture.
@@ -200,7 +200,7 @@ void ExpectBottomRow(const std::vector<DvdButton>& buttons, const PageLayout& la
     }
 }
 
-TEST_P(JobsTitleMenuDisc, EveryPageTitleAndKeyLeadsWhereTheViewerExpects)
+TEST_P(JobsTitleMenuPlayedDisc, EveryPageTitleAndKeyLeadsWhereTheViewerExpects)
 {
     const MenuCase& c = GetParam();
     Create(c.standard, c.titleSets, true, c.wide);
@@ -282,7 +282,7 @@ TEST_P(JobsTitleMenuDisc, EveryPageTitleAndKeyLeadsWhereTheViewerExpects)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Projects, JobsTitleMenuDisc,
+INSTANTIATE_TEST_SUITE_P(Projects, JobsTitleMenuPlayedDisc,
                          ::testing::Values(MenuCase{"PAL", 2, false}, MenuCase{"PAL", 7, false},
                                            MenuCase{"PAL", 13, false}, MenuCase{"NTSC", 2, false},
                                            MenuCase{"NTSC", 7, false}, MenuCase{"NTSC", 13, false},
@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Projects, JobsTitleMenuDisc,
                          });
 
 // Without the switch, or with one title set, first play starts the first title as before.
-TEST_F(JobsTitleMenu, WithoutTheSwitchOrWithOneTitleSetTheDiscStartsItsFirstTitle)
+TEST_F(JobsTitleMenuPlayed, WithoutTheSwitchOrWithOneTitleSetTheDiscStartsItsFirstTitle)
 {
     struct Case {
         int titleSets;
