@@ -22,6 +22,7 @@
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace pmq {
 namespace {
@@ -484,6 +485,8 @@ protected:
 
 private:
     // Column widths follow their contents (titles and the rows in view); the last one fills the rest.
+    // A last column of short texts keeps room for them: the widest column before it gives way,
+    // down to its title's width, and shows its long texts cut.
     void FitColumns()
     {
         int last = horizontalHeader()->count() - 1;
@@ -492,15 +495,40 @@ private:
         QFontMetrics fm(font());
         int first = std::max(0, indexAt(QPoint(0, 0)).row());
         int rows = std::min(model()->rowCount(), first + viewport()->height() / std::max(1, fm.height()) + 2);
-        const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
-        for (int c = 0; c < last; ++c) {
+        auto need = [&](int c) {
             int width = horizontalHeader()->sectionSizeHint(c);
             for (int row = first; row < rows; ++row)
-                width = std::max(width, fm.horizontalAdvance(model()->index(row, c).data().toString()) + margin);
-            if (width > horizontalHeader()->sectionSize(c))
-                horizontalHeader()->resizeSection(c, width);
+                width = std::max(width, CellWidth(model()->index(row, c).data().toString()));
+            return width;
+        };
+        std::vector<int> widths(static_cast<std::size_t>(last));
+        int total = 0, widest = 0;
+        for (int c = 0; c < last; ++c) {
+            widths[c] = std::max(need(c), horizontalHeader()->sectionSize(c));
+            total += widths[c];
+            if (widths[c] > widths[widest])
+                widest = c;
         }
+        const int lastNeed = need(last);
+        const int room = viewport()->width();
+        if (lastNeed <= room / 2 && total + lastNeed > room) {
+            const int floor = horizontalHeader()->sectionSizeHint(widest);
+            widths[widest] = std::max(floor, widths[widest] - (total + lastNeed - room));
+        }
+        for (int c = 0; c < last; ++c)
+            if (widths[c] != horizontalHeader()->sectionSize(c))
+                horizontalHeader()->resizeSection(c, widths[c]);
     }
+
+public:
+    // What a cell needs to show `text` whole.
+    int CellWidth(const QString& text) const
+    {
+        const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+        return QFontMetrics(font()).horizontalAdvance(text) + margin;
+    }
+
+private:
     void Repaint()
     {
         FitColumns();
@@ -713,6 +741,15 @@ bool ContainerHelp(QWidget* focus)
         return true;
     }
     return false;
+}
+
+bool ContainerCellShownWhole(QAbstractItemView* view, int row, int column)
+{
+    auto* table = dynamic_cast<CnrView*>(view);
+    if (table == nullptr || column < 0 || column >= table->model()->columnCount() || row < 0 ||
+        row >= table->model()->rowCount())
+        return false;
+    return table->CellWidth(table->model()->index(row, column).data().toString()) <= table->columnWidth(column);
 }
 
 }  // namespace pmq

@@ -3,6 +3,8 @@
 
 #include "core.h"
 
+class QAbstractItemView;
+
 namespace pmq {
 
 QWidget* CreateContainer(Wnd* w, QWidget* parent);
@@ -10,5 +12,7 @@ MRESULT ContainerProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2);
 // F1 on a container tells its owner (CN_HELP) instead of asking the dialog for help. True when
 // the focus widget belongs to a container.
 bool ContainerHelp(QWidget* focus);
+// Whether a cell of a container's view is wide enough for its whole text (for the tests).
+bool ContainerCellShownWhole(QAbstractItemView* view, int row, int column);
 
 }  // namespace pmq

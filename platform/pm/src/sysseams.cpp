@@ -1,4 +1,5 @@
 // Test seams for the help window and the standard file dialog.
+#include "container.h"
 #include "filedlg.h"
 #include "help.h"
 #include "pm/pmtestsys.h"
@@ -97,6 +98,13 @@ LONG PmTestContainerColumnWidth(HWND container, LONG column)
     if (!table || column < 0 || column >= table->model()->columnCount())
         return -1;
     return table->columnWidth(static_cast<int>(column));
+}
+
+BOOL PmTestContainerCellShownWhole(HWND container, LONG row, LONG column)
+{
+    return pmq::ContainerCellShownWhole(ContainerView(container), static_cast<int>(row), static_cast<int>(column))
+        ? TRUE
+        : FALSE;
 }
 
 void PmTestSetFileDlgHook(PmFileDlgHook hook, void* user)

@@ -285,6 +285,54 @@ TEST_F(PmContainer, ShortColumnsTakeOnlyTheRoomTheirTitleAndRecordsNeed)
     EXPECT_EQ(Cell(0, 0), "7");
 }
 
+TEST_F(PmContainer, ALastColumnOfShortTextsKeepsRoomBesideALongName)
+{
+    // As the title set list: a path far wider than the container, then a short word.
+    HWND list = WinCreateWindow(dlg, WC_CONTAINER, "", WS_VISIBLE | CCS_MINIRECORDCORE, 10, 170, 400, 120, dlg,
+                                HWND_TOP, ID_CNR + 1, nullptr, nullptr);
+    ASSERT_NE(list, 0u);
+    struct Named {
+        MINIRECORDCORE core;
+        const char* name;
+        const char* use;
+    };
+    auto* fields = static_cast<FIELDINFO*>(WinSendMsg(list, CM_ALLOCDETAILFIELDINFO, MPFROMLONG(2), nullptr));
+    ASSERT_NE(fields, nullptr);
+    fields->pTitleData = "Name";
+    fields->flData = CFA_STRING | CFA_SEPARATOR | CFA_FIREADONLY;
+    fields->offStruct = offsetof(Named, name);
+    fields->pNextFieldInfo->pTitleData = "Used";
+    fields->pNextFieldInfo->flData = CFA_STRING | CFA_FIREADONLY;
+    fields->pNextFieldInfo->offStruct = offsetof(Named, use);
+    FIELDINFOINSERT fii{sizeof fii, nullptr, TRUE, 2};
+    ASSERT_EQ(LONGFROMMR(WinSendMsg(list, CM_INSERTDETAILFIELDINFO, fields, &fii)), 2);
+    CNRINFO info{sizeof info, CV_DETAIL | CA_DETAILSVIEWTITLES, nullptr, 0, 0};
+    WinSendMsg(list, CM_SETCNRINFO, &info, MPFROMLONG(CMA_FLWINDOWATTR));
+    // Every length from a short name to one wider than the list: none may cut the short word.
+    std::string name;
+    Named* rows[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        rows[i] = static_cast<Named*>(
+            WinSendMsg(list, CM_ALLOCRECORD, MPFROMLONG(sizeof(Named) - sizeof(MINIRECORDCORE)), MPFROMSHORT(1)));
+        ASSERT_NE(rows[i], nullptr);
+        rows[i]->name = "";
+        rows[i]->use = i == 0 ? "as is" : "converted";
+        RECORDINSERT ri{sizeof ri, CMA_END, nullptr, TRUE, 0, 1};
+        ASSERT_GT(LONGFROMMR(WinSendMsg(list, CM_INSERTRECORD, rows[i], &ri)), 0);
+    }
+    for (std::size_t length = 8; length <= 90; length += 2) {
+        name = "/home/someone/Videos/" + std::string(length, 'x') + ".mp4";
+        for (Named* row : rows)
+            row->name = name.c_str();
+        WinSendMsg(list, CM_INVALIDATERECORD, nullptr, MPFROM2SHORT(0, CMA_TEXTCHANGED));
+        PmTestPump(30);
+        ASSERT_TRUE(PmTestContainerCellShownWhole(list, 1, 1)) << "\"converted\" is cut beside a name of " << length;
+    }
+    EXPECT_FALSE(PmTestContainerCellShownWhole(list, 1, 0)) << "the longest name gave way";
+    WinSendMsg(list, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
+    WinDestroyWindow(list);
+}
+
 TEST_F(PmContainer, F1OnTheContainerTellsItsOwner)
 {
     Append(1, "a", 1);

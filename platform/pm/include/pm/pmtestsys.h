@@ -19,6 +19,8 @@ BOOL PmTestClickRecord(HWND container, LONG row);
 BOOL PmTestContainerRowShown(HWND container, LONG row);
 // The width in pixels a column of a container in details view takes; -1 when there is none.
 LONG PmTestContainerColumnWidth(HWND container, LONG column);
+// Whether a cell's column is wide enough to show its whole text.
+BOOL PmTestContainerCellShownWhole(HWND container, LONG row, LONG column);
 
 // The standard file dialog: once a dialog is on screen the hook is told what it shows and
 // answers it. A non-empty answer is chosen in the real dialog (a name or a full path, as typed
