@@ -9,6 +9,8 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 class EngineTest : public ::testing::Test {
@@ -32,6 +34,24 @@ protected:
     }
 
     std::string Target() const { return work_ + "/MyDvd"; }
+
+    // The real repair tool, dvdauthor, ffmpeg and ffprobe in place of the fakes. False, with the
+    // test skipped, when a program of `needed` is not installed.
+    bool UseRealTools(std::initializer_list<const char*> needed)
+    {
+        for (const char* tool : needed) {
+            if (!OnPath(tool)) {
+                [tool] { GTEST_SKIP() << tool << " is not installed"; }();
+                return false;
+            }
+        }
+        unsetenv("VIDEO_FORMAT");
+        CopyField(record_.Prepare, VobmendPath().c_str());
+        CopyField(record_.Author, "dvdauthor");
+        CopyField(record_.Convert, "ffmpeg");
+        CopyField(record_.Probe, "ffprobe");
+        return true;
+    }
     void AddTitleSet(const std::string& path, std::uint32_t sizeMB)
     {
         CopyField(record_.TitlePath[record_.TitleCount], path.c_str());

@@ -107,14 +107,8 @@ class JobsTitleMenuPlayed : public EngineTest {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"ffmpeg", "ffprobe", "dvdauthor", "spumux"})
-            if (!OnPath(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        unsetenv("VIDEO_FORMAT");
-        CopyField(record_.Prepare, VobmendPath().c_str());
-        CopyField(record_.Author, "dvdauthor");
-        CopyField(record_.Convert, "ffmpeg");
-        CopyField(record_.Probe, "ffprobe");
+        if (!UseRealTools({"ffmpeg", "ffprobe", "dvdauthor", "spumux"}))
+            return;
         record_.DiscSize = kSingleLayerMiB;
     }
 

@@ -151,13 +151,8 @@ class JobsTitleMenu : public EngineTest {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"ffmpeg", "dvdauthor", "spumux"})
-            if (!OnPath(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        unsetenv("VIDEO_FORMAT");
-        CopyField(record_.Prepare, VobmendPath().c_str());
-        CopyField(record_.Author, "dvdauthor");
-        CopyField(record_.Convert, "ffmpeg");
+        if (!UseRealTools({"ffmpeg", "dvdauthor", "spumux"}))
+            return;
         CopyField(record_.TvStandard, "PAL");
         record_.TitleMenu = 1;
         const std::string clip = scratch_ / "clip.mpg";
