@@ -165,6 +165,26 @@ protected:
         WinQueryWindowText(Main()->Frame ? Main()->Frame : Main()->Window, sizeof text, text);
         return text;
     }
+    void CreateTwoTitleSets(bool menu)
+    {
+        Start(VOBMEND_PATH, "Holiday", "dvdauthor", menu ? "" : "TitleMenu=hex:00000000\n");
+        ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/first01.mpg").c_str()));
+        ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/second01.mpg").c_str()));
+        ChooseAction(0);
+        ASSERT_TRUE(RunFromMenu());
+        EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Done.");
+        EXPECT_GT(Watched()->highest[kCreateBar], 0u);
+        EXPECT_TRUE(std::filesystem::exists(dir + "/Holiday/VIDEO_TS/VIDEO_TS.IFO"));
+        for (const char* vob : {"/Holiday/VIDEO_TS/VTS_01_1.VOB", "/Holiday/VIDEO_TS/VTS_02_1.VOB"}) {
+            std::error_code error;
+            EXPECT_GT(std::filesystem::file_size(dir + vob, error), 0u) << vob << ": " << error.message();
+        }
+        // The menu's pictures are the disc's own VOB.
+        EXPECT_EQ(std::filesystem::exists(dir + "/Holiday/VIDEO_TS/VIDEO_TS.VOB"), menu);
+        std::string log = ReadFile(dir + "/BURNDECK.LOG");
+        EXPECT_NE(log.find("VOBMEND: "), std::string::npos);
+        EXPECT_EQ(log.find("DECK: Making the title menu: 2 title sets on 1 page, PAL 4:3") != std::string::npos, menu);
+    }
     std::string sample;
 };
 
@@ -229,34 +249,16 @@ TEST_F(UiRun, ARunThatEndsWhileTheMainWindowIsNotActiveIsAnnouncedWithHowItEnded
     WinDestroyWindow(other);
 }
 
+// "Create file structure" of two title sets from the menu: the title menu is on unless the
+// settings turn it off.
 TEST_F(UiRun, CreateFileStructureFromTheMenuWithTwoTitleSets)
 {
-    // The title menu is on unless the settings turn it off.
-    for (const bool menu : {true, false}) {
-        SCOPED_TRACE(menu ? "with the title menu" : "without it");
-        if (menu && !OnPath("spumux"))
-            GTEST_SKIP() << "spumux is not installed";
-        Start(VOBMEND_PATH, "Holiday", "dvdauthor", menu ? "" : "TitleMenu=hex:00000000\n");
-        ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/first01.mpg").c_str()));
-        ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/second01.mpg").c_str()));
-        ChooseAction(0);
-        ASSERT_TRUE(RunFromMenu());
-        EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Done.");
-        EXPECT_GT(Watched()->highest[kCreateBar], 0u);
-        EXPECT_TRUE(std::filesystem::exists(dir + "/Holiday/VIDEO_TS/VIDEO_TS.IFO"));
-        for (const char* vob : {"/Holiday/VIDEO_TS/VTS_01_1.VOB", "/Holiday/VIDEO_TS/VTS_02_1.VOB"}) {
-            std::error_code error;
-            EXPECT_GT(std::filesystem::file_size(dir + vob, error), 0u) << vob << ": " << error.message();
-        }
-        // The menu's pictures are the disc's own VOB.
-        EXPECT_EQ(std::filesystem::exists(dir + "/Holiday/VIDEO_TS/VIDEO_TS.VOB"), menu);
-        std::string log = ReadFile(dir + "/BURNDECK.LOG");
-        EXPECT_NE(log.find("VOBMEND: "), std::string::npos);
-        EXPECT_EQ(log.find("DECK: Making the title menu: 2 title sets on 1 page, PAL 4:3") != std::string::npos, menu);
-        app.reset();
-        std::filesystem::remove(dir + "/BURNDECK.LOG");
-    }
+    if (!OnPath("spumux"))
+        GTEST_SKIP() << "spumux is not installed";
+    CreateTwoTitleSets(true);
 }
+
+TEST_F(UiRun, CreateFileStructureWithTheTitleMenuOffMakesNoMenu) { CreateTwoTitleSets(false); }
 
 TEST_F(UiRun, BurnFolderShowsTheImageProgressAndEndsDone)
 {
