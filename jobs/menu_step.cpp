@@ -113,17 +113,20 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
                                           : kind == MenuButton::Kind::kPlayAll ? "playall.txt"
                                                                                : "next.txt"));
         }
-        auto file = [&](const char* format) {
+        auto named = [&](const char* format) {
             std::snprintf(name, sizeof name, format, p + 1);
-            return work.File(name);
+            return std::string(name);
         };
-        const std::string highlight = file("page%u-highlight.png"), select = file("page%u-select.png");
-        const std::string pageGraph = file("page%u.graph"), pictureGraph = file("page%u-pictures.graph");
-        const std::string spuFile = file("page%u-buttons.xml"), pageFile = file("page%u.mpg");
-        written = written &&
-            work.Write(std::strrchr(pageGraph.c_str(), '/') + 1, PageFilterGraph(layout, page, font, texts, aspects)) &&
-            work.Write(std::strrchr(pictureGraph.c_str(), '/') + 1, HighlightFilterGraph(layout, page)) &&
-            work.Write(std::strrchr(spuFile.c_str(), '/') + 1, SpumuxXml(layout, page, highlight, select));
+        const std::string graphName = named("page%u.graph"), picturesName = named("page%u-pictures.graph");
+        const std::string buttonsName = named("page%u-buttons.xml");
+        const std::string highlight = work.File(named("page%u-highlight.png").c_str());
+        const std::string select = work.File(named("page%u-select.png").c_str());
+        const std::string pageFile = work.File(named("page%u.mpg").c_str());
+        const std::string pageGraph = work.File(graphName.c_str()), pictureGraph = work.File(picturesName.c_str());
+        const std::string spuFile = work.File(buttonsName.c_str());
+        written = written && work.Write(graphName.c_str(), PageFilterGraph(layout, page, font, texts, aspects)) &&
+            work.Write(picturesName.c_str(), HighlightFilterGraph(layout, page)) &&
+            work.Write(buttonsName.c_str(), SpumuxXml(layout, page, highlight, select));
         if (!written)
             break;
 
