@@ -14,12 +14,22 @@ if(BURNDECK_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# burndeck_test(NAME SOURCES... LIBS ...) builds one GoogleTest executable and registers its cases.
+# Every test case has a bound of its own, some times its usual run (the slowest case takes
+# about 5 s, most under one): a hung case fails on its own in a minute instead of holding the
+# suite until CTest's global limit.
+set(BURNDECK_TEST_TIMEOUT 60 CACHE STRING "Seconds one test case may take before CTest fails it")
+
+# burndeck_test(NAME SOURCES... LIBS ... [TIMEOUT seconds]) builds one GoogleTest executable and
+# registers its cases, each with the timeout (BURNDECK_TEST_TIMEOUT unless given).
 function(burndeck_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${BURNDECK_TEST_TIMEOUT})
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # Adds every immediate subfolder of the current folder that has a CMakeLists.txt, in name order,

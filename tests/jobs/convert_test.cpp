@@ -125,6 +125,13 @@ TEST(ConvertShape, ThePictureKeepsItsProportionsInTheDvdFrame)
          304, 576, false, false},
         {"a clip turned on its side is pillarboxed", Video(1920, 1080, 30, 1, FieldOrder::kProgressive, 90),
          TvStandard::kPal, false, 304, 576, false, false},
+        // Phones store a clip held the other way as -90, which the probe reads as 270.
+        {"a clip turned the other way is pillarboxed too", Video(1920, 1080, 30, 1, FieldOrder::kProgressive, 270),
+         TvStandard::kPal, false, 304, 576, false, false},
+        {"a clip upside down keeps its shape", Video(1920, 1080, 30, 1, FieldOrder::kProgressive, 180),
+         TvStandard::kNtsc, true, 720, 480, false, false},
+        {"a portrait clip turned on its side is wide", Video(1080, 1920, 30, 1, FieldOrder::kProgressive, 270),
+         TvStandard::kPal, true, 720, 576, false, false},
         {"scope is letterboxed", Video(1920, 800, 24, 1, FieldOrder::kProgressive), TvStandard::kPal, true, 720, 426,
          false, false},
         {"1080i at 25 keeps its fields on PAL", Video(1920, 1080, 25, 1, FieldOrder::kTopFirst), TvStandard::kPal, true,
@@ -223,6 +230,59 @@ TEST_F(ConvertPlan, WhatCannotFitAtTheLowestRateSaysHowManyMinutesDo)
     // DVD-ready title sets that fill the disc leave nothing.
     AddAsIs(200, TvStandard::kPal);
     EXPECT_EQ(PlanDisc(*record_).minutesFit, 0u);
+}
+
+TEST_F(ConvertPlan, CopiedAudioTakesItsOwnRateFromTheVideo)
+{
+    // The title set's audio is copied when it is AC-3 at 48 kHz, at its own rate (448 kb/s when
+    // the probe gives none); anything else becomes stereo AC-3 at kAudioKbps.
+    struct Case {
+        const char* name;
+        bool hasAudio, ac3;
+        std::uint32_t probedKbps;
+        std::uint32_t audioKbps;  // what the disc carries
+    };
+    const Case cases[] = {
+        {"no audio: a silent track", false, false, 0, kAudioKbps},
+        {"other audio is converted", true, false, 320, kAudioKbps},
+        {"AC-3 is copied at its rate", true, true, 384, 384},
+        {"AC-3 at the DVD's highest rate", true, true, 448, 448},
+        {"AC-3 without a rate counts as the highest", true, true, 0, 448},
+        {"AC-3 below the converted rate", true, true, 96, 96},
+    };
+    auto plan = [&](const Case* c, std::uint64_t seconds, std::uint32_t discMiB) {
+        ResetProjectRecord(*record_);
+        record_->DiscSize = discMiB;
+        AddConverted(seconds);
+        TitleMedia& m = record_->TitleInfo[0];
+        if (c != nullptr) {
+            m.hasAudio = c->hasAudio;
+            m.audioIsAc3 = c->ac3;
+            m.audioKbps = c->probedKbps;
+        }
+        const DiscPlan disc = PlanDisc(*record_);
+        return std::pair<DiscPlan, VideoRate>(disc, TitleVideoRate(*record_, 0, disc));
+    };
+    // Stereo AC-3 at kAudioKbps is the reference: what the rates drop by is the copied audio's
+    // extra rate, exactly.
+    const auto [shortRef, shortRefRate] = plan(nullptr, 600, 4482);
+    const auto [longRef, longRefRate] = plan(nullptr, 4 * 3600, 4482);
+    ASSERT_FALSE(shortRefRate.twoPass);
+    ASSERT_TRUE(longRefRate.twoPass);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int extra = static_cast<int>(c.audioKbps) - static_cast<int>(kAudioKbps);
+        // A short title set runs at the peak the multiplex leaves beside its audio.
+        const auto [shortDisc, shortRate] = plan(&c, 600, 4482);
+        EXPECT_FALSE(shortRate.twoPass);
+        EXPECT_EQ(static_cast<int>(shortRate.peakKbps), static_cast<int>(shortRefRate.peakKbps) - extra);
+        EXPECT_EQ(shortRate.kbps, shortRate.peakKbps);
+        // A long one shares the disc: the video gets what the audio leaves, within rounding.
+        const auto [longDisc, longRate] = plan(&c, 4 * 3600, 4482);
+        EXPECT_TRUE(longRate.twoPass);
+        EXPECT_NEAR(static_cast<int>(longDisc.videoKbps), static_cast<int>(longRef.videoKbps) - extra, 1);
+        EXPECT_LE(longDisc.plannedMiB, 4482u);
+    }
 }
 
 TEST_F(ConvertPlan, WithoutConversionThePlanIsTheTitleSetsSizes)
