@@ -317,12 +317,15 @@ TEST(BridgesCdrecordArgs, SortsTheCommandLinesAndKeepsTheRest)
         CdrecordMode mode;
         std::vector<std::string> passed;
         std::uint64_t bytes;
+        // A simulation must be known as one: nothing is written, so nothing may be read back.
+        bool dummy = false, eject = false;
     } cases[] = {
         {{"dev=0,1,0", "driveropts=burnfree", "-s", "-n", "speed=4", "-dummy", "-checkdrive"},
          true,
          CdrecordMode::kCheck,
          {"driveropts=burnfree", "speed=4", "-dummy"},
-         0},
+         0,
+         true},
         {{"dev=0,1,0", "driveropts=burnfree", "-s", "-n", "-format"},
          true,
          CdrecordMode::kPrepare,
@@ -337,7 +340,15 @@ TEST(BridgesCdrecordArgs, SortsTheCommandLinesAndKeepsTheRest)
          true,
          CdrecordMode::kWrite,
          {"driveropts=burnfree", "fs=16m", "tsize=200000s", "-dao", "-eject", "-"},
-         200000ull * 2048},
+         200000ull * 2048,
+         false,
+         true},
+        {{"dev=0,1,0", "driveropts=burnfree", "-s", "-n", "speed=2", "-dummy", "fs=16m", "tsize=16s", "-dao", "-"},
+         true,
+         CdrecordMode::kWrite,
+         {"driveropts=burnfree", "speed=2", "-dummy", "fs=16m", "tsize=16s", "-dao", "-"},
+         16ull * 2048,
+         true},
         {{"driveropts=burnfree", "-checkdrive"}, false, CdrecordMode::kOther, {}, 0},
         {{"dev=0,1,0", "-dao", "-"}, false, CdrecordMode::kOther, {}, 0},
         {{"dev=0,1,0", "tsize=12q", "-"}, false, CdrecordMode::kOther, {}, 0},
@@ -349,7 +360,8 @@ TEST(BridgesCdrecordArgs, SortsTheCommandLinesAndKeepsTheRest)
         CdrecordRequest request;
         char error[256] = {};
         const bool ok = ParseCdrecordArgs(static_cast<int>(argv.size()), argv.data(), &request, error, sizeof error);
-        EXPECT_EQ(ok, c.ok) << c.args.back();
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(ok, c.ok);
         if (!ok) {
             EXPECT_NE(error[0], '\0');
             continue;
@@ -358,6 +370,8 @@ TEST(BridgesCdrecordArgs, SortsTheCommandLinesAndKeepsTheRest)
         EXPECT_EQ(request.mode, c.mode);
         EXPECT_EQ(std::vector<std::string>(request.passed, request.passed + request.passedCount), c.passed);
         EXPECT_EQ(request.trackBytes, c.bytes);
+        EXPECT_EQ(request.dummy, c.dummy);
+        EXPECT_EQ(request.eject, c.eject);
     }
 }
 
