@@ -112,6 +112,32 @@ TEST(RepairStream, FilterModeStartsAtNavigationAndDropsPadding)
     EXPECT_EQ(PackAt(kept.output, 2), title[3]);
 }
 
+TEST(RepairStream, OnlyAPlaceholderOfAWholePackIsRebuiltAsANavigationPack)
+{
+    // A private stream 2 packet that fills the pack (2028 bytes) is a placeholder; any other
+    // length is a packet of its own, which starts the navigation but is kept as it is.
+    struct Case {
+        unsigned packetLength;
+        bool rebuilt;
+    };
+    const Case cases[] = {{2028, true}, {980, false}, {2027, false}, {2029, false}, {0x06EC, false}, {0x17EC, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.packetLength);
+        TempDir dir;
+        std::vector<Pack> title{Ps2Pack(500, c.packetLength), VideoPack(1000), AudioPack(2000)};
+        std::string path = dir.Write("t.vob", Join(title));
+        RepairRun run = Repair(dir, path);
+        EXPECT_EQ(run.messages, Processing(path) + Counts(c.rebuilt ? 1 : 0, 0));
+        ASSERT_EQ(run.output.size(), 3u * 2048);
+        Pack first = PackAt(run.output, 0);
+        EXPECT_EQ(IsBuiltNavPack(first), c.rebuilt);
+        if (!c.rebuilt) {
+            EXPECT_EQ(first, title[0]);
+        }
+        EXPECT_EQ(PackAt(run.output, 1), title[1]);
+    }
+}
+
 TEST(RepairStream, InPlaceKeepsLengthAndAgreesWithFilterMode)
 {
     TempDir dir;
