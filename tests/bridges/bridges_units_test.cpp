@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/loop.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <vector>
 
 #include "bridge_fixture.h"
@@ -497,6 +501,69 @@ TEST(DiscVerify, TheReadBackNamesTheFirstBlockThatDiffersOrCannotBeRead)
     const VerifyReport missing = ReadBack((dir / "no-drive").c_str(), sent, progress);
     EXPECT_EQ(missing.result, VerifyResult::kReadError);
     EXPECT_EQ(missing.error, ENOENT);
+}
+
+// A loop device over a file stands for the drive. What the system cached of the device when the
+// track was written is not what the medium holds now: the read-back must go past that cache.
+TEST(DiscVerify, TheReadBackReadsTheMediumNotWhatTheSystemCachedOfIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "attaching a loop device needs root";
+    const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    if (control < 0)
+        GTEST_SKIP() << "no /dev/loop-control: " << std::strerror(errno);
+    const int number = ioctl(control, LOOP_CTL_GET_FREE);
+    close(control);
+    if (number < 0)
+        GTEST_SKIP() << "no free loop device: " << std::strerror(errno);
+    const std::string node = "/dev/loop" + std::to_string(number);
+
+    std::string track;
+    for (std::size_t i = 0; i < 64 * 2048; ++i)
+        track += static_cast<char>(i * 13 + i / 2048);
+    TempDir dir;
+    const std::string backing = dir / "medium";
+    ASSERT_TRUE(WriteFile(backing, track));
+    const int file = open(backing.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    const int device = open(node.c_str(), O_RDONLY | O_CLOEXEC);
+    if (device < 0 || ioctl(device, LOOP_SET_FD, file) != 0) {
+        const int error = errno;
+        if (device >= 0)
+            close(device);
+        close(file);
+        GTEST_SKIP() << "cannot attach " << node << ": " << std::strerror(error);
+    }
+    auto readDevice = [&] {
+        std::string bytes(track.size(), '\0');
+        const ssize_t n = pread(device, bytes.data(), bytes.size(), 0);
+        bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return bytes;
+    };
+    // The first read fills the device's cache; then the medium changes under it in block 10.
+    const std::string cached = readDevice();
+    const char changed = '!';
+    const bool written = pwrite(file, &changed, 1, 10 * 2048 + 7) == 1 && fsync(file) == 0;
+    const bool stale = readDevice() == track;
+
+    TrackRecord sent;
+    sent.Feed(track.data(), track.size());
+    sent.Finish();
+    class Quiet : public ReadBackProgress {
+    public:
+        void Read(std::uint64_t, std::uint64_t) override {}
+    } progress;
+    const VerifyReport report = ReadBack(node.c_str(), sent, progress);
+    ioctl(device, LOOP_CLR_FD, 0);
+    close(device);
+    close(file);
+
+    ASSERT_EQ(cached, track);
+    ASSERT_TRUE(written);
+    if (!stale)
+        GTEST_SKIP() << "this system does not cache " << node << ", so there is nothing to go past";
+    EXPECT_EQ(report.result, VerifyResult::kMismatch);
+    EXPECT_EQ(report.badBlock, 10u);
 }
 
 }  // namespace
