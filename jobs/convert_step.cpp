@@ -60,16 +60,22 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
     args.Add("-progress").Add("pipe:2");
     // "file:" keeps a name with a colon from being read as a protocol.
     args.Add("-i").AddQuoted(std::string("file:") + path);
-    const bool silence = !media.hasAudio && pass != 1;
+    // Both passes read and map the same streams: where the audio starts before the video, the
+    // multiplex's first frames depend on it, and a first pass without it would log fewer frames
+    // than the second encodes.
+    const bool silence = !media.hasAudio;
     if (silence) {
         // Players expect an audio track: silence as long as the video.
         args.Add("-f").Add("lavfi").Add("-t").Addf("%.3f", static_cast<double>(media.durationMs) / 1000.0);
         args.Add("-i").Add("anullsrc=r=48000:cl=stereo");
     }
     args.Add("-map").Add("0:v:0");
-    if (pass != 1)
-        args.Add("-map").Add(silence ? "1:a:0" : "0:a:0");
+    args.Add("-map").Add(silence ? "1:a:0" : "0:a:0");
     args.Add("-target").Add(ntsc ? "ntsc-dvd" : "pal-dvd");
+    // Constant frame rate in both passes: the analysing pass's null output would otherwise take
+    // frames as they come, while the DVD multiplex fills a late video start with repeated
+    // frames, and the second pass would meet frames its log does not have.
+    args.Add("-fps_mode").Add("cfr");
 
     std::string filters;
     if (shape.deinterlace)
@@ -93,17 +99,21 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
     // The same keys as -target sets, which a plain "-maxrate" would not replace.
     args.Add("-b:v").Addf("%uk", rate.kbps).Add("-maxrate:v").Addf("%uk", rate.peakKbps);
 
-    if (pass == 1) {
-        args.Add("-pass").Add("1").Add("-passlogfile").AddQuoted(passLog).Add("-an").Add("-f").Add("null").Add("-");
-        return args;
-    }
-    if (pass == 2)
-        args.Add("-pass").Add("2").Add("-passlogfile").AddQuoted(passLog);
-    if (media.hasAudio && media.audioIsAc3)
+    if (pass == 1 || pass == 2)
+        args.Add("-pass").Addf("%d", pass).Add("-passlogfile").AddQuoted(passLog);
+    if (media.hasAudio && media.audioIsAc3) {
         args.Add("-c:a").Add("copy");
-    else
+    } else {
+        // Silence after the sound up to the title's length: a track that ends early leaves the
+        // player's last frames without audio.
+        if (!silence)
+            args.Add("-af").Addf("apad=whole_dur=%.3f", static_cast<double>(media.durationMs) / 1000.0);
         args.Add("-c:a").Add("ac3").Add("-b:a").Addf("%uk", kAudioKbps).Add("-ar").Add("48000").Add("-ac").Add("2");
-    args.Add("-f").Add("dvd").Add("pipe:1");
+    }
+    if (pass == 1)
+        args.Add("-f").Add("null").Add("-");
+    else
+        args.Add("-f").Add("dvd").Add("pipe:1");
     return args;
 }
 

@@ -4,6 +4,7 @@
 #include "jobs/disc_plan.h"
 #include "jobs/media_probe.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -146,6 +147,78 @@ TEST_F(JobsConvert, EveryKindOfInputBecomesATitleSetOfTheStandardsShape)
     // dvdauthor was told the aspect by the stream itself.
     for (const std::string& log : ui_.Logs())
         EXPECT_EQ(log.find("unknown mpeg2 aspect ratio"), std::string::npos) << log;
+}
+
+// Where each stream of an authored VOB ends: the largest presentation time plus duration of its
+// packets, in seconds.
+double StreamEnd(const std::string& vob, const char* stream)
+{
+    const std::string out = vob + "." + stream + ".packets";
+    Shell(std::string("ffprobe -v error -select_streams ") + stream +
+          " -show_entries packet=pts_time,duration_time -of csv=p=0 '" + vob + "' > '" + out + "'");
+    std::ifstream in(out);
+    double end = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t comma = line.find(',');
+        if (comma == std::string::npos)
+            continue;
+        end = std::max(end, std::atof(line.c_str()) + std::atof(line.c_str() + comma + 1));
+    }
+    return end;
+}
+
+TEST_F(JobsConvert, TwoPassesEncodeTheSameFramesAndTheSoundLastsAsLongAsThePicture)
+{
+    // Films and recordings whose streams do not start together; a disc this small sets the
+    // rate, so every one is converted in two passes.
+    struct Case {
+        const char* name;
+        const char* standard;
+        std::string make;    // the streams, both starting at zero
+        double videoOffset;  // then the video moved this much later (negative: earlier)
+        const char* codecs;
+        double frame;  // the disc's frame duration
+    };
+    const std::string film = "-f lavfi -i sine=sample_rate=48000 -t 3 -pix_fmt yuv420p";
+    const Case cases[] = {
+        {"film-23976.mkv", "PAL", "-f lavfi -i testsrc2=size=640x272:rate=24000/1001 " + film, 0.021,
+         "-c:v libx264 -c:a aac", 0.04},
+        {"film-25.mkv", "PAL", "-f lavfi -i testsrc2=size=640x360:rate=25 " + film, 0.021, "-c:v libx264 -c:a aac",
+         0.04},
+        {"film-2997.mkv", "NTSC", "-f lavfi -i testsrc2=size=640x360:rate=30000/1001 " + film, 0.021,
+         "-c:v libx264 -c:a aac", 1001.0 / 30000},
+        {"recording.ts", "PAL", "-f lavfi -i testsrc2=size=720x576:rate=25 " + film, 0.33,
+         "-c:v mpeg2video -c:a mp2 -f mpegts", 0.04},
+        {"phone-2997.mp4", "NTSC", "-f lavfi -i testsrc2=size=640x480:rate=30000/1001 " + film, 0,
+         "-c:v libx264 -c:a aac", 1001.0 / 30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record_.TitleCount = 0;
+        CopyField(record_.TvStandard, c.standard);
+        record_.DiscSize = 4;
+        ui_.Clear();
+        const std::string raw = scratch_ / (std::string("raw-") + c.name + ".mkv");
+        const std::string clip = scratch_ / c.name;
+        ASSERT_TRUE(Shell("ffmpeg -loglevel error -y " + c.make + " -c:v ffv1 -c:a pcm_s16le '" + raw + "'"));
+        ASSERT_TRUE(Shell("ffmpeg -loglevel error -y -i '" + raw + "' -itsoffset " + std::to_string(c.videoOffset) +
+                          " -i '" + raw + "' -map 1:v -map 0:a " + c.codecs + " '" + clip + "'"));
+        ASSERT_TRUE(Add(clip));
+        Create();
+        ASSERT_EQ(ui_.LastText(0), "Done.");
+        bool twoPasses = false;
+        for (const std::string& log : ui_.Logs()) {
+            twoPasses = twoPasses || log.find(" in two passes") != std::string::npos;
+            EXPECT_EQ(log.find("2-pass log"), std::string::npos) << log;
+        }
+        EXPECT_TRUE(twoPasses);
+        const std::string vob = Target() + "/VIDEO_TS/VTS_01_1.VOB";
+        const double video = StreamEnd(vob, "v:0");
+        const double audio = StreamEnd(vob, "a:0");
+        EXPECT_GT(video, 3.0);
+        EXPECT_NEAR(audio, video, c.frame) << "audio ends at " << audio << " s, video at " << video << " s";
+    }
 }
 
 TEST_F(JobsConvert, ATextFileAndATruncatedClipAreRefusedWithTheProbersReason)
