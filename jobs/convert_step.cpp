@@ -117,6 +117,24 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
     return args;
 }
 
+ArgVector RemuxArguments(const char* ffmpeg, const char* path, const TitleMedia& media, bool convertAudio)
+{
+    ArgVector args(ffmpeg);
+    args.Add("-nostdin").Add("-hide_banner").Add("-nostats").Add("-loglevel").Add("error");
+    args.Add("-progress").Add("pipe:2");
+    args.Add("-i").AddQuoted(std::string("file:") + path);
+    args.Add("-map").Add("0:v:0").Add("-c:v").Add("copy");
+    if (media.hasAudio) {
+        args.Add("-map").Add("0:a:0");
+        if (convertAudio)
+            args.Add("-c:a").Add("ac3").Add("-b:a").Addf("%uk", kAudioKbps).Add("-ar").Add("48000").Add("-ac").Add("2");
+        else
+            args.Add("-c:a").Add("copy");
+    }
+    args.Add("-f").Add("dvd").Add("pipe:1");
+    return args;
+}
+
 ConversionProgress::ConversionProgress(JobEngine& engine, std::uint64_t durationMs, unsigned vts)
     : engine_(engine), durationMs_(durationMs), vts_(vts), start_(std::chrono::steady_clock::now())
 {}

@@ -161,7 +161,9 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
         engine.SetCreateProgress(0, "Starting ...");
         using End = Pipeline::End;
         const TitleMedia& media = record.TitleInfo[i];
-        const bool convert = ConvertsTitleSet(record, i, plan.standard);
+        const TitleUse use = TitleSetUse(record, i, plan.standard);
+        const bool convert = use == TitleUse::kConverted;
+        const bool viaFfmpeg = use != TitleUse::kAsIs;
         ConversionProgress progress(engine, media.durationMs, vts + 1);
         ArgVector source(record.Prepare);
         ScratchFolder passFolder("burndeck-pass");
@@ -186,10 +188,15 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
             }
             source = ConvertArguments(record.Convert, record.TitlePath[i], media, plan.standard, rate, pass,
                                       passFolder.File("pass").c_str());
+        } else if (viaFfmpeg) {
+            const bool audio = use == TitleUse::kAudioConverted;
+            engine.LogLine(audio ? "DECK: Converting the audio of %s to AC-3" : "DECK: Remuxing %s into a DVD stream",
+                           record.TitlePath[i]);
+            source = RemuxArguments(record.Convert, record.TitlePath[i], media, audio);
         } else {
             source.AddQuoted(record.TitlePath[i]);
         }
-        const char* sourceTool = convert ? record.Convert : record.Prepare;
+        const char* sourceTool = viaFfmpeg ? record.Convert : record.Prepare;
         // The authoring tool reads what vobmend or ffmpeg writes.
         Pipeline step(engine.Tools(), kMessagePipeSize, kDataPipeSize);
         if (!step.Open())
@@ -223,7 +230,7 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
         engine.RegisterChild(step.Tool(kRepair));
 
         auto handle = [&](const char* line) {
-            if (line[0] == '\0' || (convert && progress.Line(line)))
+            if (line[0] == '\0' || (viaFfmpeg && progress.Line(line)))
                 return;
             if (std::strncmp(line, "STAT:", 5) != 0) {
                 NoteVideoFormat(line, videoFormat, sizeof videoFormat);
@@ -238,15 +245,15 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
                 std::snprintf(text, sizeof text, "Fixing VTS %u:", vts);
                 engine.SetCreateProgress(value, text);
             } else if (std::sscanf(line, "STAT: VOBU %*u at %u", &value) == 1) {
-                // A converted title set's row follows the conversion.
+                // A title set from ffmpeg has its row follow ffmpeg's progress.
                 std::uint32_t size = record.TitleSizeMB[i];
-                if (!convert)
+                if (!viaFfmpeg)
                     engine.SetCreateProgress(size != 0 ? value * 100u / size : 0, nullptr);
             } else if (std::sscanf(line, "STAT: Picking VTS %u", &value) == 1) {
                 vts = value;
                 progress.SetVts(vts);
                 std::snprintf(text, sizeof text, "Scanning VTS %u:", vts);
-                if (!convert)
+                if (!viaFfmpeg)
                     engine.SetCreateProgress(0, text);
             }
         };

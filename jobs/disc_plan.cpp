@@ -90,10 +90,44 @@ TvStandard ProjectTvStandard(const ProjectRecord& record)
     return LocaleTvStandard();
 }
 
-bool ConvertsTitleSet(const ProjectRecord& record, std::uint32_t index, TvStandard standard)
+bool CopiesAudio(AudioKind audio, TvStandard standard)
+{
+    switch (audio) {
+    case AudioKind::kNone:
+    case AudioKind::kAc3:
+    case AudioKind::kLpcm: return true;
+    case AudioKind::kMp2: return standard == TvStandard::kPal;  // NTSC players need AC-3 or LPCM
+    case AudioKind::kOther: break;
+    }
+    return false;
+}
+
+TitleUse TitleSetUse(const ProjectRecord& record, std::uint32_t index, TvStandard standard)
 {
     const TitleMedia& media = record.TitleInfo[index];
-    return media.probed && media.dvdStandard != standard;
+    if (!media.probed)
+        return TitleUse::kAsIs;
+    if (media.dvdStandard != standard)
+        return TitleUse::kConverted;
+    if (!CopiesAudio(media.audio, standard))
+        return TitleUse::kAudioConverted;
+    return media.navigationPacks ? TitleUse::kAsIs : TitleUse::kRemuxed;
+}
+
+const char* TitleUseText(TitleUse use)
+{
+    switch (use) {
+    case TitleUse::kRemuxed: return "remuxed";
+    case TitleUse::kAudioConverted: return "audio converted";
+    case TitleUse::kConverted: return "converted";
+    case TitleUse::kAsIs: break;
+    }
+    return "as is";
+}
+
+bool ConvertsTitleSet(const ProjectRecord& record, std::uint32_t index, TvStandard standard)
+{
+    return TitleSetUse(record, index, standard) == TitleUse::kConverted;
 }
 
 DiscPlan PlanDisc(const ProjectRecord& record)

@@ -1,6 +1,7 @@
 #include "jobs/media_probe.h"
 
 #include "jobs/step_tools.h"
+#include "jobs/stream_scan.h"
 #include "process/pipeline.h"
 
 #include <atomic>
@@ -41,6 +42,8 @@ Fraction ParseFraction(std::string_view text)
 struct StreamKeys {
     std::string type, codec, fieldOrder;
     std::uint32_t width = 0, height = 0, sampleRate = 0, bitRate = 0;
+    // The video's declared peak rate (bits per second) and buffer (bits), when it declares them.
+    std::uint32_t maxBitRate = 0, bufferBits = 0;
     Fraction rate, sar, dar;
     int rotation = 0;
     bool coverPicture = false;
@@ -76,6 +79,10 @@ void TakeStreamKey(StreamKeys& s, std::string_view key, std::string_view value)
         s.sampleRate = ParseCount(value);
     else if (key == "bit_rate")
         s.bitRate = ParseCount(value);
+    else if (key == "max_bitrate")
+        s.maxBitRate = ParseCount(value);
+    else if (key == "buffer_size")
+        s.bufferBits = ParseCount(value);
     else if (key == "DISPOSITION:attached_pic")
         s.coverPicture = value == "1";
     else if (key == "rotation" || key == "TAG:rotate")
@@ -87,10 +94,23 @@ bool Is(std::uint32_t w, std::uint32_t h, std::uint32_t width, std::uint32_t hei
     return w == width && h == height;
 }
 
-// The TV standard whose DVD sizes and rate the video has, or unknown.
+// What a DVD player's decoder takes: a peak of 9.8 Mb/s into a buffer of 224 KiB.
+constexpr std::uint32_t kDvdMaxVideoBits = 9'800'000;
+constexpr std::uint32_t kDvdBufferBits = 224 * 1024 * 8;
+
+bool HasDvdAspect(const StreamKeys& v)
+{
+    const std::uint64_t n = v.dar.num, d = v.dar.den;
+    return d != 0 && (n * 3 == d * 4 || n * 9 == d * 16);
+}
+
+// The TV standard whose DVD sizes, rate and aspect the video has, with a declared rate and
+// buffer a player can take; unknown otherwise (its video is converted).
 TvStandard DvdShape(const StreamKeys& v)
 {
-    if (v.codec != "mpeg2video")
+    if (v.codec != "mpeg2video" || !HasDvdAspect(v))
+        return TvStandard::kUnknown;
+    if (v.maxBitRate == 0 || v.maxBitRate > kDvdMaxVideoBits || v.bufferBits == 0 || v.bufferBits > kDvdBufferBits)
         return TvStandard::kUnknown;
     std::uint32_t w = v.width, h = v.height;
     if (v.rate.num == 25 && v.rate.den == 1 &&
@@ -102,9 +122,18 @@ TvStandard DvdShape(const StreamKeys& v)
     return TvStandard::kUnknown;
 }
 
-bool IsDvdAudio(const StreamKeys& a)
+AudioKind KindOfAudio(const StreamKeys& a)
 {
-    return a.sampleRate == 48000 && (a.codec == "ac3" || a.codec == "mp2" || a.codec == "pcm_dvd" || a.codec == "dts");
+    if (a.sampleRate != 48000)
+        return AudioKind::kOther;
+    // A rate the probe does not know counts as the highest AC-3 a DVD carries.
+    if (a.codec == "ac3" && a.bitRate <= 448'000)
+        return AudioKind::kAc3;
+    if (a.codec == "pcm_dvd")
+        return AudioKind::kLpcm;
+    if (a.codec == "mp2")
+        return AudioKind::kMp2;
+    return AudioKind::kOther;
 }
 
 class CollectSink : public LineSink {
@@ -147,7 +176,7 @@ bool ParseProbeOutput(const std::string& text, TitleMedia* media)
 {
     *media = TitleMedia{};
     StreamKeys video, audio, current;
-    bool haveVideo = false, haveAudio = false, inStream = false;
+    bool haveVideo = false, haveAudio = false, inStream = false, navigation = false;
     std::string formatName;
     double duration = 0;
     std::size_t at = 0;
@@ -170,6 +199,8 @@ bool ParseProbeOutput(const std::string& text, TitleMedia* media)
             } else if (current.type == "audio" && !haveAudio) {
                 audio = current;
                 haveAudio = true;
+            } else if (current.codec == "dvd_nav_packet") {
+                navigation = true;
             }
             continue;
         }
@@ -214,13 +245,16 @@ bool ParseProbeOutput(const std::string& text, TitleMedia* media)
     else if (video.fieldOrder == "bb" || video.fieldOrder == "bt")
         m.fieldOrder = FieldOrder::kBottomFirst;
     m.hasAudio = haveAudio;
-    m.audioIsAc3 = haveAudio && audio.codec == "ac3" && audio.sampleRate == 48000;
+    m.audio = haveAudio ? KindOfAudio(audio) : AudioKind::kNone;
+    m.audioIsAc3 = m.audio == AudioKind::kAc3;
     m.audioKbps = haveAudio ? audio.bitRate / 1000 : 0;
     m.durationMs = static_cast<std::uint64_t>(std::llround(duration * 1000.0));
-    // Only a program stream reaches the authoring tool as it is; a transport stream of the same
-    // video would need remultiplexing anyway.
-    if (formatName == "mpeg" && (!haveAudio || IsDvdAudio(audio)))
+    // Only a program stream's video is authored as it is; a transport stream of the same video
+    // is converted.
+    if (formatName == "mpeg") {
         m.dvdStandard = DvdShape(video);
+        m.navigationPacks = navigation;
+    }
     return true;
 }
 
@@ -239,7 +273,7 @@ bool ProbeTitleSet(const char* probe, const char* path, TitleMedia* media, std::
     args.Add("-show_entries")
         .Add("format=format_name,duration:stream=codec_type,codec_name,width,height,r_frame_rate,"
              "sample_aspect_ratio,display_aspect_ratio,field_order,sample_rate,bit_rate:"
-             "stream_disposition=attached_pic:stream_side_data=rotation:stream_tags=rotate");
+             "stream_disposition=attached_pic:stream_side_data=rotation,max_bitrate,buffer_size:stream_tags=rotate");
     // "file:" keeps a name with a colon from being read as a protocol.
     args.Add("-i").AddQuoted(std::string("file:") + path);
     using End = Pipeline::End;
@@ -252,8 +286,13 @@ bool ProbeTitleSet(const char* probe, const char* path, TitleMedia* media, std::
     step.ReadMessages(splitter);
     step.EndStep();
     ChildEnd end = step.Reap(0, false);
-    if (end.Ok() && ParseProbeOutput(sink.output, media))
+    if (end.Ok() && ParseProbeOutput(sink.output, media)) {
+        // The repair tool starts a title at its first navigation pack or placeholder, which the
+        // prober does not list for a damaged stream: look for one.
+        if (media->dvdStandard != TvStandard::kUnknown && !media->navigationPacks)
+            media->navigationPacks = StartsWithNavigation(path);
         return true;
+    }
     *media = TitleMedia{};
     *error = sink.errors.empty() ? "it holds no video stream with a length" : sink.errors;
     return false;

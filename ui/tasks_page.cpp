@@ -31,7 +31,7 @@ struct TitleSetRecord {
     const char* name;
     ULONG sizeMB;
     const char* length;  // points at lengthText
-    const char* use;     // "as is" or "converted"
+    const char* use;     // TitleUseText: "as is", "remuxed", "audio converted" or "converted"
     char path[kPathSize];
     char lengthText[24];
     TitleMedia media;
@@ -48,8 +48,6 @@ constexpr ULONG kTitleColumnCount = sizeof kTitleColumns / sizeof kTitleColumns[
 // The chooser's filters: video files (title file sequences by their first file), or any file.
 constexpr char kVideoPattern[] =
     "*01.mpg *.mpg *.mpeg *.vob *.mp4 *.m4v *.mov *.mkv *.webm *.avi *.mts *.m2ts *.ts *.wmv *.3gp;;*";
-constexpr char kAsIs[] = "as is";
-constexpr char kConverted[] = "converted";
 
 struct ActionEntry {
     const char* text;
@@ -423,7 +421,7 @@ bool TasksPage::AddTitleSet(const char* path)
     if (media.probed)
         FormatLength(media.durationMs, record->lengthText, sizeof record->lengthText);
     record->length = record->lengthText;
-    record->use = kAsIs;
+    record->use = TitleUseText(TitleUse::kAsIs);
     RECORDINSERT insert{};
     insert.cb = sizeof insert;
     insert.pRecordOrder = CMA_END;
@@ -527,7 +525,7 @@ DiscPlan TasksPage::PlanShown()
     bool changed = false;
     for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r && i < Shown->TitleCount;
          r = QueryTitle(TitleList, r, CMA_NEXT), ++i) {
-        const char* use = ConvertsTitleSet(*Shown, i, plan.standard) ? kConverted : kAsIs;
+        const char* use = TitleUseText(TitleSetUse(*Shown, i, plan.standard));
         changed = changed || use != r->use;
         r->use = use;
     }

@@ -221,6 +221,66 @@ TEST_F(JobsConvert, TwoPassesEncodeTheSameFramesAndTheSoundLastsAsLongAsThePictu
     }
 }
 
+TEST_F(JobsConvert, EachStreamIsTakenAsItIsOnlyWhenEveryPlayerPlaysIt)
+{
+    // MPEG-2 program streams as cameras, capture cards and rips make them: only what a DVD
+    // carries is copied; the rest is converted, the video and the audio each on its own.
+    struct Case {
+        const char* name;
+        const char* standard;
+        std::string args;
+        const char* use;
+        const char* audio;  // the disc's audio codec
+    };
+    const std::string pal = "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 -t 2 "
+                            "-target pal-dvd -aspect 4:3 ";
+    const std::string ntsc = "-f lavfi -i testsrc=size=720x480:rate=30000/1001 -f lavfi -i sine=sample_rate=48000 "
+                             "-t 2 -target ntsc-dvd -aspect 4:3 ";
+    const Case cases[] = {
+        {"ready.vob", "PAL", pal, "as is", "ac3"},
+        {"mp2-pal.vob", "PAL", pal + "-c:a mp2 -b:a 224k", "as is", "mp2"},
+        {"fast.mpg", "PAL", pal + "-b:v 14M -maxrate:v 14M -bufsize:v 4M -muxrate 20000000", "converted", "ac3"},
+        {"camcorder.mpg", "PAL", pal + "-f vob", "remuxed", "ac3"},
+        {"svcd.mpg", "PAL", pal + "-f svcd", "remuxed", "ac3"},
+        {"rip-640.vob", "PAL", pal + "-c:a ac3 -b:a 640k -ac 6", "audio converted", "ac3"},
+        {"dts.vob", "PAL", pal + "-c:a dca -strict -2 -b:a 768k", "audio converted", "ac3"},
+        {"mp2-ntsc.vob", "NTSC", ntsc + "-c:a mp2 -b:a 224k", "audio converted", "ac3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record_.TitleCount = 0;
+        CopyField(record_.TvStandard, c.standard);
+        ui_.Clear();
+        ASSERT_TRUE(Add(Clip(c.name, c.args)));
+        const TvStandard standard = ParseTvStandard(c.standard);
+        EXPECT_STREQ(TitleUseText(TitleSetUse(record_, 0, standard)), c.use);
+        Create();
+        ASSERT_EQ(ui_.LastText(0), "Done.");
+        for (const std::string& log : ui_.Logs())
+            EXPECT_EQ(log.find("underflow"), std::string::npos) << log;
+        const std::string vob = Target() + "/VIDEO_TS/VTS_01_1.VOB";
+        const std::string video = ProbeVob(vob, "v:0");
+        EXPECT_EQ(Value(video, "codec_name"), "mpeg2video");
+        EXPECT_EQ(Value(video, "width"), "720");
+        EXPECT_LE(
+            std::abs(std::atoi(Value(video, "nb_read_frames").c_str()) - (standard == TvStandard::kPal ? 50 : 60)), 2);
+        EXPECT_EQ(Value(ProbeVob(vob, "a:0"), "codec_name"), c.audio);
+    }
+
+    // A stream whose navigation packs are placeholders still goes to the repair tool, which
+    // also follows its title file sequence.
+    if (std::string(VOBFIXTURE_PATH).empty())
+        return;
+    record_.TitleCount = 0;
+    CopyField(record_.TvStandard, "PAL");
+    const std::string damaged = scratch_ / "VTS_01_1.VOB";
+    ASSERT_TRUE(Shell(std::string(VOBFIXTURE_PATH) + " -f mixed -s 40 '" + (scratch_ / "ready.vob") + "' '" + damaged +
+                      "' > /dev/null"));
+    ASSERT_TRUE(Add(damaged));
+    EXPECT_TRUE(record_.TitleInfo[0].navigationPacks);
+    EXPECT_STREQ(TitleUseText(TitleSetUse(record_, 0, TvStandard::kPal)), "as is");
+}
+
 TEST_F(JobsConvert, ATextFileAndATruncatedClipAreRefusedWithTheProbersReason)
 {
     const std::string text = scratch_ / "notes.txt";

@@ -17,8 +17,12 @@ std::string Format(const std::string& name, const std::string& duration)
 {
     return "[FORMAT]\nformat_name=" + name + "\nduration=" + duration + "\n[/FORMAT]\n";
 }
+// What a player's decoder takes: a declared peak of 9.8 Mb/s at most into 224 KiB.
+const std::string kDvdBuffer = "[SIDE_DATA]\nmax_bitrate=9000000\nbuffer_size=1835008\n[/SIDE_DATA]\n";
 const std::string kPalVideo = "codec_name=mpeg2video\ncodec_type=video\nwidth=720\nheight=576\n"
-                              "r_frame_rate=25/1\ndisplay_aspect_ratio=16:9\nfield_order=tt\n";
+                              "r_frame_rate=25/1\ndisplay_aspect_ratio=16:9\nfield_order=tt\n" +
+    kDvdBuffer;
+const std::string kNavigation = "codec_name=dvd_nav_packet\ncodec_type=data\n";
 const std::string kAc3 = "codec_name=ac3\ncodec_type=audio\nsample_rate=48000\nbit_rate=448000\n";
 
 TEST(ConvertProbe, TheAnswerSaysWhatTheTitleSetIs)
@@ -39,12 +43,35 @@ TEST(ConvertProbe, TheAnswerSaysWhatTheTitleSetIs)
         {"the same video in a transport stream is converted", Stream(kPalVideo) + Format("mpegts", "2"), true,
          TvStandard::kUnknown, 16, 9, 0, false, false, 2000},
         {"NTSC with MPEG audio",
-         Stream("codec_name=mpeg2video\ncodec_type=video\nwidth=720\nheight=480\nr_frame_rate=30000/1001\n") +
+         Stream("codec_name=mpeg2video\ncodec_type=video\nwidth=720\nheight=480\nr_frame_rate=30000/1001\n"
+                "display_aspect_ratio=4:3\n" +
+                kDvdBuffer) +
              Stream("codec_name=mp2\ncodec_type=audio\nsample_rate=48000\n") + Format("mpeg", "1"),
-         true, TvStandard::kNtsc, 3, 2, 0, true, false, 1000},
-        {"PAL size with audio at 44.1 kHz is converted",
+         true, TvStandard::kNtsc, 4, 3, 0, true, false, 1000},
+        {"PAL with audio at 44.1 kHz keeps its DVD video",
          Stream(kPalVideo) + Stream("codec_name=ac3\ncodec_type=audio\nsample_rate=44100\n") + Format("mpeg", "1"),
-         true, TvStandard::kUnknown, 16, 9, 0, true, false, 1000},
+         true, TvStandard::kPal, 16, 9, 0, true, false, 1000},
+        {"MPEG-2 above the DVD's peak rate is converted",
+         Stream("codec_name=mpeg2video\ncodec_type=video\nwidth=720\nheight=576\nr_frame_rate=25/1\n"
+                "display_aspect_ratio=4:3\n[SIDE_DATA]\nmax_bitrate=14000000\nbuffer_size=1835008\n[/SIDE_DATA]\n") +
+             Format("mpeg", "1"),
+         true, TvStandard::kUnknown, 4, 3, 0, false, false, 1000},
+        {"MPEG-2 with a larger buffer is converted",
+         Stream("codec_name=mpeg2video\ncodec_type=video\nwidth=720\nheight=576\nr_frame_rate=25/1\n"
+                "display_aspect_ratio=4:3\n[SIDE_DATA]\nmax_bitrate=9800000\nbuffer_size=4194304\n[/SIDE_DATA]\n") +
+             Format("mpeg", "1"),
+         true, TvStandard::kUnknown, 4, 3, 0, false, false, 1000},
+        {"MPEG-2 that declares no rate is converted",
+         Stream("codec_name=mpeg2video\ncodec_type=video\nwidth=720\nheight=576\nr_frame_rate=25/1\n"
+                "display_aspect_ratio=4:3\n") +
+             Format("mpeg", "1"),
+         true, TvStandard::kUnknown, 4, 3, 0, false, false, 1000},
+        {"MPEG-2 of a DVD size in an aspect no DVD has is converted",
+         Stream("codec_name=mpeg2video\ncodec_type=video\nwidth=720\nheight=576\nr_frame_rate=25/1\n"
+                "display_aspect_ratio=221:100\n" +
+                kDvdBuffer) +
+             Format("mpeg", "1"),
+         true, TvStandard::kUnknown, 221, 100, 0, false, false, 1000},
         {"a phone clip turned on its side, aspect from its square pixels",
          Stream("codec_name=h264\ncodec_type=video\nwidth=1920\nheight=1080\nr_frame_rate=30/1\n"
                 "sample_aspect_ratio=1:1\ndisplay_aspect_ratio=N/A\n[SIDE_DATA]\nrotation=-90\n[/SIDE_DATA]\n") +

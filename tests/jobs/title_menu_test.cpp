@@ -164,7 +164,10 @@ protected:
             TitleMedia& media = record_.TitleInfo[i];
             media.probed = true;
             media.dvdStandard = TvStandard::kPal;
+            media.navigationPacks = true;
             media.hasAudio = true;
+            media.audio = AudioKind::kAc3;
+            media.audioIsAc3 = true;
             media.width = 720;
             media.height = 576;
             media.rateNum = 25;

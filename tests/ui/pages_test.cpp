@@ -427,7 +427,7 @@ TEST_F(UiTest, AddProbesEachFileAndTheListShowsItsLengthAndWhetherItIsConverted)
                            "-pix_fmt yuv420p -y '" +
                            dir +
                            "/phone.mp4' && ffmpeg -loglevel error -f lavfi -i testsrc=size=720x480:rate=30000/1001 "
-                           "-t 1 -target ntsc-dvd -y '" +
+                           "-t 1 -target ntsc-dvd -aspect 4:3 -y '" +
                            dir + "/ready01.mpg'")
                               .c_str()),
               0);

@@ -28,6 +28,11 @@ PictureShape ShapeFor(const TitleMedia& media, TvStandard standard);
 ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedia& media, TvStandard standard,
                            const VideoRate& rate, int pass, const char* passLog);
 
+// ffmpeg's arguments for a DVD-ready title set that is not authored as it is: its video copied
+// into a DVD multiplex on standard output, its audio copied too or, with `convertAudio`,
+// converted to stereo AC-3.
+ArgVector RemuxArguments(const char* ffmpeg, const char* path, const TitleMedia& media, bool convertAudio);
+
 // ffmpeg's "-progress" lines ("out_time_us=1520000", "progress=continue", ...). Line is true for
 // such a line, and moves the first row: `first` to `last` percent over the title set's length,
 // with the time left.

@@ -28,8 +28,20 @@ TvStandard LocaleTvStandard();
 // locale's.
 TvStandard ProjectTvStandard(const ProjectRecord& record);
 
-// Whether title set `index` is converted: probed and not DVD-ready for `standard`.
+// How a title set reaches the authoring tool on a disc of `standard`.
+enum class TitleUse : std::uint8_t {
+    kAsIs,            // through the repair tool: not probed, or DVD-ready with navigation packs
+    kRemuxed,         // DVD-ready streams without navigation packs, copied into a DVD multiplex
+    kAudioConverted,  // DVD-ready video, copied, beside audio converted to AC-3
+    kConverted,       // the video converted (and the audio too, unless it is AC-3 to copy)
+};
+TitleUse TitleSetUse(const ProjectRecord& record, std::uint32_t index, TvStandard standard);
+// "as is", "remuxed", "audio converted", "converted".
+const char* TitleUseText(TitleUse use);
+// Whether title set `index`'s video is converted: probed and not DVD-ready for `standard`.
 bool ConvertsTitleSet(const ProjectRecord& record, std::uint32_t index, TvStandard standard);
+// Whether `audio` goes onto a disc of `standard` as it is: AC-3, LPCM, MPEG audio on PAL only.
+bool CopiesAudio(AudioKind audio, TvStandard standard);
 
 // The video bitrate of a converted title set and the peak it may reach.
 struct VideoRate {

@@ -8,14 +8,20 @@ enum class TvStandard : std::uint8_t { kUnknown = 0, kPal, kNtsc };
 
 enum class FieldOrder : std::uint8_t { kProgressive = 0, kTopFirst, kBottomFirst };
 
+// The first audio stream as the disc sees it: AC-3 at 48 kHz and at most 448 kb/s, DVD LPCM and
+// MPEG audio at 48 kHz can be copied (MPEG audio on PAL discs only); anything else is converted.
+enum class AudioKind : std::uint8_t { kNone = 0, kAc3, kLpcm, kMp2, kOther };
+
 struct TitleMedia {
     bool probed;
-    // An MPEG-2 program stream whose video has a DVD size and rate of `dvdStandard` and whose
-    // audio (if any) is DVD audio: it can be authored without converting.
+    // An MPEG-2 program stream whose video has a DVD size, rate and aspect of `dvdStandard` and
+    // declares a bitrate and buffer within the DVD's limits: its video is authored as it is.
     TvStandard dvdStandard;
     FieldOrder fieldOrder;
     bool hasAudio;
-    bool audioIsAc3;         // AC-3 at 48 kHz, copied as it is
+    bool audioIsAc3;         // AC-3 that can be copied (audio == kAc3)
+    AudioKind audio;         // kNone without audio
+    bool navigationPacks;    // the program stream already has navigation packs (or their placeholders)
     std::uint16_t rotation;  // 0, 90, 180 or 270 degrees, clockwise, as players turn the picture
     std::uint32_t width;     // coded size
     std::uint32_t height;
