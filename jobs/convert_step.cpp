@@ -55,6 +55,17 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
 {
     const PictureShape shape = ShapeFor(media, standard);
     const bool ntsc = standard == TvStandard::kNtsc;
+    const FilmTransfer film = FilmTransferFor(media, standard);
+    const double seconds = static_cast<double>(DiscDurationMs(media, standard)) / 1000.0;
+    // Film played faster (PAL) or 24 frames slowed to 23.976 (NTSC): the sound follows, its
+    // pitch kept.
+    double tempo = 1.0;
+    if (film == FilmTransfer::kSpeedUp)
+        tempo = 25.0 * media.rateDen / media.rateNum;
+    else if (film == FilmTransfer::kPulldown && media.rateNum != 24000)
+        tempo = 1000.0 / 1001.0;
+    const bool retimed = tempo != 1.0;
+    const bool pulldown = film == FilmTransfer::kPulldown;
     ArgVector args(ffmpeg);
     args.Add("-nostdin").Add("-hide_banner").Add("-nostats").Add("-loglevel").Add("error");
     args.Add("-progress").Add("pipe:2");
@@ -66,7 +77,7 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
     const bool silence = !media.hasAudio;
     if (silence) {
         // Players expect an audio track: silence as long as the video.
-        args.Add("-f").Add("lavfi").Add("-t").Addf("%.3f", static_cast<double>(media.durationMs) / 1000.0);
+        args.Add("-f").Add("lavfi").Add("-t").Addf("%.3f", seconds);
         args.Add("-i").Add("anullsrc=r=48000:cl=stereo");
     }
     args.Add("-map").Add("0:v:0");
@@ -80,6 +91,15 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
     std::string filters;
     if (shape.deinterlace)
         filters += "yadif=0:-1:0,";
+    if (film != FilmTransfer::kNone) {
+        // Every frame at its place in the disc's film rate (25, or 24000/1001 before the
+        // pulldown), counted from the first: the millisecond times of many containers would
+        // otherwise make the rate filter drop one frame and show the next twice.
+        const std::uint64_t frameNum = pulldown ? 1001 : 1, frameDen = pulldown ? 24000 : 25;
+        filters += "setpts=STARTPTS*" + std::to_string(frameNum * media.rateNum) + "/" +
+            std::to_string(frameDen * media.rateDen) + "+N*" + std::to_string(frameNum) + "/(" +
+            std::to_string(frameDen) + "*TB),";
+    }
     filters += "scale=" + std::to_string(shape.width) + ":" + std::to_string(shape.height);
     if (shape.interlaced)
         filters += ":interl=1";
@@ -88,26 +108,33 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
             ":(ow-iw)/2:(oh-ih)/2:black";
     if (shape.interlaced)
         filters += shape.topFirst ? ",setfield=tff" : ",setfield=bff";
+    // Each four film frames become ten fields, top field first: no frame is shown twice.
+    if (pulldown)
+        filters += ",telecine=first_field=top:pattern=23";
     // The rate in the filter, not only on the output: the analysing pass's null output takes
-    // frames as they come.
-    filters += ntsc ? ",fps=30000/1001" : ",fps=25";
+    // frames as they come. The pulldown gives the NTSC rate itself, and a rate filter after it
+    // would round its times into repeated frames.
+    if (!pulldown)
+        filters += ntsc ? ",fps=30000/1001" : ",fps=25";
     filters += shape.wide ? ",setdar=16/9" : ",setdar=4/3";
     args.Add("-vf").Add(filters);
     args.Add("-aspect").Add(shape.wide ? "16:9" : "4:3");
-    if (shape.interlaced)
-        args.Add("-flags").Add("+ilme+ildct").Add("-top").Add(shape.topFirst ? "1" : "0");
+    if (shape.interlaced || pulldown)
+        args.Add("-flags").Add("+ilme+ildct").Add("-top").Add(shape.topFirst || pulldown ? "1" : "0");
     // The same keys as -target sets, which a plain "-maxrate" would not replace.
     args.Add("-b:v").Addf("%uk", rate.kbps).Add("-maxrate:v").Addf("%uk", rate.peakKbps);
 
     if (pass == 1 || pass == 2)
         args.Add("-pass").Addf("%d", pass).Add("-passlogfile").AddQuoted(passLog);
-    if (media.hasAudio && media.audioIsAc3) {
+    if (media.hasAudio && media.audioIsAc3 && !retimed) {
         args.Add("-c:a").Add("copy");
     } else {
         // Silence after the sound up to the title's length: a track that ends early leaves the
         // player's last frames without audio.
-        if (!silence)
-            args.Add("-af").Addf("apad=whole_dur=%.3f", static_cast<double>(media.durationMs) / 1000.0);
+        if (!silence && retimed)
+            args.Add("-af").Addf("atempo=%.6f,apad=whole_dur=%.3f", tempo, seconds);
+        else if (!silence)
+            args.Add("-af").Addf("apad=whole_dur=%.3f", seconds);
         args.Add("-c:a").Add("ac3").Add("-b:a").Addf("%uk", kAudioKbps).Add("-ar").Add("48000").Add("-ac").Add("2");
     }
     if (pass == 1)

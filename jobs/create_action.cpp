@@ -164,15 +164,19 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
         const TitleUse use = TitleSetUse(record, i, plan.standard);
         const bool convert = use == TitleUse::kConverted;
         const bool viaFfmpeg = use != TitleUse::kAsIs;
-        ConversionProgress progress(engine, media.durationMs, vts + 1);
+        ConversionProgress progress(engine, DiscDurationMs(media, plan.standard), vts + 1);
         ArgVector source(record.Prepare);
         ScratchFolder passFolder("burndeck-pass");
         if (convert) {
             const VideoRate rate = TitleVideoRate(record, i, plan);
             const PictureShape shape = ShapeFor(media, plan.standard);
-            engine.LogLine("DECK: Converting %s to %s %s at %u kb/s%s", record.TitlePath[i],
+            const FilmTransfer film = FilmTransferFor(media, plan.standard);
+            engine.LogLine("DECK: Converting %s to %s %s at %u kb/s%s%s", record.TitlePath[i],
                            TvStandardName(plan.standard), shape.wide ? "16:9" : "4:3", rate.kbps,
-                           rate.twoPass ? " in two passes" : "");
+                           rate.twoPass ? " in two passes" : "",
+                           film == FilmTransfer::kSpeedUp        ? ", film played at 25 frames a second"
+                               : film == FilmTransfer::kPulldown ? ", film with 3:2 pulldown"
+                                                                 : "");
             int pass = 0;
             if (rate.twoPass && passFolder.Ok()) {
                 progress.SetPass(0, 49);

@@ -90,6 +90,29 @@ TvStandard ProjectTvStandard(const ProjectRecord& record)
     return LocaleTvStandard();
 }
 
+FilmTransfer FilmTransferFor(const TitleMedia& media, TvStandard standard)
+{
+    const bool film = media.fieldOrder == FieldOrder::kProgressive &&
+        ((media.rateNum == 24000 && media.rateDen == 1001) ||
+         (media.rateDen != 0 && media.rateNum == 24 * media.rateDen));
+    if (!film || media.dvdStandard == standard)
+        return FilmTransfer::kNone;
+    return standard == TvStandard::kNtsc ? FilmTransfer::kPulldown : FilmTransfer::kSpeedUp;
+}
+
+std::uint64_t DiscDurationMs(const TitleMedia& media, TvStandard standard)
+{
+    const double ms = static_cast<double>(media.durationMs);
+    switch (FilmTransferFor(media, standard)) {
+    case FilmTransfer::kSpeedUp: return static_cast<std::uint64_t>(ms * media.rateNum / (25.0 * media.rateDen) + 0.5);
+    case FilmTransfer::kPulldown:
+        // 24 frames become 23.976; 23.976 keeps its length.
+        return media.rateNum == 24000 ? media.durationMs : static_cast<std::uint64_t>(ms * 1001.0 / 1000.0 + 0.5);
+    case FilmTransfer::kNone: break;
+    }
+    return media.durationMs;
+}
+
 bool CopiesAudio(AudioKind audio, TvStandard standard)
 {
     switch (audio) {
@@ -143,7 +166,7 @@ DiscPlan PlanDisc(const ProjectRecord& record)
             asIsBytes += record.TitleSizeMB[i] * kMiB;
             continue;
         }
-        double t = static_cast<double>(media.durationMs) / 1000.0;
+        double t = static_cast<double>(DiscDurationMs(media, plan.standard)) / 1000.0;
         plan.converted += 1;
         seconds += t;
         audioBytes += ConvertedBytes(t, 0, AudioKbps(media));
@@ -173,7 +196,7 @@ DiscPlan PlanDisc(const ProjectRecord& record)
             continue;
         const TitleMedia& media = record.TitleInfo[i];
         VideoRate video = TitleVideoRate(record, i, plan);
-        planned += ConvertedBytes(static_cast<double>(media.durationMs) / 1000.0,
+        planned += ConvertedBytes(static_cast<double>(DiscDurationMs(media, plan.standard)) / 1000.0,
                                   plan.fits ? video.kbps : kMinVideoKbps, AudioKbps(media));
     }
     plan.plannedMiB = static_cast<std::uint32_t>(std::min((planned + kMiB - 1) / kMiB, 4294967295.0));

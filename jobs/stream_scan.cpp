@@ -14,7 +14,10 @@ constexpr std::size_t kPack = 2048;
 constexpr std::size_t kScanBytes = 8u << 20;
 constexpr std::size_t kReadBytes = 256 * kPack;
 
-bool StartCode(const unsigned char* p, unsigned char code) { return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code; }
+bool StartCode(const unsigned char* p, unsigned char code)
+{
+    return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code;
+}
 
 bool IsNavigationSector(const unsigned char* sector)
 {

@@ -281,6 +281,72 @@ TEST_F(JobsConvert, EachStreamIsTakenAsItIsOnlyWhenEveryPlayerPlaysIt)
     EXPECT_STREQ(TitleUseText(TitleSetUse(record_, 0, TvStandard::kPal)), "as is");
 }
 
+// Frames of a VOB's video, and what is left of them once frames that repeat the one before are
+// dropped.
+std::pair<int, int> FramesAndDistinctFrames(const std::string& vob)
+{
+    const std::string out = vob + ".frames";
+    Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" + vob +
+          "' > '" + out + "' && ffprobe -v error -f lavfi -i \"movie='" + vob +
+          "',mpdecimate\" -count_frames -show_entries stream=nb_read_frames -of csv=p=0 >> '" + out + "'");
+    std::ifstream in(out);
+    // "71," and an empty line when the stream has side data.
+    std::vector<int> counts;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            counts.push_back(std::atoi(line.c_str()));
+    return counts.size() == 2 ? std::pair<int, int>(counts[0], counts[1]) : std::pair<int, int>(0, -1);
+}
+
+TEST_F(JobsConvert, FilmIsNeitherJudderedNorStretched)
+{
+    // A ramp that moves all over a 16:9 picture (no bars) in every frame: a frame shown twice is a
+    // repeat.
+    struct Case {
+        const char* name;
+        const char* standard;
+        const char* rate;
+        double seconds;  // the title's length on the disc
+        const char* transfer;
+    };
+    const Case cases[] = {
+        {"film-23976-pal.mkv", "PAL", "24000/1001", 3.0 * 24000 / 1001 / 25, "film played at 25 frames a second"},
+        {"film-24-pal.mkv", "PAL", "24", 3.0 * 24 / 25, "film played at 25 frames a second"},
+        {"film-23976-ntsc.mkv", "NTSC", "24000/1001", 3.0, "film with 3:2 pulldown"},
+        {"film-24-ntsc.mkv", "NTSC", "24", 3.0 * 1001 / 1000, "film with 3:2 pulldown"},
+        {"video-30-pal.mp4", "PAL", "30", 3.0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record_.TitleCount = 0;
+        CopyField(record_.TvStandard, c.standard);
+        ui_.Clear();
+        ASSERT_TRUE(Add(Clip(c.name,
+                             std::string("-f lavfi -i color=size=1024x576:rate=") + c.rate +
+                                 " -f lavfi -i sine=sample_rate=48000 -t 3 -vf "
+                                 "geq=lum='mod(X+N*24\\,256)':cb=128:cr=128 -pix_fmt yuv420p "
+                                 "-c:v libx264 -c:a aac")));
+        Create();
+        ASSERT_EQ(ui_.LastText(0), "Done.");
+        bool said = false;
+        for (const std::string& log : ui_.Logs())
+            said = said || (c.transfer != nullptr && log.find(c.transfer) != std::string::npos);
+        EXPECT_EQ(said, c.transfer != nullptr);
+        const std::string vob = Target() + "/VIDEO_TS/VTS_01_1.VOB";
+        const double frame = std::string(c.standard) == "PAL" ? 0.04 : 1001.0 / 30000;
+        const auto [frames, distinct] = FramesAndDistinctFrames(vob);
+        EXPECT_NEAR(frames * frame, c.seconds, 2 * frame);
+        if (c.transfer != nullptr) {
+            EXPECT_GE(distinct, frames - 1) << "frames shown twice";
+        }
+        // The pulldown's fields come top first, as NTSC players show them.
+        if (std::string(c.standard) == "NTSC") {
+            EXPECT_EQ(Value(ProbeVob(vob, "v:0"), "field_order"), "tt");
+        }
+        EXPECT_NEAR(StreamEnd(vob, "a:0"), StreamEnd(vob, "v:0"), frame);
+    }
+}
+
 TEST_F(JobsConvert, ATextFileAndATruncatedClipAreRefusedWithTheProbersReason)
 {
     const std::string text = scratch_ / "notes.txt";

@@ -28,6 +28,14 @@ TvStandard LocaleTvStandard();
 // locale's.
 TvStandard ProjectTvStandard(const ProjectRecord& record);
 
+// How converted film (24 or 23.976 progressive frames a second) meets the disc's rate: PAL
+// plays it faster at 25 frames, as film transfers do; NTSC repeats fields in the 3:2 cadence
+// (24 frames are slowed to 23.976 first).
+enum class FilmTransfer : std::uint8_t { kNone, kSpeedUp, kPulldown };
+FilmTransfer FilmTransferFor(const TitleMedia& media, TvStandard standard);
+// The title's length on the disc: film sped up or slowed for its transfer lasts less or more.
+std::uint64_t DiscDurationMs(const TitleMedia& media, TvStandard standard);
+
 // How a title set reaches the authoring tool on a disc of `standard`.
 enum class TitleUse : std::uint8_t {
     kAsIs,            // through the repair tool: not probed, or DVD-ready with navigation packs
