@@ -8,7 +8,7 @@ const SettingsDefaults kSettingsDefaults = {
     0,       16,        ".",         "",        kSingleLayerMiB,     "ffmpeg",          "ffprobe", 1,  1,
 };
 
-void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t anchor)
+void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t anchor, const char* defaultWorkPath)
 {
     // Without a settings folder no file is opened: every query of the closed profile gives its
     // default, so the record gets the defaults, with an empty work path.
@@ -20,7 +20,8 @@ void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t ancho
         programDir = "";
     const SettingsDefaults& d = kSettingsDefaults;
     const char* app = kSettingsApp;
-    profile.QueryString(app, "WorkPath", programDir, sizeof r.WorkPath, r.WorkPath);
+    const char* workPath = defaultWorkPath != nullptr && haveFolder ? defaultWorkPath : programDir;
+    profile.QueryString(app, "WorkPath", workPath, sizeof r.WorkPath, r.WorkPath);
     profile.QueryString(app, "FolderName", d.FolderName, sizeof r.FolderName, r.FolderName);
     profile.QueryString(app, "Prepare", d.Prepare, sizeof r.Prepare, r.Prepare);
     profile.QueryString(app, "Author", d.Author, sizeof r.Author, r.Author);

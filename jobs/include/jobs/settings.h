@@ -10,8 +10,10 @@ constexpr char kSettingsApp[] = "General";
 
 // Reads the keys into their fields, with the defaults for missing keys. When the file cannot
 // be opened nothing is read and the record keeps what it holds. An empty `programDir` (no
-// folder for the settings) gives the defaults, with an empty work path.
-void LoadSettings(ProjectRecord& record, const char* programDir, std::uintptr_t anchor = 0);
+// folder for the settings) gives the defaults, with an empty work path. A missing WorkPath is
+// `defaultWorkPath` when given, else `programDir`.
+void LoadSettings(ProjectRecord& record, const char* programDir, std::uintptr_t anchor = 0,
+                  const char* defaultWorkPath = nullptr);
 // Writes the keys back in one replace of the file, all or none of them; nothing is written
 // when the file cannot be opened or `programDir` is empty.
 void SaveSettings(const ProjectRecord& record, const char* programDir, std::uintptr_t anchor = 0);

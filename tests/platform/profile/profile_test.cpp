@@ -503,4 +503,116 @@ TEST(ProfileProgramDir, TheDataHomeIsMadeWithItsParentsOrItsProblemIsNamed)
     }
 }
 
+TEST(ProfileProgramDir, SystemFoldersAreUsrAndOptAndWhatLiesBelowThem)
+{
+    struct Case {
+        const char* folder;
+        bool system;
+    } cases[] = {
+        {"/usr/bin", true},
+        {"/usr/local/bin", true},
+        {"/opt/burndeck/bin", true},
+        {"/usr", true},
+        {"/opt", true},
+        {"/usrx/bin", false},
+        {"/optical/bin", false},
+        {"/home/u/opt/bin", false},
+        {"/tmp/usr/bin", false},
+        {"/", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSystemFolder(c.folder), c.system) << c.folder;
+}
+
+// Where a copy of the probe keeps its settings, by the folder it lies in: only a folder of the
+// user's own that is no installed tree's bin is a portable copy's (or a build tree's).
+TEST(ProfileProgramDir, AnInstalledCopyKeepsItsSettingsInTheDataHome)
+{
+    testsupport::TempDir scratch("profile-installed");
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::string beside;  // a folder made beside `folder`, or empty
+        bool otherOwner;     // the folder belongs to another user (root only can arrange that)
+        bool portable;
+    } cases[] = {
+        {"a portable copy", scratch / "portable", "", false, true},
+        {"a build tree's bin", scratch / "build/bin", "", false, true},
+        {"an unpacked package", scratch / "root/usr/bin", scratch / "root/usr/share/burndeck", false, false},
+        {"another user's folder", scratch / "theirs", "", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherOwner && geteuid() != 0)
+            continue;  // only root can hand a folder to another user
+        ASSERT_TRUE(testsupport::MakeDirs(c.folder));
+        if (!c.beside.empty()) {
+            ASSERT_TRUE(testsupport::MakeDirs(c.beside));
+        }
+        const std::string probe = c.folder + "/probe";
+        std::filesystem::copy_file(PROGRAM_DIR_PROBE, probe);
+        if (c.otherOwner) {
+            ASSERT_EQ(chown(c.folder.c_str(), 65534, 65534), 0);
+        }
+        int status = -1;
+        std::string dir = RunProbe(probe, scratch / "data", scratch / "dir.txt", status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(dir, c.portable ? c.folder : scratch / "data/burndeck");
+    }
+}
+
+// The default work path: the program directory for a portable copy; for an installed one the
+// videos folder that user-dirs.dirs names, else ~/Videos, with BurnDeck below it.
+TEST(ProfileProgramDir, AnInstalledCopyWorksInTheUsersVideosFolder)
+{
+    testsupport::TempDir scratch("profile-videos");
+    const std::string home = scratch / "home";
+    const char* savedHome = std::getenv("HOME");
+    const std::string keptHome = savedHome ? savedHome : "";
+    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string keptConfig = savedConfig ? savedConfig : "";
+    setenv("HOME", home.c_str(), 1);
+    struct Case {
+        const char* what;
+        const char* configHome;  // XDG_CONFIG_HOME below the scratch folder, or nullptr
+        const char* file;        // user-dirs.dirs there, or nullptr for none
+        std::string workPath;
+    } cases[] = {
+        {"no user-dirs.dirs", nullptr, nullptr, home + "/Videos/BurnDeck"},
+        {"below the home", nullptr, "# made by hand\nXDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n",
+         home + "/Filme/BurnDeck"},
+        {"an absolute folder", "config", "XDG_VIDEOS_DIR=\"/srv/videos/\"\n", "/srv/videos/BurnDeck"},
+        {"no videos line", "config", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", home + "/Videos/BurnDeck"},
+        {"a value that is no folder", nullptr, "XDG_VIDEOS_DIR=\"Videos\"\n", home + "/Videos/BurnDeck"},
+        {"the home itself", nullptr, "XDG_VIDEOS_DIR=\"$HOME\"\n", home + "/BurnDeck"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(home);
+        std::filesystem::remove_all(scratch / "config");
+        const std::string config = c.configHome ? scratch / c.configHome : home + "/.config";
+        if (c.configHome)
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        if (c.file) {
+            ASSERT_TRUE(testsupport::MakeDirs(config));
+            ASSERT_TRUE(testsupport::WriteFile(config + "/user-dirs.dirs", c.file));
+        }
+        char out[256];
+        ASSERT_TRUE(DefaultWorkPath("/p/portable", true, out, sizeof out));
+        EXPECT_EQ(std::string(out), c.workPath);
+    }
+    char out[256];
+    ASSERT_TRUE(DefaultWorkPath("/p/portable", false, out, sizeof out));
+    EXPECT_STREQ(out, "/p/portable");
+    EXPECT_FALSE(DefaultWorkPath("/p/portable", true, out, 8));
+    if (savedHome)
+        setenv("HOME", keptHome.c_str(), 1);
+    if (savedConfig)
+        setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
 }  // namespace
