@@ -100,6 +100,23 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
             options.overrides.push_back(std::move(item));
             continue;
         }
+        // -o DIR and -n NAME: short for --set WorkPath=DIR and --set FolderName=NAME.
+        const char* shortKey = std::strcmp(arg, "-o") == 0 ? "WorkPath"
+            : std::strcmp(arg, "-n") == 0                  ? "FolderName"
+                                                           : nullptr;
+        if (shortKey != nullptr) {
+            if (i + 1 >= argc) {
+                if (error.empty())
+                    error = std::string(arg) + " needs a value";
+                continue;
+            }
+            SettingOverride item{shortKey, argv[++i]};
+            std::string check;
+            if (!SetSetting(nullptr, item.key, item.value, check) && error.empty())
+                error = std::string(arg) + ": " + check;
+            options.overrides.push_back(std::move(item));
+            continue;
+        }
         if (error.empty())
             error = missing ? std::string(arg) + " needs a value" : std::string("unknown option ") + arg;
     }
@@ -146,7 +163,8 @@ bool IsFileArgument(const std::string& path, const char* what, std::string& erro
     return true;
 }
 
-const char kCliUsage[] = "Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... ACTION [TITLE-FILE...]\n"
+const char kCliUsage[] = "Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... [-o DIR] [-n NAME] ACTION\n"
+                         "                    [TITLE-FILE...]\n"
                          "\n"
                          "Runs one BurnDeck action without a window.\n"
                          "\n"
@@ -166,6 +184,8 @@ const char kCliUsage[] = "Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE
                          "Options:\n"
                          "  --settings FILE   read the settings from FILE instead of BURNDECK.INI\n"
                          "  --set KEY=VALUE   use VALUE for one settings key in this run only; numbers are decimal\n"
+                         "  -o DIR            make the project below DIR (--set WorkPath=DIR)\n"
+                         "  -n NAME           name the project NAME (--set FolderName=NAME)\n"
                          "  -h, --help        show this text\n"
                          "\n"
                          "Settings keys: WorkPath, FolderName (the project name), Prepare, Author, Image, Record,\n"
@@ -174,7 +194,11 @@ const char kCliUsage[] = "Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE
                          "(1: two or more title sets start at a title menu, 0: at the first title).\n"
                          "Settings are never saved.\n"
                          "\n"
-                         "Log lines go to standard output and to BURNDECK.LOG in the work path; progress goes to\n"
-                         "standard error. Ctrl-C aborts the run.\n"
+                         "Without --settings the project is made in the current folder and named after the first\n"
+                         "TITLE-FILE: burndeck-cli create holiday.mp4 makes ./holiday/VIDEO_TS.\n"
+                         "\n"
+                         "Log lines go to standard output and to BURNDECK.LOG (in the work path, or beside the\n"
+                         "settings of an installed copy); progress goes to standard error. The last lines name\n"
+                         "what was made. Ctrl-C aborts the run.\n"
                          "\n"
                          "Exit status: 0 done, 1 failed, 2 usage or settings error, 130 aborted.\n";

@@ -3,6 +3,7 @@
 #include "cli/cli_args.h"
 #include "cli/console.h"
 #include "cli/console_reporter.h"
+#include "cli/project_place.h"
 #include "cli/run_control.h"
 #include "cli/settings_keys.h"
 #include "devices/aspi_linux.h"
@@ -38,17 +39,32 @@ int UsageError(const std::string& text)
     return kExitUsage;
 }
 
-bool LoadRunSettings(const CliOptions& options, ProjectRecord& record, std::string& error)
+bool Overrides(const CliOptions& options, const char* key)
+{
+    for (const SettingOverride& item : options.overrides)
+        if (item.key == key)
+            return true;
+    return false;
+}
+
+// `logFolder` is the per-user data folder when the settings live there (an installed program),
+// else empty: the log goes to the work path.
+bool LoadRunSettings(const CliOptions& options, ProjectRecord& record, std::string& logFolder, std::string& error)
 {
     if (!options.settingsFile.empty())
         return LoadSettingsFile(record, options.settingsFile, error);
     char programDir[kPathSize] = {};
     char problem[512] = {};
-    // Without a settings folder the defaults hold, with no work path: --set WorkPath gives one.
-    if (!DetermineProgramDir(programDir, sizeof programDir, problem, sizeof problem))
+    bool perUser = false;
+    // Without a settings folder the defaults hold.
+    if (!DetermineProgramDir(programDir, sizeof programDir, problem, sizeof problem, &perUser))
         std::fprintf(stderr, "%s: %s\n", kCliName, problem);
+    else if (perUser)
+        logFolder = programDir;
     LoadSettings(record, programDir);
-    return true;
+    // Without a settings file named, the project is made where the command runs, named after
+    // its first title file; --set, -o and -n still choose otherwise.
+    return WorkInCurrentFolder(record, options.titleFiles, error) || Overrides(options, "WorkPath");
 }
 
 bool AddTitleFiles(const CliOptions& options, ProjectRecord& record, std::string& error)
@@ -113,7 +129,8 @@ int RunAction(const CliOptions& options)
     auto record = std::make_unique<ProjectRecord>();
     ResetProjectRecord(*record);
     std::string error;
-    if (!LoadRunSettings(options, *record, error))
+    std::string logFolder;
+    if (!LoadRunSettings(options, *record, logFolder, error))
         return Fail(kExitUsage, error);
     for (const SettingOverride& item : options.overrides)
         if (!SetSetting(record.get(), item.key, item.value, error))
@@ -128,8 +145,9 @@ int RunAction(const CliOptions& options)
 
     bool live = isatty(STDERR_FILENO) == 1;
     Console console(stdout, stderr, live, live && isatty(STDOUT_FILENO) == 1, TerminalWidth(STDERR_FILENO));
-    if (!console.OpenLogFile(record->WorkPath))
-        console.Message((std::string("cannot append to ") + record->WorkPath +
+    const char* logPlace = logFolder.empty() ? record->WorkPath : logFolder.c_str();
+    if (!console.OpenLogFile(logPlace))
+        console.Message((std::string("cannot append to ") + logPlace +
                          "/BURNDECK.LOG; the log goes to "
                          "standard output only")
                             .c_str());

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <regex>
 #include <spawn.h>
@@ -51,7 +52,10 @@ std::vector<std::string> Messages(const std::string& text)
 // file, or with no file on that pipe too.
 class CliProcess {
 public:
-    CliProcess(const std::vector<std::string>& args, const std::string& errFile)
+    // `program` is the copy of burndeck-cli to run, `folder` the folder it runs in (empty: the
+    // test's own).
+    CliProcess(const std::vector<std::string>& args, const std::string& errFile,
+               const std::string& program = BURNDECK_CLI_PATH, const std::string& folder = "")
     {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0)
@@ -64,14 +68,16 @@ public:
             posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
         else
             posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!folder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         std::vector<char*> argv;
-        std::string program = BURNDECK_CLI_PATH;
-        argv.push_back(program.data());
+        std::string path = program;
+        argv.push_back(path.data());
         std::vector<std::string> copies = args;
         for (std::string& a : copies)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(ends[1]);
@@ -326,7 +332,9 @@ TEST_F(CliRun, HelpGoesToStandardOutputAndUsageErrorsToStandardError)
 {
     CliProcess help({"--help"}, errFile_);
     EXPECT_EQ(help.Wait(), 0);
-    EXPECT_EQ(help.Output().rfind("Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... ACTION", 0), 0u);
+    EXPECT_EQ(
+        help.Output().rfind("Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... [-o DIR] [-n NAME] ACTION", 0),
+        0u);
     EXPECT_EQ(ReadFile(errFile_), "");
     CliProcess bad({"erase"}, errFile_);
     EXPECT_EQ(bad.Wait(), 2);
@@ -395,4 +403,118 @@ TEST_F(CliRun, CreateConvertsAVideoFileAndRefusesOneThatIsNone)
     EXPECT_NE(r.err.find("burndeck-cli: the title file " + title_ + " is not a video file that ffprobe can read: "),
               std::string::npos)
         << r.err;
+}
+
+// Without --settings the command line works where it runs: the project is made in the current
+// folder and named after the first title file unless -o, -n or --set say otherwise, and the
+// last log line names the folder made. The program is a copy of its own (a portable one), so
+// that its BURNDECK.INI is the test's.
+TEST_F(CliRun, WithoutSettingsTheProjectIsMadeInTheCurrentFolderAfterTheFirstTitleFile)
+{
+    const std::string program = scratch_ / "portable/burndeck-cli";
+    MakeDirs(scratch_ / "portable");
+    std::filesystem::copy_file(BURNDECK_CLI_PATH, program);
+    const std::string holiday = scratch_ / "in/holiday.mpg";
+    WriteFile(holiday, std::string(1 << 20, 'v'));
+    const std::vector<std::string> tools = {"--set", "Prepare=" + FakeToolPath("fake_repair"),
+                                            "--set", "Author=" + FakeToolPath("fake_author"),
+                                            "--set", "Probe=",
+                                            "--set", "DevAddr=0,1,0"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string project;  // below the folder the command runs in
+        bool relative;        // named as -o gave it
+    } cases[] = {
+        {"no choice", {}, "holiday", false},
+        {"-n", {"-n", "Trip"}, "Trip", false},
+        {"-o", {"-o", "discs"}, "discs/holiday", true},
+        {"-o and -n", {"-o", "discs", "-n", "Trip"}, "discs/Trip", true},
+        {"--set FolderName", {"--set", "FolderName=Set"}, "Set", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir here("cli-here");
+        fakes_.Script("fake_repair", "");
+        fakes_.Script("fake_author", "drain-stdin\n");
+        std::vector<std::string> args = tools;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"create", holiday});
+        CliProcess cli(args, errFile_, program, here.Path());
+        EXPECT_EQ(cli.Wait(), 0) << ReadFile(errFile_);
+        EXPECT_TRUE(std::filesystem::is_directory(here / c.project)) << cli.Output();
+        std::vector<std::string> messages = Messages(cli.Output());
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), "DECK: DVD folder ready: " + (c.relative ? c.project : here / c.project));
+    }
+    // What -o and -n need, and what --set refuses, they refuse alike.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"create", holiday, "-n"}, {"-n", std::string(40, 'n'), "create", holiday}}) {
+        CliProcess cli(args, errFile_, program, scratch_.Path());
+        EXPECT_EQ(cli.Wait(), 2);
+        EXPECT_NE(ReadFile(errFile_).find("burndeck-cli: -n"), std::string::npos) << ReadFile(errFile_);
+    }
+}
+
+// With the real tools, the folder made is a DVD folder: ./NAME/VIDEO_TS in the current folder.
+TEST_F(CliRun, WithoutSettingsTheRealToolsMakeNameSlashVideoTsInTheCurrentFolder)
+{
+    for (const char* tool : {"ffmpeg", "dvdauthor"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    unsetenv("VIDEO_FORMAT");
+    const std::string program = scratch_ / "portable/burndeck-cli";
+    MakeDirs(scratch_ / "portable");
+    std::filesystem::copy_file(BURNDECK_CLI_PATH, program);
+    std::filesystem::copy_file(VobmendPath(), scratch_ / "portable/vobmend");
+    const std::string clip = scratch_ / "in/holiday.mpg";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
+                           "sine=frequency=440:sample_rate=48000 -t 2 -target pal-dvd -y '" +
+                           clip + "'")
+                              .c_str()),
+              0);
+    TempDir here("cli-empty");
+    CliProcess cli({"--set", "DevAddr=0,1,0", "--set", "Probe=", "create-iso", clip}, errFile_, program, here.Path());
+    EXPECT_EQ(cli.Wait(), 0) << cli.Output() << ReadFile(errFile_);
+    EXPECT_GT(SizeOf(here / "holiday/VIDEO_TS/VIDEO_TS.IFO"), 0);
+    EXPECT_GT(SizeOf(here / "holiday/VIDEO_TS/VTS_01_1.VOB"), 0);
+    std::vector<std::string> messages = Messages(cli.Output());
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_TRUE(Has(messages, "DECK: DVD folder ready: " + (here / "holiday"))) << cli.Output();
+    EXPECT_EQ(messages.back().rfind("DECK: ISO image written to " + (here / "holiday.iso") + " (", 0), 0u)
+        << messages.back();
+}
+
+// A copy laid out as the package installs it (bin/ beside share/burndeck) is no portable one,
+// even in a folder of the user's own: its settings and log go to the per-user data folder, the
+// project to the current folder, and nothing beside the program.
+TEST_F(CliRun, AnInstalledCopyWritesNothingBesideItself)
+{
+    const std::string bin = scratch_ / "root/usr/bin";
+    MakeDirs(bin);
+    MakeDirs(scratch_ / "root/usr/share/burndeck");
+    std::filesystem::copy_file(BURNDECK_CLI_PATH, bin + "/burndeck-cli");
+    const std::string home = scratch_ / "home";
+    MakeDirs(home);
+    const char* savedHome = std::getenv("HOME");
+    const std::string keptHome = savedHome ? savedHome : "";
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    TempDir here("cli-installed");
+    fakes_.Script("fake_author", "drain-stdin\n");
+    CliProcess cli({"--set", "Prepare=" + FakeToolPath("fake_repair"), "--set", "Author=" + FakeToolPath("fake_author"),
+                    "--set", "Probe=", "--set", "DevAddr=0,1,0", "create", title_},
+                   errFile_, bin + "/burndeck-cli", here.Path());
+    int status = cli.Wait();
+    if (savedHome)
+        setenv("HOME", keptHome.c_str(), 1);
+    EXPECT_EQ(status, 0) << ReadFile(errFile_);
+    std::vector<std::string> besides;
+    for (const auto& entry : std::filesystem::directory_iterator(bin))
+        besides.push_back(entry.path().filename());
+    EXPECT_EQ(besides, std::vector<std::string>{"burndeck-cli"});
+    EXPECT_TRUE(std::filesystem::is_regular_file(home + "/.local/share/burndeck/BURNDECK.INI"));
+    EXPECT_EQ(ReadFile(home + "/.local/share/burndeck/BURNDECK.LOG"), cli.Output());
+    EXPECT_TRUE(std::filesystem::is_directory(here / "title"));
+    EXPECT_FALSE(std::filesystem::exists(here / "BURNDECK.LOG"));
 }

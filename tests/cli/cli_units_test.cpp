@@ -4,6 +4,7 @@
 #include "cli/cli_main.h"
 #include "cli/console.h"
 #include "cli/console_reporter.h"
+#include "cli/project_place.h"
 #include "cli/run_control.h"
 #include "cli/settings_keys.h"
 #include "devices/aspi_scripted.h"
@@ -115,6 +116,13 @@ TEST(CliArguments, GoodCommandLines)
         {{"create", "--", "-odd.mpg", "--help"}, CliAction::kCreate, "", {}, {"-odd.mpg", "--help"}, false},
         {{"create", "-"}, CliAction::kCreate, "", {}, {"-"}, false},
         {{"--help"}, CliAction::kNone, "", {}, {}, true},
+        // -o and -n are --set WorkPath and --set FolderName, in their place among the others.
+        {{"-o", "/discs", "create", "a.mpg", "-n", "Trip", "--set", "FolderName=Last"},
+         CliAction::kCreate,
+         "",
+         {"WorkPath=/discs", "FolderName=Trip", "FolderName=Last"},
+         {"a.mpg"},
+         false},
     };
     for (const Case& c : cases) {
         CliOptions options;
@@ -191,6 +199,29 @@ TEST(CliArguments, BadCommandLinesNameTheProblem)
     CliOptions options;
     std::string error;
     EXPECT_TRUE(Parse(tooMany, options, error)) << error;
+}
+
+// A title file's name made a project name: one folder below the work path, that fits its field.
+TEST(CliProjectName, TheFirstTitleFileNamesTheProject)
+{
+    struct Case {
+        std::string file;
+        std::string name;
+    } cases[] = {
+        {"holiday.mp4", "holiday"},
+        {"/v/trip/VTS_01_1.VOB", "VTS_01_1"},
+        {"a.b.c.mpg", "a.b.c"},
+        {"noext", "noext"},
+        {".hidden", ".hidden"},
+        {"..mp4", "MyDvd"},
+        {"...mp4", "MyDvd"},
+        {"tab\there.mpg", "tab_here"},
+        {std::string(40, 'x'), std::string(31, 'x')},
+        // 30 ASCII characters and a two-byte character: it does not fit whole, so it goes.
+        {std::string(30, 'y') + "\xC3\xA9.mpg", std::string(30, 'y')},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProjectNameOfFile(c.file), c.name) << c.file;
 }
 
 TEST(CliSettings, SetStoresTheValueInItsFieldForThisRecordOnly)

@@ -1,5 +1,5 @@
 // The command line of burndeck-cli:
-//   burndeck-cli [--settings FILE] [--set KEY=VALUE]... ACTION [TITLE-FILE...]
+//   burndeck-cli [--settings FILE] [--set KEY=VALUE]... [-o DIR] [-n NAME] ACTION [TITLE-FILE...]
 #pragma once
 
 #include <cstdint>

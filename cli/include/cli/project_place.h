@@ -1,0 +1,18 @@
+// Where burndeck-cli makes its project when no settings file is named: in the folder it runs
+// in, named after the first title file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProjectRecord;
+
+// The project name a title file gives: its name without folder and last extension
+// ("/v/holiday.mp4" gives "holiday"), control characters as '_', cut to fit the project name's
+// field without splitting a UTF-8 sequence. A name that could not be a project folder (empty,
+// "." or "..") gives the default project name.
+std::string ProjectNameOfFile(const std::string& path);
+
+// WorkPath becomes the current folder and, when there is a title file, FolderName the name of
+// the first one. False when the current folder cannot be told or does not fit the work path.
+bool WorkInCurrentFolder(ProjectRecord& record, const std::vector<std::string>& titleFiles, std::string& error);
