@@ -295,6 +295,10 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
         }
     }
     const RunOutcome outcome = engine.EndRow(Row::kCreate, aborted, failed);
+    if (outcome == RunOutcome::kDone) {
+        engine.LogLine("DECK: DVD folder ready: %s", target);
+        engine.NoteMadeFolder(target);
+    }
     TracePrintf("CreateDVDFiles: %d\n", static_cast<int>(result));
     return outcome;
 }

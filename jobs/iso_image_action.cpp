@@ -127,8 +127,10 @@ RunOutcome CreateIsoImage(JobEngine& engine, const char* target)
             }
             if (outcome != RunOutcome::kDone)
                 unlink(partial.c_str());
-            else
+            else {
                 engine.LogLine("DECK: ISO image written to %s (%llu blocks)", imagePath.c_str(), blocks);
+                engine.NoteMadeFolder(folder.c_str());
+            }
         }
     }
     if (ran == JobTrace::kToolsRan)

@@ -3,6 +3,7 @@
 #include "jobs/action.h"
 #include "devices/disk_helpers.h"
 #include "jobs/settings.h"
+#include "platform/profile/program_dir.h"
 #include "jobs/thread_starter.h"
 #include "jobs/trace.h"
 
@@ -342,7 +343,19 @@ void JobEngine::Problem(const char* format, const char* argument, const char* de
     events_.Problem(text);
 }
 
-void JobEngine::LoadSettings() { ::LoadSettings(record_, programDir_); }
+void JobEngine::UsePerUserPlaces(const char* defaultWorkPath)
+{
+    perUser_ = true;
+    CopyField(defaultWorkPath_, sizeof defaultWorkPath_, defaultWorkPath);
+}
+
+void JobEngine::LoadSettings()
+{
+    ::LoadSettings(record_, programDir_, 0, DefaultWorkPath());
+    // The default work path is made on first use, so that it can be measured and listed.
+    if (perUser_ && record_.WorkPath[0] != '\0' && std::strcmp(record_.WorkPath, defaultWorkPath_) == 0)
+        MakeFolderPath(record_.WorkPath);
+}
 
 void JobEngine::SaveSettings() { ::SaveSettings(record_, programDir_); }
 
@@ -387,6 +400,7 @@ constexpr ActionEntry kRunOrder[] = {
 void JobEngine::RunJob()
 {
     runAborted_.store(false);
+    NoteMadeFolder("");
     events_.RunStarted(record_.ActionText);
     char target[kTargetSize];
     // A relative work path that begins with "-" would read as an option to the tools.
@@ -421,12 +435,33 @@ void JobEngine::RunJob()
                                          : RunOutcome::kDone);
 }
 
+void JobEngine::NoteMadeFolder(const char* folder)
+{
+    std::lock_guard<std::mutex> lock(statusMutex_);
+    CopyField(madeFolder_, sizeof madeFolder_, folder);
+}
+
+void JobEngine::MadeFolder(char* buffer, std::size_t size) const
+{
+    if (buffer == nullptr || size == 0)
+        return;
+    std::lock_guard<std::mutex> lock(statusMutex_);
+    std::snprintf(buffer, size, "%s", shownFolder_);
+}
+
 void JobEngine::EndRun(RunOutcome outcome)
 {
     char status[kRunStatusSize];
-    std::snprintf(status, sizeof status, "%s: %s", record_.ActionText, RunOutcomeText(outcome));
     {
         std::lock_guard<std::mutex> lock(statusMutex_);
+        if (outcome != RunOutcome::kDone)
+            madeFolder_[0] = '\0';
+        std::snprintf(shownFolder_, sizeof shownFolder_, "%s", madeFolder_);
+        if (shownFolder_[0] != '\0')
+            std::snprintf(status, sizeof status, "%s: %s, in %s", record_.ActionText, RunOutcomeText(outcome),
+                          shownFolder_);
+        else
+            std::snprintf(status, sizeof status, "%s: %s", record_.ActionText, RunOutcomeText(outcome));
         std::snprintf(lastRunStatus_, sizeof lastRunStatus_, "%s", status);
     }
     // The run is over before its end is shown: what the front end asks meanwhile sees it idle.

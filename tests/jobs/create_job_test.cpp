@@ -78,7 +78,7 @@ TEST_F(JobsCreate, TheAuthoringBannerComesOnceAndRepeatedWarningsWithACount)
                                          "Send bug reports to <bugs@example.org>"};
     expected.insert(expected.end(), titleSet.begin(), titleSet.end());
     expected.insert(expected.end(), titleSet.begin(), titleSet.end());
-    expected.insert(expected.end(), {"WARN: toc", "WARN: toc (2 times)"});
+    expected.insert(expected.end(), {"WARN: toc", "WARN: toc (2 times)", "DECK: DVD folder ready: " + Target()});
     EXPECT_EQ(ui_.Logs(), expected);
     EXPECT_EQ(ui_.LastText(0), "Done.");
 }

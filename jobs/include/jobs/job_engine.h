@@ -18,8 +18,9 @@
 
 constexpr std::size_t kLogTextSize = 3072;
 constexpr std::size_t kWorkerStackSize = 32768;  // raised by CThreadStarter to a safe size
-// "<action text>: failed, see Log" and the like.
-constexpr std::size_t kRunStatusSize = kActionTextSize + 32;
+// "<action text>: failed, see Log" and the like; a run that made something also names its
+// folder: "<action text>: done, in <folder>".
+constexpr std::size_t kRunStatusSize = kActionTextSize + 32 + kTargetSize;
 
 // "done", "failed, see Log" or "aborted".
 const char* RunOutcomeText(RunOutcome outcome);
@@ -43,6 +44,13 @@ public:
 
     ProjectRecord& Record() { return record_; }
     const char* ProgramDir() const { return programDir_; }
+    // The settings live in the per-user data folder (an installed program): the log goes there
+    // too, and a missing WorkPath is `defaultWorkPath`, made when the settings are loaded.
+    void UsePerUserPlaces(const char* defaultWorkPath);
+    // WorkPath when the settings name none.
+    const char* DefaultWorkPath() const { return defaultWorkPath_[0] != '\0' ? defaultWorkPath_ : programDir_; }
+    // Where the log file goes: the per-user data folder, or nullptr for the work path.
+    const char* LogFolder() const { return perUser_ ? programDir_ : nullptr; }
 
     // Reporting hooks. LogLine logs the engine's own message, LogError its message about a
     // failure, LogTool a tool's line as it came; Log any kind.
@@ -85,6 +93,12 @@ public:
     // Any thread may ask; RunEnded tells the same.
     void LastRunStatus(char* buffer, std::size_t size) const;
 
+    // An action that made something names the folder that holds it (the project folder, the
+    // folder of the image); the last one named in a run that ended well is the run's folder,
+    // which the status names. Empty before, and after a run that did not end well.
+    void NoteMadeFolder(const char* folder);
+    void MadeFolder(char* buffer, std::size_t size) const;
+
     // For quitting during a run: ends every tool of the running step, abortable or not, and
     // starts no tool from then on.
     void EndRunningTools();
@@ -116,6 +130,10 @@ private:
     std::atomic<bool> runAborted_{false};  // the user aborted this run
     mutable std::mutex statusMutex_;
     char lastRunStatus_[kRunStatusSize] = "";
+    char madeFolder_[kTargetSize] = "";   // this run's, under statusMutex_
+    char shownFolder_[kTargetSize] = "";  // the last run's that ended well, under statusMutex_
+    char defaultWorkPath_[4096] = "";
+    bool perUser_ = false;
     char folderError_[kLogTextSize] = "";
 };
 
