@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "burndeck/burndeck_resources.h"
 #include "ui/main_window.h"
@@ -75,12 +76,30 @@ HWND BurnDeckApp::CreateModeless(HWND parent, HWND owner, CDialog* dialog)
 
 MainWindow* BurnDeckApp::MakeMainWindow() { return new MainWindow(ProgramDirectory); }
 
+void BurnDeckApp::UsePerUserPlaces(const char* defaultWorkPath) { PerUserWorkPath = defaultWorkPath; }
+
+void BurnDeckApp::AddStartFile(const char* path)
+{
+    std::string file = path;
+    if (!file.empty() && file[0] != '/') {
+        char here[4096];
+        if (getcwd(here, sizeof here) != nullptr)
+            file = std::string(here) + "/" + file;
+    }
+    StartFiles.push_back(file);
+}
+
 HWND BurnDeckApp::CreateMainWindow()
 {
     MainWindow* main = MakeMainWindow();
+    // Before the pages exist: the settings are loaded, and the log opened, as the places say.
+    if (!PerUserWorkPath.empty())
+        main->Engine().UsePerUserPlaces(PerUserWorkPath.c_str());
     HWND hwnd = CreateModeless(HWND_DESKTOP, HWND_DESKTOP, main);
     if (!hwnd)
         return 0;
+    if (!StartFiles.empty())
+        main->AddTitleFiles(StartFiles);
     HWND frame = main->Frame ? main->Frame : hwnd;
 
     SWCNTRL entry{};

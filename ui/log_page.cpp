@@ -55,10 +55,10 @@ const MessageMapEntry LogPage::MessageMap[] = {
     MapEnd(CNotebookPage::MessageMap),
 };
 
-LogPage::LogPage(ULONG dialogId, ProjectRecord* record)
+LogPage::LogPage(ULONG dialogId, ProjectRecord* record, const char* logFolder)
     : CNotebookPage(dialogId, record, 0), List(this, bdres::ID_LOG_LIST), GuiThread(std::this_thread::get_id())
 {
-    File.Open(record->WorkPath);
+    File.Open(logFolder != nullptr ? logFolder : record->WorkPath);
 }
 
 LogPage::~LogPage()

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "burndeck/burndeck_resources.h"
+#include "jobs/open_folder.h"
 #include "ui/configure_dialog.h"
 #include "ui/log_page.h"
 #include "ui/progress_page.h"
@@ -34,7 +35,7 @@ CNotebookPage* MainWindow::CreatePage(ULONG index)
             PostMsg(WM_HELP, nullptr, nullptr);
             PostMsg(WM_COMMAND, MPFROMSHORT(bdres::CMD_CONFIGURE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
         }
-        return new LogPage(bdres::DLG_LOG, &Project);
+        return new LogPage(bdres::DLG_LOG, &Project, Jobs.LogFolder());
     default: return nullptr;
     }
 }
@@ -81,6 +82,9 @@ MRESULT MainWindow::OnInitMenu(Message&)
     CMenu menu(WinWindowFromID(Frame ? Frame : Window, FID_MENU));
     menu.SetItemEnabled(bdres::CMD_START, CanStart(Project) ? TRUE : FALSE);
     menu.SetItemEnabled(bdres::CMD_CONFIGURE, Project.RunningActions.load() == 0 ? TRUE : FALSE);
+    char made[kTargetSize];
+    Jobs.MadeFolder(made, sizeof made);
+    menu.SetItemEnabled(bdres::CMD_OPEN_FOLDER, made[0] != '\0' && !Jobs.RunInProgress() ? TRUE : FALSE);
     return nullptr;
 }
 
@@ -112,6 +116,7 @@ MRESULT MainWindow::OnCommand(Message& m)
         break;
     case bdres::CMD_ABORT: Jobs.Abort(); break;
     case bdres::CMD_CONFIGURE: OnConfigure(); break;
+    case bdres::CMD_OPEN_FOLDER: OnOpenFolder(); break;
     case bdres::CMD_ABOUT:
         if (app)
             app->DoModal(HWND_DESKTOP, Window, new CDialog(bdres::DLG_ABOUT, nullptr, 0));
@@ -139,13 +144,31 @@ void MainWindow::OnConfigure()
     CApplication* app = GetApp();
     if (!app)
         return;
-    if (app->DoModal(HWND_DESKTOP, Window, new ConfigureDialog(bdres::DLG_CONFIGURE, &Project, Jobs.ProgramDir())) !=
-        DID_OK)
+    if (app->DoModal(HWND_DESKTOP, Window,
+                     new ConfigureDialog(bdres::DLG_CONFIGURE, &Project, Jobs.DefaultWorkPath())) != DID_OK)
         return;
     Jobs.EnsurePath(Project.WorkPath);
     if (TasksPage* tasks = Tasks())
         tasks->OnInitDialog(0);
     RefreshProgressPage();  // its Start and status line follow the device address
+}
+
+void MainWindow::OnOpenFolder()
+{
+    char made[kTargetSize];
+    Jobs.MadeFolder(made, sizeof made);
+    std::string problem;
+    if (made[0] != '\0' && !OpenFolderInFileManager(made, problem))
+        ErrorBox(kDeckCaption, problem.c_str());
+}
+
+void MainWindow::AddTitleFiles(const std::vector<std::string>& files)
+{
+    if (TasksPage* tasks = Tasks()) {
+        tasks->AddStartFiles(files);
+        tasks->CanLeave();  // the record holds them, as after Add and a menu
+    }
+    RefreshProgressPage();
 }
 
 bool MainWindow::HasLogPage() { return Log() != nullptr; }

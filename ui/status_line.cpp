@@ -19,8 +19,7 @@ void ShowIdleStatus(CNotebookPage& page, LONG index, StartBlock block, const Job
 {
     if (!page.OwnerDialog || block == StartBlock::kRunning || (jobs && jobs->RunInProgress()))
         return;
-    char text[128];  // the longest reason, or a run's end (kRunStatusSize)
-    static_assert(kRunStatusSize <= sizeof text);
+    char text[kRunStatusSize + 128];  // the longest reason, or a run's end
     IdleStatusText(block, jobs, text, sizeof text);
     page.OwnerDialog->SetPageStatus(index, text);
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -332,6 +333,28 @@ void TasksPage::AddDroppedFiles(const DROPFILES& drop)
         if (const char* slash = std::strrchr(path, '/'); slash && slash != path)
             std::snprintf(Record->LastOpenPath, kPathSize, "%.*s", static_cast<int>(slash - path), path);
         if (!AddTitleSet(path))
+            return;
+    }
+}
+
+void TasksPage::AddStartFiles(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        const char* path = file.c_str();
+        struct stat info {};
+        const char* why = stat(path, &info) != 0 ? std::strerror(errno)
+            : !S_ISREG(info.st_mode)             ? "It is not a file."
+                                                 : nullptr;
+        if (why != nullptr) {
+            if (CApplication* app = GetApp())
+                app->ErrorBox(kDeckCaption, 0, "Cannot add %s:\n%s", path, why);
+            continue;
+        }
+        if (!Fits(path, kPathSize))
+            continue;
+        if (const char* slash = std::strrchr(path, '/'); slash && slash != path)
+            std::snprintf(Record->LastOpenPath, kPathSize, "%.*s", static_cast<int>(slash - path), path);
+        if (!AddTitleSet(path) && TitleSetCount() >= kMaxDvdTitleSets)
             return;
     }
 }

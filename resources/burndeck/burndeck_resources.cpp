@@ -169,6 +169,7 @@ const MenuItem kMenuItems[] = {
     MenuSubmenu(CMD_FILE, "~File"),
     MenuCommand(CMD_START, "~Start ..."),
     MenuCommand(CMD_CONFIGURE, "~Configure ..."),
+    MenuCommand(CMD_OPEN_FOLDER, "~Open folder"),
     MenuSeparator(),
     MenuCommand(CMD_EXIT, "E~xit"),
     MenuEnd(),

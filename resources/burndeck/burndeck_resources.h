@@ -33,6 +33,7 @@ constexpr USHORT CMD_EXIT = 13;
 constexpr USHORT CMD_START = 20;
 constexpr USHORT CMD_ABORT = 21;  // no menu item: the Progress page's Abort button
 constexpr USHORT CMD_CONFIGURE = 22;
+constexpr USHORT CMD_OPEN_FOLDER = 23;  // the folder the last run made, in the file manager
 constexpr USHORT CMD_HELPMENU = 50;
 constexpr USHORT CMD_ABOUT = 51;
 constexpr USHORT CMD_GENERAL_HELP = 52;

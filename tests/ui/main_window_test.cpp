@@ -122,6 +122,78 @@ TEST_F(UiTest, WithoutASettingsFolderItSaysSoAndWritesNothing)
     EXPECT_TRUE(std::filesystem::is_empty(start));
 }
 
+// An installed program's settings live in the per-user data folder: its log goes there too, and
+// the work path it has not been given is the videos folder's BurnDeck, made at the start.
+TEST_F(UiTest, AnInstalledProgramLogsBesideItsSettingsAndWorksInTheVideosFolder)
+{
+    const std::string videos = dir + "/home/Videos/BurnDeck";
+    struct Case {
+        const char* what;
+        std::string settings;  // BURNDECK.INI's lines after [General]
+        std::string workPath;
+    } cases[] = {
+        {"first start", "", videos},
+        {"a work path of the user's", "WorkPath=" + dir + "/mine\n", dir + "/mine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir + "/home");
+        ASSERT_TRUE(testsupport::WriteFile(dir + "/BURNDECK.INI", "[General]\nDevAddr=0,1,0\nProbe=\n" + c.settings));
+        std::filesystem::remove(dir + "/BURNDECK.LOG");
+        app = std::make_unique<TestApp>(dir.c_str());
+        app->UsePerUserPlaces(videos.c_str());
+        ASSERT_TRUE(app->Start());
+        EXPECT_EQ(std::string(Main()->Record().WorkPath), c.workPath);
+        EXPECT_EQ(std::filesystem::is_directory(videos), c.workPath == videos);
+        Main()->Log()->AddLine("a line");
+        Main()->FlushLog();
+        EXPECT_NE(ReadFile(dir + "/BURNDECK.LOG").find("a line"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(c.workPath + "/BURNDECK.LOG"));
+        app->Stop();
+        app.reset();
+    }
+}
+
+// `burndeck FILE...`: the files are in the title set list from the start, checked as Add checks
+// a chosen file; one that is not there is named in a box and left out.
+TEST_F(UiTest, FilesNamedAtTheStartAreInTheTitleSetList)
+{
+    WriteSettings("");
+    ASSERT_TRUE(testsupport::MakeDirs(dir + "/in"));
+    ASSERT_TRUE(testsupport::MakeSizedFile(dir + "/in/first.mpg", 3 << 20));
+    ASSERT_TRUE(testsupport::MakeSizedFile(dir + "/in/second.mpg", 1 << 20));
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir((dir + "/in").c_str()), 0);
+    app = std::make_unique<TestApp>(dir.c_str());
+    for (const char* file : {"first.mpg", "gone.mpg", "../in", "second.mpg"})
+        app->AddStartFile(file);
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_TRUE(app->Start());
+
+    TasksPage* tasks = Main()->Tasks();
+    ASSERT_EQ(tasks->TitleSetCount(), 2u);
+    struct Entry {
+        std::string path;
+        ULONG sizeMB;
+    } entries[] = {{dir + "/in/first.mpg", 3}, {dir + "/in/second.mpg", 1}};
+    for (ULONG i = 0; i < 2; ++i) {
+        ULONG vts = 0;
+        ULONG size = 0;
+        char path[kPathSize] = {};
+        ASSERT_TRUE(tasks->QueryTitleSet(i, &vts, path, sizeof path, &size));
+        EXPECT_EQ(vts, i + 1);
+        EXPECT_EQ(path, entries[i].path);
+        EXPECT_EQ(size, entries[i].sizeMB);
+    }
+    // Committed: Start needs nothing more.
+    EXPECT_EQ(Main()->Record().TitleCount, 2u);
+    EXPECT_STREQ(Main()->Record().LastOpenPath, (dir + "/in").c_str());
+    EXPECT_EQ(boxes.texts,
+              (std::vector<std::string>{"Cannot add " + dir + "/in/gone.mpg:\nNo such file or directory",
+                                        "Cannot add " + dir + "/in/../in:\nIt is not a file."}));
+}
+
 TEST_F(UiTest, QuittingDuringARunAsksAndNoKeepsTheProgram)
 {
     StartApp(true);

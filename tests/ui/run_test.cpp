@@ -221,10 +221,10 @@ TEST_F(UiRun, ARunThatEndsWhileTheMainWindowIsNotActiveIsAnnouncedWithHowItEnded
         const char* what;
         const char* repair;  // script of the repair tool
         const char* author;  // script of the authoring tool
-        const char* notice;
+        std::string notice;
     };
     const Case cases[] = {
-        {"done", "", "drain-stdin\n", "BurnDeck|Create file structure: done"},
+        {"done", "", "drain-stdin\n", "BurnDeck|Create file structure: done, in " + dir + "/Holiday"},
         {"a tool fails", "", "drain-stdin\nexit 2\n", "BurnDeck|Create file structure: failed, see Log"},
         {"the authoring tool cannot be started", "", nullptr, "BurnDeck|Create file structure: failed, see Log"},
     };

@@ -1,6 +1,7 @@
 // The notebook's status lines outside a run: why Start is not available.
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 
 #include "burndeck/burndeck_resources.h"
@@ -199,7 +200,7 @@ TEST_F(UiRunEnd, AFailedRunSaysSoAndItsBarStaysWhereItStoppedInRed)
     ASSERT_NO_FATAL_FAILURE(Author("drain-stdin\n"));
     ASSERT_TRUE(RunFromMenu());
     for (int page : {kTasksPage, kProgressPage, kLogPage})
-        EXPECT_EQ(Status(page), "Create file structure: done") << page;
+        EXPECT_EQ(Status(page), "Create file structure: done, in " + dir + "/Holiday") << page;
     EXPECT_EQ(BarText(), "Done.");
     EXPECT_EQ(BarPosition(), 99);
     EXPECT_EQ(BarColour(0.75), kDarkBlue);
@@ -208,7 +209,7 @@ TEST_F(UiRunEnd, AFailedRunSaysSoAndItsBarStaysWhereItStoppedInRed)
     WinSetDlgItemText(Main()->Tasks()->Window, bdres::ID_PROJECT, "");
     EXPECT_EQ(Status(kTasksPage), kNoName);
     WinSetDlgItemText(Main()->Tasks()->Window, bdres::ID_PROJECT, "Holiday");
-    EXPECT_EQ(Status(kTasksPage), "Create file structure: done");
+    EXPECT_EQ(Status(kTasksPage), "Create file structure: done, in " + dir + "/Holiday");
 }
 
 // The run erases and rebuilds the project folder: the disk space shown is measured again.
@@ -228,4 +229,46 @@ TEST_F(UiRunEnd, TheDiskSpaceIsMeasuredAgainAfterARun)
     ASSERT_TRUE(RunFromMenu());
     ASSERT_FALSE(testsupport::PathExists(dir + "/Holiday/old.vob"));
     EXPECT_LT(available() + 1024, before) << available() << " vs " << before;
+}
+
+// After a create the status names the project folder and File - Open folder shows it in the file
+// manager (xdg-open here, as there is no session bus); before a run, and after one that
+// failed, there is nothing to open.
+TEST_F(UiRunEnd, OpenFolderShowsWhatTheLastRunMade)
+{
+    ASSERT_TRUE(testsupport::MakeDirs(dir + "/bin"));
+    ASSERT_TRUE(testsupport::WriteFile(dir + "/bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n"));
+    ASSERT_EQ(chmod((dir + "/bin/xdg-open").c_str(), 0755), 0);
+    const char* savedPath = std::getenv("PATH");
+    const std::string keptPath = savedPath ? savedPath : "/usr/bin:/bin";
+    const char* savedBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string keptBus = savedBus ? savedBus : "";
+    setenv("PATH", (dir + "/bin:" + keptPath).c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    HWND frame = Main()->Frame ? Main()->Frame : Main()->Window;
+    HWND menu = WinWindowFromID(frame, FID_MENU);
+    auto canOpen = [&] {
+        WinSendMsg(Main()->Window, WM_INITMENU, MPFROMSHORT(bdres::CMD_FILE), MPFROMHWND(menu));
+        return (SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(bdres::CMD_OPEN_FOLDER, TRUE),
+                                        MPFROMSHORT(MIA_DISABLED))) &
+                MIA_DISABLED) == 0;
+    };
+    EXPECT_FALSE(canOpen());
+
+    ASSERT_NO_FATAL_FAILURE(Author("drain-stdin\n"));
+    ASSERT_TRUE(RunFromMenu());
+    EXPECT_EQ(Status(kLogPage), "Create file structure: done, in " + dir + "/Holiday");
+    ASSERT_TRUE(canOpen());
+    ASSERT_TRUE(PmTestChooseMenuItem(frame, bdres::CMD_OPEN_FOLDER));
+    EXPECT_TRUE(PumpUntil([&] { return ReadFile(dir + "/bin/xdg-open.args") == dir + "/Holiday\n"; }, 10000))
+        << ReadFile(dir + "/bin/xdg-open.args");
+
+    ASSERT_NO_FATAL_FAILURE(Author("drain-stdin\nexit 3\n"));
+    ASSERT_TRUE(RunFromMenu());
+    EXPECT_FALSE(canOpen());
+
+    setenv("PATH", keptPath.c_str(), 1);
+    if (savedBus)
+        setenv("DBUS_SESSION_BUS_ADDRESS", keptBus.c_str(), 1);
 }

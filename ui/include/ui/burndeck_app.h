@@ -4,6 +4,9 @@
 
 #include "winlib/application.h"
 
+#include <string>
+#include <vector>
+
 class MainWindow;
 
 // Version of the window system as major and minor number.
@@ -28,11 +31,19 @@ public:
     virtual MainWindow* MakeMainWindow();
 
     const char* ProgramDir() const { return ProgramDirectory; }
+    // The settings live in the per-user data folder: the log goes there too and the work path
+    // defaults to `defaultWorkPath`. Before Run.
+    void UsePerUserPlaces(const char* defaultWorkPath);
+    // A file to add to the title set list once the main window is there, checked as Add checks
+    // a chosen file. Before Run; relative names are taken from the current folder.
+    void AddStartFile(const char* path);
     MainWindow* Main() const;
 
 private:
     void ChooseFonts();
 
     char ProgramDirectory[256];
+    std::string PerUserWorkPath;  // empty: the settings live beside the program
+    std::vector<std::string> StartFiles;
     char SettingsProblem[512] = {};
 };

@@ -28,7 +28,8 @@ void SetLogClock(LogClock clock);
 
 class LogPage : public CNotebookPage {
 public:
-    LogPage(ULONG dialogId, ProjectRecord* record);
+    // The log file goes into `logFolder`, or into the work path when it is nullptr.
+    LogPage(ULONG dialogId, ProjectRecord* record, const char* logFolder = nullptr);
     ~LogPage() override;
 
     const MessageMapEntry* GetMessageMap() const override;

@@ -57,6 +57,9 @@ public:
     void FlushLog();
     unsigned RunsCompleted() const { return RunsEnded.load(); }
 
+    // Adds the files to the title set list as Add would (the start's file arguments).
+    void AddTitleFiles(const std::vector<std::string>& files);
+
     ProjectRecord& Record() { return Project; }
     JobEngine& Engine() { return Jobs; }
     TasksPage* Tasks();
@@ -65,6 +68,7 @@ public:
 
 private:
     void OnConfigure();
+    void OnOpenFolder();
 
     ProjectRecord Project;
     RunAnnouncer Announcer;  // the presenter shows through it: title percent, notice at the end

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "ui/run_window.h"
+#include "jobs/job_engine.h"
 #include "jobs/project_record.h"
 #include "pm/pm.h"
 
@@ -43,6 +44,6 @@ private:
     CWindow& window_;
     const ProjectRecord& record_;
     char normalTitle_[128] = {};
-    std::atomic<int> shownPercent_{-1};       // -1: the normal title shows
-    char status_[kActionTextSize + 32] = {};  // how the run ended, as the engine said
+    std::atomic<int> shownPercent_{-1};  // -1: the normal title shows
+    char status_[kRunStatusSize] = {};   // how the run ended, as the engine said
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "jobs/disc_plan.h"
 #include "jobs/start_rule.h"
@@ -43,6 +44,9 @@ public:
     // box, when the list already holds the most title sets a disc can have or the file is no
     // video the prober can read.
     bool AddTitleSet(const char* path);
+    // Adds each file as Add adds a chosen one; one that is not there or no file is named in an
+    // error box and left out. Stops once the list holds the most title sets a disc can have.
+    void AddStartFiles(const std::vector<std::string>& files);
     void DeleteSelected();
     // direction -1 Up, +1 Down.
     void MoveSelected(int direction);
