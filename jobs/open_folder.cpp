@@ -84,8 +84,9 @@ bool OpenFolderInFileManager(const std::string& folder, std::string& problem)
             ArgVector ask("gdbus");
             ask.Add("call").Add("--session").Add("--dest").Add("org.freedesktop.portal.Desktop");
             ask.Add("--object-path").Add("/org/freedesktop/portal/desktop");
-            ask.Add("--method").Add("org.freedesktop.portal.OpenURI.OpenURI");
-            ask.Add("\"\"").Add("\"" + FileUri(path) + "\"").Add("@a{sv} {}");
+            ask.Add("--method").Add("org.freedesktop.portal.OpenURI.OpenURI").Add("--timeout").Add("5");
+            // No parent window, the folder's URI, no options.
+            ask.Add("").Add(FileUri(path)).Add("{}");
             if (RunQuietly(ask))
                 return;
         }

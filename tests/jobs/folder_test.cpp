@@ -1,4 +1,6 @@
 #include "engine_fixture.h"
+#include "jobs/open_folder.h"
+#include "testsupport/temp_dir.h"
 
 #include <algorithm>
 #include <cstring>
@@ -134,3 +136,23 @@ TEST_F(JobsFolders, EraseTreeOfMissingFolderFails)
 }
 
 }  // namespace
+
+// The folder a run made goes to the file manager as a file URI, every byte that is not plain
+// percent-encoded; a folder that has gone is refused with its name.
+TEST(JobsOpenFolder, TheFolderIsHandedOverAsAFileUriAndAGoneOneIsRefused)
+{
+    struct Case {
+        const char* path;
+        const char* uri;
+    } cases[] = {
+        {"/home/u/Videos/BurnDeck/holiday", "file:///home/u/Videos/BurnDeck/holiday"},
+        {"/v/Summer 2026/a&b", "file:///v/Summer%202026/a%26b"},
+        {"/v/caf\xC3\xA9/%", "file:///v/caf%C3%A9/%25"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileUri(c.path), c.uri) << c.path;
+    testsupport::TempDir scratch("open-folder");
+    std::string problem;
+    EXPECT_FALSE(OpenFolderInFileManager(scratch / "gone", problem));
+    EXPECT_EQ(problem, scratch / "gone" + " is not there any more.");
+}
