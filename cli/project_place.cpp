@@ -33,6 +33,8 @@ std::string ProjectNameOfFile(const std::string& path)
 
 bool WorkInCurrentFolder(ProjectRecord& record, const std::vector<std::string>& titleFiles, std::string& error)
 {
+    if (!titleFiles.empty())
+        CopyField(record.FolderName, ProjectNameOfFile(titleFiles.front()).c_str());
     char here[kPathSize];
     if (getcwd(here, sizeof here) == nullptr) {
         error = errno == ERANGE ? "the current folder's path is longer than " + std::to_string(kPathSize - 1) +
@@ -41,7 +43,5 @@ bool WorkInCurrentFolder(ProjectRecord& record, const std::vector<std::string>& 
         return false;
     }
     CopyField(record.WorkPath, here);
-    if (!titleFiles.empty())
-        CopyField(record.FolderName, ProjectNameOfFile(titleFiles.front()).c_str());
     return true;
 }

@@ -13,6 +13,7 @@ struct ProjectRecord;
 // "." or "..") gives the default project name.
 std::string ProjectNameOfFile(const std::string& path);
 
-// WorkPath becomes the current folder and, when there is a title file, FolderName the name of
-// the first one. False when the current folder cannot be told or does not fit the work path.
+// FolderName becomes the name of the first title file, when there is one, and WorkPath the
+// current folder; false, with WorkPath as it was, when the current folder cannot be told or does
+// not fit the work path.
 bool WorkInCurrentFolder(ProjectRecord& record, const std::vector<std::string>& titleFiles, std::string& error);
