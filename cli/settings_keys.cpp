@@ -55,6 +55,7 @@ const SettingKey kKeys[] = {
     {"Probe", [](ProjectRecord& r) { return r.Probe; }, sizeof ProjectRecord::Probe, nullptr, D.Probe, 0},
     {"VerifyDisc", nullptr, 0, &ProjectRecord::VerifyDisc, nullptr, D.VerifyDisc},
     {"TitleMenu", nullptr, 0, &ProjectRecord::TitleMenu, nullptr, D.TitleMenu},
+    {"MaxVideoRate", nullptr, 0, &ProjectRecord::MaxVideoRate, nullptr, D.MaxVideoRate},
 };
 
 const SettingKey* FindKey(const std::string& name)
@@ -105,6 +106,13 @@ bool SetSetting(ProjectRecord* record, const std::string& name, const std::strin
         if (key->number == &ProjectRecord::DiscSize && (!parsed || number == 0)) {
             error =
                 "DiscSize takes the disc's size in MiB, a decimal number from 1 to 4294967295, not \"" + value + "\"";
+            return false;
+        }
+        if (key->number == &ProjectRecord::MaxVideoRate &&
+            (!parsed || (number != 0 && (number < kMinVideoKbps || number > kPeakVideoKbps)))) {
+            error = "MaxVideoRate takes the highest average video rate in kb/s, from " + std::to_string(kMinVideoKbps) +
+                " to " + std::to_string(kPeakVideoKbps) + " (0 for " + std::to_string(kDefaultMaxVideoKbps) +
+                "), not \"" + value + "\"";
             return false;
         }
         if (!parsed) {

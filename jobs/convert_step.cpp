@@ -82,7 +82,7 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
     }
     args.Add("-map").Add("0:v:0");
     args.Add("-map").Add(silence ? "1:a:0" : "0:a:0");
-    args.Add("-target").Add(ntsc ? "ntsc-dvd" : "pal-dvd");
+    args.Add("-target").Add(ntsc ? "ntsc-dvd" : "pal-dvd").Add("-muxrate").Addf("%u000", kMuxKbps);
     // Constant frame rate in both passes: the analysing pass's null output would otherwise take
     // frames as they come, while the DVD multiplex fills a late video start with repeated
     // frames, and the second pass would meet frames its log does not have.
@@ -158,7 +158,7 @@ ArgVector RemuxArguments(const char* ffmpeg, const char* path, const TitleMedia&
         else
             args.Add("-c:a").Add("copy");
     }
-    args.Add("-f").Add("dvd").Add("pipe:1");
+    args.Add("-muxrate").Addf("%u000", kMuxKbps).Add("-f").Add("dvd").Add("pipe:1");
     return args;
 }
 

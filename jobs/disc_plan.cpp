@@ -34,12 +34,12 @@ std::uint32_t AudioKbps(const TitleMedia& media)
     return kAudioKbps;
 }
 
-// The highest average the title set's video may have: the video limit, or what the multiplex
-// leaves beside its audio.
+// The peak the title set's video may reach: the encoder's peak, or what the multiplex leaves
+// beside its audio.
 std::uint32_t PeakKbps(const TitleMedia& media)
 {
-    double muxRoom = kMaxMuxKbps / kMuxFactor - kNavKbps - AudioKbps(media);
-    return static_cast<std::uint32_t>(std::min<double>(kMaxVideoKbps, muxRoom));
+    double muxRoom = kMuxKbps / kMuxFactor - kNavKbps - AudioKbps(media);
+    return static_cast<std::uint32_t>(std::min<double>(kPeakVideoKbps, muxRoom));
 }
 
 // Bytes of a converted title set of `seconds` at `videoKbps`.
@@ -203,12 +203,20 @@ DiscPlan PlanDisc(const ProjectRecord& record)
     return plan;
 }
 
+std::uint32_t MaxVideoKbps(const ProjectRecord& record)
+{
+    if (record.MaxVideoRate == 0)
+        return kDefaultMaxVideoKbps;
+    return std::clamp(record.MaxVideoRate, kMinVideoKbps, kPeakVideoKbps);
+}
+
 VideoRate TitleVideoRate(const ProjectRecord& record, std::uint32_t index, const DiscPlan& plan)
 {
     VideoRate video;
     video.peakKbps = PeakKbps(record.TitleInfo[index]);
-    if (plan.videoKbps >= video.peakKbps) {
-        video.kbps = video.peakKbps;
+    const std::uint32_t cap = std::min(MaxVideoKbps(record), video.peakKbps);
+    if (plan.videoKbps >= cap) {
+        video.kbps = cap;
         return video;
     }
     video.kbps = std::max(plan.videoKbps, kMinVideoKbps);

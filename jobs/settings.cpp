@@ -4,8 +4,28 @@
 #include "jobs/disc_plan.h"
 
 const SettingsDefaults kSettingsDefaults = {
-    "MyDvd", "vobmend", "dvdauthor", "mkisofs", "burndeck-cdrecord", "burndeck-dvddao", "vcdgear", "", "", 0, 1, 1,
-    0,       16,        ".",         "",        kSingleLayerMiB,     "ffmpeg",          "ffprobe", 1,  1,
+    "MyDvd",
+    "vobmend",
+    "dvdauthor",
+    "mkisofs",
+    "burndeck-cdrecord",
+    "burndeck-dvddao",
+    "vcdgear",
+    "",
+    "",
+    0,
+    1,
+    1,
+    0,
+    16,
+    ".",
+    "",
+    kSingleLayerMiB,
+    "ffmpeg",
+    "ffprobe",
+    1,
+    1,
+    kDefaultMaxVideoKbps,
 };
 
 void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t anchor, const char* defaultWorkPath)
@@ -43,6 +63,7 @@ void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t ancho
     profile.QueryString(app, "Probe", d.Probe, sizeof r.Probe, r.Probe);
     r.VerifyDisc = profile.QueryLong(app, "VerifyDisc", d.VerifyDisc);
     r.TitleMenu = profile.QueryLong(app, "TitleMenu", d.TitleMenu);
+    r.MaxVideoRate = profile.QueryLong(app, "MaxVideoRate", d.MaxVideoRate);
     profile.Close();
 }
 
@@ -75,6 +96,7 @@ void SaveSettings(const ProjectRecord& r, const char* programDir, std::uintptr_t
     profile.WriteString(app, "Probe", r.Probe);
     profile.WriteLong(app, "VerifyDisc", r.VerifyDisc);
     profile.WriteLong(app, "TitleMenu", r.TitleMenu);
+    profile.WriteLong(app, "MaxVideoRate", r.MaxVideoRate);
     profile.CommitUpdate();  // all keys in one replace of the file
     profile.Close();
 }

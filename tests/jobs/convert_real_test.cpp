@@ -122,7 +122,7 @@ TEST_F(JobsConvert, EveryKindOfInputBecomesATitleSetOfTheStandardsShape)
         repaired = repaired || log.rfind("VOBMEND: ", 0) == 0;
     }
     EXPECT_EQ(converting, 4);
-    EXPECT_TRUE(ui_.Contains("log:DECK: Converting " + (scratch_ / "portrait.mp4") + " to PAL 4:3 at 9660 kb/s"));
+    EXPECT_TRUE(ui_.Contains("log:DECK: Converting " + (scratch_ / "portrait.mp4") + " to PAL 4:3 at 8000 kb/s"));
     EXPECT_TRUE(repaired);
 
     for (std::uint32_t i = 0; i < record_.TitleCount; ++i) {
@@ -344,6 +344,91 @@ TEST_F(JobsConvert, FilmIsNeitherJudderedNorStretched)
             EXPECT_EQ(Value(ProbeVob(vob, "v:0"), "field_order"), "tt");
         }
         EXPECT_NEAR(StreamEnd(vob, "a:0"), StreamEnd(vob, "v:0"), frame);
+    }
+}
+
+// The highest rate, in bits per second, at which a VOB's packs arrive: 2048 bytes over the
+// clock reference step from each pack to the next.
+double PeakPackRate(const std::string& vob)
+{
+    std::ifstream in(vob, std::ios::binary);
+    std::vector<unsigned char> pack(2048);
+    double peak = 0;
+    std::uint64_t last = 0;
+    bool first = true;
+    while (in.read(reinterpret_cast<char*>(pack.data()), 2048)) {
+        const unsigned char* b = pack.data() + 4;
+        if (pack[0] != 0 || pack[1] != 0 || pack[2] != 1 || pack[3] != 0xBA)
+            continue;
+        const std::uint64_t base = (std::uint64_t{(b[0] >> 3) & 7u} << 30) | (std::uint64_t{b[0] & 3u} << 28) |
+            (std::uint64_t{b[1]} << 20) | (std::uint64_t{(b[2] >> 3) & 0x1Fu} << 15) |
+            (std::uint64_t{b[2] & 3u} << 13) | (std::uint64_t{b[3]} << 5) | ((b[4] >> 3) & 0x1Fu);
+        const std::uint64_t scr = base * 300 + (((b[4] & 3u) << 7) | (b[5] >> 1));
+        if (!first && scr > last)
+            peak = std::max(peak, 2048.0 * 8 * 27e6 / static_cast<double>(scr - last));
+        first = false;
+        last = scr;
+    }
+    return peak;
+}
+
+// The most bits of a VOB's video within any one second (windows starting at each packet).
+double PeakVideoSecond(const std::string& vob)
+{
+    const std::string out = vob + ".sizes";
+    Shell("ffprobe -v error -select_streams v:0 -show_entries packet=dts_time,size -of csv=p=0 '" + vob + "' > '" +
+          out + "'");
+    std::ifstream in(out);
+    std::vector<std::pair<double, double>> packets;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t comma = line.find(',');
+        if (comma != std::string::npos && line.compare(0, comma, "N/A") != 0)
+            packets.emplace_back(std::atof(line.c_str()), std::atof(line.c_str() + comma + 1) * 8);
+    }
+    std::sort(packets.begin(), packets.end());
+    double peak = 0, sum = 0;
+    std::size_t begin = 0;
+    for (std::size_t end = 0; end < packets.size(); ++end) {
+        sum += packets[end].second;
+        while (packets[end].first - packets[begin].first >= 1.0)
+            sum -= packets[begin++].second;
+        peak = std::max(peak, sum);
+    }
+    return peak;
+}
+
+TEST_F(JobsConvert, EveryStreamStaysWithinWhatPlayersRead)
+{
+    // Noise in every frame makes the encoder spend all it may; the highest MaxVideoRate.
+    record_.MaxVideoRate = 9000;
+    const std::string noise = "-f lavfi -i sine=sample_rate=48000 -t 3 -vf noise=alls=80:allf=t -pix_fmt yuv420p ";
+    struct Case {
+        const char* name;
+        const char* standard;
+        std::string args;
+    };
+    const Case cases[] = {
+        {"noise-pal.mp4", "PAL", "-f lavfi -i testsrc2=size=1280x720:rate=25 " + noise + "-c:v libx264 -c:a aac"},
+        {"noise-ntsc.mp4", "NTSC",
+         "-f lavfi -i testsrc2=size=1280x720:rate=30000/1001 " + noise + "-c:v libx264 -c:a aac -b:a 320k"},
+        // DVD video at its peak without navigation packs: remuxed.
+        {"full.mpg", "PAL",
+         "-f lavfi -i testsrc=size=720x576:rate=25 " + noise +
+             "-target pal-dvd -aspect 4:3 -b:v 9000k -minrate:v 9000k -maxrate:v 9000k -c:a ac3 -b:a 448k -f vob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record_.TitleCount = 0;
+        CopyField(record_.TvStandard, c.standard);
+        ui_.Clear();
+        ASSERT_TRUE(Add(Clip(c.name, c.args)));
+        Create();
+        ASSERT_EQ(ui_.LastText(0), "Done.");
+        for (const std::string& log : ui_.Logs())
+            EXPECT_EQ(log.find("underflow"), std::string::npos) << log;
+        const std::string vob = Target() + "/VIDEO_TS/VTS_01_1.VOB";
+        EXPECT_LT(PeakVideoSecond(vob), 9.8e6);
+        EXPECT_LE(PeakPackRate(vob), 10.08e6);
     }
 }
 

@@ -220,15 +220,27 @@ TEST_F(ConvertPlan, TheBitrateFillsTheDiscWithinTheDvdLimits)
 {
     record_->DiscSize = 4482;
     AddAsIs(1000, TvStandard::kPal);
-    // Ten minutes would fit at far more than the limit: the peak rate, in one pass.
+    // Ten minutes would fit at far more than the cap: the cap, in one pass, peaking a margin
+    // below the DVD's limit.
     AddConverted(600);
     DiscPlan plan = PlanDisc(*record_);
     VideoRate rate = TitleVideoRate(*record_, 1, plan);
     EXPECT_TRUE(plan.fits);
     EXPECT_FALSE(rate.twoPass);
-    EXPECT_LE(rate.kbps, kMaxVideoKbps);
-    EXPECT_EQ(rate.kbps, rate.peakKbps);
+    EXPECT_EQ(rate.kbps, kDefaultMaxVideoKbps);
+    EXPECT_EQ(rate.peakKbps, kPeakVideoKbps);
+    EXPECT_LT(kPeakVideoKbps, kMaxVideoKbps);
     EXPECT_LT(plan.plannedMiB, 4482u);
+    // MaxVideoRate sets the cap, within the minimum and the peak.
+    for (auto [setting, kbps] : {std::pair<std::uint32_t, std::uint32_t>{0, kDefaultMaxVideoKbps},
+                                 {5000, 5000},
+                                 {9000, 9000},
+                                 {9800, kPeakVideoKbps},
+                                 {10, kMinVideoKbps}}) {
+        record_->MaxVideoRate = setting;
+        EXPECT_EQ(TitleVideoRate(*record_, 1, PlanDisc(*record_)).kbps, kbps) << setting;
+    }
+    record_->MaxVideoRate = 0;
 
     // Two hours more: the disc sets the rate, two passes, and the disc is nearly full.
     AddConverted(7200);
@@ -299,11 +311,13 @@ TEST_F(ConvertPlan, CopiedAudioTakesItsOwnRateFromTheVideo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int extra = static_cast<int>(c.audioKbps) - static_cast<int>(kAudioKbps);
-        // A short title set runs at the peak the multiplex leaves beside its audio.
+        // A short title set runs at the cap in one pass; its peak and its audio, with the
+        // multiplex's headers and navigation packs, stay within the multiplex's rate.
         const auto [shortDisc, shortRate] = plan(&c, 600, 4482);
         EXPECT_FALSE(shortRate.twoPass);
-        EXPECT_EQ(static_cast<int>(shortRate.peakKbps), static_cast<int>(shortRefRate.peakKbps) - extra);
-        EXPECT_EQ(shortRate.kbps, shortRate.peakKbps);
+        EXPECT_EQ(shortRate.kbps, kDefaultMaxVideoKbps);
+        EXPECT_LE(shortRate.peakKbps, kPeakVideoKbps);
+        EXPECT_LE((shortRate.peakKbps + c.audioKbps) * 1.02 + 30, kMuxKbps);
         // A long one shares the disc: the video gets what the audio leaves, within rounding.
         const auto [longDisc, longRate] = plan(&c, 4 * 3600, 4482);
         EXPECT_TRUE(longRate.twoPass);

@@ -11,12 +11,22 @@
 constexpr std::uint32_t kSingleLayerMiB = 4482;
 constexpr std::uint32_t kDoubleLayerMiB = 8147;
 
-// Rates in kb/s. The video may peak at 9.8 Mb/s and the whole multiplex at 10.08 Mb/s; below
-// the minimum a converted picture is not worth watching.
+// Rates in kb/s. A DVD's video may peak at 9.8 Mb/s and its whole multiplex at 10.08 Mb/s, but
+// weaker players stutter near those limits on burnt discs: converted video peaks at 9 Mb/s, its
+// multiplex is written at 10 Mb/s (the muxer's clock runs a little fast, so it stays below
+// 10.08), and its average is at most the MaxVideoRate setting. Below the minimum a converted
+// picture is not worth watching.
 constexpr std::uint32_t kMaxVideoKbps = 9800;
 constexpr std::uint32_t kMaxMuxKbps = 10080;
+constexpr std::uint32_t kPeakVideoKbps = 9000;
+constexpr std::uint32_t kMuxKbps = 10000;
+constexpr std::uint32_t kDefaultMaxVideoKbps = 8000;
 constexpr std::uint32_t kMinVideoKbps = 1000;
 constexpr std::uint32_t kAudioKbps = 192;
+
+// The average video rate the MaxVideoRate setting allows: its value within the minimum and
+// the encoder's peak, kDefaultMaxVideoKbps when it is 0.
+std::uint32_t MaxVideoKbps(const ProjectRecord& record);
 
 // The standard the TvStandard setting names ("PAL" or "NTSC", in any case); unknown for anything else.
 TvStandard ParseTvStandard(const char* text);
@@ -54,8 +64,8 @@ bool CopiesAudio(AudioKind audio, TvStandard standard);
 // The video bitrate of a converted title set and the peak it may reach.
 struct VideoRate {
     std::uint32_t kbps = 0;
-    std::uint32_t peakKbps = 0;
-    bool twoPass = false;  // the disc, not the DVD limit, sets the rate
+    std::uint32_t peakKbps = 0;  // the encoder's peak, beside the audio in the multiplex
+    bool twoPass = false;        // the disc, not the rate cap, sets the rate
 };
 
 struct DiscPlan {

@@ -73,6 +73,8 @@ struct ProjectRecord {
     std::uint32_t VerifyDisc;
     // Nonzero: a project of two or more title sets starts at a title menu.
     std::uint32_t TitleMenu;
+    // The highest average video rate of a conversion, in kb/s (MaxVideoKbps; 0: its default).
+    std::uint32_t MaxVideoRate;
 };
 
 static_assert(std::atomic<std::int32_t>::is_always_lock_free);

@@ -41,5 +41,6 @@ struct SettingsDefaults {
     const char* Probe;
     std::uint32_t VerifyDisc;
     std::uint32_t TitleMenu;
+    std::uint32_t MaxVideoRate;
 };
 extern const SettingsDefaults kSettingsDefaults;  // WorkPath defaults to the program directory
