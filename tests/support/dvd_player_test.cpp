@@ -13,6 +13,7 @@
 namespace {
 
 using testsupport::DvdButton;
+using testsupport::DvdKey;
 using testsupport::DvdPlayer;
 using testsupport::TempDir;
 
@@ -101,11 +102,27 @@ const char kLoopDisc[] = R"(<dvdauthor>
 </dvdauthor>
 )";
 
-// Both discs, authored once for the test program.
+// The same menu, whose commands put the highlight on a fourth button it does not have.
+const char kLostHighlightDisc[] = R"(<dvdauthor>
+<vmgm><menus><video format="pal" aspect="4:3"/>
+ <pgc entry="title">
+  <pre>button = 4096;</pre>
+  <vob file="menu.mpg" pause="inf"/>
+  <button name="b1">jump title 1;</button>
+  <button name="b2">jump title 1;</button>
+  <button name="b3">jump title 1;</button>
+ </pgc>
+</menus></vmgm>
+<titleset><titles><pgc><vob file="t1.mpg"/><post>call vmgm menu 1;</post></pgc></titles></titleset>
+</dvdauthor>
+)";
+
+// The discs, authored once for the test program.
 struct Discs {
     TempDir dir{"dvd-player-test"};
     std::string menu = dir / "menu-disc";
     std::string loop = dir / "loop-disc";
+    std::string lost = dir / "lost-highlight-disc";
     std::string failure;
 };
 
@@ -126,7 +143,9 @@ Discs* MakeDiscs()
         testsupport::WriteFile(dir / "spu.xml", kMenuSpu) &&
         Run(dir, "spumux -m dvd spu.xml <bg.mpg >menu.mpg", failure) &&
         testsupport::WriteFile(dir / "menu.xml", kMenuDisc) && testsupport::WriteFile(dir / "loop.xml", kLoopDisc) &&
+        testsupport::WriteFile(dir / "lost.xml", kLostHighlightDisc) &&
         Run(dir, "dvdauthor -o menu-disc -x menu.xml", failure) &&
+        Run(dir, "dvdauthor -o lost-highlight-disc -x lost.xml", failure) &&
         Run(dir, "VIDEO_FORMAT=PAL dvdauthor -o loop-disc -x loop.xml", failure);
     if (!made && failure->empty())
         *failure = "cannot write the authoring files";
@@ -223,6 +242,47 @@ TEST_F(DvdPlayerTest, AButtonPlaysItsTitlesAndTheirEndReturnsToTheMenu)
         EXPECT_EQ(player_.Buttons().size(), 3u);
         // The button register keeps the button activated last.
         EXPECT_EQ(player_.Highlighted(), c.button);
+    }
+}
+
+TEST_F(DvdPlayerTest, ArrowKeysFollowTheButtonsNeighboursAndEnterPressesTheHighlightedOne)
+{
+    StartAtMenu();
+    // The neighbours as authored: 1 and 2 beside each other, 3 above and below them, but up
+    // from 3 is 2 and down from 3 is 1.
+    struct Step {
+        DvdKey key;
+        int highlighted;
+    };
+    const Step steps[] = {{DvdKey::kRight, 2}, {DvdKey::kRight, 1}, {DvdKey::kLeft, 2}, {DvdKey::kDown, 3},
+                          {DvdKey::kUp, 2},    {DvdKey::kDown, 3},  {DvdKey::kDown, 1}, {DvdKey::kUp, 3}};
+    for (const Step& step : steps) {
+        ASSERT_TRUE(player_.Press(step.key)) << player_.Error();
+        EXPECT_EQ(player_.Highlighted(), step.highlighted);
+        EXPECT_TRUE(player_.InMenu()) << "an arrow key left the menu";
+    }
+    // Enter on "Play all" (3), then on the second title.
+    ASSERT_TRUE(player_.Press(DvdKey::kEnter)) << player_.Error();
+    std::vector<int> titles;
+    ASSERT_TRUE(player_.PlayToMenu(&titles)) << player_.Error();
+    EXPECT_EQ(titles, (std::vector<int>{1, 2}));
+    ASSERT_TRUE(player_.Press(DvdKey::kUp)) << player_.Error();
+    ASSERT_TRUE(player_.Press(DvdKey::kEnter)) << player_.Error();
+    ASSERT_TRUE(player_.PlayToMenu(&titles)) << player_.Error();
+    EXPECT_EQ(titles, std::vector<int>{2});
+    EXPECT_EQ(player_.Highlighted(), 2);
+
+    ASSERT_TRUE(player_.Press(DvdKey::kEnter)) << player_.Error();
+    EXPECT_FALSE(player_.Press(DvdKey::kLeft));
+    EXPECT_EQ(player_.Error().rfind("the Left key was pressed outside a menu", 0), 0u) << player_.Error();
+
+    // A highlight on a button the menu does not have: no key does anything.
+    ASSERT_TRUE(player_.Open(discs_->lost)) << player_.Error();
+    ASSERT_TRUE(player_.PlayToMenu()) << player_.Error();
+    EXPECT_EQ(player_.Highlighted(), 4);
+    for (DvdKey key : {DvdKey::kRight, DvdKey::kEnter}) {
+        EXPECT_FALSE(player_.Press(key));
+        EXPECT_NE(player_.Error().find("found the highlight on button 4 of 3"), std::string::npos) << player_.Error();
     }
 }
 

@@ -230,6 +230,37 @@ bool DvdPlayer::Activate(int number)
     return true;
 }
 
+bool DvdPlayer::Press(DvdKey key)
+{
+    static const char* const kNames[] = {"Up", "Down", "Left", "Right", "Enter"};
+    const std::string name = kNames[static_cast<int>(key)];
+    error_.clear();
+    lastLog_.clear();
+    if (!atMenu_)
+        return Fail("the " + name + " key was pressed outside a menu");
+    const int count = static_cast<int>(Buttons().size());
+    const int highlighted = Highlighted();
+    // A highlight on a button the menu does not have leaves the remote nothing to move or press.
+    if (highlighted < 1 || highlighted > count)
+        return Fail("the " + name + " key found the highlight on button " + std::to_string(highlighted) + " of " +
+                    std::to_string(count));
+    pci_t* pci = dvdnav_get_current_nav_pci(nav_);
+    dvdnav_status_t status = DVDNAV_STATUS_ERR;
+    switch (key) {
+    case DvdKey::kUp: status = dvdnav_upper_button_select(nav_, pci); break;
+    case DvdKey::kDown: status = dvdnav_lower_button_select(nav_, pci); break;
+    case DvdKey::kLeft: status = dvdnav_left_button_select(nav_, pci); break;
+    case DvdKey::kRight: status = dvdnav_right_button_select(nav_, pci); break;
+    case DvdKey::kEnter: status = dvdnav_button_activate(nav_, pci); break;
+    }
+    if (status != DVDNAV_STATUS_OK)
+        return Fail("the " + name + " key on button " + std::to_string(highlighted) +
+                    " failed: " + dvdnav_err_to_string(nav_));
+    if (key == DvdKey::kEnter)
+        atMenu_ = false;
+    return true;
+}
+
 bool DvdPlayer::PressTitleKey()
 {
     error_.clear();

@@ -8,6 +8,8 @@
 //   ASSERT_TRUE(player.Activate(1)) << player.Error();
 //   std::vector<int> titles;
 //   ASSERT_TRUE(player.PlayToMenu(&titles)) << player.Error();   // {1}, and back at a menu
+//   ASSERT_TRUE(player.Press(DvdKey::kRight)) << player.Error(); // the highlight moves on
+//   ASSERT_TRUE(player.Press(DvdKey::kEnter)) << player.Error(); // and the remote presses it
 //
 // Every call that can fail returns false and leaves a sentence in Error() that says what the
 // player was doing and where it stood; nothing throws or aborts. Each playing call reads at most
@@ -37,6 +39,9 @@ struct DvdButton {
     int right = 0;
 };
 
+// The remote's keys for a menu's buttons.
+enum class DvdKey { kUp, kDown, kLeft, kRight, kEnter };
+
 class DvdPlayer {
 public:
     // `blockLimit` bounds the blocks one playing call may read (a second of DVD video is a few
@@ -63,6 +68,10 @@ public:
     // While resting at a menu: activates button `number` (1-based) as the Enter key does after
     // selecting it.
     bool Activate(int number);
+    // While resting at a menu: an arrow key moves the highlight as the highlighted button's
+    // neighbours say; Enter activates the highlighted button. Fails, saying so, when the
+    // highlight is on no button the menu has (a remote's keys then do nothing).
+    bool Press(DvdKey key);
     // The remote's Title key and Menu key (the title set's root menu).
     bool PressTitleKey();
     bool PressMenuKey();
