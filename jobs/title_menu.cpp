@@ -15,7 +15,10 @@ namespace {
 //   g0  the page to show when the menu is entered (0 or 1: the first)
 //   g1  during "Play all" the title playing, else 0
 //   g2  1 when a title has just ended (its last command sets it), else 0
-//   g3  the button to highlight on return, as the player's button register holds it (n * 1024)
+//   g3  the button to highlight when a page is entered next, as the player's button register
+//       holds it (n * 1024); 0 leaves the register as it is
+// Whatever the register holds when a page starts (a button of another page, of a title set's
+// menu), each page's commands end by putting the highlight back on a button the page has.
 
 unsigned Even(unsigned value) { return value & ~1u; }
 
@@ -89,6 +92,15 @@ void LinkButtons(MenuPage& page)
     }
 }
 
+// The 1-based number of a page's "Play all".
+unsigned PlayAllButton(const MenuPage& page)
+{
+    for (unsigned b = 0; b < page.buttons.size(); ++b)
+        if (page.buttons[b].kind == MenuButton::Kind::kPlayAll)
+            return b + 1;
+    return 1;
+}
+
 std::string CommandsOfPage(const MenuLayout& layout, unsigned titleSets, unsigned p)
 {
     const unsigned pages = static_cast<unsigned>(layout.pages.size());
@@ -101,9 +113,12 @@ std::string CommandsOfPage(const MenuLayout& layout, unsigned titleSets, unsigne
     pre += "g2 = 0; ";
     for (unsigned title = first; title <= last && title < titleSets; ++title)
         pre += Format("if (g1 eq %u) { g1 = %u; jump title %u; } ", title, title + 1, title + 1);
+    // After the last title of "Play all" the first page opens with "Play all" lit.
+    const unsigned playAllOfFirst = PlayAllButton(layout.pages.front());
     if (last == titleSets)
-        pre += p == 1 ? Format("if (g1 eq %u) { g1 = 0; g0 = 1; } ", titleSets)
-                      : Format("if (g1 eq %u) { g1 = 0; g0 = 1; g3 = 0; jump menu 1; } ", titleSets);
+        pre += p == 1
+            ? Format("if (g1 eq %u) { g1 = 0; g0 = 1; g3 = %u; } ", titleSets, playAllOfFirst * 1024)
+            : Format("if (g1 eq %u) { g1 = 0; g0 = 1; g3 = %u; jump menu 1; } ", titleSets, playAllOfFirst * 1024);
     pre += "} ";
     if (p == 1) {
         // Entered otherwise (the Title or Menu key, Back): "Play all" stops.
@@ -111,19 +126,25 @@ std::string CommandsOfPage(const MenuLayout& layout, unsigned titleSets, unsigne
         for (unsigned other = 2; other <= pages; ++other)
             pre += Format("if (g0 eq %u) jump menu %u; ", other, other);
     }
-    pre += "if (g3 gt 0) { button = g3; g3 = 0; }";
+    pre += "if (g3 gt 0) { button = g3; g3 = 0; } ";
+    pre += Format("if (button gt %zu) button = 1024;", page.buttons.size() * 1024);
     return pre;
 }
 
-std::string ButtonCommand(const MenuPage& page, unsigned p, unsigned b)
+std::string ButtonCommand(const MenuLayout& layout, unsigned p, unsigned b)
 {
+    const MenuPage& page = layout.pages[p - 1];
     const MenuButton& button = page.buttons[b];
     switch (button.kind) {
     case MenuButton::Kind::kTitle:
         return Format("g0 = %u; g1 = 0; g3 = %u; jump title %u;", p, (b + 1) * 1024, button.title);
-    case MenuButton::Kind::kPlayAll: return "g0 = 1; g1 = 1; g3 = 0; jump title 1;";
-    case MenuButton::Kind::kBack: return Format("g0 = %u; jump menu %u;", p - 1, p - 1);
-    case MenuButton::Kind::kNext: return Format("g0 = %u; jump menu %u;", p + 1, p + 1);
+    // Stopped with the Menu or Title key, or ended, "Play all" comes back to the first page's.
+    case MenuButton::Kind::kPlayAll:
+        return Format("g0 = 1; g1 = 1; g3 = %u; jump title 1;", PlayAllButton(layout.pages.front()) * 1024);
+    // Back lands on the previous page's Next, its last button; Next on the new page's first title.
+    case MenuButton::Kind::kBack:
+        return Format("g0 = %u; g3 = %zu; jump menu %u;", p - 1, layout.pages[p - 2].buttons.size() * 1024, p - 1);
+    case MenuButton::Kind::kNext: return Format("g0 = %u; g3 = 1024; jump menu %u;", p + 1, p + 1);
     }
     return "";
 }
@@ -352,7 +373,7 @@ std::string MenuXml(const MenuLayout& layout, unsigned titleSets, const std::vec
         xml += "    <pre>" + CommandsOfPage(layout, titleSets, p) + "</pre>\n";
         xml += "    <vob file=\"" + XmlText(p <= pageFiles.size() ? pageFiles[p - 1] : "") + "\" pause=\"inf\"/>\n";
         for (unsigned b = 0; b < page.buttons.size(); ++b)
-            xml += Format("    <button name=\"b%u\">", b + 1) + ButtonCommand(page, p, b) + "</button>\n";
+            xml += Format("    <button name=\"b%u\">", b + 1) + ButtonCommand(layout, p, b) + "</button>\n";
         xml += "   </pgc>\n";
     }
     xml += "  </menus>\n </vmgm>\n</dvdauthor>\n";

@@ -16,6 +16,7 @@
 namespace {
 
 using testsupport::DvdButton;
+using testsupport::DvdKey;
 using testsupport::DvdPlayer;
 
 // A title set to add: the file and what probing it found.
@@ -281,6 +282,138 @@ INSTANTIATE_TEST_SUITE_P(Projects, JobsTitleMenuPlayedDisc,
                                            MenuCase{"PAL", 13, false}, MenuCase{"NTSC", 2, false},
                                            MenuCase{"NTSC", 7, false}, MenuCase{"NTSC", 13, false},
                                            MenuCase{"PAL", 7, true}, MenuCase{"NTSC", 13, true}),
+                         [](const ::testing::TestParamInfo<MenuCase>& param) {
+                             return std::string(param.param.standard) + std::to_string(param.param.titleSets) +
+                                 (param.param.wide ? "Wide" : "");
+                         });
+
+// The remote's keys, as a viewer uses them: from the first page, Next, then on every page the
+// arrows walk the buttons and Enter on each plays its title or turns the page. The highlight
+// must always stand on a button of the page shown: Next lands on the new page's first title,
+// Back on the previous page's Next, a title's end on its own button.
+class JobsTitleMenuKeys : public JobsTitleMenuPlayed, public ::testing::WithParamInterface<MenuCase> {
+protected:
+    // Presses `key`; false, with a failure, when the player refused.
+    bool Key(DvdKey key)
+    {
+        const bool ok = player_.Press(key);
+        EXPECT_TRUE(ok) << player_.Error();
+        return ok;
+    }
+    // Right until button `target` is highlighted, each press one step in reading order.
+    bool RightTo(int target, int buttons)
+    {
+        while (player_.Highlighted() != target) {
+            const int from = player_.Highlighted();
+            if (!Key(DvdKey::kRight))
+                return false;
+            EXPECT_EQ(player_.Highlighted(), from == buttons ? 1 : from + 1) << "Right from " << from;
+            if (player_.Highlighted() == from)
+                return false;
+        }
+        return true;
+    }
+};
+
+TEST_P(JobsTitleMenuKeys, NextThenArrowsAndEnterReachEveryTitleAndPage)
+{
+    const MenuCase& c = GetParam();
+    Create(c.standard, c.titleSets, true, c.wide);
+    if (HasFatalFailure())
+        return;
+    const int pages = (c.titleSets + 5) / 6;
+    ASSERT_TRUE(player_.PlayToMenu()) << player_.Error();
+    std::vector<int> pgcs{player_.MenuPgc()};
+    EXPECT_EQ(player_.Highlighted(), 1);
+
+    // Page 1's Next by keys.
+    const PageLayout first = Layout(c.titleSets, 1);
+    ASSERT_TRUE(RightTo(first.next, first.buttons));
+    ASSERT_TRUE(Key(DvdKey::kEnter));
+    std::vector<int> titles;
+    ASSERT_TRUE(player_.PlayToMenu(&titles)) << player_.Error();
+    EXPECT_TRUE(titles.empty());
+
+    for (int page = 2; page <= pages; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const PageLayout layout = Layout(c.titleSets, page);
+        ASSERT_EQ(static_cast<int>(player_.Buttons().size()), layout.buttons) << player_.Where();
+        const int pgc = player_.MenuPgc();
+        EXPECT_EQ(std::count(pgcs.begin(), pgcs.end(), pgc), 0) << "Next showed an earlier page";
+        pgcs.push_back(pgc);
+        ASSERT_EQ(player_.Highlighted(), 1) << "Next did not land on the page's first title";
+
+        // Down leads below, Up back; Left from the first goes round to the last button.
+        const std::vector<DvdButton> buttons = player_.Buttons();
+        ASSERT_TRUE(Key(DvdKey::kDown));
+        const int below = player_.Highlighted();
+        ASSERT_GE(below, 1);
+        ASSERT_LE(below, layout.buttons);
+        EXPECT_GT(buttons[below - 1].y0, buttons[0].y1) << "Down went to button " << below;
+        ASSERT_TRUE(Key(DvdKey::kUp));
+        EXPECT_EQ(player_.Highlighted(), 1);
+        ASSERT_TRUE(Key(DvdKey::kLeft));
+        EXPECT_EQ(player_.Highlighted(), layout.buttons);
+        ASSERT_TRUE(Key(DvdKey::kRight));
+        EXPECT_EQ(player_.Highlighted(), 1);
+
+        // Enter on every title of the page, walking right; its end brings the page back with
+        // the same button lit.
+        for (int button = 1; button <= layout.titles; ++button) {
+            SCOPED_TRACE("title button " + std::to_string(button));
+            ASSERT_TRUE(RightTo(button, layout.buttons));
+            ASSERT_TRUE(Key(DvdKey::kEnter));
+            ASSERT_TRUE(player_.PlayToMenu(&titles)) << player_.Error();
+            EXPECT_EQ(titles, std::vector<int>{layout.firstTitle + button - 1});
+            ASSERT_EQ(player_.MenuPgc(), pgc) << player_.Where();
+            ASSERT_EQ(player_.Highlighted(), button);
+        }
+        // Back, then Next from where Back lands.
+        ASSERT_TRUE(RightTo(layout.back, layout.buttons));
+        ASSERT_TRUE(Key(DvdKey::kEnter));
+        ASSERT_TRUE(player_.PlayToMenu(&titles)) << player_.Error();
+        EXPECT_TRUE(titles.empty());
+        ASSERT_EQ(player_.MenuPgc(), pgcs[page - 2]) << "Back: " << player_.Where();
+        const PageLayout previous = Layout(c.titleSets, page - 1);
+        ASSERT_EQ(player_.Highlighted(), previous.next) << "Back did not land on the previous page's Next";
+        ASSERT_TRUE(Key(DvdKey::kEnter));
+        ASSERT_TRUE(player_.PlayToMenu(&titles)) << player_.Error();
+        ASSERT_EQ(player_.MenuPgc(), pgc) << "Next after Back: " << player_.Where();
+        ASSERT_EQ(player_.Highlighted(), 1);
+        if (layout.next) {
+            ASSERT_TRUE(RightTo(layout.next, layout.buttons));
+            ASSERT_TRUE(Key(DvdKey::kEnter));
+            ASSERT_TRUE(player_.PlayToMenu(&titles)) << player_.Error();
+            EXPECT_TRUE(titles.empty());
+        }
+    }
+
+    // Play all from the last page by keys: every title, then the first page with Play all lit.
+    const PageLayout last = Layout(c.titleSets, pages);
+    ASSERT_TRUE(RightTo(last.playAll, last.buttons));
+    ASSERT_TRUE(Key(DvdKey::kEnter));
+    ASSERT_TRUE(player_.PlayToMenu(&titles)) << player_.Error();
+    EXPECT_EQ(titles, Range(1, c.titleSets));
+    EXPECT_EQ(player_.MenuPgc(), pgcs.front()) << player_.Where();
+    EXPECT_EQ(player_.Highlighted(), first.playAll);
+    // Play all stopped by the Menu key comes back the same way.
+    ASSERT_TRUE(Key(DvdKey::kEnter));
+    ASSERT_TRUE(player_.PlayToTitle()) << player_.Error();
+    ASSERT_TRUE(player_.PressMenuKey()) << player_.Error();
+    ASSERT_TRUE(player_.PlayToMenu(&titles)) << player_.Error();
+    EXPECT_TRUE(titles.empty());
+    EXPECT_EQ(player_.MenuPgc(), pgcs.front()) << player_.Where();
+    EXPECT_EQ(player_.Highlighted(), first.playAll);
+}
+
+// Every page count's last page holds fewer buttons than the one before it (7, 8, 13, 99), or
+// as many with another button in the place of Next (12); each in both standards and shapes.
+INSTANTIATE_TEST_SUITE_P(Projects, JobsTitleMenuKeys,
+                         ::testing::Values(MenuCase{"PAL", 7, false}, MenuCase{"NTSC", 7, true},
+                                           MenuCase{"NTSC", 8, false}, MenuCase{"PAL", 8, true},
+                                           MenuCase{"PAL", 12, false}, MenuCase{"NTSC", 12, true},
+                                           MenuCase{"NTSC", 13, false}, MenuCase{"PAL", 13, true},
+                                           MenuCase{"PAL", 99, false}, MenuCase{"NTSC", 99, true}),
                          [](const ::testing::TestParamInfo<MenuCase>& param) {
                              return std::string(param.param.standard) + std::to_string(param.param.titleSets) +
                                  (param.param.wide ? "Wide" : "");
