@@ -99,13 +99,14 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
         const MenuPage& page = layout.pages[p];
         char name[64];
         std::vector<std::string> texts{work.File("heading.txt")};
-        std::vector<double> aspects;
+        std::vector<double> aspects, skips;
         for (unsigned t = 0; t < page.titles; ++t) {
             const unsigned index = page.firstTitle + t;
             std::snprintf(name, sizeof name, "label%u.txt", index + 1);
             written = written && work.Write(name, MenuLabel(record.TitlePath[index], layout.labelChars, index + 1));
             texts.push_back(work.File(name));
             aspects.push_back(TitleSetAspect(record.TitleInfo[index]));
+            skips.push_back(ThumbnailSeekFor(record.TitleInfo[index].durationMs).skip);
         }
         for (unsigned b = page.titles; b < page.buttons.size(); ++b) {
             const MenuButton::Kind kind = page.buttons[b].kind;
@@ -124,7 +125,8 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
         const std::string pageFile = work.File(named("page%u.mpg").c_str());
         const std::string pageGraph = work.File(graphName.c_str()), pictureGraph = work.File(picturesName.c_str());
         const std::string spuFile = work.File(buttonsName.c_str());
-        written = written && work.Write(graphName.c_str(), PageFilterGraph(layout, page, font, texts, aspects)) &&
+        written = written &&
+            work.Write(graphName.c_str(), PageFilterGraph(layout, page, font, texts, aspects, skips)) &&
             work.Write(picturesName.c_str(), HighlightFilterGraph(layout, page)) &&
             work.Write(buttonsName.c_str(), SpumuxXml(layout, page, highlight, select));
         if (!written)
@@ -151,10 +153,10 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
                                                    layout.frameHeight, ntsc ? "30000/1001" : "25");
         for (unsigned t = 0; t < page.titles; ++t) {
             const unsigned index = page.firstTitle + t;
-            // A picture from about a tenth into the title.
-            const std::uint64_t at = record.TitleInfo[index].durationMs / 10;
-            if (at > 0)
-                draw.Add("-ss").Addf("%.3f", static_cast<double>(at) / 1000.0);
+            // Opened a margin before the tenth: the graph finds the frame itself.
+            const ThumbnailSeek seek = ThumbnailSeekFor(record.TitleInfo[index].durationMs);
+            if (seek.input > 0)
+                draw.Add("-ss").Addf("%.3f", seek.input);
             draw.Add("-i").AddQuoted(std::string("file:") + record.TitlePath[index]);
         }
         draw.Add("-f").Add("lavfi").Add("-i").Add("anullsrc=r=48000:cl=stereo");

@@ -398,8 +398,18 @@ std::string SpumuxXml(const MenuLayout& layout, const MenuPage& page, const std:
     return xml;
 }
 
+ThumbnailSeek ThumbnailSeekFor(std::uint64_t durationMs)
+{
+    ThumbnailSeek seek;
+    const double at = static_cast<double>(durationMs / 10) / 1000.0;
+    seek.input = at > kThumbnailSeekMargin ? at - kThumbnailSeekMargin : 0.0;
+    seek.skip = at - seek.input;
+    return seek;
+}
+
 std::string PageFilterGraph(const MenuLayout& layout, const MenuPage& page, const std::string& fontFile,
-                            const std::vector<std::string>& textFiles, const std::vector<double>& aspects)
+                            const std::vector<std::string>& textFiles, const std::vector<double>& aspects,
+                            const std::vector<double>& skips)
 {
     const unsigned w = layout.canvasWidth, h = layout.frameHeight;
     std::string graph = "[0:v]" +
@@ -413,9 +423,13 @@ std::string PageFilterGraph(const MenuLayout& layout, const MenuPage& page, cons
             ph = std::max(2u, Even(static_cast<unsigned>(layout.thumbWidth / aspect)));
         else
             pw = std::max(2u, Even(static_cast<unsigned>(layout.thumbHeight * aspect)));
-        graph += Format("[%u:v]trim=end_frame=1,setpts=PTS-STARTPTS,scale=%u:%u,setsar=1,pad=%u:%u:(ow-iw)/2:(oh-ih)/"
-                        "2:color=black[t%u];\n",
-                        t + 1, pw, ph, layout.thumbWidth, layout.thumbHeight, t + 1);
+        // The first frame at the skip, found by decoding; the last frame stands in for one the
+        // title never reaches.
+        const double skip = t < skips.size() && skips[t] > 0.0 ? skips[t] : 0.0;
+        graph += Format("[%u:v]tpad=stop_mode=clone:stop_duration=%.3f,trim=start=%.3f,trim=end_frame=1,", t + 1,
+                        skip + 1.0, skip);
+        graph += Format("setpts=PTS-STARTPTS,scale=%u:%u,setsar=1,pad=%u:%u:(ow-iw)/2:(oh-ih)/2:color=black[t%u];\n",
+                        pw, ph, layout.thumbWidth, layout.thumbHeight, t + 1);
         MenuRect border{button.canvas.x0 - 2, button.canvas.y0 - 2, button.canvas.x1 + 2, button.canvas.y1 + 2};
         graph +=
             Format("[bg%u][t%u]overlay=x=%u:y=%u:eof_action=repeat,", t, t + 1, button.canvas.x0, button.canvas.y0);

@@ -3,6 +3,7 @@
 #include "engine_fixture.h"
 #include "jobs/disc_plan.h"
 #include "jobs/media_probe.h"
+#include "jobs/title_menu.h"
 #include "testsupport/dvd_player.h"
 
 #include <algorithm>
@@ -418,6 +419,70 @@ INSTANTIATE_TEST_SUITE_P(Projects, JobsTitleMenuKeys,
                              return std::string(param.param.standard) + std::to_string(param.param.titleSets) +
                                  (param.param.wide ? "Wide" : "");
                          });
+
+// The mean brightness (0-255) of the square of `half` pixels each side of (x, y) in the first
+// picture of the menus' video objects, or -1 when it cannot be read.
+double MenuBrightness(const std::string& target, unsigned width, unsigned height, unsigned x, unsigned y, unsigned half,
+                      const std::string& scratch)
+{
+    const std::string raw = scratch + "/menu.gray";
+    if (!Shell("ffmpeg -loglevel error -y -i '" + target + "/VIDEO_TS/VIDEO_TS.VOB' -frames:v 1 -f rawvideo " +
+               "-pix_fmt gray '" + raw + "'"))
+        return -1;
+    const std::string pixels = ReadFile(raw);
+    if (pixels.size() != static_cast<std::size_t>(width) * height)
+        return -1;
+    double sum = 0;
+    for (unsigned row = y - half; row <= y + half; ++row)
+        for (unsigned column = x - half; column <= x + half; ++column)
+            sum += static_cast<unsigned char>(pixels[row * width + column]);
+    return sum / ((2 * half + 1) * (2 * half + 1));
+}
+
+// Thumbnails come from a tenth into each title set: from a .ts whose only key frames are at 0
+// and 10 s, the frame at 1.2 s, not the next key frame; from a clip of one frame, that frame.
+TEST_F(JobsTitleMenuPlayed, ThumbnailsShowTheFrameATenthInWhereverTheKeyFramesAre)
+{
+    struct Source {
+        const char* name;
+        std::string recipe;
+        double brightness;  // of the thumbnail as drawn
+    };
+    // The .ts grows darker by 18 levels a second: 213 at 1.2 s, 55 at 10 s.
+    const Source sources[] = {
+        {"sparse.ts",
+         "-f lavfi -i color=c=black:s=160x120:r=25:d=12,geq=lum='235-18*T':cb=128:cr=128 -f lavfi -i "
+         "sine=sample_rate=48000:d=12 -c:v libx264 -g 250 -keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p "
+         "-c:a aac",
+         213},
+        {"one-frame.mp4",
+         "-f lavfi -i color=c=black:s=160x120:r=25,geq=lum=200:cb=128:cr=128 -frames:v 1 -c:v libx264 "
+         "-pix_fmt yuv420p",
+         200},
+    };
+    CopyField(record_.TvStandard, "PAL");
+    record_.TitleMenu = 1;
+    for (const Source& source : sources) {
+        const std::string path = scratch_ / source.name;
+        ASSERT_TRUE(Shell("ffmpeg -loglevel error -y " + source.recipe + " '" + path + "'")) << source.name;
+        std::string why;
+        ASSERT_TRUE(ProbeTitleSet("ffprobe", path.c_str(), &record_.TitleInfo[record_.TitleCount], &why)) << why;
+        AddTitleSet(path, 1);
+    }
+    record_.SelectedActions.store(kActionCreate);
+    std::thread worker([&] { engine_.RunJob(); });
+    worker.join();
+    ASSERT_EQ(ui_.LastText(0), "Done.") << Log();
+
+    const MenuLayout layout = LayOutTitleMenu(2, TvStandard::kPal, false);
+    for (unsigned t = 0; t < 2; ++t) {
+        SCOPED_TRACE(sources[t].name);
+        const MenuRect& r = layout.pages[0].buttons[t].frame;
+        const double seen =
+            MenuBrightness(Target(), 720, 576, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2, 10, scratch_.Path());
+        EXPECT_NEAR(seen, sources[t].brightness, 20);
+    }
+}
 
 // Without the switch, or with one title set, first play starts the first title as before.
 TEST_F(JobsTitleMenuPlayed, WithoutTheSwitchOrWithOneTitleSetTheDiscStartsItsFirstTitle)

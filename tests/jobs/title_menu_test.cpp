@@ -110,6 +110,20 @@ TEST(TitleMenuLayout, ArrowKeysMoveInReadingOrderAndBetweenRows)
     }
 }
 
+TEST(TitleMenuThumbnail, TheSeekEndsATenthInAndDecodesAtMostTheMarginToGetThere)
+{
+    // Short titles are decoded from their start; long ones opened a margin before the tenth.
+    for (std::uint64_t ms : {0ull, 40ull, 12000ull, 150000ull, 150010ull, 600000ull, 7200000ull}) {
+        SCOPED_TRACE(ms);
+        const ThumbnailSeek seek = ThumbnailSeekFor(ms);
+        EXPECT_NEAR(seek.input + seek.skip, static_cast<double>(ms) / 10000.0, 0.001);
+        EXPECT_GE(seek.input, 0.0);
+        EXPECT_GE(seek.skip, 0.0);
+        EXPECT_LE(seek.skip, kThumbnailSeekMargin + 0.001);
+        EXPECT_EQ(seek.input > 0.0, ms > 150000) << "input seek " << seek.input;
+    }
+}
+
 TEST(TitleMenuText, LabelsAreTheFileNamesCutToWhatFits)
 {
     struct Case {

@@ -85,11 +85,24 @@ std::string MenuXml(const MenuLayout& layout, unsigned titleSets, const std::vec
 std::string SpumuxXml(const MenuLayout& layout, const MenuPage& page, const std::string& highlight,
                       const std::string& select);
 
-// What ffmpeg draws for a page: inputs 0 the background, 1 .. n the page's title sets (seeked a
-// tenth in), each shown at its display aspect `aspects[i]` (width over height); `textFiles`
-// holds the heading's file, then one label file per title.
+// Where a title set's thumbnail comes from: the frame a tenth into it. ffmpeg opens the file
+// `input` seconds in (0: at its start), a margin before that point, and the page's graph skips
+// the remaining `skip` seconds frame by frame, so that a file whose key frames lie far apart
+// (a .ts, a screen recording) still gives the frame at the tenth, not the next key frame after it.
+struct ThumbnailSeek {
+    double input = 0;
+    double skip = 0;
+};
+constexpr double kThumbnailSeekMargin = 15.0;
+ThumbnailSeek ThumbnailSeekFor(std::uint64_t durationMs);
+
+// What ffmpeg draws for a page: inputs 0 the background, 1 .. n the page's title sets (opened at
+// their ThumbnailSeek's `input`, skipping `skips[i]` seconds more), each shown at its display
+// aspect `aspects[i]` (width over height); `textFiles` holds the heading's file, then one label
+// file per title. A title that ends before its skip (one of a single frame) shows its last frame.
 std::string PageFilterGraph(const MenuLayout& layout, const MenuPage& page, const std::string& fontFile,
-                            const std::vector<std::string>& textFiles, const std::vector<double>& aspects);
+                            const std::vector<std::string>& textFiles, const std::vector<double>& aspects,
+                            const std::vector<double>& skips = {});
 // The display aspect of title set `index` (width over height, as players turn it).
 double TitleSetAspect(const TitleMedia& media);
 // The transparent highlight and select pictures of a page, as one graph of two outputs.
