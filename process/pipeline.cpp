@@ -55,6 +55,7 @@ Pipeline::~Pipeline()
     CloseHandle(messageWrite_);
     CloseHandle(nul_);
     CloseHandle(file_);
+    CloseHandle(inputFile_);
     // A tool of a step that did not get to reading still ends: its pipes are gone.
     for (int i = 0; i < count_; ++i)
         if (tools_[i] > 0)
@@ -78,6 +79,13 @@ bool Pipeline::OpenFile(const char* path)
     return file_ != kNoHandle;
 }
 
+bool Pipeline::OpenInputFile(const char* path)
+{
+    CloseHandle(inputFile_);
+    inputFile_ = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    return inputFile_ != kNoHandle;
+}
+
 int Pipeline::Handle(End end) const
 {
     switch (end) {
@@ -86,6 +94,7 @@ int Pipeline::Handle(End end) const
     case End::kDataIn: return dataRead_;
     case End::kDataOut: return dataWrite_;
     case End::kFile: return file_;
+    case End::kInputFile: return inputFile_;
     case End::kParent: break;
     }
     return kNoHandle;
@@ -114,6 +123,7 @@ void Pipeline::CloseTheirEnds()
     CloseHandle(messageWrite_);
     CloseHandle(nul_);
     CloseHandle(file_);
+    CloseHandle(inputFile_);
 }
 
 void Pipeline::ReadMessages(LineSplitter& splitter)

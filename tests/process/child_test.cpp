@@ -185,6 +185,48 @@ TEST(ProcessPipeline, StreamsOneToolIntoAnotherAndReapsWhatIsLeft)
     EXPECT_EQ(step.Reap(0, true).outcome, ChildOutcome::kAborted);
 }
 
+TEST(ProcessPipeline, AToolReadsOneFileAndWritesAnother)
+{
+    std::atomic<std::int32_t> abortable{StepRegistry::kNone};
+    StepRegistry registry(abortable);
+    using End = Pipeline::End;
+    char folder[] = "/tmp/pipeline-files-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string in = std::string(folder) + "/in", out = std::string(folder) + "/out";
+    const std::string link = std::string(folder) + "/link";
+    FILE* file = std::fopen(in.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("abc\n", file);
+    std::fclose(file);
+    ASSERT_EQ(symlink(in.c_str(), link.c_str()), 0);
+    {
+        Pipeline step(registry, 4096);
+        ASSERT_TRUE(step.Open());
+        // Never through a link, as the output.
+        EXPECT_FALSE(step.OpenInputFile(link.c_str()));
+        EXPECT_FALSE(step.OpenInputFile((std::string(folder) + "/missing").c_str()));
+        ASSERT_TRUE(step.OpenInputFile(in.c_str()));
+        ASSERT_TRUE(step.OpenFile(out.c_str()));
+        ASSERT_TRUE(step.Start(Shell("tr a-z A-Z"), {End::kInputFile, End::kFile, End::kMessages}));
+        registry.Register(step.Tool(0));
+        Collect sink;
+        LineSplitter splitter(sink);
+        step.ReadMessages(splitter);
+        EXPECT_TRUE(step.EndStep());
+        EXPECT_EQ(step.Reap(0, false).outcome, ChildOutcome::kDone);
+        EXPECT_TRUE(sink.lines.empty());
+    }
+    char got[16] = {};
+    file = std::fopen(out.c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fread(got, 1, sizeof got - 1, file), 4u);
+    std::fclose(file);
+    EXPECT_STREQ(got, "ABC\n");
+    for (const std::string& path : {in, out, link})
+        unlink(path.c_str());
+    rmdir(folder);
+}
+
 TEST(ProcessPipeline, NothingStartsOnceEveryToolWasEnded)
 {
     std::atomic<std::int32_t> abortable{StepRegistry::kNone};

@@ -80,12 +80,13 @@ class Pipeline {
 public:
     // Where a standard handle of a tool goes.
     enum class End {
-        kParent,    // the parent's own handle
-        kNul,       // the null device
-        kMessages,  // the message pipe the step reads
-        kDataIn,    // the read end of the data pipe
-        kDataOut,   // the write end of the data pipe
-        kFile,      // the file OpenFile made
+        kParent,     // the parent's own handle
+        kNul,        // the null device
+        kMessages,   // the message pipe the step reads
+        kDataIn,     // the read end of the data pipe
+        kDataOut,    // the write end of the data pipe
+        kFile,       // the file OpenFile made
+        kInputFile,  // the file OpenInputFile opened
     };
     struct Ends {
         End input = End::kNul;
@@ -105,6 +106,8 @@ public:
     // Creates (or truncates) `path` for a tool's output, never through a link; false when it
     // cannot be made.
     bool OpenFile(const char* path);
+    // Opens `path` for reading as a tool's input, never through a link; false when it cannot.
+    bool OpenInputFile(const char* path);
     // Starts a tool of the step; the tool that reads the data pipe is best started first.
     // False when it was not started.
     bool Start(const ArgVector& args, Ends ends, const char* extraEnv = nullptr);
@@ -132,6 +135,7 @@ private:
     int messageWrite_ = kNoHandle;
     int nul_ = kNoHandle;
     int file_ = kNoHandle;
+    int inputFile_ = kNoHandle;
     pid_t tools_[kMaxTools] = {-1, -1};
     int count_ = 0;
     bool stepEnded_ = false;
