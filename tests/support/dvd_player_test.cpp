@@ -15,6 +15,8 @@ namespace {
 using testsupport::DvdButton;
 using testsupport::DvdKey;
 using testsupport::DvdPlayer;
+using testsupport::DvdScreen;
+using testsupport::DvdSubpicture;
 using testsupport::TempDir;
 
 bool OnPath(const char* program)
@@ -284,6 +286,35 @@ TEST_F(DvdPlayerTest, ArrowKeysFollowTheButtonsNeighboursAndEnterPressesTheHighl
         EXPECT_FALSE(player_.Press(key));
         EXPECT_NE(player_.Error().find("found the highlight on button 4 of 3"), std::string::npos) << player_.Error();
     }
+}
+
+TEST_F(DvdPlayerTest, TheMenusSubpictureDecodesToTheButtonsPicture)
+{
+    StartAtMenu();
+    // A 4:3 menu: one stream and one button group, whatever the screen.
+    for (DvdScreen screen : {DvdScreen::kWide, DvdScreen::kLetterbox}) {
+        EXPECT_EQ(player_.SubpictureStream(screen), 0);
+        const std::vector<DvdButton> buttons = player_.Buttons(screen);
+        ASSERT_EQ(buttons.size(), 3u);
+        EXPECT_EQ(buttons[2].y0, kButtons[2].y0);
+    }
+    // The overlays fill the buttons' rectangles: each is lit whole.
+    for (int b = 1; b <= 3; ++b) {
+        SCOPED_TRACE("button " + std::to_string(b));
+        DvdButton lit;
+        ASSERT_TRUE(player_.LitArea(DvdScreen::kLetterbox, b, &lit)) << player_.Error();
+        const Rect& r = kRects[b - 1];
+        EXPECT_EQ(lit.x0, r.x0);
+        EXPECT_EQ(lit.y0, r.y0);
+        EXPECT_NEAR(lit.x1, r.x1 - 1, 1);
+        EXPECT_NEAR(lit.y1, r.y1 - 1, 1);
+    }
+    DvdSubpicture picture;
+    ASSERT_TRUE(player_.Subpicture(0, &picture)) << player_.Error();
+    EXPECT_LE(picture.x0, kRects[0].x0);
+    EXPECT_GE(picture.x0 + picture.width, kRects[1].x1);
+    EXPECT_FALSE(player_.Subpicture(1, &picture));
+    EXPECT_EQ(player_.Error().rfind("subpicture stream 1 has no complete picture", 0), 0u) << player_.Error();
 }
 
 TEST_F(DvdPlayerTest, TheTitleAndMenuKeysDuringATitleOpenTheMenu)

@@ -39,6 +39,24 @@ struct DvdButton {
     int right = 0;
 };
 
+// How the television shows a 16:9 menu: as it is, or letterboxed on a 4:3 set (the picture
+// squeezed to three quarters of its height between black bars). A 4:3 menu looks the same on both.
+enum class DvdScreen { kWide, kLetterbox };
+
+// A subpicture as decoded from a menu's video objects: its 2-bit pixel values (0-3) over the
+// rectangle it covers, row by row.
+struct DvdSubpicture {
+    int x0 = 0;
+    int y0 = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+    int At(int x, int y) const
+    {
+        return x < x0 || y < y0 || x >= x0 + width || y >= y0 + height ? -1 : pixels[(y - y0) * width + (x - x0)];
+    }
+};
+
 // The remote's keys for a menu's buttons.
 enum class DvdKey { kUp, kDown, kLeft, kRight, kEnter };
 
@@ -86,6 +104,18 @@ public:
     int Title() const;
     // The buttons of the menu the player rests at; none outside a menu.
     std::vector<DvdButton> Buttons() const;
+    // The buttons as a player showing the menu on `screen` reads them: the nav packet's button
+    // group of that display type (a 4:3 menu's one group for either).
+    std::vector<DvdButton> Buttons(DvdScreen screen) const;
+    // The subpicture stream (0-31) the menu's program chain shows on `screen`, -1 outside a menu.
+    int SubpictureStream(DvdScreen screen) const;
+    // The first picture of subpicture stream `stream` in the menu's cell; false, with Error(),
+    // when it has none or it cannot be decoded.
+    bool Subpicture(int stream, DvdSubpicture* picture);
+    // What a viewer sees lit while button `number` (of the screen's group) is highlighted on
+    // `screen`: the box around the pixels of the screen's subpicture inside the button's
+    // rectangle whose highlight colour is not transparent. False, with Error(), when nothing is lit.
+    bool LitArea(DvdScreen screen, int number, DvdButton* area);
     // The number of the button highlighted there, 0 outside a menu.
     int Highlighted() const;
 
