@@ -16,23 +16,30 @@
 
 namespace {
 
-// Runs `first` alone, or `first` writing into `second`'s input with `second`'s output in
-// `outputFile`; their messages go to the log. False when a tool failed or did not start.
+// Runs `first` alone, or `first` writing into `second`'s input; the last tool's output goes to
+// `outputFile` when one is named, and `first` reads `inputFile` when one is named. Their
+// messages go to the log. False when a tool failed or did not start.
 bool RunMenuTools(JobEngine& engine, AuthorLogFilter& filter, const ArgVector& first, const ArgVector* second,
-                  const std::string& outputFile, bool* aborted)
+                  const std::string& outputFile, bool* aborted, const std::string& inputFile = "")
 {
     using End = Pipeline::End;
     Pipeline step(engine.Tools(), kMessagePipeSize, second != nullptr ? kDataPipeSize : 0);
     if (!step.Open())
         return false;
-    if (second != nullptr && !step.OpenFile(outputFile.c_str())) {
+    if (!outputFile.empty() && !step.OpenFile(outputFile.c_str())) {
         engine.LogError("DECK: Cannot write %s !", outputFile.c_str());
         return false;
     }
+    if (!inputFile.empty() && !step.OpenInputFile(inputFile.c_str())) {
+        engine.LogError("DECK: Cannot read %s !", inputFile.c_str());
+        return false;
+    }
+    const End input = inputFile.empty() ? End::kNul : End::kInputFile;
+    const End output = outputFile.empty() ? End::kMessages : End::kFile;
     const char* notStarted = nullptr;
-    if (second != nullptr && !step.Start(*second, {End::kDataIn, End::kFile, End::kMessages}))
+    if (second != nullptr && !step.Start(*second, {End::kDataIn, output, End::kMessages}))
         notStarted = second->At(0);
-    else if (!step.Start(first, {End::kNul, second != nullptr ? End::kDataOut : End::kMessages, End::kMessages}))
+    else if (!step.Start(first, {input, second != nullptr ? End::kDataOut : output, End::kMessages}))
         notStarted = first.At(0);
     if (notStarted != nullptr) {
         engine.ReportSpawnFailure(notStarted);
@@ -147,6 +154,35 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
         pictures.Add("-map").Add("[s]").Add("-frames:v").Add("1").Add("-update").Add("1").Add("-y").AddQuoted(select);
         if (!RunMenuTools(engine, filter, pictures, nullptr, "", aborted))
             return false;
+        // A 16:9 page has a second set of buttons, where a 4:3 television letterboxing it shows them.
+        const std::string boxHighlight = work.File(named("page%u-letterbox-highlight.png").c_str());
+        const std::string boxSelect = work.File(named("page%u-letterbox-select.png").c_str());
+        const std::string boxButtons = work.File(named("page%u-letterbox-buttons.xml").c_str());
+        const std::string widePage = work.File(named("page%u-wide.mpg").c_str());
+        if (layout.wide) {
+            const std::string boxGraph = named("page%u-letterbox-pictures.graph");
+            if (!work.Write(boxGraph.c_str(), HighlightFilterGraph(layout, page, true)) ||
+                !work.Write(named("page%u-letterbox-buttons.xml").c_str(),
+                            SpumuxXml(layout, page, boxHighlight, boxSelect, true))) {
+                written = false;
+                break;
+            }
+            ArgVector boxes = Ffmpeg(record.Convert);
+            boxes.Add("-f").Add("lavfi").Add("-i").Addf("color=c=black@0.0:s=%ux%u,format=rgba", layout.frameWidth,
+                                                        layout.frameHeight);
+            boxes.Add("-filter_complex_script").AddQuoted(work.File(boxGraph.c_str()));
+            for (const auto& [label, file] : {std::pair{"[h]", &boxHighlight}, std::pair{"[s]", &boxSelect}})
+                boxes.Add("-map")
+                    .Add(label)
+                    .Add("-frames:v")
+                    .Add("1")
+                    .Add("-update")
+                    .Add("1")
+                    .Add("-y")
+                    .AddQuoted(*file);
+            if (!RunMenuTools(engine, filter, boxes, nullptr, "", aborted))
+                return false;
+        }
 
         ArgVector draw = Ffmpeg(record.Convert);
         draw.Add("-f").Add("lavfi").Add("-i").Addf("color=c=0x14213D:s=%ux%u:r=%s", layout.canvasWidth,
@@ -166,8 +202,14 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
         draw.Add("-c:a").Add("ac3").Add("-b:a").Add("192k").Add("-f").Add("dvd").Add("pipe:1");
         ArgVector mark(SpumuxBeside(record.Author));
         mark.Add("-m").Add("dvd").AddQuoted(spuFile);
-        if (!RunMenuTools(engine, filter, draw, &mark, pageFile, aborted))
+        if (!RunMenuTools(engine, filter, draw, &mark, layout.wide ? widePage : pageFile, aborted))
             return false;
+        if (layout.wide) {
+            ArgVector markBoxes(SpumuxBeside(record.Author));
+            markBoxes.Add("-m").Add("dvd").Add("-s").Add("1").AddQuoted(boxButtons);
+            if (!RunMenuTools(engine, filter, markBoxes, nullptr, pageFile, aborted, widePage))
+                return false;
+        }
         pageFiles.push_back(pageFile);
         engine.SetCreateProgress((p + 1) * 99 / steps, nullptr);
     }

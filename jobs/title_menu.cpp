@@ -33,6 +33,17 @@ MenuRect ToFrame(const MenuRect& canvas, unsigned canvasWidth, unsigned frameWid
     return frame;
 }
 
+// A 16:9 frame's rectangle as a 4:3 television shows the frame letterboxed: three quarters of
+// its height, below a black bar of an eighth, on even lines.
+MenuRect Letterboxed(const MenuRect& frame, unsigned frameHeight)
+{
+    auto y = [&](unsigned fy) { return frameHeight / 8 + fy * 3 / 4; };
+    MenuRect box = frame;
+    box.y0 = Even(y(frame.y0));
+    box.y1 = std::min(Even(y(frame.y1) + 1), frameHeight - 2);
+    return box;
+}
+
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...)
 {
@@ -275,8 +286,10 @@ MenuLayout LayOutTitleMenu(unsigned titleSets, TvStandard standard, bool wide)
         bottom(MenuButton::Kind::kPlayAll, 1);
         if (p + 1 < pages)
             bottom(MenuButton::Kind::kNext, 2);
-        for (MenuButton& button : page.buttons)
+        for (MenuButton& button : page.buttons) {
             button.frame = ToFrame(button.canvas, w, layout.frameWidth, h, ring);
+            button.letterbox = wide ? Letterboxed(button.frame, h) : button.frame;
+        }
         LinkButtons(page);
         layout.pages.push_back(page);
     }
@@ -367,6 +380,9 @@ std::string MenuXml(const MenuLayout& layout, unsigned titleSets, const std::vec
     std::string xml = "<dvdauthor>\n <vmgm>\n  <menus>\n   ";
     xml += VideoElement(layout.standard, layout.wide);
     xml += "\n";
+    if (layout.wide)
+        xml +=
+            "   <subpicture><stream mode=\"widescreen\" id=\"0\"/><stream mode=\"letterbox\" id=\"1\"/></subpicture>\n";
     for (unsigned p = 1; p <= layout.pages.size(); ++p) {
         const MenuPage& page = layout.pages[p - 1];
         xml += p == 1 ? "   <pgc entry=\"title\">\n" : "   <pgc>\n";
@@ -381,7 +397,7 @@ std::string MenuXml(const MenuLayout& layout, unsigned titleSets, const std::vec
 }
 
 std::string SpumuxXml(const MenuLayout& layout, const MenuPage& page, const std::string& highlight,
-                      const std::string& select)
+                      const std::string& select, bool letterbox)
 {
     std::string xml =
         Format("<subpictures format=\"%s\">\n <stream>\n", layout.standard == TvStandard::kNtsc ? "NTSC" : "PAL");
@@ -389,10 +405,10 @@ std::string SpumuxXml(const MenuLayout& layout, const MenuPage& page, const std:
         XmlText(select) + "\">\n";
     for (unsigned b = 0; b < page.buttons.size(); ++b) {
         const MenuButton& button = page.buttons[b];
+        const MenuRect& r = letterbox ? button.letterbox : button.frame;
         xml += Format("   <button name=\"b%u\" x0=\"%u\" y0=\"%u\" x1=\"%u\" y1=\"%u\" up=\"b%u\" down=\"b%u\" "
                       "left=\"b%u\" right=\"b%u\"/>\n",
-                      b + 1, button.frame.x0, button.frame.y0, button.frame.x1, button.frame.y1, button.up, button.down,
-                      button.left, button.right);
+                      b + 1, r.x0, r.y0, r.x1, r.y1, button.up, button.down, button.left, button.right);
     }
     xml += "  </spu>\n </stream>\n</subpictures>\n";
     return xml;
@@ -455,18 +471,22 @@ std::string PageFilterGraph(const MenuLayout& layout, const MenuPage& page, cons
     return graph;
 }
 
-std::string HighlightFilterGraph(const MenuLayout& layout, const MenuPage& page)
+std::string HighlightFilterGraph(const MenuLayout& layout, const MenuPage& page, bool letterbox)
 {
     const unsigned thickness = std::max(4u, layout.frameHeight / 120);
-    std::string highlight = "[0:v]split=2[h0][s0];\n[h0]";
+    // drawbox blends into a transparent picture without making it opaque: the boxes are drawn
+    // on black, which then becomes transparent again.
+    std::string highlight = "[0:v]format=rgb24,split=2[h0][s0];\n[h0]";
     std::string select = "[s0]";
     for (unsigned b = 0; b < page.buttons.size(); ++b) {
         const char* sep = b == 0 ? "" : ",";
         const std::string t = Format("%u", thickness);
-        highlight += sep + Box(page.buttons[b].frame, "0xFFD200", t.c_str());
-        select += sep + Box(page.buttons[b].frame, "0xFF3C28", t.c_str());
+        const MenuRect& r = letterbox ? page.buttons[b].letterbox : page.buttons[b].frame;
+        highlight += sep + Box(r, "0xFFD200", t.c_str());
+        select += sep + Box(r, "0xFF3C28", t.c_str());
     }
-    return highlight + "[h];\n" + select + "[s]\n";
+    const char* transparent = ",format=rgba,colorkey=black:0.01:0";
+    return highlight + transparent + "[h];\n" + select + transparent + "[s]\n";
 }
 
 std::string MenuFontFile()

@@ -19,6 +19,7 @@ namespace {
 using testsupport::DvdButton;
 using testsupport::DvdKey;
 using testsupport::DvdPlayer;
+using testsupport::DvdScreen;
 
 // A title set to add: the file and what probing it found.
 struct Clip {
@@ -150,6 +151,8 @@ protected:
         return ReadFile(out);
     }
 
+    void ExpectLitWhereDrawn(const std::vector<DvdButton>& wide, int height, bool wideMenu);
+
     // Activates `button` and plays to the next menu; the titles played on the way.
     std::vector<int> Press(int button)
     {
@@ -196,6 +199,40 @@ void ExpectBottomRow(const std::vector<DvdButton>& buttons, const PageLayout& la
     }
 }
 
+// Each button lights where it is drawn, on a widescreen television and on a 4:3 one that
+// letterboxes a 16:9 menu (its picture at three quarters of the height below a bar of an eighth):
+// that screen reads its own button group and subpicture stream, and the highlight's box lies on
+// the rectangle's edges.
+void JobsTitleMenuPlayed::ExpectLitWhereDrawn(const std::vector<DvdButton>& wide, int height, bool wideMenu)
+{
+    const int wideStream = player_.SubpictureStream(DvdScreen::kWide);
+    const int boxStream = player_.SubpictureStream(DvdScreen::kLetterbox);
+    if (wideMenu)
+        EXPECT_NE(boxStream, wideStream) << "letterbox and widescreen share a subpicture stream";
+    else
+        EXPECT_EQ(boxStream, wideStream);
+    for (DvdScreen screen : {DvdScreen::kWide, DvdScreen::kLetterbox}) {
+        const bool boxed = wideMenu && screen == DvdScreen::kLetterbox;
+        SCOPED_TRACE(boxed ? "letterboxed" : "as it is");
+        const std::vector<DvdButton> buttons = player_.Buttons(screen);
+        ASSERT_EQ(buttons.size(), wide.size());
+        for (std::size_t b = 0; b < buttons.size(); ++b) {
+            SCOPED_TRACE("button " + std::to_string(b + 1));
+            const DvdButton& r = buttons[b];
+            EXPECT_EQ(r.x0, wide[b].x0);
+            EXPECT_EQ(r.x1, wide[b].x1);
+            EXPECT_NEAR(r.y0, boxed ? height / 8 + wide[b].y0 * 3 / 4 : wide[b].y0, 2);
+            EXPECT_NEAR(r.y1, boxed ? height / 8 + wide[b].y1 * 3 / 4 : wide[b].y1, 2);
+            DvdButton lit;
+            ASSERT_TRUE(player_.LitArea(screen, static_cast<int>(b + 1), &lit)) << player_.Error();
+            EXPECT_NEAR(lit.x0, r.x0, 2);
+            EXPECT_NEAR(lit.y0, r.y0, 2);
+            EXPECT_NEAR(lit.x1, r.x1, 2);
+            EXPECT_NEAR(lit.y1, r.y1, 2);
+        }
+    }
+}
+
 TEST_P(JobsTitleMenuPlayedDisc, EveryPageTitleAndKeyLeadsWhereTheViewerExpects)
 {
     const MenuCase& c = GetParam();
@@ -234,6 +271,7 @@ TEST_P(JobsTitleMenuPlayedDisc, EveryPageTitleAndKeyLeadsWhereTheViewerExpects)
         const std::vector<DvdButton> buttons = player_.Buttons();
         ASSERT_EQ(static_cast<int>(buttons.size()), layout.buttons) << player_.Where();
         ExpectBottomRow(buttons, layout, height);
+        ExpectLitWhereDrawn(buttons, height, c.wide);
         const int pgc = player_.MenuPgc();
         EXPECT_EQ(std::count(pgcs.begin(), pgcs.end(), pgc), 0) << "page " << page << " shows an earlier page";
         pgcs.push_back(pgc);

@@ -28,6 +28,9 @@ struct MenuButton {
     unsigned title = 0;  // 1-based title number of a title button
     MenuRect canvas;     // what is drawn, on the square-pixel canvas
     MenuRect frame;      // its highlight, in the 720-pixel-wide frame
+    // Its highlight where a 4:3 television letterboxing a 16:9 page shows it (the picture
+    // squeezed to three quarters of its height between black bars); on a 4:3 page the frame's.
+    MenuRect letterbox;
     // 1-based numbers of the buttons the arrow keys move to.
     unsigned up = 0, down = 0, left = 0, right = 0;
 };
@@ -79,11 +82,13 @@ std::string XmlText(std::string_view text);
 // every point of `chapters`, returns to the menu at its end; the title set's Menu key opens it.
 std::string TitleSetXml(TvStandard standard, bool wide, const std::string& chapters);
 // dvdauthor's project for the menu pages `pageFiles` (one per page), which also indexes the
-// title sets already in the folder.
+// title sets already in the folder. A 16:9 menu's pages carry two subpicture streams: 0 for a
+// widescreen television, 1 for a 4:3 one that letterboxes.
 std::string MenuXml(const MenuLayout& layout, unsigned titleSets, const std::vector<std::string>& pageFiles);
-// spumux's description of page `page`'s buttons with their highlight and select pictures.
+// spumux's description of page `page`'s buttons with their highlight and select pictures;
+// with `letterbox`, the buttons' letterbox rectangles (a 16:9 page's second subpicture stream).
 std::string SpumuxXml(const MenuLayout& layout, const MenuPage& page, const std::string& highlight,
-                      const std::string& select);
+                      const std::string& select, bool letterbox = false);
 
 // Where a title set's thumbnail comes from: the frame a tenth into it. ffmpeg opens the file
 // `input` seconds in (0: at its start), a margin before that point, and the page's graph skips
@@ -105,8 +110,9 @@ std::string PageFilterGraph(const MenuLayout& layout, const MenuPage& page, cons
                             const std::vector<double>& skips = {});
 // The display aspect of title set `index` (width over height, as players turn it).
 double TitleSetAspect(const TitleMedia& media);
-// The transparent highlight and select pictures of a page, as one graph of two outputs.
-std::string HighlightFilterGraph(const MenuLayout& layout, const MenuPage& page);
+// The transparent highlight and select pictures of a page, as one graph of two outputs; with
+// `letterbox`, drawn on the buttons' letterbox rectangles.
+std::string HighlightFilterGraph(const MenuLayout& layout, const MenuPage& page, bool letterbox = false);
 
 // The font drawn with, or empty: ffmpeg's fontconfig picks one.
 std::string MenuFontFile();
