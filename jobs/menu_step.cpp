@@ -1,6 +1,7 @@
 // The title menu's step, after the title sets are authored: per page one ffmpeg draws the
-// highlight and select pictures, a second draws the page into spumux, which marks its buttons;
-// then dvdauthor builds the menu and the disc's table of contents from the pages.
+// highlight and select pictures, a second draws the page into spumux, which marks its buttons
+// (a 16:9 page's letterbox buttons, with pictures of their own, in a second spumux pass); then
+// dvdauthor builds the menu and the disc's table of contents from the pages.
 #include "jobs/author_log.h"
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
@@ -132,47 +133,32 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
         const std::string pageFile = work.File(named("page%u.mpg").c_str());
         const std::string pageGraph = work.File(graphName.c_str()), pictureGraph = work.File(picturesName.c_str());
         const std::string spuFile = work.File(buttonsName.c_str());
+        // A 16:9 page has a second set of buttons, where a 4:3 television letterboxing it shows
+        // them: their own pictures and subpicture stream, marked into the page in a second pass.
+        const std::string boxPicturesName = named("page%u-letterbox-pictures.graph");
+        const std::string boxButtonsName = named("page%u-letterbox-buttons.xml");
+        const std::string boxHighlight = work.File(named("page%u-letterbox-highlight.png").c_str());
+        const std::string boxSelect = work.File(named("page%u-letterbox-select.png").c_str());
+        const std::string widePage = work.File(named("page%u-wide.mpg").c_str());
         written = written &&
             work.Write(graphName.c_str(), PageFilterGraph(layout, page, font, texts, aspects, skips)) &&
             work.Write(picturesName.c_str(), HighlightFilterGraph(layout, page)) &&
-            work.Write(buttonsName.c_str(), SpumuxXml(layout, page, highlight, select));
+            work.Write(buttonsName.c_str(), SpumuxXml(layout, page, highlight, select)) &&
+            (!layout.wide ||
+             (work.Write(boxPicturesName.c_str(), HighlightFilterGraph(layout, page, true)) &&
+              work.Write(boxButtonsName.c_str(), SpumuxXml(layout, page, boxHighlight, boxSelect, true))));
         if (!written)
             break;
 
-        ArgVector pictures = Ffmpeg(record.Convert);
-        pictures.Add("-f").Add("lavfi").Add("-i").Addf("color=c=black@0.0:s=%ux%u,format=rgba", layout.frameWidth,
-                                                       layout.frameHeight);
-        pictures.Add("-filter_complex_script").AddQuoted(pictureGraph);
-        pictures.Add("-map")
-            .Add("[h]")
-            .Add("-frames:v")
-            .Add("1")
-            .Add("-update")
-            .Add("1")
-            .Add("-y")
-            .AddQuoted(highlight);
-        pictures.Add("-map").Add("[s]").Add("-frames:v").Add("1").Add("-update").Add("1").Add("-y").AddQuoted(select);
-        if (!RunMenuTools(engine, filter, pictures, nullptr, "", aborted))
-            return false;
-        // A 16:9 page has a second set of buttons, where a 4:3 television letterboxing it shows them.
-        const std::string boxHighlight = work.File(named("page%u-letterbox-highlight.png").c_str());
-        const std::string boxSelect = work.File(named("page%u-letterbox-select.png").c_str());
-        const std::string boxButtons = work.File(named("page%u-letterbox-buttons.xml").c_str());
-        const std::string widePage = work.File(named("page%u-wide.mpg").c_str());
-        if (layout.wide) {
-            const std::string boxGraph = named("page%u-letterbox-pictures.graph");
-            if (!work.Write(boxGraph.c_str(), HighlightFilterGraph(layout, page, true)) ||
-                !work.Write(named("page%u-letterbox-buttons.xml").c_str(),
-                            SpumuxXml(layout, page, boxHighlight, boxSelect, true))) {
-                written = false;
-                break;
-            }
-            ArgVector boxes = Ffmpeg(record.Convert);
-            boxes.Add("-f").Add("lavfi").Add("-i").Addf("color=c=black@0.0:s=%ux%u,format=rgba", layout.frameWidth,
-                                                        layout.frameHeight);
-            boxes.Add("-filter_complex_script").AddQuoted(work.File(boxGraph.c_str()));
-            for (const auto& [label, file] : {std::pair{"[h]", &boxHighlight}, std::pair{"[s]", &boxSelect}})
-                boxes.Add("-map")
+        // The highlight and select pictures `graph` draws.
+        auto drawPictures = [&](const std::string& graph, const std::string& highlightFile,
+                                const std::string& selectFile) {
+            ArgVector pictures = Ffmpeg(record.Convert);
+            pictures.Add("-f").Add("lavfi").Add("-i").Addf("color=c=black@0.0:s=%ux%u,format=rgba", layout.frameWidth,
+                                                           layout.frameHeight);
+            pictures.Add("-filter_complex_script").AddQuoted(graph);
+            for (const auto& [label, file] : {std::pair{"[h]", &highlightFile}, std::pair{"[s]", &selectFile}})
+                pictures.Add("-map")
                     .Add(label)
                     .Add("-frames:v")
                     .Add("1")
@@ -180,9 +166,11 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
                     .Add("1")
                     .Add("-y")
                     .AddQuoted(*file);
-            if (!RunMenuTools(engine, filter, boxes, nullptr, "", aborted))
-                return false;
-        }
+            return RunMenuTools(engine, filter, pictures, nullptr, "", aborted);
+        };
+        if (!drawPictures(pictureGraph, highlight, select) ||
+            (layout.wide && !drawPictures(work.File(boxPicturesName.c_str()), boxHighlight, boxSelect)))
+            return false;
 
         ArgVector draw = Ffmpeg(record.Convert);
         draw.Add("-f").Add("lavfi").Add("-i").Addf("color=c=0x14213D:s=%ux%u:r=%s", layout.canvasWidth,
@@ -206,7 +194,7 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
             return false;
         if (layout.wide) {
             ArgVector markBoxes(SpumuxBeside(record.Author));
-            markBoxes.Add("-m").Add("dvd").Add("-s").Add("1").AddQuoted(boxButtons);
+            markBoxes.Add("-m").Add("dvd").Add("-s").Add("1").AddQuoted(work.File(boxButtonsName.c_str()));
             if (!RunMenuTools(engine, filter, markBoxes, nullptr, pageFile, aborted, widePage))
                 return false;
         }
