@@ -226,8 +226,10 @@ RunOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectOp
     using End = Pipeline::End;
     engine.SetBurnProgress(0, "Buffering ...");
     Pipeline step(engine.Tools(), kMessagePipeSize, kDataPipeSize);  // the recorder reads the image
-    if (!step.Open())
+    if (!step.Open()) {
+        engine.ReportPipeFailure(recorder.At(0), step.Error());
         return RunOutcome::kFailed;
+    }
     ArgVector image = ImageBuilderArgs(record);
     image.AddQuoted(target);
     const Pipeline::Ends recorderEnds = {End::kDataIn, recorderMessages == 1 ? End::kMessages : End::kParent,
@@ -243,7 +245,7 @@ RunOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectOp
     else if (!step.Start(image, {End::kNul, End::kDataOut, End::kMessages}))
         notStarted = record.Image;
     if (notStarted != nullptr) {
-        engine.ReportSpawnFailure(notStarted);
+        engine.ReportSpawnFailure(notStarted, step.Error());
         step.EndStep();  // before the step's tools are reaped
         return RunOutcome::kFailed;
     }

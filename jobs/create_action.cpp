@@ -64,10 +64,12 @@ bool RunAnalysingPass(JobEngine& engine, const ArgVector& args, ConversionProgre
     using End = Pipeline::End;
     ProjectRecord& record = engine.Record();
     Pipeline step(engine.Tools(), kMessagePipeSize);
-    if (!step.Open())
+    if (!step.Open()) {
+        engine.ReportPipeFailure(record.Convert, step.Error());
         return false;
+    }
     if (!step.Start(args, {End::kNul, End::kNul, End::kMessages})) {
-        engine.ReportSpawnFailure(record.Convert);
+        engine.ReportSpawnFailure(record.Convert, step.Error());
         step.EndStep();
         return false;
     }
@@ -203,8 +205,11 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
         const char* sourceTool = viaFfmpeg ? record.Convert : record.Prepare;
         // The authoring tool reads what vobmend or ffmpeg writes.
         Pipeline step(engine.Tools(), kMessagePipeSize, kDataPipeSize);
-        if (!step.Open())
+        if (!step.Open()) {
+            engine.ReportPipeFailure(sourceTool, step.Error());
+            failed = true;
             continue;
+        }
         const char* notStarted = nullptr;
         std::string titleSetProject;
         if (menu) {
@@ -224,7 +229,7 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
         else if (!step.Start(source, {End::kNul, End::kDataOut, End::kMessages}))
             notStarted = sourceTool;
         if (notStarted != nullptr) {
-            engine.ReportSpawnFailure(notStarted);
+            engine.ReportSpawnFailure(notStarted, step.Error());
             step.EndStep();  // before the step's tools are reaped
             failed = true;
             continue;
@@ -291,7 +296,7 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
             TocSink sink(engine, authorLog);
             StepResult toc = RunToolStep(engine, tocArgs, Redirect::kUnchanged, Redirect::kPipe, sink, env);
             authorLog.EndTitleSet(engine);
-            failed = failed || toc == kStepNoSpawn || toc == kStepFailed;
+            failed = failed || toc != kStepOk;
         }
     }
     const RunOutcome outcome = engine.EndRow(Row::kCreate, aborted, failed);

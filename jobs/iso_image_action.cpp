@@ -57,12 +57,14 @@ RunOutcome WriteImage(JobEngine& engine, const char* target, const std::string& 
     using End = Pipeline::End;
     engine.SetBurnProgress(0, "Writing image ...");
     Pipeline step(engine.Tools(), kMessagePipeSize);
-    if (!step.Open())
-        return RunOutcome::kFailed;
     ArgVector image = ImageBuilderArgs(engine.Record());
+    if (!step.Open()) {
+        engine.ReportPipeFailure(image.At(0), step.Error());
+        return RunOutcome::kFailed;
+    }
     image.Add("-o").AddQuoted(partial).AddQuoted(target);
     if (!step.Start(image, {End::kNul, End::kNul, End::kMessages})) {
-        engine.ReportSpawnFailure(image.At(0));
+        engine.ReportSpawnFailure(image.At(0), step.Error());
         step.EndStep();
         return RunOutcome::kFailed;
     }

@@ -290,11 +290,18 @@ bool JobEngine::Abort()
     return KillRegisteredChild();
 }
 
-void JobEngine::ReportSpawnFailure(const char* program)
+void JobEngine::ReportSpawnFailure(const char* program, int error)
 {
     LogError("DECK: Failed to spawn child process !");
-    if (program != nullptr)
+    if (program != nullptr && error != 0)
+        LogError("DECK: Cannot start %s: %s (see File - Configure) !", program, std::strerror(error));
+    else if (program != nullptr)
         LogError("DECK: Cannot start %s (see File - Configure) !", program);
+}
+
+void JobEngine::ReportPipeFailure(const char* program, int error)
+{
+    LogError("DECK: Cannot make the pipes for %s: %s !", FileNameOf(program), std::strerror(error));
 }
 
 bool ReportChildExit(JobEngine& engine, const char* program, const ChildEnd& end)
@@ -318,13 +325,15 @@ StepResult RunToolStep(JobEngine& engine, const ArgVector& args, Redirect output
 {
     using End = Pipeline::End;
     Pipeline step(engine.Tools(), kMessagePipeSize);
-    if (!step.Open())
+    if (!step.Open()) {
+        engine.ReportPipeFailure(args.At(0), step.Error());
         return kStepNoPipe;
+    }
     auto pick = [](Redirect r) {
         return r == Redirect::kPipe ? End::kMessages : r == Redirect::kNul ? End::kNul : End::kParent;
     };
     if (!step.Start(args, {End::kNul, pick(output), pick(error)}, extraEnv)) {
-        engine.ReportSpawnFailure(args.At(0));
+        engine.ReportSpawnFailure(args.At(0), step.Error());
         return kStepNoSpawn;
     }
     sink.Started();

@@ -265,7 +265,7 @@ bool ProbeTitleSet(const char* probe, const char* path, TitleMedia* media, std::
     StepRegistry tools(none);
     Pipeline step(tools, kMessagePipeSize);
     if (!step.Open()) {
-        *error = "no pipe for ffprobe";
+        *error = std::string("cannot make the pipes for ") + probe + ": " + std::strerror(step.Error());
         return false;
     }
     ArgVector args(probe);
@@ -278,7 +278,7 @@ bool ProbeTitleSet(const char* probe, const char* path, TitleMedia* media, std::
     args.Add("-i").AddQuoted(std::string("file:") + path);
     using End = Pipeline::End;
     if (!step.Start(args, {End::kNul, End::kMessages, End::kMessages})) {
-        *error = std::string("cannot start ") + probe + ": " + std::strerror(errno);
+        *error = std::string("cannot start ") + probe + ": " + std::strerror(step.Error());
         return false;
     }
     CollectSink sink;

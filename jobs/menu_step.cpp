@@ -25,8 +25,10 @@ bool RunMenuTools(JobEngine& engine, AuthorLogFilter& filter, const ArgVector& f
 {
     using End = Pipeline::End;
     Pipeline step(engine.Tools(), kMessagePipeSize, second != nullptr ? kDataPipeSize : 0);
-    if (!step.Open())
+    if (!step.Open()) {
+        engine.ReportPipeFailure(first.At(0), step.Error());
         return false;
+    }
     if (!outputFile.empty() && !step.OpenFile(outputFile.c_str())) {
         engine.LogError("DECK: Cannot write %s !", outputFile.c_str());
         return false;
@@ -43,7 +45,7 @@ bool RunMenuTools(JobEngine& engine, AuthorLogFilter& filter, const ArgVector& f
     else if (!step.Start(first, {input, second != nullptr ? End::kDataOut : output, End::kMessages}))
         notStarted = first.At(0);
     if (notStarted != nullptr) {
-        engine.ReportSpawnFailure(notStarted);
+        engine.ReportSpawnFailure(notStarted, step.Error());
         step.EndStep();
         return false;
     }

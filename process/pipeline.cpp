@@ -1,5 +1,6 @@
 #include "process/pipeline.h"
 
+#include <cerrno>
 #include <fcntl.h>
 
 bool StepRegistry::StartTool(const ArgVector& args, const SpawnOptions& options, pid_t* pid)
@@ -11,8 +12,10 @@ bool StepRegistry::Launch(const ArgVector& args, const SpawnOptions& options, pi
 {
     // Starting and listing are one under the lock, so ending every tool never misses one.
     std::lock_guard<std::mutex> lock(mutex_);
-    if (closing_ || count_ == kMaxTools)
+    if (closing_ || count_ == kMaxTools) {
+        errno = closing_ ? ECANCELED : EINVAL;
         return false;
+    }
     SpawnOptions own = options;
     own.ownGroup = true;
     if (!StartTool(args, own, pid))
@@ -64,10 +67,11 @@ Pipeline::~Pipeline()
 
 bool Pipeline::Open()
 {
-    if (dataPipeSize_ != 0 && !CreatePipe(&dataRead_, &dataWrite_, dataPipeSize_))
+    if ((dataPipeSize_ != 0 && !CreatePipe(&dataRead_, &dataWrite_, dataPipeSize_)) ||
+        !CreatePipe(&messageRead_, &messageWrite_, messagePipeSize_)) {
+        error_ = errno;
         return false;
-    if (!CreatePipe(&messageRead_, &messageWrite_, messagePipeSize_))
-        return false;
+    }
     nul_ = OpenNulDevice();
     return true;
 }
@@ -102,16 +106,21 @@ int Pipeline::Handle(End end) const
 
 bool Pipeline::Start(const ArgVector& args, Ends ends, const char* extraEnv)
 {
-    if (count_ == kMaxTools)
+    if (count_ == kMaxTools) {
+        error_ = EINVAL;
         return false;
+    }
     SpawnOptions options;
     options.input = Handle(ends.input);
     options.output = Handle(ends.output);
     options.error = Handle(ends.error);
     options.extraEnv = extraEnv;
     pid_t pid = -1;
-    if (!launcher_.Launch(args, options, &pid))
+    errno = 0;
+    if (!launcher_.Launch(args, options, &pid)) {
+        error_ = errno != 0 ? errno : EINVAL;
         return false;
+    }
     tools_[count_++] = pid;
     return true;
 }

@@ -220,9 +220,10 @@ TEST_F(JobsCreate, MissingToolIsASpawnFailureAndTheNextTitleSetRuns)
     std::vector<std::string> logs = ui_.Logs();
     EXPECT_EQ(std::count(logs.begin(), logs.end(), "DECK: Failed to spawn child process !"), 2);
     EXPECT_EQ(std::count(logs.begin(), logs.end(),
-                         "DECK: Cannot start " + (scratch_ / "no-such-vobmend") + " (see File - Configure) !"),
+                         "DECK: Cannot start " + (scratch_ / "no-such-vobmend") +
+                             ": No such file or directory (see File - Configure) !"),
               2)
-        << "the log names the program";
+        << "the log names the program and the reason";
     EXPECT_EQ(fakes_.Runs("fake_author"), 2);  // both title sets tried; nothing to index
     EXPECT_EQ(ui_.LastText(0), "Failed.");
     EXPECT_EQ(record_.ChildPid.load(), kNoPid);

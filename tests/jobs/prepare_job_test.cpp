@@ -66,10 +66,10 @@ TEST_F(JobsPrepare, FailuresAreShown)
     ui_.Clear();
     CopyField(record_.Record2, (scratch_ / "none").c_str());
     EXPECT_EQ(PrepareMedia(engine_, kPrepareFormat), RunOutcome::kFailed);
-    EXPECT_EQ(
-        ui_.Events(),
-        (std::vector<std::string>{"log:DECK: Failed to spawn child process !",
-                                  "log:DECK: Cannot start " + (scratch_ / "none") + " (see File - Configure) !"}));
+    EXPECT_EQ(ui_.Events(),
+              (std::vector<std::string>{"log:DECK: Failed to spawn child process !",
+                                        "log:DECK: Cannot start " + (scratch_ / "none") +
+                                            ": No such file or directory (see File - Configure) !"}));
 }
 
 TEST_F(JobsPrepare, AbortDuringBlankingChangesNothing)

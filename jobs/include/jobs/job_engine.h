@@ -58,8 +58,11 @@ public:
     void LogLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void LogError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void LogTool(const char* line) { events_.Log(LogKind::kToolLine, line); }
-    // "DECK: Failed to spawn child process !", then which program could not be started (if known).
-    void ReportSpawnFailure(const char* program);
+    // "DECK: Failed to spawn child process !", then which program could not be started (if known)
+    // and why (`error`, an errno value; 0: no reason known).
+    void ReportSpawnFailure(const char* program, int error);
+    // The pipes of the step that would run `program` could not be made, and why.
+    void ReportPipeFailure(const char* program, int error);
     void SetCreateProgress(unsigned position, const char* text);
     void SetBurnProgress(unsigned position, const char* text);
     // Ends a row's step with "Done.", "Aborted." (both fill the row) or "Failed.", which leaves

@@ -101,7 +101,7 @@ public:
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
-    // Makes the pipes and opens the null device; false when a pipe cannot be made.
+    // Makes the pipes and opens the null device; false when a pipe cannot be made (Error).
     bool Open();
     // Creates (or truncates) `path` for a tool's output, never through a link; false when it
     // cannot be made.
@@ -109,8 +109,10 @@ public:
     // Opens `path` for reading as a tool's input, never through a link; false when it cannot.
     bool OpenInputFile(const char* path);
     // Starts a tool of the step; the tool that reads the data pipe is best started first.
-    // False when it was not started.
+    // False when it was not started (Error).
     bool Start(const ArgVector& args, Ends ends, const char* extraEnv = nullptr);
+    // The errno of the last Open or Start that failed; 0 before one did.
+    int Error() const { return error_; }
     int ToolCount() const { return count_; }
     pid_t Tool(int index) const { return tools_[index]; }
 
@@ -140,4 +142,5 @@ private:
     int count_ = 0;
     bool stepEnded_ = false;
     bool notAborted_ = true;
+    int error_ = 0;
 };
