@@ -68,6 +68,24 @@ TEST_F(JobsIsoImage, WritesTheImageUnderATemporaryNameAndRenamesIt)
                                         "text1:Finalizing...", "bar1:99", "text1:Done."}));
 }
 
+// The image is a file as any other the user makes: 0666 less the umask, never private to its maker.
+TEST_F(JobsIsoImage, TheImageGetsTheModeTheUmaskGives)
+{
+    // The size query prints one block; the write fills it.
+    fakes_.Script("fake_image", "out 1\\n\nfill-o 2048\n");
+    const mode_t saved = umask(0);
+    for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {002, 0664}, {077, 0600}, {0, 0666}}) {
+        SCOPED_TRACE(mask);
+        umask(mask);
+        EXPECT_EQ(CreateIsoImage(engine_, Target().c_str()), RunOutcome::kDone);
+        struct stat info;
+        ASSERT_EQ(stat(Image().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        unlink(Image().c_str());
+    }
+    umask(saved);
+}
+
 // A failed run leaves neither a partial image nor its temporary file, and the image of an
 // earlier run stays as it was.
 TEST_F(JobsIsoImage, AFailedRunLeavesNoPartialImage)
