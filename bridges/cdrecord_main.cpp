@@ -17,6 +17,7 @@
 #include "bridges/disc_verify.h"
 #include "drive_eject.h"
 #include "devices/drive_node.h"
+#include "process/std_handles.h"
 #include "bridges/tool_lines.h"
 #include "track_pump.h"
 
@@ -228,6 +229,8 @@ int RunWrite(const CdrecordRequest& request, const char* node)
 
 int main(int argc, char** argv)
 {
+    if (!KeepStandardHandlesOpen())
+        return kExitFailure;
     signal(SIGPIPE, SIG_IGN);  // a writer that quits shows up as a failed write
     InstallStopHandlers();
     setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -13,6 +13,7 @@
 #include "bridge_env.h"
 #include "drive_eject.h"
 #include "devices/drive_node.h"
+#include "process/std_handles.h"
 #include "bridges/disc_verify.h"
 #include "bridges/dvddao_args.h"
 #include "bridges/media_report.h"
@@ -408,6 +409,8 @@ int RunWrite(const DvddaoRequest& request, const char* node)
 
 int main(int argc, char** argv)
 {
+    if (!KeepStandardHandlesOpen())
+        return kExitFailure;
     signal(SIGPIPE, SIG_IGN);  // a writer that quits shows up as a failed write
     InstallStopHandlers();
     setvbuf(stdout, nullptr, _IOLBF, 0);

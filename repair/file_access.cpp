@@ -173,6 +173,25 @@ std::int32_t FileSeek(int handle, std::int32_t low, int method, std::int32_t* hi
 
 int FileClose(int handle) { return close(handle) == 0 ? 0 : -1; }
 
+bool KeepStandardHandlesOpen()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor is this one, as those below it are open.
+        const int nul = open("/dev/null", O_RDWR);
+        if (nul < 0)
+            return false;
+        if (nul != fd) {
+            const bool moved = dup2(nul, fd) == fd;
+            close(nul);
+            if (!moved)
+                return false;
+        }
+    }
+    return true;
+}
+
 long FileWriteAt(int handle, const void* buffer, unsigned long count, std::uint64_t offset)
 {
     if (g_writeAtLarge == nullptr && offset > 0xFFFFFFFFu)

@@ -1,9 +1,12 @@
 // BurnDeck: DVD-Video authoring and burning.
 #include "platform/profile/program_dir.h"
+#include "process/std_handles.h"
 #include "ui/burndeck_app.h"
 
 int main(int argc, char** argv)
 {
+    if (!KeepStandardHandlesOpen())
+        return 1;
     char programDir[256];
     char problem[512];
     bool perUser = false;

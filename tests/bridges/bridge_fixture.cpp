@@ -39,6 +39,7 @@ void SetOrUnset(const char* name, const char* value)
 }
 
 // Starts argv with its standard handles on `in`, `out` and `err`; -1 when it could not start.
+// A handle of -1 is closed in the program.
 pid_t SpawnWithHandles(const std::vector<std::string>& argv, int in, int out, int err)
 {
     std::vector<char*> args;
@@ -47,9 +48,13 @@ pid_t SpawnWithHandles(const std::vector<std::string>& argv, int in, int out, in
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in, 0);
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-    posix_spawn_file_actions_adddup2(&actions, err, 2);
+    const int handles[3] = {in, out, err};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (handles[fd] >= 0)
+            posix_spawn_file_actions_adddup2(&actions, handles[fd], fd);
+        else
+            posix_spawn_file_actions_addclose(&actions, fd);
+    }
     pid_t pid = -1;
     const bool started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
@@ -106,14 +111,15 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& i
     return run;
 }
 
-RunningProgram StartProgram(const std::vector<std::string>& argv)
+RunningProgram StartProgram(const std::vector<std::string>& argv, bool closeOutput)
 {
     RunningProgram running;
     int ends[2] = {-1, -1};
     if (pipe2(ends, O_CLOEXEC) != 0)
         return running;
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = SpawnWithHandles(argv, ends[0], null, null);
+    const int out = closeOutput ? -1 : null;
+    const pid_t pid = SpawnWithHandles(argv, ends[0], out, out);
     if (pid > 0) {
         running.pid = pid;
         running.input = ends[1];

@@ -33,12 +33,12 @@ void MakeFakeMisbehave(const char* fail, const char* die, int signal = SIGKILL);
 ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& inputPath = "");
 
 // A program left running with its standard input on a pipe the test writes to; its output
-// and errors go to the null device.
+// and errors go to the null device, or are closed when `closeOutput`.
 struct RunningProgram {
     int pid = -1;
     int input = -1;
 };
-RunningProgram StartProgram(const std::vector<std::string>& argv);
+RunningProgram StartProgram(const std::vector<std::string>& argv, bool closeOutput = false);
 // Waits (generously) for the end of a process that is not the caller's child.
 bool WaitUntilGone(int pid, int seconds = 60);
 // Waits (generously) until the file holds at least `bytes` bytes.

@@ -408,6 +408,39 @@ TEST_F(BridgeProgramTest, ABridgeThatIsStoppedStopsItsWriterFirst)
     }
 }
 
+// Started with its output and errors closed, a bridge keeps both on the null device, so that
+// neither the drive nor a pipe to its writer takes their place, and writes the track whole.
+TEST_F(BridgeProgramTest, ABridgeStartedWithItsOutputClosedKeepsItOnTheNullDevice)
+{
+    struct Case {
+        Args argv;
+        const char* writer;
+    } cases[] = {
+        {{DVDDAO_PROGRAM, "-d", "1,2,0", "-n", "-S", "700s", "-"}, "growisofs"},
+        {{CDRECORD_PROGRAM, "dev=1,2,0", "tsize=700s", "-dao", "-"}, "cdrskin"},
+    };
+    const std::string track = TrackBytes(700);
+    const std::size_t half = track.size() / 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer);
+        const RunningProgram bridge = StartProgram(c.argv, true);
+        ASSERT_GT(bridge.pid, 0);
+        ASSERT_EQ(write(bridge.input, track.data(), half), static_cast<ssize_t>(half));
+        const std::string data = dir_ / ("fake/" + std::string(c.writer) + ".data");
+        ASSERT_TRUE(WaitForSize(data, 32768));
+        // Its writer runs: whatever the bridge opened is open now.
+        for (int fd : {1, 2})
+            EXPECT_EQ(DescriptorTarget(bridge.pid, fd), "/dev/null") << fd;
+        ASSERT_EQ(write(bridge.input, track.data() + half, track.size() - half),
+                  static_cast<ssize_t>(track.size() - half));
+        close(bridge.input);
+        int status = 0;
+        ASSERT_EQ(waitpid(bridge.pid, &status, 0), bridge.pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(ReadFile(data) == track);
+    }
+}
+
 // --- burndeck-cdrecord ---------------------------------------------------------------------
 
 TEST_F(BridgeProgramTest, CdrecordCheckAddsTheIsDvdLineOrSaysWhyNot)

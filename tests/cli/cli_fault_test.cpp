@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -245,5 +246,39 @@ TEST_F(CliFaults, AStepWhosePipesCannotBeMadeOrWhoseToolCannotStartFailsWithItsR
         const std::string log = ReadFile(dir / "work/BURNDECK.LOG");
         EXPECT_TRUE(log.size() >= r.out.size() && log.compare(log.size() - r.out.size(), r.out.size(), r.out) == 0)
             << log;
+    }
+}
+
+// Started with a standard handle closed, the program keeps it on the null device: the log file
+// opened later is not its output (where each line would come twice) nor its error channel
+// (where the progress lines would land).
+TEST(CliStandardHandles, AClosedStandardHandleNeverBecomesTheLogFile)
+{
+    const std::vector<std::vector<int>> closedSets = {{1}, {2}, {0, 1, 2}};
+    for (const std::vector<int>& closed : closedSets) {
+        SCOPED_TRACE(testing::PrintToString(closed));
+        TempDir dir("cli-handles");
+        FakeTools fakes(dir.Path());
+        fakes.Script("fake_repair", "err VOBMEND: working\\n\n");
+        fakes.Script("fake_author", "drain-stdin\nout INFO: authored\\n\n");
+        WriteFile(dir / "in/title.mpg", std::string(1 << 20, 'v'));
+        WriteFile(dir / "cli.ini",
+                  "[General]\nWorkPath=" + (dir / "work") + "\nPrepare=" + FakeToolPath("fake_repair") +
+                      "\nAuthor=" + FakeToolPath("fake_author") + "\nDevAddr=0,1,0\nProbe=\n");
+        MakeDirs(dir / "work");
+        const CliResult r =
+            RunCli(dir.Path(), {"--settings", dir / "cli.ini", "create", dir / "in/title.mpg"}, {}, closed);
+        EXPECT_EQ(r.status, 0);
+        const std::vector<std::string> lines = Lines(ReadFile(dir / "work/BURNDECK.LOG"));
+        std::vector<std::string> messages;
+        for (const std::string& line : lines) {
+            ASSERT_GE(line.size(), 10u) << line;
+            EXPECT_EQ(line.substr(2, 8).find_first_not_of("0123456789. "), std::string::npos) << line;
+            messages.push_back(line.substr(10));
+        }
+        for (const std::string& message : messages)
+            EXPECT_EQ(std::count(messages.begin(), messages.end(), message), 1) << message;
+        for (const std::string& expected : {std::string("VOBMEND: working"), "DECK: Creating " + (dir / "work/MyDvd")})
+            EXPECT_EQ(std::count(messages.begin(), messages.end(), expected), 1) << expected;
     }
 }

@@ -35,9 +35,10 @@ enum class Feed {
     Fifo,   // written into the FIFO at `fifo` once the process opens it
 };
 
-// Runs vobmend with `arguments`; standard output and standard error go to files of `dir`.
+// Runs vobmend with `arguments`; standard output and standard error go to files of `dir`, and
+// the descriptors of `closed` are closed.
 ProcessRun RunVobmend(const TempDir& dir, const std::vector<std::string>& arguments, Feed feed = Feed::None,
-                      const Bytes& stream = {}, const std::string& fifo = {})
+                      const Bytes& stream = {}, const std::string& fifo = {}, const std::vector<int>& closed = {})
 {
     std::signal(SIGPIPE, SIG_IGN);  // a vobmend that stops reading early must not end the test
     std::string outPath = dir.Path("stdout.bin"), errPath = dir.Path("stderr.txt");
@@ -52,6 +53,8 @@ ProcessRun RunVobmend(const TempDir& dir, const std::vector<std::string>& argume
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (int fd : closed)
+        posix_spawn_file_actions_addclose(&actions, fd);
     std::vector<char*> argv{const_cast<char*>(VOBMEND_PATH)};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -139,3 +142,23 @@ TEST(VobmendProcess, InPlaceRepairOfInputThatCannotSeekIsRefused)
 }
 
 }  // namespace
+
+// Started with a standard handle closed, vobmend keeps it on the null device: the title it
+// repairs in place is never where its messages or its output go.
+TEST(VobmendProcess, InPlaceRepairWithAStandardHandleClosedChangesOnlyWhatTheRepairChanges)
+{
+    TempDir dir;
+    const Bytes stream = Title(100);
+    const std::string reference = dir.Write("reference.vob", stream);
+    ProcessRun open = RunVobmend(dir, {"-o", reference});
+    ASSERT_EQ(open.status, 0) << open.messages;
+    const Bytes repaired = ReadFile(reference);
+    ASSERT_NE(repaired, stream);
+    for (const std::vector<int>& closed : {std::vector<int>{2}, {1}, {0, 1, 2}}) {
+        SCOPED_TRACE(testing::PrintToString(closed));
+        const std::string title = dir.Write("title.vob", stream);
+        ProcessRun run = RunVobmend(dir, {"-o", title}, Feed::None, {}, {}, closed);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(ReadFile(title) == repaired);
+    }
+}

@@ -98,4 +98,12 @@ bool PathExists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
+std::string DescriptorTarget(int pid, int fd)
+{
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    char target[4096];
+    const ssize_t got = readlink(link.c_str(), target, sizeof target);
+    return got > 0 ? std::string(target, static_cast<std::size_t>(got)) : std::string();
+}
+
 }  // namespace testsupport

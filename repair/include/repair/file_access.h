@@ -46,6 +46,12 @@ long FileWriteGather(int handle, const iovec* pieces, int count);
 // on failure.
 std::int32_t FileSeek(int handle, std::int32_t low, int method, std::int32_t* high);
 int FileClose(int handle);
+
+// Opens the null device on each of descriptors 0, 1 and 2 that is closed, so that no file
+// opened later becomes the stream's output or the messages' channel (a title file opened for
+// in-place repair as descriptor 2 would get the messages written into it). False when the null
+// device cannot be opened.
+bool KeepStandardHandlesOpen();
 // Writes `count` bytes at the 64-bit file offset `offset` without moving the file pointer.
 // Returns the count written or -1. Without the large-file calls an offset beyond 32 bits fails.
 long FileWriteAt(int handle, const void* buffer, unsigned long count, std::uint64_t offset);

@@ -46,5 +46,8 @@ bool MakeLink(const std::string& path, const std::string& target);
 bool MakeDirs(const std::string& path);
 // Something is at `path`: a file, a folder, or a link (even one whose target is gone).
 bool PathExists(const std::string& path);
+// What descriptor `fd` of process `pid` is open on, as /proc shows it ("/dev/null",
+// "pipe:[1234]", a path); empty when it is closed.
+std::string DescriptorTarget(int pid, int fd);
 
 }  // namespace testsupport
