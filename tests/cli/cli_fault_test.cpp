@@ -157,13 +157,14 @@ protected:
     }
     static std::string Clip() { return *clips_ / "clip.mpg"; }
 
-    // A settings file for a run in `dir`: the real tools, the fake first recorder.
+    // A settings file for a run in `dir`: the real tools, the fake first recorder. Nothing is
+    // probed, so that every title set goes through vobmend as it is.
     static std::string Settings(const std::string& dir)
     {
         const std::string path = dir + "/cli.ini";
         WriteFile(path,
                   "[General]\nWorkPath=" + dir + "/work\nPrepare=" + VobmendPath() +
-                      "\nAuthor=dvdauthor\nImage=mkisofs\nConvert=ffmpeg\nProbe=ffprobe\nDevAddr=0,1,0\n");
+                      "\nAuthor=dvdauthor\nImage=mkisofs\nConvert=ffmpeg\nProbe=\nDevAddr=0,1,0\n");
         MakeDirs(dir + "/work");
         return path;
     }
@@ -191,6 +192,7 @@ TEST_F(CliFaults, AStepWhosePipesCannotBeMadeOrWhoseToolCannotStartFailsWithItsR
     const std::vector<std::string> oneTitleSet = {"--set", "TitleMenu=0", "create", clip};
     const std::vector<std::string> iso = {"--set", "TitleMenu=0", "create-iso", clip};
     const std::vector<std::string> burn = {"--set", "TitleMenu=0", "create-burn", clip};
+    const std::vector<std::string> probed = {"--set", "Probe=ffprobe", "--set", "TitleMenu=0", "create", clip};
     const Case cases[] = {
         {"the second title set's pipes", twoTitleSets, "dvdauthor", 2, true, 1, "create"},
         {"the second title set's vobmend", twoTitleSets, "vobmend", 2, false, 1, "create"},
@@ -202,8 +204,8 @@ TEST_F(CliFaults, AStepWhosePipesCannotBeMadeOrWhoseToolCannotStartFailsWithItsR
         {"the image's mkisofs", iso, "mkisofs", 2, false, 1, "burn"},
         {"the burn's pipes", burn, "fake_cdrecord", 2, true, 1, "burn"},
         {"the burn's mkisofs, after its recorder", burn, "mkisofs", 2, false, 1, "burn"},
-        {"the probe's pipes", oneTitleSet, "ffprobe", 1, true, 2, nullptr},
-        {"the probe's ffprobe", oneTitleSet, "ffprobe", 1, false, 2, nullptr},
+        {"the probe's pipes", probed, "ffprobe", 1, true, 2, nullptr},
+        {"the probe's ffprobe", probed, "ffprobe", 1, false, 2, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
