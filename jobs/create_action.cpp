@@ -1,16 +1,18 @@
-// "Create file structure": the project folder made and emptied, then every title set through
+// "Create file structure": the project folder made and checked, then every title set through
 // the repair tool (or, when it is not DVD-ready, converted by ffmpeg) into the authoring tool,
-// then the table of contents.
+// then the table of contents, all into a staging folder that then takes the old VIDEO_TS's place.
 #include "jobs/action.h"
 #include "jobs/author_log.h"
 #include "jobs/convert_step.h"
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
+#include "jobs/project_folder.h"
 #include "jobs/scratch_folder.h"
 #include "jobs/title_menu.h"
 #include "jobs/trace.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +103,26 @@ private:
     AuthorLogFilter& filter_;
 };
 
+// Authors the new file structure into a hidden staging folder inside the project folder and,
+// once every step has succeeded, swaps it in for the old one. Whatever ended the run early,
+// the staging folder goes and the old structure stays as it was.
+RunOutcome CreateInStaging(JobEngine& engine, const char* target)
+{
+    StagingFolder staging;
+    if (!staging.Make(target)) {
+        engine.NoteFolderFailure("Cannot create", (std::string(target) + "/" + kStagingPrefix + "...").c_str(), errno);
+        engine.EndRow(Row::kCreate, false, true);
+        engine.Problem("Failed to cleanup target path:\n%s", target, engine.FolderError());
+        return RunOutcome::kFailed;
+    }
+    engine.LogLine("DECK: Building the new file structure in %s", staging.Path().c_str());
+    const RunOutcome outcome = CreateDVDFiles(engine, staging.Path().c_str(),
+                                              [&] { return InstallFileStructure(engine, target, staging.Path()); });
+    if (!staging.Remove())
+        engine.LogError("DECK: Cannot remove %s: %s !", staging.Path().c_str(), std::strerror(errno));
+    return outcome;
+}
+
 class CreateAction : public Action {
 public:
     RunOutcome Run(JobEngine& engine, const char* target) override;
@@ -131,8 +153,27 @@ RunOutcome CreateAction::Run(JobEngine& engine, const char* target)
     }
     // A name that is not one folder below the work path could make the erase reach outside it.
     bool safeTarget = ValidProjectName(record.FolderName) && record.WorkPath[0] != '\0';
-    if (safeTarget && engine.EnsurePath(target) && engine.EraseTree(target))
-        return CreateDVDFiles(engine, target);
+    if (safeTarget && engine.EnsurePath(target)) {
+        // Only a folder that holds nothing but what BurnDeck makes is ever changed.
+        const FolderCheck check = CheckProjectFolder(target);
+        if (check.result == FolderCheck::Result::kForeign) {
+            char text[kLogTextSize];
+            std::snprintf(text, sizeof text, "DECK: %s holds %s, which BurnDeck did not make: nothing is erased !",
+                          target, check.entry.c_str());
+            engine.LogError("%s", text);
+            engine.EndRow(Row::kCreate, false, true);
+            engine.Problem("%s", text);
+            return RunOutcome::kFailed;
+        }
+        if (check.result == FolderCheck::Result::kUnreadable) {
+            const std::string path =
+                check.entry.empty() ? std::string(target) : std::string(target) + "/" + check.entry;
+            engine.NoteFolderFailure(check.entry.empty() && check.error == ELOOP ? "Cannot erase" : "Cannot read",
+                                     path.c_str(), check.error);
+        } else if (MakeRoomForFileStructure(engine, target, FileStructureMiB(plan.plannedMiB))) {
+            return CreateInStaging(engine, target);
+        }
+    }
     // Whatever is left in the folder is not this run's file structure.
     engine.EndRow(Row::kCreate, false, true);
     engine.Problem("Failed to cleanup target path:\n%s", target, safeTarget ? engine.FolderError() : "");
@@ -146,7 +187,9 @@ std::unique_ptr<Action> NewCreateAction(const ProjectRecord&, std::uint32_t)
     return std::make_unique<CreateAction>();
 }
 
-RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
+RunOutcome CreateDVDFiles(JobEngine& engine, const char* target) { return CreateDVDFiles(engine, target, {}); }
+
+RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const std::function<bool()>& finish)
 {
     ProjectRecord& record = engine.Record();
     JobTrace result = JobTrace::kToolsDidNotRun;
@@ -298,6 +341,13 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target)
             authorLog.EndTitleSet(engine);
             failed = failed || toc != kStepOk;
         }
+    }
+    if (!aborted && !failed && finish) {
+        // An Abort answered after the last tool ended still keeps the old structure.
+        if (engine.RunAborted())
+            aborted = true;
+        else
+            failed = !finish();
     }
     const RunOutcome outcome = engine.EndRow(Row::kCreate, aborted, failed);
     if (outcome == RunOutcome::kDone) {

@@ -1,6 +1,7 @@
 #include "jobs/job_engine.h"
 
 #include "jobs/action.h"
+#include "jobs/project_folder.h"
 #include "devices/disk_helpers.h"
 #include "jobs/settings.h"
 #include "platform/profile/program_dir.h"
@@ -416,6 +417,16 @@ void JobEngine::RunJob()
     std::snprintf(target, sizeof target, "%s%s/%s", record_.WorkPath[0] == '-' ? "./" : "", record_.WorkPath,
                   record_.FolderName);
     BuildRecordParams(record_);
+
+    // A run that reads or writes the project holds it from its first action to its end.
+    ProjectLock project;
+    const std::uint32_t chosen = record_.SelectedActions.load();
+    if ((chosen & (kActionCreate | kActionIso | kActionBurn)) != 0 && ValidProjectName(record_.FolderName) &&
+        !OpenProject(*this, target, (chosen & kActionCreate) != 0, project)) {
+        record_.RunningActions.store(0);
+        EndRun(RunOutcome::kFailed);
+        return;
+    }
 
     std::unique_ptr<Action> failedAction;  // the failed action, which says what it stops
     for (const ActionEntry& entry : kRunOrder) {

@@ -315,40 +315,36 @@ TEST_F(JobsRunJob, CreateAndBurnRunInOrder)
 {
     record_.SelectedActions.store(kActionCreateAndBurn);
     AddTitleSet("/v/a.mpg", 1);
-    MakeDirs(Target() + "/stale");
-    WriteFile(Target() + "/stale/old.vob", "old");
-    MakeDvdFolder();  // a structure from an earlier run, which the erase removes
+    MakeDvdFolder();  // a structure from an earlier run, which the new one replaces
+    WriteFile(Target() + "/VIDEO_TS/VTS_02_1.VOB", "old");
     fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
     fakes_.Script("fake_image", "out 10\n", 1);
     RunWorker();
-    EXPECT_FALSE(PathExists(Target() + "/stale"));
     EXPECT_EQ(fakes_.Runs("fake_repair"), 1);
     EXPECT_EQ(fakes_.Runs("fake_author"), 2);
-    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);  // the erase took VIDEO_TS away: no structure to burn
-    EXPECT_TRUE(ui_.Contains("problem:No DVD file structure on target path:\n" + Target()));
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 2);  // the burn found the new structure
+    EXPECT_FALSE(PathExists(Target() + "/VIDEO_TS/VTS_02_1.VOB"));
+    EXPECT_EQ(ReadFile(Target() + "/VIDEO_TS/VIDEO_TS.IFO"), "ifo");
     std::vector<std::string> logs = ui_.Logs();
     ASSERT_GE(logs.size(), 2u);
     EXPECT_EQ(logs[0], "DECK: Checking " + Target());
-    EXPECT_EQ(logs[1], "DECK: Erasing " + Target());
+    EXPECT_EQ(logs[1].rfind("DECK: Building the new file structure in " + Target() + "/.burndeck-new-", 0), 0u)
+        << logs[1];
+    EXPECT_EQ(ui_.LastText(0), "Done.");
+    EXPECT_EQ(ui_.LastText(1), "Done.");
 }
 
 TEST_F(JobsRunJob, BurnAfterCreateFindsTheNewStructure)
 {
     record_.SelectedActions.store(kActionCreateAndBurn);
     AddTitleSet("/v/a.mpg", 1);
-    // The title set run stands in for the authoring tool writing VIDEO_TS.
-    std::string ifo = Target() + "/VIDEO_TS/VIDEO_TS.IFO";
-    fakes_.Script("fake_repair", "wait-file " + ifo + "\n");
+    // The fake authoring tool writes VIDEO_TS.IFO in its table-of-contents run, as dvdauthor does.
     fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
     fakes_.Script("fake_image", "out 10\n", 1);
-    std::thread worker([&] { engine_.RunJob(); });
-    // Create the structure as soon as the creation job has begun.
-    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "text0:Starting ..."; }));
-    MakeDirs(Target() + "/VIDEO_TS");
-    WriteFile(ifo, "ifo");
-    worker.join();
+    RunWorker();
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 2);
     EXPECT_EQ(ui_.LastText(1), "Done.");
+    EXPECT_EQ(fakes_.Args("fake_image", 2).back(), Target());
 }
 
 TEST_F(JobsRunJob, AFailedCreationIsNotBurnt)
@@ -504,7 +500,8 @@ TEST_F(JobsRunJob, AWorkPathThatLooksLikeAnOptionReachesTheToolsAsAPath)
     RunWorker();
     ASSERT_EQ(chdir(saved), 0);
     ASSERT_EQ(fakes_.Runs("fake_author"), 2);
-    EXPECT_EQ(fakes_.Args("fake_author", 1).at(2), "./-dvd/" + std::string(record_.FolderName)) << "behind -o";
+    const std::string staging = "./-dvd/" + std::string(record_.FolderName) + "/.burndeck-new-";
+    EXPECT_EQ(fakes_.Args("fake_author", 1).at(2).rfind(staging, 0), 0u) << "behind -o";
     EXPECT_TRUE(PathExists(scratch_ / ("-dvd/" + std::string(record_.FolderName))));
 }
 

@@ -12,6 +12,8 @@
 //   exit CODE / signal N  end with CODE / die of signal N
 //   fill-o BYTES          write BYTES bytes of "I" into the file named after the -o argument
 // N counts the runs of NAME, from 1.
+// fake_author, as dvdauthor does, leaves VIDEO_TS/VIDEO_TS.IFO and VIDEO_TS.BUP in the -o folder
+// when a table-of-contents run (-T, or -x with a project that has a <vmgm>) ends with status 0.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -146,6 +149,32 @@ void FillOutputFile(long bytes)
     }
 }
 
+// The -o argument, or empty.
+std::string OutputArgument()
+{
+    for (int i = 1; i + 1 < gArgc; ++i)
+        if (std::strcmp(gArgv[i], "-o") == 0)
+            return gArgv[i + 1];
+    return "";
+}
+
+void WriteTableOfContents()
+{
+    bool toc = false;
+    for (int i = 1; i < gArgc; ++i) {
+        if (std::strcmp(gArgv[i], "-T") == 0)
+            toc = true;
+        else if (std::strcmp(gArgv[i], "-x") == 0 && i + 1 < gArgc)
+            toc = toc || ReadFile(gArgv[i + 1]).find("<vmgm") != std::string::npos;
+    }
+    const std::string out = OutputArgument();
+    if (!toc || out.empty())
+        return;
+    mkdir((out + "/VIDEO_TS").c_str(), 0777);
+    WriteFile(out + "/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+    WriteFile(out + "/VIDEO_TS/VIDEO_TS.BUP", "ifo");
+}
+
 int RunDirective(const std::string& line)
 {
     std::size_t space = line.find(' ');
@@ -196,6 +225,14 @@ int RunDirective(const std::string& line)
     return -1;
 }
 
+// The tool's status 0, after what the real tool leaves behind.
+int Finish()
+{
+    if (std::strcmp(FAKE_TOOL_NAME, "fake_author") == 0)
+        WriteTableOfContents();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -217,8 +254,8 @@ int main(int argc, char** argv)
             end = script.size();
         int code = RunDirective(script.substr(start, end - start));
         if (code >= 0)
-            return code;
+            return code == 0 ? Finish() : code;
         start = end + 1;
     }
-    return 0;
+    return Finish();
 }

@@ -212,7 +212,7 @@ TEST_F(UiRunEnd, AFailedRunSaysSoAndItsBarStaysWhereItStoppedInRed)
     EXPECT_EQ(Status(kTasksPage), "Create file structure: done, in " + dir + "/Holiday");
 }
 
-// The run erases and rebuilds the project folder: the disk space shown is measured again.
+// The run replaces the project folder's structure: the disk space shown is measured again.
 TEST_F(UiRunEnd, TheDiskSpaceIsMeasuredAgainAfterARun)
 {
     auto available = [&] {
@@ -222,12 +222,12 @@ TEST_F(UiRunEnd, TheDiskSpaceIsMeasuredAgainAfterARun)
         return slash ? std::strtoull(slash + 1, nullptr, 10) : 0ull;
     };
     // 2 GiB (sparse) in the project folder count as available, since a run replaces the folder.
-    ASSERT_TRUE(testsupport::MakeSizedFile(dir + "/Holiday/old.vob", 2048ll << 20));
+    ASSERT_TRUE(testsupport::MakeSizedFile(dir + "/Holiday/VIDEO_TS/VTS_01_1.VOB", 2048ll << 20));
     Main()->Tasks()->MeasureAgain();
     const unsigned long long before = available();
     ASSERT_NO_FATAL_FAILURE(Author("drain-stdin\n"));
     ASSERT_TRUE(RunFromMenu());
-    ASSERT_FALSE(testsupport::PathExists(dir + "/Holiday/old.vob"));
+    ASSERT_FALSE(testsupport::PathExists(dir + "/Holiday/VIDEO_TS/VTS_01_1.VOB"));
     EXPECT_LT(available() + 1024, before) << available() << " vs " << before;
 }
 

@@ -90,6 +90,8 @@ public:
     // While a child is registered: asks "Abort current action now ?"; Yes clears SelectedActions
     // and, if the child is still registered, ends every tool of its step. Returns whether it did.
     bool Abort();
+    // Whether the user aborted the run in progress.
+    bool RunAborted() const { return runAborted_.load(); }
     // Abort without the question.
     bool KillRegisteredChild();
     // How the last run ended ("<action text>: done", ...); empty before the first run ends.

@@ -5,6 +5,8 @@
 
 #include "jobs/job_events.h"
 
+#include <functional>
+
 class JobEngine;
 
 constexpr unsigned kPrepareBlank = 1;
@@ -13,6 +15,9 @@ constexpr unsigned kPrepareFormat = 2;
 // Every title set through the repair tool into the authoring tool, then the table of contents,
 // into the prepared folder `target`.
 RunOutcome CreateDVDFiles(JobEngine& engine, const char* target);
+// The same; `finish`, when given, runs once every step has succeeded, before the row shows how
+// the job ended, and decides whether it succeeded (the creation puts the new folder in place).
+RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const std::function<bool()>& finish);
 // Writes the folder `target` to the disc with the recorder in use (UseDVDDAO), with the drive
 // locked by the caller.
 RunOutcome BurnDVDFiles(JobEngine& engine, const char* target);
