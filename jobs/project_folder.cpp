@@ -238,8 +238,8 @@ bool IsDvdVideoFileName(const char* name)
 
 bool IsDvdAudioFileName(const char* name)
 {
-    for (const char* fixed : {"AUDIO_TS.IFO", "AUDIO_TS.BUP", "AUDIO_PP.IFO", "AUDIO_SV.IFO", "AUDIO_SV.BUP",
-                              "AUDIO_SV.VOB"})
+    for (const char* fixed :
+         {"AUDIO_TS.IFO", "AUDIO_TS.BUP", "AUDIO_PP.IFO", "AUDIO_SV.IFO", "AUDIO_SV.BUP", "AUDIO_SV.VOB"})
         if (std::strcmp(name, fixed) == 0)
             return true;
     return IsSetFileName(name, "ATS_", {".IFO", ".BUP"}, {".AOB"});
@@ -497,8 +497,8 @@ bool MakeRoomForFileStructure(JobEngine& engine, const char* target, std::uint32
     std::uint32_t freeMiB = 0;
     if (QueryFreeSpace(target, &freeMiB) == 0)
         return true;
-    const std::uint64_t oldMiB = static_cast<std::uint64_t>(DirectoryTreeSize(video.c_str())) +
-        DirectoryTreeSize(audio.c_str());
+    const std::uint64_t oldMiB =
+        static_cast<std::uint64_t>(DirectoryTreeSize(video.c_str())) + DirectoryTreeSize(audio.c_str());
     if (freeMiB >= neededMiB || freeMiB + oldMiB < neededMiB)
         return true;  // room enough, or none even without the old one: it stays
     engine.LogLine("DECK: %u MiB are free in %s, the new file structure needs %u MiB beside the old one: the old "

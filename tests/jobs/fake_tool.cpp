@@ -13,7 +13,8 @@
 //   fill-o BYTES          write BYTES bytes of "I" into the file named after the -o argument
 // N counts the runs of NAME, from 1.
 // fake_author, as dvdauthor does, leaves VIDEO_TS/VIDEO_TS.IFO and VIDEO_TS.BUP in the -o folder
-// when a table-of-contents run (-T, or -x with a project that has a <vmgm>) ends with status 0.
+// when a table-of-contents run (-T, or -x with a project that has a <vmgm>) ends with status 0;
+// "bare-exit CODE" ends with CODE and leaves nothing.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -215,6 +216,8 @@ int RunDirective(const std::string& line)
             pause();
     } else if (verb == "fill-o") {
         FillOutputFile(std::strtol(rest.c_str(), nullptr, 10));
+    } else if (verb == "bare-exit") {
+        std::exit(static_cast<int>(std::strtol(rest.c_str(), nullptr, 10)));
     } else if (verb == "exit") {
         return static_cast<int>(std::strtol(rest.c_str(), nullptr, 10));
     } else if (verb == "signal") {
