@@ -115,10 +115,10 @@ protected:
     {
         MakeDirs(work_);
         WriteFile(title_, std::string(1 << 20, 'v'));
-        WriteFile(settings_, "[General]\nWorkPath=" + work_ + "\nFolderName=MyDvd\nPrepare=" +
-                                 FakeToolPath("fake_repair") + "\nAuthor=" + FakeToolPath("fake_author") +
-                                 "\nImage=" + FakeToolPath("fake_image") + "\nRecord2=" + FakeToolPath("fake_dvddao") +
-                                 "\nUseDVDDAO=1\nDevAddr=0,1,0\nProbe=\n");
+        WriteFile(settings_,
+                  "[General]\nWorkPath=" + work_ + "\nFolderName=MyDvd\nPrepare=" + FakeToolPath("fake_repair") +
+                      "\nAuthor=" + FakeToolPath("fake_author") + "\nImage=" + FakeToolPath("fake_image") +
+                      "\nRecord2=" + FakeToolPath("fake_dvddao") + "\nUseDVDDAO=1\nDevAddr=0,1,0\nProbe=\n");
     }
 
     struct Result {
@@ -168,10 +168,13 @@ std::vector<std::string> InTmpfs(const std::string& mountPoint, const std::strin
 {
     if (!Shell("unshare -rm true 2>/dev/null"))
         return {};
-    return {"unshare", "-rm", "sh", "-c",
-            "w=$1; shift; mount -t tmpfs -o size=" + size + " burndeck-test \"$w\" || exit 97; " + prepare +
-                " \"$@\"",
-            "sh", mountPoint};
+    return {"unshare",
+            "-rm",
+            "sh",
+            "-c",
+            "w=$1; shift; mount -t tmpfs -o size=" + size + " burndeck-test \"$w\" || exit 97; " + prepare + " \"$@\"",
+            "sh",
+            mountPoint};
 }
 
 }  // namespace
@@ -238,10 +241,11 @@ TEST_F(CliProject, AFolderOfBurnDecksOwnFilesIsRebuilt)
     ASSERT_GE(author.size(), 3u);
     EXPECT_EQ(author[2].rfind(project_ + "/.burndeck-new-", 0), 0u) << author[2];
     EXPECT_TRUE(Named(project_, ".burndeck-new-").empty());
-    EXPECT_EQ(Tree(project_), (std::map<std::string, std::string>{{"BURNDECK.LOG", " 8.00.00  a log kept here once\n"},
-                                                                  {"VIDEO_TS", "<dir>"},
-                                                                  {"VIDEO_TS/VIDEO_TS.BUP", "ifo"},
-                                                                  {"VIDEO_TS/VIDEO_TS.IFO", "ifo"}}));
+    EXPECT_EQ(Tree(project_),
+              (std::map<std::string, std::string>{{"BURNDECK.LOG", " 8.00.00  a log kept here once\n"},
+                                                  {"VIDEO_TS", "<dir>"},
+                                                  {"VIDEO_TS/VIDEO_TS.BUP", "ifo"},
+                                                  {"VIDEO_TS/VIDEO_TS.IFO", "ifo"}}));
 }
 
 TEST_F(CliProject, AMountPointInTheProjectFolderRefusesTheCreation)
@@ -316,8 +320,8 @@ TEST_F(CliProject, AStagingFolderLeftByAKilledRunIsRemovedAndNeverGoesIntoTheIma
     ASSERT_TRUE(Shell("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
                       "sine=frequency=440:sample_rate=48000 -t 1 -target pal-dvd -y '" +
                       clip + "'"));
-    const std::vector<std::string> real = {"--set", "Prepare=" + VobmendPath(), "--set", "Author=dvdauthor",
-                                           "--set", "Image=mkisofs"};
+    const std::vector<std::string> real = {
+        "--set", "Prepare=" + VobmendPath(), "--set", "Author=dvdauthor", "--set", "Image=mkisofs"};
     std::vector<std::string> args = real;
     args.insert(args.end(), {"create", clip});
     Result r = Run(args);
@@ -364,9 +368,10 @@ TEST_F(CliProject, WithRoomForOneStructureOnlyTheOldOneIsErasedFirstAndTheLogSay
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(Contains(r.out, "the new file structure needs 5 MiB beside the old one: the old one is erased first"))
         << r.out;
-    EXPECT_EQ(ReadFile(scratch_ / "listing.txt"), ".\n./AUDIO_TS\n./VIDEO_TS\n./VIDEO_TS/VIDEO_TS.BUP\n"
-                                                  "./VIDEO_TS/VIDEO_TS.IFO\n./VIDEO_TS/VTS_01_0.BUP\n"
-                                                  "./VIDEO_TS/VTS_01_0.IFO\n./VIDEO_TS/VTS_01_1.VOB\n");
+    EXPECT_EQ(ReadFile(scratch_ / "listing.txt"),
+              ".\n./AUDIO_TS\n./VIDEO_TS\n./VIDEO_TS/VIDEO_TS.BUP\n"
+              "./VIDEO_TS/VIDEO_TS.IFO\n./VIDEO_TS/VTS_01_0.BUP\n"
+              "./VIDEO_TS/VTS_01_0.IFO\n./VIDEO_TS/VTS_01_1.VOB\n");
     EXPECT_NE(ReadFile(scratch_ / "ifo-size.txt"), "3\n") << "the old VIDEO_TS.IFO is still there";
 }
 

@@ -16,10 +16,18 @@
 
 namespace {
 
+// A file for what ffprobe says of `vob`, beside its project folder: the next creation refuses
+// a project folder that holds anything it did not make.
+std::string ProbeOutput(const std::string& vob, const std::string& suffix)
+{
+    const std::size_t videoTs = vob.rfind("/VIDEO_TS/");
+    return (videoTs == std::string::npos ? vob : vob.substr(0, videoTs)) + "." + suffix;
+}
+
 // What ffprobe says of a stream of a VOB, as "key=value" lines.
 std::string ProbeVob(const std::string& path, const char* stream)
 {
-    const std::string out = path + ".probe";
+    const std::string out = ProbeOutput(path, "probe");
     Shell(std::string("ffprobe -v error -count_frames -select_streams ") + stream +
           " -show_entries stream=codec_name,width,height,r_frame_rate,display_aspect_ratio,field_order,sample_rate,"
           "nb_read_frames -of default=noprint_wrappers=1 '" +
@@ -153,7 +161,7 @@ TEST_F(JobsConvert, EveryKindOfInputBecomesATitleSetOfTheStandardsShape)
 // packets, in seconds.
 double StreamEnd(const std::string& vob, const char* stream)
 {
-    const std::string out = vob + "." + stream + ".packets";
+    const std::string out = ProbeOutput(vob, std::string(stream) + ".packets");
     Shell(std::string("ffprobe -v error -select_streams ") + stream +
           " -show_entries packet=pts_time,duration_time -of csv=p=0 '" + vob + "' > '" + out + "'");
     std::ifstream in(out);

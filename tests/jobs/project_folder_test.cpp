@@ -26,13 +26,16 @@ TEST_F(JobsProjectFolder, DvdFileNamesAreTheOnlyOnesAFileStructureMayHold)
         bool video;
         bool audio;
     } cases[] = {
-        {"VIDEO_TS.IFO", true, false}, {"VIDEO_TS.BUP", true, false}, {"VIDEO_TS.VOB", true, false},
-        {"VTS_01_0.IFO", true, false}, {"VTS_99_0.BUP", true, false}, {"VTS_12_0.VOB", true, false},
-        {"VTS_01_9.VOB", true, false}, {"VTS_01_1.IFO", false, false}, {"VTS_00_1.VOB", false, false},
-        {"VTS_1_1.VOB", false, false}, {"VTS_01_10.VOB", false, false}, {"vts_01_1.vob", false, false},
-        {"VIDEO_TS.TXT", false, false}, {"VTS_01_1.VOB~", false, false}, {"AUDIO_TS.IFO", false, true},
-        {"AUDIO_PP.IFO", false, true}, {"ATS_01_0.IFO", false, true}, {"ATS_01_1.AOB", false, true},
-        {"ATS_01_1.IFO", false, false}, {"", false, false},
+        {"VIDEO_TS.IFO", true, false},   {"VIDEO_TS.BUP", true, false},
+        {"VIDEO_TS.VOB", true, false},   {"VTS_01_0.IFO", true, false},
+        {"VTS_99_0.BUP", true, false},   {"VTS_12_0.VOB", true, false},
+        {"VTS_01_9.VOB", true, false},   {"VTS_01_1.IFO", false, false},
+        {"VTS_00_1.VOB", false, false},  {"VTS_1_1.VOB", false, false},
+        {"VTS_01_10.VOB", false, false}, {"vts_01_1.vob", false, false},
+        {"VIDEO_TS.TXT", false, false},  {"VTS_01_1.VOB~", false, false},
+        {"AUDIO_TS.IFO", false, true},   {"AUDIO_PP.IFO", false, true},
+        {"ATS_01_0.IFO", false, true},   {"ATS_01_1.AOB", false, true},
+        {"ATS_01_1.IFO", false, false},  {"", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsDvdVideoFileName(c.name), c.video) << c.name;
