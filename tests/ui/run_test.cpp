@@ -1,5 +1,7 @@
 // Runs started from the real main window's menu with the real repair tool, authoring tool and
 // image builder; only the recorder is a fake, since there is no burner here.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -259,6 +261,34 @@ TEST_F(UiRun, CreateFileStructureFromTheMenuWithTwoTitleSets)
 }
 
 TEST_F(UiRun, CreateFileStructureWithTheTitleMenuOffMakesNoMenu) { CreateTwoTitleSets(false); }
+
+// A project folder with a file of the user's, and one another run holds: the error box says
+// why, and the folder stays as it was.
+TEST_F(UiRun, AFolderWithForeignFilesOrInUseIsRefusedInTheErrorBox)
+{
+    std::ofstream(dir + "/fakes/fake_author.script") << "drain-stdin\n";
+    std::filesystem::create_directories(dir + "/Holiday/VIDEO_TS");
+    std::ofstream(dir + "/Holiday/VIDEO_TS/VIDEO_TS.IFO") << "old";
+    std::ofstream(dir + "/Holiday/cat.jpg") << "meow";
+    Start(FAKE_REPAIR_PATH, "Holiday", FAKE_AUTHOR_PATH);
+    ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/first01.mpg").c_str()));
+    ChooseAction(0);
+    ASSERT_TRUE(RunFromMenu());
+    EXPECT_TRUE(boxes.Saw("DECK: " + dir + "/Holiday holds cat.jpg, which BurnDeck did not make: nothing is erased !"));
+    EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Failed.");
+    EXPECT_EQ(ReadFile(dir + "/Holiday/cat.jpg"), "meow");
+
+    std::filesystem::remove(dir + "/Holiday/cat.jpg");
+    const int held = open((dir + "/.Holiday.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(RunFromMenu());
+    close(held);
+    EXPECT_TRUE(boxes.Saw("DECK: " + dir + "/Holiday is in use by another run !"));
+    EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Failed.");
+    EXPECT_EQ(ReadFile(dir + "/Holiday/VIDEO_TS/VIDEO_TS.IFO"), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/fakes/fake_repair.1.args"));
+}
 
 TEST_F(UiRun, BurnFolderShowsTheImageProgressAndEndsDone)
 {
