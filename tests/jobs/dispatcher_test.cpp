@@ -431,6 +431,7 @@ TEST_F(JobsRunJob, AbortAnsweredAfterTheToolEndedStillSkipsTheBurn)
     fakes_.Script("fake_author", "drain-stdin\n", 1);
     fakes_.Script("fake_author", "wait-file " + tocEnds + "\n", 2);  // the table of contents
     MakeDvdFolder();
+    WriteFile(Target() + "/VIDEO_TS/VIDEO_TS.IFO", "old ifo");
     std::thread worker([&] { engine_.RunJob(); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
     // While the question is open the title set ends and the tool is no longer registered.
@@ -445,6 +446,9 @@ TEST_F(JobsRunJob, AbortAnsweredAfterTheToolEndedStillSkipsTheBurn)
     WriteFile(tocEnds, "");
     worker.join();
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0) << "the user said Abort before the burn began";
+    // The new structure was complete, but the user said Abort: the old one stays.
+    EXPECT_EQ(ReadFile(Target() + "/VIDEO_TS/VIDEO_TS.IFO"), "old ifo");
+    EXPECT_EQ(ui_.LastText(0), "Aborted.");
 }
 
 TEST_F(JobsRunJob, ActionWrittenBackAfterAbortStillBurns)
