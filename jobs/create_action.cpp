@@ -116,7 +116,7 @@ RunOutcome CreateInStaging(JobEngine& engine, const char* target)
         return RunOutcome::kFailed;
     }
     engine.LogLine("DECK: Building the new file structure in %s", staging.Path().c_str());
-    const RunOutcome outcome = CreateDVDFiles(engine, staging.Path().c_str(),
+    const RunOutcome outcome = CreateDVDFiles(engine, staging.Path().c_str(), target,
                                               [&] { return InstallFileStructure(engine, target, staging.Path()); });
     if (!staging.Remove())
         engine.LogError("DECK: Cannot remove %s: %s !", staging.Path().c_str(), std::strerror(errno));
@@ -187,9 +187,10 @@ std::unique_ptr<Action> NewCreateAction(const ProjectRecord&, std::uint32_t)
     return std::make_unique<CreateAction>();
 }
 
-RunOutcome CreateDVDFiles(JobEngine& engine, const char* target) { return CreateDVDFiles(engine, target, {}); }
+RunOutcome CreateDVDFiles(JobEngine& engine, const char* target) { return CreateDVDFiles(engine, target, target, {}); }
 
-RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const std::function<bool()>& finish)
+RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const char* folder,
+                          const std::function<bool()>& finish)
 {
     ProjectRecord& record = engine.Record();
     JobTrace result = JobTrace::kToolsDidNotRun;
@@ -351,8 +352,8 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const std::func
     }
     const RunOutcome outcome = engine.EndRow(Row::kCreate, aborted, failed);
     if (outcome == RunOutcome::kDone) {
-        engine.LogLine("DECK: DVD folder ready: %s", target);
-        engine.NoteMadeFolder(target);
+        engine.LogLine("DECK: DVD folder ready: %s", folder);
+        engine.NoteMadeFolder(folder);
     }
     TracePrintf("CreateDVDFiles: %d\n", static_cast<int>(result));
     return outcome;

@@ -293,7 +293,7 @@ TEST_F(JobsConvert, EachStreamIsTakenAsItIsOnlyWhenEveryPlayerPlaysIt)
 // dropped.
 std::pair<int, int> FramesAndDistinctFrames(const std::string& vob)
 {
-    const std::string out = vob + ".frames";
+    const std::string out = ProbeOutput(vob, "frames");
     Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" + vob +
           "' > '" + out + "' && ffprobe -v error -f lavfi -i \"movie='" + vob +
           "',mpdecimate\" -count_frames -show_entries stream=nb_read_frames -of csv=p=0 >> '" + out + "'");

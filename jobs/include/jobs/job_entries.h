@@ -15,9 +15,11 @@ constexpr unsigned kPrepareFormat = 2;
 // Every title set through the repair tool into the authoring tool, then the table of contents,
 // into the prepared folder `target`.
 RunOutcome CreateDVDFiles(JobEngine& engine, const char* target);
-// The same; `finish`, when given, runs once every step has succeeded, before the row shows how
-// the job ended, and decides whether it succeeded (the creation puts the new folder in place).
-RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const std::function<bool()>& finish);
+// The same into `target` for the folder `folder` it ends up in (named when it is ready);
+// `finish`, when given, runs once every step has succeeded, before the row shows how the job
+// ended, and decides whether it succeeded (the creation puts the new structure in place).
+RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const char* folder,
+                          const std::function<bool()>& finish);
 // Writes the folder `target` to the disc with the recorder in use (UseDVDDAO), with the drive
 // locked by the caller.
 RunOutcome BurnDVDFiles(JobEngine& engine, const char* target);
