@@ -241,6 +241,7 @@ TEST_F(CliProject, AFolderOfBurnDecksOwnFilesIsRebuilt)
     ASSERT_GE(author.size(), 3u);
     EXPECT_EQ(author[2].rfind(project_ + "/.burndeck-new-", 0), 0u) << author[2];
     EXPECT_TRUE(Named(project_, ".burndeck-new-").empty());
+    EXPECT_TRUE(Contains(r.out, "DECK: DVD folder ready: " + project_ + "\n")) << r.out;
     EXPECT_EQ(Tree(project_),
               (std::map<std::string, std::string>{{"BURNDECK.LOG", " 8.00.00  a log kept here once\n"},
                                                   {"VIDEO_TS", "<dir>"},
