@@ -383,7 +383,7 @@ double PeakPackRate(const std::string& vob)
 // The most bits of a VOB's video within any one second (windows starting at each packet).
 double PeakVideoSecond(const std::string& vob)
 {
-    const std::string out = vob + ".sizes";
+    const std::string out = ProbeOutput(vob, "sizes");
     Shell("ffprobe -v error -select_streams v:0 -show_entries packet=dts_time,size -of csv=p=0 '" + vob + "' > '" +
           out + "'");
     std::ifstream in(out);
