@@ -47,6 +47,30 @@ const char* OptionValue(const char* name, int argc, const char* const* argv, int
     return argv[++i];
 }
 
+// "N=TEXT", N a title file's number from 1.
+bool ParseLabelOption(const char* value, LabelOption& item, std::string& error)
+{
+    const char* equals = std::strchr(value, '=');
+    unsigned title = 0;
+    bool number = equals != nullptr && equals != value && equals - value <= 3;
+    for (const char* c = value; number && c != equals; ++c) {
+        number = *c >= '0' && *c <= '9';
+        title = title * 10 + static_cast<unsigned>(*c - '0');
+    }
+    if (!number || title == 0) {
+        error = std::string("--label needs N=TEXT, N the number of a title file from 1, not \"") + value + "\"";
+        return false;
+    }
+    item.title = title;
+    item.text = equals + 1;
+    if (item.text.size() >= kMenuTextSize) {
+        error = "--label " + std::to_string(title) + ": a label holds at most " + std::to_string(kMenuTextSize - 1) +
+            " bytes, \"" + item.text + "\" has " + std::to_string(item.text.size());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const CliActionInfo* FindCliAction(CliAction action)
@@ -117,6 +141,14 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
             options.overrides.push_back(std::move(item));
             continue;
         }
+        if (const char* label = OptionValue("--label", argc, argv, i, missing)) {
+            LabelOption item;
+            std::string check;
+            if (!ParseLabelOption(label, item, check) && error.empty())
+                error = check;
+            options.labels.push_back(std::move(item));
+            continue;
+        }
         if (error.empty())
             error = missing ? std::string(arg) + " needs a value" : std::string("unknown option ") + arg;
     }
@@ -146,6 +178,14 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
         error = "A DVD holds at most " + std::to_string(kMaxDvdTitleSets) + " title sets.";
         return false;
     }
+    for (const LabelOption& label : options.labels) {
+        if (label.title > options.titleFiles.size()) {
+            error = "--label " + std::to_string(label.title) + ": there " +
+                (options.titleFiles.size() == 1 ? std::string("is 1 title file")
+                                                : "are " + std::to_string(options.titleFiles.size()) + " title files");
+            return false;
+        }
+    }
     return true;
 }
 
@@ -163,43 +203,46 @@ bool IsFileArgument(const std::string& path, const char* what, std::string& erro
     return true;
 }
 
-const char kCliUsage[] = "Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... [-o DIR] [-n NAME] ACTION\n"
-                         "                    [TITLE-FILE...]\n"
-                         "\n"
-                         "Runs one BurnDeck action without a window.\n"
-                         "\n"
-                         "Actions:\n"
-                         "  create       create the DVD file structure (VIDEO_TS) from the title files\n"
-                         "  burn         burn the project folder to a DVD\n"
-                         "  create-burn  create the file structure, then burn it\n"
-                         "  blank        blank DVD-RW media (fast)\n"
-                         "  format       format DVD+RW media\n"
-                         "  devices      list the recorders found, one line each\n"
-                         "  iso          write the project folder as an ISO image, WorkPath/FolderName.iso\n"
-                         "  create-iso   create the file structure, then the ISO image\n"
-                         "\n"
-                         "Each TITLE-FILE is the first file of one title set (at most 99); the files that follow it\n"
-                         "in its sequence (VTS_01_2.VOB, ...) belong to it.\n"
-                         "\n"
-                         "Options:\n"
-                         "  --settings FILE   read the settings from FILE instead of BURNDECK.INI\n"
-                         "  --set KEY=VALUE   use VALUE for one settings key in this run only; numbers are decimal\n"
-                         "  -o DIR            make the project below DIR (--set WorkPath=DIR)\n"
-                         "  -n NAME           name the project NAME (--set FolderName=NAME)\n"
-                         "  -h, --help        show this text\n"
-                         "\n"
-                         "Settings keys: WorkPath, FolderName (the project name), Prepare, Author, Image, Record,\n"
-                         "Record2, VCDCreate, DevAddr, DrvLetter, DummyMode, UseDVDDAO, EjectDisc, BurnSpeed,\n"
-                         "BufferSize, LastOpenPath, TvStandard, DiscSize, Convert, Probe, VerifyDisc, TitleMenu\n"
-                         "(1: two or more title sets start at a title menu, 0: at the first title), MaxVideoRate\n"
-                         "(the highest average video rate of a conversion, in kb/s: 1000 to 9000, default 8000).\n"
-                         "Settings are never saved.\n"
-                         "\n"
-                         "Without --settings the project is made in the current folder and named after the first\n"
-                         "TITLE-FILE: burndeck-cli create holiday.mp4 makes ./holiday/VIDEO_TS.\n"
-                         "\n"
-                         "Log lines go to standard output and to BURNDECK.LOG (in the work path, or beside the\n"
-                         "settings of an installed copy); progress goes to standard error. The last lines name\n"
-                         "what was made. Ctrl-C aborts the run.\n"
-                         "\n"
-                         "Exit status: 0 done, 1 failed, 2 usage or settings error, 130 aborted.\n";
+const char kCliUsage[] =
+    "Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... [-o DIR] [-n NAME]\n"
+    "                    [--label N=TEXT]... ACTION [TITLE-FILE...]\n"
+    "\n"
+    "Runs one BurnDeck action without a window.\n"
+    "\n"
+    "Actions:\n"
+    "  create       create the DVD file structure (VIDEO_TS) from the title files\n"
+    "  burn         burn the project folder to a DVD\n"
+    "  create-burn  create the file structure, then burn it\n"
+    "  blank        blank DVD-RW media (fast)\n"
+    "  format       format DVD+RW media\n"
+    "  devices      list the recorders found, one line each\n"
+    "  iso          write the project folder as an ISO image, WorkPath/FolderName.iso\n"
+    "  create-iso   create the file structure, then the ISO image\n"
+    "\n"
+    "Each TITLE-FILE is the first file of one title set (at most 99); the files that follow it\n"
+    "in its sequence (VTS_01_2.VOB, ...) belong to it.\n"
+    "\n"
+    "Options:\n"
+    "  --settings FILE   read the settings from FILE instead of BURNDECK.INI\n"
+    "  --set KEY=VALUE   use VALUE for one settings key in this run only; numbers are decimal\n"
+    "  -o DIR            make the project below DIR (--set WorkPath=DIR)\n"
+    "  -n NAME           name the project NAME (--set FolderName=NAME)\n"
+    "  --label N=TEXT    label the Nth title file TEXT on the title menu (default: its file name)\n"
+    "  -h, --help        show this text\n"
+    "\n"
+    "Settings keys: WorkPath, FolderName (the project name), Prepare, Author, Image, Record,\n"
+    "Record2, VCDCreate, DevAddr, DrvLetter, DummyMode, UseDVDDAO, EjectDisc, BurnSpeed,\n"
+    "BufferSize, LastOpenPath, TvStandard, DiscSize, Convert, Probe, VerifyDisc, TitleMenu\n"
+    "(1: two or more title sets start at a title menu, 0: at the first title), MaxVideoRate\n"
+    "(the highest average video rate of a conversion, in kb/s: 1000 to 9000, default 8000),\n"
+    "MenuTitle (the menu's heading; empty: the project name).\n"
+    "Settings are never saved.\n"
+    "\n"
+    "Without --settings the project is made in the current folder and named after the first\n"
+    "TITLE-FILE: burndeck-cli create holiday.mp4 makes ./holiday/VIDEO_TS.\n"
+    "\n"
+    "Log lines go to standard output and to BURNDECK.LOG (in the work path, or beside the\n"
+    "settings of an installed copy); progress goes to standard error. The last lines name\n"
+    "what was made. Ctrl-C aborts the run.\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 usage or settings error, 130 aborted.\n";

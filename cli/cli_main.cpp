@@ -137,6 +137,8 @@ int RunAction(const CliOptions& options)
             return UsageError("--set " + item.key + ": " + error);
     if (!AddTitleFiles(options, *record, error))
         return Fail(kExitUsage, error);
+    for (const LabelOption& label : options.labels)
+        CopyField(record->TitleLabel[label.title - 1], label.text.c_str());
     CopyField(record->ActionText, info->displayText);
     record->SelectedActions.store(info->mask);
     std::string problem = StartProblem(*record);

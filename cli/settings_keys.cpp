@@ -56,6 +56,8 @@ const SettingKey kKeys[] = {
     {"VerifyDisc", nullptr, 0, &ProjectRecord::VerifyDisc, nullptr, D.VerifyDisc},
     {"TitleMenu", nullptr, 0, &ProjectRecord::TitleMenu, nullptr, D.TitleMenu},
     {"MaxVideoRate", nullptr, 0, &ProjectRecord::MaxVideoRate, nullptr, D.MaxVideoRate},
+    {"MenuTitle", [](ProjectRecord& r) { return r.MenuTitle; }, sizeof ProjectRecord::MenuTitle, nullptr, D.MenuTitle,
+     0},
 };
 
 const SettingKey* FindKey(const std::string& name)

@@ -5,6 +5,7 @@
 #include "jobs/author_log.h"
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
+#include "jobs/menu_text.h"
 #include "jobs/scratch_folder.h"
 #include "jobs/step_tools.h"
 #include "jobs/title_menu.h"
@@ -100,7 +101,7 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
     engine.LogLine("DECK: Making the title menu: %u title sets on %zu page%s, %s %s", count, layout.pages.size(),
                    layout.pages.size() == 1 ? "" : "s", TvStandardName(layout.standard), layout.wide ? "16:9" : "4:3");
     const std::string font = MenuFontFile();
-    bool written = work.Write("heading.txt", FitText(record.FolderName, layout.headingChars)) &&
+    bool written = work.Write("heading.txt", FitText(MenuHeading(record), layout.headingChars)) &&
         work.Write("back.txt", "Back") && work.Write("playall.txt", "Play all") && work.Write("next.txt", "Next");
 
     std::vector<std::string> pageFiles;
@@ -113,7 +114,7 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
         for (unsigned t = 0; t < page.titles; ++t) {
             const unsigned index = page.firstTitle + t;
             std::snprintf(name, sizeof name, "label%u.txt", index + 1);
-            written = written && work.Write(name, MenuLabel(record.TitlePath[index], layout.labelChars, index + 1));
+            written = written && work.Write(name, FitText(TitleSetLabel(record, index), layout.labelChars));
             texts.push_back(work.File(name));
             aspects.push_back(TitleSetAspect(record.TitleInfo[index]));
             skips.push_back(ThumbnailSeekFor(record.TitleInfo[index].durationMs).skip);

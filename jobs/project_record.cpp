@@ -37,6 +37,8 @@ void ResetProjectRecord(ProjectRecord& record)
         media = TitleMedia{};
     record.VerifyDisc = 0;
     record.TitleMenu = 0;
+    std::memset(record.TitleLabel, 0, sizeof record.TitleLabel);
+    std::memset(record.MenuTitle, 0, sizeof record.MenuTitle);
 }
 
 void CopyField(char* field, std::size_t size, const char* text)

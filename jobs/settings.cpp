@@ -26,6 +26,7 @@ const SettingsDefaults kSettingsDefaults = {
     1,
     1,
     kDefaultMaxVideoKbps,
+    "",
 };
 
 void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t anchor, const char* defaultWorkPath)
@@ -64,6 +65,7 @@ void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t ancho
     r.VerifyDisc = profile.QueryLong(app, "VerifyDisc", d.VerifyDisc);
     r.TitleMenu = profile.QueryLong(app, "TitleMenu", d.TitleMenu);
     r.MaxVideoRate = profile.QueryLong(app, "MaxVideoRate", d.MaxVideoRate);
+    profile.QueryString(app, "MenuTitle", d.MenuTitle, sizeof r.MenuTitle, r.MenuTitle);
     profile.Close();
 }
 
@@ -97,6 +99,7 @@ void SaveSettings(const ProjectRecord& r, const char* programDir, std::uintptr_t
     profile.WriteLong(app, "VerifyDisc", r.VerifyDisc);
     profile.WriteLong(app, "TitleMenu", r.TitleMenu);
     profile.WriteLong(app, "MaxVideoRate", r.MaxVideoRate);
+    profile.WriteString(app, "MenuTitle", r.MenuTitle);
     profile.CommitUpdate();  // all keys in one replace of the file
     profile.Close();
 }

@@ -39,7 +39,7 @@ ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const ch
       DummyMode(this, bdres::ID_DUMMY_MODE), Eject(this, bdres::ID_EJECT), Verify(this, bdres::ID_VERIFY),
       TitleMenu(this, bdres::ID_TITLE_MENU), TvStandard(this, bdres::ID_TV_STANDARD),
       DiscKind(this, bdres::ID_DISC_SINGLE), DiscSize(this, bdres::ID_DISC_SIZE), Convert(this, bdres::ID_CONVERT),
-      Probe(this, bdres::ID_PROBE)
+      Probe(this, bdres::ID_PROBE), MenuTitle(this, bdres::ID_MENU_TITLE)
 {
     CopyField(ProgramDir, programDir);
     CopyField(Copy.WorkPath, record->WorkPath);
@@ -61,6 +61,7 @@ ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const ch
     Copy.DiscSize = record->DiscSize;
     CopyField(Copy.Convert, record->Convert);
     CopyField(Copy.Probe, record->Probe);
+    CopyField(Copy.MenuTitle, record->MenuTitle);
 }
 
 ConfigureDialog::~ConfigureDialog() = default;
@@ -87,6 +88,7 @@ void ConfigureDialog::LoadDefaults()
     Copy.DiscSize = d.DiscSize;
     CopyField(Copy.Convert, d.Convert);
     CopyField(Copy.Probe, d.Probe);
+    CopyField(Copy.MenuTitle, d.MenuTitle);
 }
 
 namespace {
@@ -110,6 +112,7 @@ void ConfigureDialog::ShowVideo()
     DiscSize.SetValue(size > static_cast<std::uint32_t>(MaxDiscSize) ? MaxDiscSize : static_cast<LONG>(size));
     Convert.SetTextLimit(Copy.Convert, sizeof Copy.Convert);
     Probe.SetTextLimit(Copy.Probe, sizeof Copy.Probe);
+    MenuTitle.SetTextLimit(Copy.MenuTitle, sizeof Copy.MenuTitle);
 }
 
 void ConfigureDialog::StoreVideo()
@@ -123,6 +126,7 @@ void ConfigureDialog::StoreVideo()
     }
     ReadField(Convert, Target->Convert);
     ReadField(Probe, Target->Probe);
+    ReadField(MenuTitle, Target->MenuTitle);
 }
 
 HWND ConfigureDialog::OnInitDialog(HWND focus)

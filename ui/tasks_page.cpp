@@ -17,10 +17,13 @@
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
 #include "jobs/media_probe.h"
+#include "jobs/menu_text.h"
+#include "jobs/title_menu.h"
 #include "jobs/project_record.h"
 #include "pm/pmcnr.h"
 #include "ui/choosers.h"
 #include "ui/details_view.h"
+#include "ui/label_dialog.h"
 #include "ui/status_line.h"
 #include "winlib/application.h"
 
@@ -33,7 +36,10 @@ struct TitleSetRecord {
     ULONG sizeMB;
     const char* length;  // points at lengthText
     const char* use;     // TitleUseText: "as is", "remuxed", "audio converted" or "converted"
+    const char* label;   // points at labelText
     char path[kPathSize];
+    char labelText[kMenuTextSize];
+    bool ownLabel;  // the user gave the label; otherwise it is the file name's
     char lengthText[24];
     TitleMedia media;
 };
@@ -41,6 +47,7 @@ struct TitleSetRecord {
 constexpr DetailColumn kTitleColumns[] = {
     {"VTS", CFA_ULONG, CFA_CENTER, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, vts)},
     {"Name", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, name)},
+    {"Label", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, label)},
     {"Size (MB)", CFA_ULONG, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, sizeMB)},
     {"Length", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, length)},
     {"Used", CFA_STRING, CFA_LEFT, CFA_HORZSEPARATOR, offsetof(TitleSetRecord, use)},
@@ -241,6 +248,7 @@ BOOL TasksPage::CanLeave()
         CopyField(Record->TitlePath[Record->TitleCount], r->path);
         Record->TitleSizeMB[Record->TitleCount] = r->sizeMB;
         Record->TitleInfo[Record->TitleCount] = r->media;
+        CopyField(Record->TitleLabel[Record->TitleCount], r->ownLabel ? r->labelText : "");
         Record->TotalSizeMB += r->sizeMB;
         Record->TitleCount += 1;
     }
@@ -278,6 +286,10 @@ MRESULT TasksPage::OnControl(Message& m)
     if (id == bdres::ID_ACTION || id == bdres::ID_PROJECT) {
         if (!Filling)
             Refresh();
+        return nullptr;
+    }
+    if (id == bdres::ID_TITLE_LIST && SHORT2FROMMP(m.mp1) == CN_ENTER) {
+        EditSelectedLabel();
         return nullptr;
     }
     if (id == bdres::ID_TITLE_LIST && SHORT2FROMMP(m.mp1) == CN_HELP) {
@@ -445,6 +457,9 @@ bool TasksPage::AddTitleSet(const char* path)
         FormatLength(media.durationMs, record->lengthText, sizeof record->lengthText);
     record->length = record->lengthText;
     record->use = TitleUseText(TitleUse::kAsIs);
+    record->ownLabel = false;
+    CopyField(record->labelText, MenuLabel(path, ~0u, count + 1).c_str());
+    record->label = record->labelText;
     RECORDINSERT insert{};
     insert.cb = sizeof insert;
     insert.pRecordOrder = CMA_END;
@@ -487,6 +502,8 @@ void TasksPage::MoveSelected(int direction)
     neighbour->sizeMB = size;
     std::swap(selected->media, neighbour->media);
     std::swap(selected->lengthText, neighbour->lengthText);
+    std::swap(selected->labelText, neighbour->labelText);
+    std::swap(selected->ownLabel, neighbour->ownLabel);
     Refresh();  // the first DVD-ready title set may have changed, and with it the TV standard
     MINIRECORDCORE* both[2] = {&selected->core, &neighbour->core};
     TitleList.SendMsg(CM_INVALIDATERECORD, MPFROMP(both), MPFROM2SHORT(2, CMA_TEXTCHANGED));
@@ -567,4 +584,44 @@ bool TasksPage::QueryTitleCells(ULONG index, std::string* length, std::string* u
     *length = r->length;
     *use = r->use;
     return true;
+}
+
+bool TasksPage::SetTitleLabel(ULONG index, const char* label)
+{
+    TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST);
+    for (ULONG i = 0; r && i < index; ++i)
+        r = QueryTitle(TitleList, r, CMA_NEXT);
+    if (!r)
+        return false;
+    const std::string own = MenuLine(label);
+    r->ownLabel = !own.empty();
+    CopyField(r->labelText, r->ownLabel ? own.c_str() : MenuLabel(r->path, ~0u, r->vts).c_str());
+    MINIRECORDCORE* changed[1] = {&r->core};
+    TitleList.SendMsg(CM_INVALIDATERECORD, MPFROMP(changed), MPFROM2SHORT(1, CMA_TEXTCHANGED));
+    return true;
+}
+
+std::string TasksPage::TitleLabelShown(ULONG index)
+{
+    TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST);
+    for (ULONG i = 0; r && i < index; ++i)
+        r = QueryTitle(TitleList, r, CMA_NEXT);
+    return r ? r->labelText : "";
+}
+
+void TasksPage::EditSelectedLabel()
+{
+    TitleSetRecord* selected = SelectedTitle(TitleList);
+    CApplication* app = GetApp();
+    if (!selected || !app || (Jobs && Jobs->RunInProgress()))
+        return;
+    char label[kMenuTextSize] = {};
+    CopyField(label, selected->ownLabel ? selected->labelText : "");
+    if (app->DoModal(HWND_DESKTOP, Window, new LabelDialog(bdres::DLG_LABEL, selected->vts, label)) != DID_OK)
+        return;
+    ULONG index = 0;
+    for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r && r != selected;
+         r = QueryTitle(TitleList, r, CMA_NEXT))
+        ++index;
+    SetTitleLabel(index, label);
 }

@@ -34,6 +34,9 @@ const DlgItem kMain[] = {
 };
 
 const DlgItem kConfigure[] = {
+    DlgGroupBox(0, " Title menu ", 6, 281, 225, 22),
+    DlgStatic(0, "Heading:", 15, 285, 62, 8),
+    DlgEntryField(ID_MENU_TITLE, "", 82, 287, 100, 7),
     // Above the other groups, in the room the dialog gained for it.
     DlgGroupBox(0, " Video ", 6, 195, 225, 84),
     DlgStatic(0, "TV standard:", 15, 259, 62, 8),
@@ -99,6 +102,13 @@ const DlgItem kDevice[] = {
     DlgHelpButton(ID_HELP, "~Help", 93, 3, 40, 12),
 };
 
+const DlgItem kLabel[] = {
+    DlgStatic(0, "Label on the title menu (empty: the file name):", 6, 32, 170, 8),
+    DlgEntryField(ID_LABEL_TEXT, "", 8, 21, 166, 7),
+    DlgDefPushButton(DID_OK, "O~K", 6, 3, 40, 12),
+    DlgPushButton(DID_CANCEL, "~Cancel", 50, 3, 40, 12),
+};
+
 const DlgItem kAbout[] = {
     DlgStatic(0, "#1000", 8, 24, 40, 40, SS_BITMAP),
     DlgStatic(0, ABOUT_TITLE_TEXT, 56, 52, 120, 8),
@@ -154,7 +164,7 @@ const DlgItem kLog[] = {
 
 const DlgTemplate kDialogs[] = {
     DlgFrame(DLG_MAIN, "BurnDeck", 0, 0, 255, 119, FS_SIZEBORDER, kFrameControls | FCF_MINBUTTON, kFont, kMain),
-    DlgFrame(DLG_CONFIGURE, "Configure program", 20, 10, 237, 283, FS_DLGBORDER, kFrameControls, kFont, kConfigure),
+    DlgFrame(DLG_CONFIGURE, "Configure program", 20, 10, 237, 307, FS_DLGBORDER, kFrameControls, kFont, kConfigure),
     DlgFrame(DLG_DEVICE, "Select recording device", 40, 40, 138, 62, FS_DLGBORDER, kFrameControls | FCF_MINBUTTON,
              kFont, kDevice),
     DlgFrame(DLG_ABOUT, "Product information", 30, 30, 186, 70, FS_DLGBORDER, kFrameControls, kFont, kAbout),
@@ -163,6 +173,7 @@ const DlgTemplate kDialogs[] = {
     DlgFrame(DLG_LOG, "", 0, 0, 240, 96, kPageStyle, 0, kFont, kLog),
     filedlgres::FilePicker(DLG_FILE, "Select a file"),
     filedlgres::DirectoryPicker(DLG_DIRECTORY, "Choose recording path"),
+    DlgFrame(DLG_LABEL, "Title set label", 40, 40, 182, 46, FS_DLGBORDER, kFrameControls, kFont, kLabel),
 };
 
 const MenuItem kMenuItems[] = {
@@ -227,6 +238,7 @@ const ResourceEntry kResources[] = {
     {RT_DIALOG, DLG_LOG, &kDialogs[6], sizeof(DlgTemplate)},
     {RT_DIALOG, DLG_FILE, &kDialogs[7], sizeof(DlgTemplate)},
     {RT_DIALOG, DLG_DIRECTORY, &kDialogs[8], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_LABEL, &kDialogs[9], sizeof(DlgTemplate)},
     {RT_MENU, MENU_MAIN, &kMenu, sizeof kMenu},
     {RT_ACCELTABLE, ACCEL_MAIN, &kAccel, sizeof kAccel},
     {RT_STRING, 1, kStrings, sizeof kStrings / sizeof kStrings[0]},

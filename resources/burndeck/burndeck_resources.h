@@ -17,6 +17,7 @@ constexpr USHORT DLG_PROGRESS = 6;
 constexpr USHORT DLG_LOG = 7;
 constexpr USHORT DLG_FILE = 10;
 constexpr USHORT DLG_DIRECTORY = 11;
+constexpr USHORT DLG_LABEL = 12;
 
 constexpr USHORT MENU_MAIN = 1;
 constexpr USHORT ACCEL_MAIN = 1;
@@ -98,7 +99,11 @@ constexpr USHORT ID_CONVERT = 1095;
 constexpr USHORT ID_SELECT_CONVERT = 1096;
 constexpr USHORT ID_PROBE = 1097;
 constexpr USHORT ID_SELECT_PROBE = 1098;
+constexpr USHORT ID_MENU_TITLE = 1121;
 constexpr USHORT ID_HELP = 998;
+
+// Title set label dialog.
+constexpr USHORT ID_LABEL_TEXT = 1120;
 
 // Device selection dialog.
 constexpr USHORT ID_DEVICE_LIST = 1050;

@@ -332,9 +332,8 @@ TEST_F(CliRun, HelpGoesToStandardOutputAndUsageErrorsToStandardError)
 {
     CliProcess help({"--help"}, errFile_);
     EXPECT_EQ(help.Wait(), 0);
-    EXPECT_EQ(
-        help.Output().rfind("Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... [-o DIR] [-n NAME] ACTION", 0),
-        0u);
+    EXPECT_EQ(help.Output().rfind("Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... [-o DIR] [-n NAME]\n", 0),
+              0u);
     EXPECT_EQ(ReadFile(errFile_), "");
     CliProcess bad({"erase"}, errFile_);
     EXPECT_EQ(bad.Wait(), 2);

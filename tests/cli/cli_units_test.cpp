@@ -141,6 +141,17 @@ TEST(CliArguments, GoodCommandLines)
         EXPECT_EQ(overrides, c.overrides) << where;
         EXPECT_EQ(options.titleFiles, c.titles) << where;
     }
+    // Labels by title number, "=" and UTF-8 inside the text, an empty one, a later one for the same title.
+    CliOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse(
+        {"--label", "2=Garden = party", "create", "a.mpg", "b.mpg", "--label=1=\xC3\xA9t\xC3\xA9", "--label", "2="},
+        options, error))
+        << error;
+    std::vector<std::string> labels;
+    for (const LabelOption& label : options.labels)
+        labels.push_back(std::to_string(label.title) + ":" + label.text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"2:Garden = party", "1:\xC3\xA9t\xC3\xA9", "2:"}));
 }
 
 TEST(CliArguments, BadCommandLinesNameTheProblem)
@@ -149,6 +160,7 @@ TEST(CliArguments, BadCommandLinesNameTheProblem)
     std::vector<const char*> tooMany = {"create"};
     for (const std::string& t : hundred)
         tooMany.push_back(t.c_str());
+    const std::string longLabel = "1=" + std::string(80, 'L'), longHeading = "MenuTitle=" + std::string(80, 'H');
     struct Case {
         std::vector<const char*> args;
         const char* error;
@@ -187,6 +199,15 @@ TEST(CliArguments, BadCommandLinesNameTheProblem)
         {{"--set", "DiscSize=4.7G", "create", "a.mpg"}, "DiscSize takes the disc's size in MiB"},
         {{"--set", "DiscSize=", "create", "a.mpg"}, "DiscSize takes the disc's size in MiB"},
         {tooMany, "A DVD holds at most 99 title sets."},
+        {{"--label", "Garden", "create", "a.mpg"}, "--label needs N=TEXT, N the number of a title file from 1"},
+        {{"--label", "0=Garden", "create", "a.mpg"}, "--label needs N=TEXT"},
+        {{"--label", "x=Garden", "create", "a.mpg"}, "--label needs N=TEXT"},
+        {{"--label", "=Garden", "create", "a.mpg"}, "--label needs N=TEXT"},
+        {{"create", "a.mpg", "--label"}, "--label needs a value"},
+        {{"--label", "3=Third", "create", "a.mpg", "b.mpg"}, "--label 3: there are 2 title files"},
+        {{"--label", "2=Second", "create", "a.mpg"}, "--label 2: there is 1 title file"},
+        {{"--label", longLabel.c_str(), "create", "a.mpg"}, "--label 1: a label holds at most 79 bytes"},
+        {{"--set", longHeading.c_str(), "create", "a.mpg"}, "MenuTitle holds at most 79 characters"},
     };
     for (const Case& c : cases) {
         CliOptions options;

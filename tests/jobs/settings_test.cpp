@@ -46,6 +46,7 @@ TEST_F(JobsSettings, MissingFileGivesTheDefaults)
     EXPECT_STREQ(record_.LastOpenPath, ".");
     EXPECT_EQ(record_.VerifyDisc, 1u);
     EXPECT_EQ(record_.TitleMenu, 1u);
+    EXPECT_STREQ(record_.MenuTitle, "");
     EXPECT_TRUE(PathExists(IniPath()));
 }
 
@@ -69,6 +70,7 @@ TEST_F(JobsSettings, SaveAndLoadRoundTrip)
     record_.BufferSize = 64;
     record_.VerifyDisc = 0;  // both default to on, so 0 only comes back if it was saved
     record_.TitleMenu = 0;
+    CopyField(record_.MenuTitle, "Summer \xC3\xA9t\xC3\xA9 2026");
     SaveSettings(record_, scratch_.Path().c_str());
 
     ProjectRecord loaded;
@@ -88,6 +90,7 @@ TEST_F(JobsSettings, SaveAndLoadRoundTrip)
     EXPECT_EQ(loaded.BufferSize, 64u);
     EXPECT_EQ(loaded.VerifyDisc, 0u);
     EXPECT_EQ(loaded.TitleMenu, 0u);
+    EXPECT_STREQ(loaded.MenuTitle, "Summer \xC3\xA9t\xC3\xA9 2026");
     EXPECT_NE(ReadFile(IniPath()).find("BurnSpeed=hex:08000000\n"), std::string::npos);
     EXPECT_NE(ReadFile(IniPath()).find("TitleMenu=hex:00000000\n"), std::string::npos);
 }

@@ -10,6 +10,7 @@
 #include "devices/aspi_scripted.h"
 #include "devices/cdrom_drive.h"
 #include "devices/devtest.h"
+#include "pm/pmcnr.h"
 #include "pm/pmtestsys.h"
 #include "ui/tasks_page.h"
 #include "ui_fixture.h"
@@ -518,4 +519,81 @@ TEST_F(UiTest, TemplateTextsFitTheirRectanglesAtTheScreensScale)
     }
     for (size_t i = 1; i < windows.size(); ++i)
         WinDestroyWindow(windows[i]);
+}
+
+TEST_F(UiDialogs, TheTitleMenuGroupShowsItsSettingsAndOkStoresThem)
+{
+    WriteSettings("MenuTitle=Summer 2026\n");
+    StartApp(true);
+    std::string shown;
+    WinPostMsg(Main()->Window, WM_COMMAND, MPFROMSHORT(bdres::CMD_CONFIGURE), nullptr);
+    bool closed = false;
+    Drive([&] {
+        HWND dlg = WaitForWindow("Configure program");
+        ASSERT_NE(dlg, 0u);
+        shown = FieldText(dlg, bdres::ID_MENU_TITLE);
+        WinSetDlgItemText(dlg, bdres::ID_MENU_TITLE, "Garden \xC3\xA9t\xC3\xA9");
+        WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+        closed = WaitUntil([&] { return !WinIsWindowVisible(dlg); });
+    });
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(shown, "Summer 2026");
+    EXPECT_STREQ(Main()->Record().MenuTitle, "Garden \xC3\xA9t\xC3\xA9");
+    // Default empties it: the heading is the project name again.
+    WithConfigure([&](HWND dlg) {
+        WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_DEFAULT), nullptr);
+        shown = FieldText(dlg, bdres::ID_MENU_TITLE);
+    });
+    EXPECT_EQ(shown, "");
+}
+
+TEST_F(UiDialogs, ALabelIsEditedInItsDialogMovesWithItsTitleSetAndReachesTheRecord)
+{
+    StartApp(true);
+    TasksPage* tasks = Main()->Tasks();
+    for (const char* name : {"garden01.mpg", "harbour.mpg"}) {
+        std::ofstream(dir + "/" + name) << "x";
+        ASSERT_TRUE(tasks->AddTitleSet((dir + "/" + name).c_str()));
+    }
+    EXPECT_EQ(tasks->TitleLabelShown(0), "garden01");
+    EXPECT_EQ(tasks->TitleLabelShown(1), "harbour");
+
+    // Enter on a title set opens its label dialog; OK takes what was typed, Cancel nothing.
+    auto edit = [&](ULONG index, const char* typed, USHORT button, std::string* shownText) {
+        ASSERT_TRUE(tasks->SelectTitleSet(index));
+        WinPostMsg(tasks->Window, WM_CONTROL, MPFROM2SHORT(bdres::ID_TITLE_LIST, CN_ENTER), nullptr);
+        bool closed = false;
+        const std::string title = "Label of title set " + std::to_string(index + 1);
+        Drive([&] {
+            HWND dlg = WaitForWindow(title.c_str());
+            ASSERT_NE(dlg, 0u);
+            *shownText = FieldText(dlg, bdres::ID_LABEL_TEXT);
+            WinSetDlgItemText(dlg, bdres::ID_LABEL_TEXT, typed);
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(button), nullptr);
+            closed = WaitUntil([&] { return !WinIsWindowVisible(dlg); });
+        });
+        EXPECT_TRUE(closed) << title;
+    };
+    std::string shownText;
+    edit(1, " Harbour at dawn\t", DID_OK, &shownText);
+    EXPECT_EQ(shownText, "") << "the file name's label is no label of the user's";
+    EXPECT_EQ(tasks->TitleLabelShown(1), "Harbour at dawn");
+    edit(1, "Something else", DID_CANCEL, &shownText);
+    EXPECT_EQ(shownText, "Harbour at dawn");
+    EXPECT_EQ(tasks->TitleLabelShown(1), "Harbour at dawn");
+
+    // Up takes the label along; the record holds the user's labels, empty for the file name's.
+    ASSERT_TRUE(tasks->SelectTitleSet(1));
+    tasks->MoveSelected(-1);
+    EXPECT_EQ(tasks->TitleLabelShown(0), "Harbour at dawn");
+    EXPECT_EQ(tasks->TitleLabelShown(1), "garden01");
+    tasks->CanLeave();
+    EXPECT_STREQ(Main()->Record().TitleLabel[0], "Harbour at dawn");
+    EXPECT_STREQ(Main()->Record().TitleLabel[1], "");
+
+    // An empty label gives the title set its file name again.
+    edit(0, "", DID_OK, &shownText);
+    EXPECT_EQ(tasks->TitleLabelShown(0), "harbour");
+    tasks->CanLeave();
+    EXPECT_STREQ(Main()->Record().TitleLabel[0], "");
 }

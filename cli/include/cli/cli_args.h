@@ -1,5 +1,6 @@
 // The command line of burndeck-cli:
-//   burndeck-cli [--settings FILE] [--set KEY=VALUE]... [-o DIR] [-n NAME] ACTION [TITLE-FILE...]
+//   burndeck-cli [--settings FILE] [--set KEY=VALUE]... [-o DIR] [-n NAME] [--label N=TEXT]... ACTION
+//                [TITLE-FILE...]
 #pragma once
 
 #include <cstdint>
@@ -24,12 +25,19 @@ struct SettingOverride {
     std::string value;
 };
 
+// --label N=TEXT: the menu label of the Nth title file.
+struct LabelOption {
+    unsigned title = 0;  // 1-based
+    std::string text;
+};
+
 struct CliOptions {
     bool help = false;
     std::string settingsFile;                // empty: BURNDECK.INI in the program's directory
     std::vector<SettingOverride> overrides;  // in the order given; a later one wins
     CliAction action = CliAction::kNone;
     std::vector<std::string> titleFiles;
+    std::vector<LabelOption> labels;  // in the order given; a later one for the same title wins
 };
 
 // Parses the arguments after the program name. Options may stand anywhere before "--"; the

@@ -18,6 +18,7 @@ constexpr std::size_t kActionTextSize = 48;
 constexpr std::size_t kDevAddrSize = 8;
 constexpr std::size_t kDrvLetterSize = 2;
 constexpr std::size_t kTvStandardSize = 8;
+constexpr std::size_t kMenuTextSize = 80;     // a menu label or heading in UTF-8, terminator included
 constexpr std::size_t kMaxTitleSets = 100;    // room in the record
 constexpr std::size_t kMaxDvdTitleSets = 99;  // what a disc holds: VTS_01 to VTS_99
 constexpr std::int32_t kNoPid = -1;
@@ -75,6 +76,10 @@ struct ProjectRecord {
     std::uint32_t TitleMenu;
     // The highest average video rate of a conversion, in kb/s (MaxVideoKbps; 0: its default).
     std::uint32_t MaxVideoRate;
+    // The menu's texts: each title set's label (empty: from its file name) and the heading
+    // (empty: the project name).
+    char TitleLabel[kMaxTitleSets][kMenuTextSize];
+    char MenuTitle[kMenuTextSize];
 };
 
 static_assert(std::atomic<std::int32_t>::is_always_lock_free);

@@ -42,5 +42,6 @@ struct SettingsDefaults {
     std::uint32_t VerifyDisc;
     std::uint32_t TitleMenu;
     std::uint32_t MaxVideoRate;
+    const char* MenuTitle;
 };
 extern const SettingsDefaults kSettingsDefaults;  // WorkPath defaults to the program directory

@@ -1,6 +1,6 @@
 // The Configure dialog: the TV standard, the disc size and the video tools, work path, tool
 // paths, recorder, device address and drive letter, speed, buffer size, dummy mode, ejecting,
-// verifying and the title menu. It edits a copy and writes the real record only on an OK with
+// verifying and the title menu with its heading. It edits a copy and writes the real record only on an OK with
 // every required field filled.
 #pragma once
 
@@ -31,6 +31,7 @@ struct ConfigureValues {
     std::uint32_t DiscSize;
     char Convert[kPathSize];
     char Probe[kPathSize];
+    char MenuTitle[kMenuTextSize];
 };
 
 class ConfigureDialog : public CDialog {
@@ -67,4 +68,5 @@ private:
     CRadioButton DiscKind;
     CSpinButton DiscSize;
     CEntryField Convert, Probe;
+    CEntryField MenuTitle;
 };

@@ -56,6 +56,13 @@ public:
     bool QueryTitleCells(ULONG index, std::string* length, std::string* use);
     ULONG TitleSetCount();
     bool SelectTitleSet(ULONG index);
+    // The menu label of entry index: `label` as one line, or its file name's when that is empty.
+    // False past the end.
+    bool SetTitleLabel(ULONG index, const char* label);
+    // The Label cell of entry index; empty past the end.
+    std::string TitleLabelShown(ULONG index);
+    // Enter or a double click on a title set: the label dialog for it.
+    void EditSelectedLabel();
     // Measures the project folder again (a run may have changed it) and refreshes the page.
     void MeasureAgain();
 
