@@ -101,29 +101,28 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
     engine.LogLine("DECK: Making the title menu: %u title sets on %zu page%s, %s %s", count, layout.pages.size(),
                    layout.pages.size() == 1 ? "" : "s", TvStandardName(layout.standard), layout.wide ? "16:9" : "4:3");
     const std::string font = MenuFontFile();
-    bool written = work.Write("heading.txt", FitText(MenuHeading(record), layout.headingChars)) &&
-        work.Write("back.txt", "Back") && work.Write("playall.txt", "Play all") && work.Write("next.txt", "Next");
+    const TextMeasure measure(font);
+    const std::string heading = MenuHeading(record);
+    bool written = true;
 
     std::vector<std::string> pageFiles;
     const unsigned steps = static_cast<unsigned>(layout.pages.size()) + 1;
     for (unsigned p = 0; p < layout.pages.size() && written; ++p) {
         const MenuPage& page = layout.pages[p];
         char name[64];
-        std::vector<std::string> texts{work.File("heading.txt")};
+        std::vector<std::string> labels;
         std::vector<double> aspects, skips;
         for (unsigned t = 0; t < page.titles; ++t) {
             const unsigned index = page.firstTitle + t;
-            std::snprintf(name, sizeof name, "label%u.txt", index + 1);
-            written = written && work.Write(name, FitText(TitleSetLabel(record, index), layout.labelChars));
-            texts.push_back(work.File(name));
+            labels.push_back(TitleSetLabel(record, index));
             aspects.push_back(TitleSetAspect(record.TitleInfo[index]));
             skips.push_back(ThumbnailSeekFor(record.TitleInfo[index].durationMs).skip);
         }
-        for (unsigned b = page.titles; b < page.buttons.size(); ++b) {
-            const MenuButton::Kind kind = page.buttons[b].kind;
-            texts.push_back(work.File(kind == MenuButton::Kind::kBack          ? "back.txt"
-                                          : kind == MenuButton::Kind::kPlayAll ? "playall.txt"
-                                                                               : "next.txt"));
+        std::vector<MenuTextLine> texts = PageTextLines(layout, page, measure, heading, labels);
+        for (std::size_t i = 0; i < texts.size() && written; ++i) {
+            std::snprintf(name, sizeof name, "page%u-text%zu.txt", p + 1, i + 1);
+            written = work.Write(name, texts[i].text);
+            texts[i].file = work.File(name);
         }
         auto named = [&](const char* format) {
             std::snprintf(name, sizeof name, format, p + 1);

@@ -2,6 +2,7 @@
 
 #include "jobs/convert_step.h"
 #include "jobs/disc_plan.h"
+#include "jobs/menu_text.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -242,7 +243,8 @@ MenuLayout LayOutTitleMenu(unsigned titleSets, TvStandard standard, bool wide)
     const unsigned gridTop = my + layout.headingSize * 3 / 2;
     const unsigned rowHeight = (bottomTop - gap - gridTop) / 2;
     const unsigned cellWidth = (w - 2 * mx) / kMenuColumns;
-    unsigned thumbHeight = rowHeight - layout.labelSize * 3 / 2 - gap;
+    // Under each thumbnail room for its label on two lines.
+    unsigned thumbHeight = rowHeight - layout.labelSize * 2 - gap;
     unsigned thumbWidth = static_cast<unsigned>(thumbHeight * aspect);
     if (thumbWidth > cellWidth - 2 * gap) {
         thumbWidth = cellWidth - 2 * gap;
@@ -250,9 +252,9 @@ MenuLayout LayOutTitleMenu(unsigned titleSets, TvStandard standard, bool wide)
     }
     layout.thumbWidth = Even(thumbWidth);
     layout.thumbHeight = Even(thumbHeight);
-    // Bold DejaVu Sans averages about seven tenths of its size a character.
-    layout.headingChars = (w - 2 * mx) * 10 / (layout.headingSize * 7);
-    layout.labelChars = std::max(4u, (cellWidth - gap) * 10 / (layout.labelSize * 7));
+    layout.headingWidth = w - 2 * mx;
+    layout.labelWidth = cellWidth - gap;
+    layout.labelTwoLineSize = layout.labelSize * 4 / 5;
     const unsigned ring = std::max(4u, h / 96);
 
     const unsigned pages = MenuPageCount(titleSets);
@@ -423,13 +425,14 @@ ThumbnailSeek ThumbnailSeekFor(std::uint64_t durationMs)
     return seek;
 }
 
-std::string PageFilterGraph(const MenuLayout& layout, const MenuPage& page, const std::string& fontFile,
-                            const std::vector<std::string>& textFiles, const std::vector<double>& aspects,
-                            const std::vector<double>& skips)
+namespace {
+
+// The page on the square-pixel canvas, up to its last drawing step (which ends in ",").
+std::string PageDrawing(const MenuLayout& layout, const MenuPage& page, const std::string& fontFile,
+                        const std::vector<MenuTextLine>& texts, const std::vector<double>& aspects,
+                        const std::vector<double>& skips)
 {
-    const unsigned w = layout.canvasWidth, h = layout.frameHeight;
-    std::string graph = "[0:v]" +
-        Text(fontFile, textFiles.empty() ? "" : textFiles[0], layout.headingSize, w / 2, layout.headingY) + "[bg0];\n";
+    std::string graph = "[0:v]null[bg0];\n";
     for (unsigned t = 0; t < page.titles; ++t) {
         const MenuButton& button = page.buttons[t];
         // The picture keeps its proportions inside the thumbnail, with black bars.
@@ -449,31 +452,51 @@ std::string PageFilterGraph(const MenuLayout& layout, const MenuPage& page, cons
         MenuRect border{button.canvas.x0 - 2, button.canvas.y0 - 2, button.canvas.x1 + 2, button.canvas.y1 + 2};
         graph +=
             Format("[bg%u][t%u]overlay=x=%u:y=%u:eof_action=repeat,", t, t + 1, button.canvas.x0, button.canvas.y0);
-        graph += Box(border, "0xC8D2E6", "2") + ",";
-        graph += Text(fontFile, t + 1 < textFiles.size() ? textFiles[t + 1] : "", layout.labelSize,
-                      (button.canvas.x0 + button.canvas.x1) / 2, button.canvas.y1 + layout.labelSize / 2);
+        graph += Box(border, "0xC8D2E6", "2");
         graph += Format("[bg%u];\n", t + 1);
     }
     graph += Format("[bg%u]", page.titles);
-    for (unsigned b = page.titles; b < page.buttons.size(); ++b) {
-        const MenuButton& button = page.buttons[b];
-        graph += Box(button.canvas, "0x2C4474", "fill") + ",";
-        const unsigned slot = b - page.titles;
-        const std::size_t file = 1 + page.titles + slot;
-        graph += Text(fontFile, file < textFiles.size() ? textFiles[file] : "", layout.buttonTextSize,
-                      (button.canvas.x0 + button.canvas.x1) / 2,
-                      button.canvas.y0 + (button.canvas.y1 - button.canvas.y0 + 1 - layout.buttonTextSize) / 2);
-        graph += ",";
-    }
+    for (unsigned b = page.titles; b < page.buttons.size(); ++b)
+        graph += Box(page.buttons[b].canvas, "0x2C4474", "fill") + ",";
+    for (const MenuTextLine& line : texts)
+        graph += Text(fontFile, line.file, line.size, line.centreX, line.y) + ",";
+    return graph;
+}
+
+unsigned HighlightThickness(const MenuLayout& layout) { return std::max(4u, layout.frameHeight / 120); }
+
+}  // namespace
+
+std::string PageFilterGraph(const MenuLayout& layout, const MenuPage& page, const std::string& fontFile,
+                            const std::vector<MenuTextLine>& texts, const std::vector<double>& aspects,
+                            const std::vector<double>& skips)
+{
+    const unsigned h = layout.frameHeight;
+    std::string graph = PageDrawing(layout, page, fontFile, texts, aspects, skips);
     graph += Format("scale=%u:%u,setsar=%s[v]\n", layout.frameWidth, h,
                     layout.standard == TvStandard::kNtsc ? (layout.wide ? "32/27" : "8/9")
                                                          : (layout.wide ? "64/45" : "16/15"));
     return graph;
 }
 
+std::string PreviewFilterGraph(const MenuLayout& layout, const MenuPage& page, const std::string& fontFile,
+                               const std::vector<MenuTextLine>& texts, const std::vector<double>& aspects,
+                               const std::vector<double>& skips)
+{
+    std::string graph = PageDrawing(layout, page, fontFile, texts, aspects, skips);
+    if (!page.buttons.empty()) {
+        // The first button's highlight, from the frame's pixels back onto the canvas.
+        const MenuRect& frame = page.buttons[0].frame;
+        auto x = [&](unsigned fx) { return fx * layout.canvasWidth / layout.frameWidth; };
+        const std::string t = Format("%u", HighlightThickness(layout));
+        graph += Box({x(frame.x0), frame.y0, x(frame.x1), frame.y1}, "0xFFD200", t.c_str()) + ",";
+    }
+    return graph + "setsar=1[v]\n";
+}
+
 std::string HighlightFilterGraph(const MenuLayout& layout, const MenuPage& page, bool letterbox)
 {
-    const unsigned thickness = std::max(4u, layout.frameHeight / 120);
+    const unsigned thickness = HighlightThickness(layout);
     // drawbox blends into a transparent picture without making it opaque: the boxes are drawn
     // on black, which then becomes transparent again.
     std::string highlight = "[0:v]format=rgb24,split=2[h0][s0];\n[h0]";

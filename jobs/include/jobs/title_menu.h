@@ -52,7 +52,9 @@ struct MenuLayout {
     unsigned headingY = 0, headingSize = 0;
     unsigned labelSize = 0, buttonTextSize = 0;
     unsigned thumbWidth = 0, thumbHeight = 0;
-    unsigned headingChars = 0, labelChars = 0;  // what fits on a line
+    // The room of the texts: the heading's width, a label's width (its column), and the size of
+    // a label's lines when it takes two.
+    unsigned headingWidth = 0, labelWidth = 0, labelTwoLineSize = 0;
     std::vector<MenuPage> pages;
 };
 
@@ -101,13 +103,19 @@ struct ThumbnailSeek {
 constexpr double kThumbnailSeekMargin = 15.0;
 ThumbnailSeek ThumbnailSeekFor(std::uint64_t durationMs);
 
+struct MenuTextLine;
 // What ffmpeg draws for a page: inputs 0 the background, 1 .. n the page's title sets (opened at
 // their ThumbnailSeek's `input`, skipping `skips[i]` seconds more), each shown at its display
-// aspect `aspects[i]` (width over height); `textFiles` holds the heading's file, then one label
-// file per title. A title that ends before its skip (one of a single frame) shows its last frame.
+// aspect `aspects[i]` (width over height); then the text lines `texts`, each from its file. A
+// title that ends before its skip (one of a single frame) shows its last frame.
 std::string PageFilterGraph(const MenuLayout& layout, const MenuPage& page, const std::string& fontFile,
-                            const std::vector<std::string>& textFiles, const std::vector<double>& aspects,
+                            const std::vector<MenuTextLine>& texts, const std::vector<double>& aspects,
                             const std::vector<double>& skips = {});
+// The page as PageFilterGraph draws it, kept on the square-pixel canvas, with the highlight a
+// player shows on its first button: what the menu preview shows.
+std::string PreviewFilterGraph(const MenuLayout& layout, const MenuPage& page, const std::string& fontFile,
+                               const std::vector<MenuTextLine>& texts, const std::vector<double>& aspects,
+                               const std::vector<double>& skips = {});
 // The display aspect of title set `index` (width over height, as players turn it).
 double TitleSetAspect(const TitleMedia& media);
 // The transparent highlight and select pictures of a page, as one graph of two outputs; with
