@@ -18,6 +18,7 @@ const CliActionInfo kActions[] = {
     {"devices", CliAction::kDevices, 0, "List devices", false},
     {"iso", CliAction::kIso, kActionIso, "Create ISO image", false},
     {"create-iso", CliAction::kCreateIso, kActionCreateAndIso, "Create file structure and ISO image", true},
+    {"preview-menu", CliAction::kPreviewMenu, 0, "Preview menu", true},
 };
 
 const CliActionInfo* FindActionNamed(const char* name)
@@ -154,13 +155,13 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
     }
 
     if (error.empty() && positional.empty())
-        error = "no action given (create, burn, create-burn, blank, format, devices, iso or create-iso)";
+        error = "no action given (create, burn, create-burn, blank, format, devices, iso, create-iso or preview-menu)";
     if (!error.empty())
         return false;
     const CliActionInfo* info = FindActionNamed(positional.front());
     if (info == nullptr) {
         error = std::string("unknown action \"") + positional.front() +
-            "\" (create, burn, create-burn, blank, format, devices, iso or create-iso)";
+            "\" (create, burn, create-burn, blank, format, devices, iso, create-iso or preview-menu)";
         return false;
     }
     options.action = info->action;
@@ -218,6 +219,8 @@ const char kCliUsage[] =
     "  devices      list the recorders found, one line each\n"
     "  iso          write the project folder as an ISO image, WorkPath/FolderName.iso\n"
     "  create-iso   create the file structure, then the ISO image\n"
+    "  preview-menu draw the title menu's pages of the title files as PNG files,\n"
+    "               WorkPath/FolderName-menuN.png, and name them; nothing is converted\n"
     "\n"
     "Each TITLE-FILE is the first file of one title set (at most 99); the files that follow it\n"
     "in its sequence (VTS_01_2.VOB, ...) belong to it.\n"

@@ -10,6 +10,7 @@
 #include "devices/aspi_scan.h"
 #include "jobs/job_engine.h"
 #include "jobs/media_probe.h"
+#include "jobs/menu_preview.h"
 #include "jobs/project_record.h"
 #include "jobs/settings.h"
 #include "jobs/start_rule.h"
@@ -170,6 +171,37 @@ int RunAction(const CliOptions& options)
     return control.ExitStatus();
 }
 
+// Draws the menu's pages of the title files into the work path and names each file on standard output.
+int PreviewMenu(const CliOptions& options)
+{
+    auto record = std::make_unique<ProjectRecord>();
+    ResetProjectRecord(*record);
+    std::string error;
+    std::string logFolder;  // a preview logs nothing
+    if (!LoadRunSettings(options, *record, logFolder, error))
+        return Fail(kExitUsage, error);
+    for (const SettingOverride& item : options.overrides)
+        if (!SetSetting(record.get(), item.key, item.value, error))
+            return UsageError("--set " + item.key + ": " + error);
+    if (!AddTitleFiles(options, *record, error))
+        return Fail(kExitUsage, error);
+    for (const LabelOption& label : options.labels)
+        CopyField(record->TitleLabel[label.title - 1], label.text.c_str());
+    if (record->WorkPath[0] == '\0')
+        return Fail(kExitUsage, "no work path: set WorkPath in the settings or give --set WorkPath=FOLDER");
+    if (!ValidProjectName(record->FolderName))
+        return Fail(kExitUsage,
+                    std::string("the project name (FolderName) \"") + record->FolderName +
+                        "\" may not be empty, \".\", \"..\" or contain \"/\"");
+    std::vector<std::string> files;
+    if (!DrawMenuPreview(*record, record->WorkPath, record->FolderName, &files, &error))
+        return Fail(kExitFailed, error);
+    for (const std::string& file : files)
+        std::printf("%s\n", file.c_str());
+    std::fflush(stdout);
+    return kExitDone;
+}
+
 }  // namespace
 
 int PrintDevices(CAspiDriver& driver, std::FILE* out, std::FILE* err)
@@ -204,5 +236,7 @@ int CliMain(int argc, const char* const* argv)
         CLinuxAspiDriver linuxDriver;
         return PrintDevices(linuxDriver, stdout, stderr);
     }
+    if (options.action == CliAction::kPreviewMenu)
+        return PreviewMenu(options);
     return RunAction(options);
 }

@@ -5,6 +5,7 @@
 #include "jobs/author_log.h"
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
+#include "jobs/menu_preview.h"
 #include "jobs/menu_text.h"
 #include "jobs/scratch_folder.h"
 #include "jobs/step_tools.h"
@@ -84,14 +85,28 @@ ArgVector Ffmpeg(const char* program)
 
 }  // namespace
 
+void AddPageInputs(ArgVector& args, const ProjectRecord& record, const MenuLayout& layout, const MenuPage& page)
+{
+    const bool ntsc = layout.standard == TvStandard::kNtsc;
+    args.Add("-f").Add("lavfi").Add("-i").Addf("color=c=0x14213D:s=%ux%u:r=%s", layout.canvasWidth, layout.frameHeight,
+                                               ntsc ? "30000/1001" : "25");
+    for (unsigned t = 0; t < page.titles; ++t) {
+        const unsigned index = page.firstTitle + t;
+        // Opened a margin before the tenth: the graph finds the frame itself.
+        const ThumbnailSeek seek = ThumbnailSeekFor(record.TitleInfo[index].durationMs);
+        if (seek.input > 0)
+            args.Add("-ss").Addf("%.3f", seek.input);
+        args.Add("-i").AddQuoted(std::string("file:") + record.TitlePath[index]);
+    }
+}
+
 bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filter, bool* aborted)
 {
     ProjectRecord& record = engine.Record();
     *aborted = false;
     engine.SetCreateProgress(0, "Making the title menu ...");
     const unsigned count = std::min<std::uint32_t>(record.TitleCount, kMaxTitleSets);
-    const TvStandard standard = PlanDisc(record).standard;
-    const MenuLayout layout = LayOutTitleMenu(count, standard, MenuIsWide(record, standard));
+    const MenuLayout layout = LayOutProjectMenu(record);
     const bool ntsc = layout.standard == TvStandard::kNtsc;
     ScratchFolder work("burndeck-menu");
     if (!work.Ok()) {
@@ -119,11 +134,7 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
             skips.push_back(ThumbnailSeekFor(record.TitleInfo[index].durationMs).skip);
         }
         std::vector<MenuTextLine> texts = PageTextLines(layout, page, measure, heading, labels);
-        for (std::size_t i = 0; i < texts.size() && written; ++i) {
-            std::snprintf(name, sizeof name, "page%u-text%zu.txt", p + 1, i + 1);
-            written = work.Write(name, texts[i].text);
-            texts[i].file = work.File(name);
-        }
+        written = WritePageTexts(work, p, texts);
         auto named = [&](const char* format) {
             std::snprintf(name, sizeof name, format, p + 1);
             return std::string(name);
@@ -175,16 +186,7 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
             return false;
 
         ArgVector draw = Ffmpeg(record.Convert);
-        draw.Add("-f").Add("lavfi").Add("-i").Addf("color=c=0x14213D:s=%ux%u:r=%s", layout.canvasWidth,
-                                                   layout.frameHeight, ntsc ? "30000/1001" : "25");
-        for (unsigned t = 0; t < page.titles; ++t) {
-            const unsigned index = page.firstTitle + t;
-            // Opened a margin before the tenth: the graph finds the frame itself.
-            const ThumbnailSeek seek = ThumbnailSeekFor(record.TitleInfo[index].durationMs);
-            if (seek.input > 0)
-                draw.Add("-ss").Addf("%.3f", seek.input);
-            draw.Add("-i").AddQuoted(std::string("file:") + record.TitlePath[index]);
-        }
+        AddPageInputs(draw, record, layout, page);
         draw.Add("-f").Add("lavfi").Add("-i").Add("anullsrc=r=48000:cl=stereo");
         draw.Add("-filter_complex_script").AddQuoted(pageGraph);
         draw.Add("-map").Add("[v]").Add("-map").Addf("%u:a", page.titles + 1).Add("-t").Add("1");

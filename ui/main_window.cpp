@@ -6,6 +6,7 @@
 #include "burndeck/burndeck_resources.h"
 #include "jobs/open_folder.h"
 #include "ui/configure_dialog.h"
+#include "ui/menu_preview_dialog.h"
 #include "ui/log_page.h"
 #include "ui/progress_page.h"
 #include "ui/tasks_page.h"
@@ -85,6 +86,7 @@ MRESULT MainWindow::OnInitMenu(Message&)
     char made[kTargetSize];
     Jobs.MadeFolder(made, sizeof made);
     menu.SetItemEnabled(bdres::CMD_OPEN_FOLDER, made[0] != '\0' && !Jobs.RunInProgress() ? TRUE : FALSE);
+    menu.SetItemEnabled(bdres::CMD_PREVIEW_MENU, Project.RunningActions.load() == 0 ? TRUE : FALSE);
     return nullptr;
 }
 
@@ -117,6 +119,10 @@ MRESULT MainWindow::OnCommand(Message& m)
     case bdres::CMD_ABORT: Jobs.Abort(); break;
     case bdres::CMD_CONFIGURE: OnConfigure(); break;
     case bdres::CMD_OPEN_FOLDER: OnOpenFolder(); break;
+    case bdres::CMD_PREVIEW_MENU:
+        if (Project.RunningActions.load() == 0)
+            ShowMenuPreview(Window, Project);
+        break;
     case bdres::CMD_ABOUT:
         if (app)
             app->DoModal(HWND_DESKTOP, Window, new CDialog(bdres::DLG_ABOUT, nullptr, 0));

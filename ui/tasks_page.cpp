@@ -24,6 +24,7 @@
 #include "ui/choosers.h"
 #include "ui/details_view.h"
 #include "ui/label_dialog.h"
+#include "ui/menu_preview_dialog.h"
 #include "ui/status_line.h"
 #include "winlib/application.h"
 
@@ -174,6 +175,7 @@ void TasksPage::Refresh()
     for (ULONG id : {bdres::ID_ADD, bdres::ID_DELETE, bdres::ID_UP, bdres::ID_DOWN})
         EnableItem(id, listButtons);
     Projects.Enable(idle && sel != kIndexBlank);
+    EnableItem(bdres::ID_PREVIEW_MENU, idle);
     Actions.Enable(idle);
     WinAcceptDrop(TitleList.Handle(), listButtons);
     WinAcceptDrop(Window, idle && (sel == kIndexBurn || sel == kIndexIso));
@@ -276,6 +278,10 @@ MRESULT TasksPage::OnCommand(Message& m)
     case bdres::ID_DELETE: DeleteSelected(); return nullptr;
     case bdres::ID_UP: MoveSelected(-1); return nullptr;
     case bdres::ID_DOWN: MoveSelected(1); return nullptr;
+    case bdres::ID_PREVIEW_MENU:
+        CanLeave();
+        ShowMenuPreview(Window, *Record);
+        return nullptr;
     default: return CNotebookPage::OnCommand(m);
     }
 }

@@ -109,6 +109,14 @@ const DlgItem kLabel[] = {
     DlgPushButton(DID_CANCEL, "~Cancel", 50, 3, 40, 12),
 };
 
+const DlgItem kPreview[] = {
+    DlgStatic(ID_PREVIEW_PICTURE, "", 6, 20, 288, 206, SS_BITMAP | DT_CENTER | DT_VCENTER),
+    DlgStatic(ID_PREVIEW_PAGE, "", 110, 5, 80, 8, DT_CENTER),
+    DlgPushButton(ID_PREVIEW_BACK, "~Back", 6, 3, 40, 12),
+    DlgDefPushButton(ID_PREVIEW_NEXT, "~Next", 50, 3, 40, 12),
+    DlgPushButton(DID_CANCEL, "~Close", 254, 3, 40, 12),
+};
+
 const DlgItem kAbout[] = {
     DlgStatic(0, "#1000", 8, 24, 40, 40, SS_BITMAP),
     DlgStatic(0, ABOUT_TITLE_TEXT, 56, 52, 120, 8),
@@ -129,7 +137,8 @@ const DlgItem kTasks[] = {
         .anchored(DA_TOP),
     // An enlarged window gives its room to the title set list.
     DlgGroupBox(0, " Title set list ", 6, 3, 228, 59).anchored(DA_FILL),
-    DlgContainer(ID_TITLE_LIST, 11, 7, 186, 47).anchored(DA_FILL),
+    DlgContainer(ID_TITLE_LIST, 11, 20, 186, 34).anchored(DA_FILL),
+    DlgPushButton(ID_PREVIEW_MENU, "Preview menu", 11, 6, 56, 11),
     DlgPushButton(ID_ADD, "Add", 201, 43, 28, 11).anchored(DA_RIGHT | DA_TOP),
     DlgPushButton(ID_DELETE, "Delete", 201, 31, 28, 11).anchored(DA_RIGHT | DA_TOP),
     DlgPushButton(ID_UP, "Up", 201, 19, 28, 11).anchored(DA_RIGHT | DA_TOP),
@@ -174,6 +183,7 @@ const DlgTemplate kDialogs[] = {
     filedlgres::FilePicker(DLG_FILE, "Select a file"),
     filedlgres::DirectoryPicker(DLG_DIRECTORY, "Choose recording path"),
     DlgFrame(DLG_LABEL, "Title set label", 40, 40, 182, 46, FS_DLGBORDER, kFrameControls, kFont, kLabel),
+    DlgFrame(DLG_PREVIEW, "Title menu preview", 20, 10, 300, 232, FS_DLGBORDER, kFrameControls, kFont, kPreview),
 };
 
 const MenuItem kMenuItems[] = {
@@ -181,6 +191,7 @@ const MenuItem kMenuItems[] = {
     MenuCommand(CMD_START, "~Start ..."),
     MenuCommand(CMD_CONFIGURE, "~Configure ..."),
     MenuCommand(CMD_OPEN_FOLDER, "~Open folder"),
+    MenuCommand(CMD_PREVIEW_MENU, "~Preview menu ..."),
     MenuSeparator(),
     MenuCommand(CMD_EXIT, "E~xit"),
     MenuEnd(),
@@ -239,6 +250,7 @@ const ResourceEntry kResources[] = {
     {RT_DIALOG, DLG_FILE, &kDialogs[7], sizeof(DlgTemplate)},
     {RT_DIALOG, DLG_DIRECTORY, &kDialogs[8], sizeof(DlgTemplate)},
     {RT_DIALOG, DLG_LABEL, &kDialogs[9], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_PREVIEW, &kDialogs[10], sizeof(DlgTemplate)},
     {RT_MENU, MENU_MAIN, &kMenu, sizeof kMenu},
     {RT_ACCELTABLE, ACCEL_MAIN, &kAccel, sizeof kAccel},
     {RT_STRING, 1, kStrings, sizeof kStrings / sizeof kStrings[0]},

@@ -18,6 +18,7 @@ constexpr USHORT DLG_LOG = 7;
 constexpr USHORT DLG_FILE = 10;
 constexpr USHORT DLG_DIRECTORY = 11;
 constexpr USHORT DLG_LABEL = 12;
+constexpr USHORT DLG_PREVIEW = 13;
 
 constexpr USHORT MENU_MAIN = 1;
 constexpr USHORT ACCEL_MAIN = 1;
@@ -35,6 +36,7 @@ constexpr USHORT CMD_START = 20;
 constexpr USHORT CMD_ABORT = 21;  // no menu item: the Progress page's Abort button
 constexpr USHORT CMD_CONFIGURE = 22;
 constexpr USHORT CMD_OPEN_FOLDER = 23;  // the folder the last run made, in the file manager
+constexpr USHORT CMD_PREVIEW_MENU = 24;
 constexpr USHORT CMD_HELPMENU = 50;
 constexpr USHORT CMD_ABOUT = 51;
 constexpr USHORT CMD_GENERAL_HELP = 52;
@@ -53,6 +55,7 @@ constexpr USHORT ID_ADD = 1041;
 constexpr USHORT ID_DELETE = 1042;
 constexpr USHORT ID_UP = 1043;
 constexpr USHORT ID_DOWN = 1044;
+constexpr USHORT ID_PREVIEW_MENU = 1048;
 
 // Progress page.
 constexpr USHORT ID_CREATE_TEXT = 1021;
@@ -104,6 +107,12 @@ constexpr USHORT ID_HELP = 998;
 
 // Title set label dialog.
 constexpr USHORT ID_LABEL_TEXT = 1120;
+
+// Menu preview.
+constexpr USHORT ID_PREVIEW_PICTURE = 1130;
+constexpr USHORT ID_PREVIEW_PAGE = 1131;
+constexpr USHORT ID_PREVIEW_BACK = 1132;
+constexpr USHORT ID_PREVIEW_NEXT = 1133;
 
 // Device selection dialog.
 constexpr USHORT ID_DEVICE_LIST = 1050;

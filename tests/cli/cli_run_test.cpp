@@ -340,7 +340,7 @@ TEST_F(CliRun, HelpGoesToStandardOutputAndUsageErrorsToStandardError)
     EXPECT_EQ(bad.Output(), "");
     EXPECT_EQ(ReadFile(errFile_),
               "burndeck-cli: unknown action \"erase\" (create, burn, create-burn, blank, format, "
-              "devices, iso or create-iso)\nTry 'burndeck-cli --help'.\n");
+              "devices, iso, create-iso or preview-menu)\nTry 'burndeck-cli --help'.\n");
 }
 
 namespace {
@@ -516,4 +516,50 @@ TEST_F(CliRun, AnInstalledCopyWritesNothingBesideItself)
     EXPECT_EQ(ReadFile(home + "/.local/share/burndeck/BURNDECK.LOG"), cli.Output());
     EXPECT_TRUE(std::filesystem::is_directory(here / "title"));
     EXPECT_FALSE(std::filesystem::exists(here / "BURNDECK.LOG"));
+}
+
+TEST_F(CliRun, PreviewMenuDrawsEachPageAsAPictureAndNamesIt)
+{
+    for (const char* tool : {"ffmpeg", "ffprobe"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    const std::string clip = scratch_ / "in/phone clip.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=640x360:rate=30 -t 1 -c:v libx264 "
+                           "-pix_fmt yuv420p -y '" +
+                           clip + "'")
+                              .c_str()),
+              0);
+    // Seven title sets make two pages; a PAL 16:9 menu is drawn 1024 by 576 square pixels.
+    std::vector<std::string> args = {"--set",   "Probe=ffprobe",  "--set",       "Convert=ffmpeg",
+                                     "--set",   "TvStandard=PAL", "--set",       "FolderName=Summer",
+                                     "--label", "2=Harbour",      "preview-menu"};
+    for (int i = 0; i < 7; ++i)
+        args.push_back(clip);
+    Result r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::string> files = {work_ + "/Summer-menu1.png", work_ + "/Summer-menu2.png"};
+    EXPECT_EQ(Lines(r.out), files);
+    for (const std::string& file : files) {
+        const std::string png = ReadFile(file);
+        ASSERT_GE(png.size(), 24u) << file;
+        EXPECT_EQ(png.substr(1, 3), "PNG") << file;
+        const auto big = [&](std::size_t at) {
+            return (static_cast<unsigned char>(png[at]) << 8) | static_cast<unsigned char>(png[at + 1]);
+        };
+        EXPECT_EQ(big(18), 1024) << file;  // the IHDR's width and height, big-endian
+        EXPECT_EQ(big(22), 576) << file;
+    }
+    EXPECT_FALSE(PathExists(work_ + "/Summer/VIDEO_TS")) << "nothing is made but the pictures";
+
+    // Without ffmpeg, or with ffmpeg failing, the preview fails and says why.
+    r = Run({"--set", "Convert=", "--set", "FolderName=Summer", "preview-menu", clip});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("burndeck-cli: no ffmpeg is set to draw the menu (the Convert setting)"), std::string::npos)
+        << r.err;
+    r = Run({"--set", "Convert=false", "--set", "FolderName=Summer", "preview-menu", clip});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("burndeck-cli: false could not draw page 1"), std::string::npos) << r.err;
+    r = Run({"--set", "FolderName=", "preview-menu", clip});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the project name (FolderName) \"\" may not be empty"), std::string::npos) << r.err;
 }

@@ -112,6 +112,7 @@ TEST(CliArguments, GoodCommandLines)
         {{"devices"}, CliAction::kDevices, "", {}, {}, false},
         {{"iso"}, CliAction::kIso, "", {}, {}, false},
         {{"create-iso", "a.mpg"}, CliAction::kCreateIso, "", {}, {"a.mpg"}, false},
+        {{"preview-menu", "a.mpg", "b.mpg"}, CliAction::kPreviewMenu, "", {}, {"a.mpg", "b.mpg"}, false},
         // After "--" everything is a title file, also what looks like an option.
         {{"create", "--", "-odd.mpg", "--help"}, CliAction::kCreate, "", {}, {"-odd.mpg", "--help"}, false},
         {{"create", "-"}, CliAction::kCreate, "", {}, {"-"}, false},
@@ -175,6 +176,7 @@ TEST(CliArguments, BadCommandLinesNameTheProblem)
         {{"devices", "x"}, "devices takes no title files"},
         {{"iso", "a.mpg"}, "iso takes no title files"},
         {{"create-iso"}, "create-iso needs the first file"},
+        {{"preview-menu"}, "preview-menu needs the first file of at least one title set"},
         {{"--verbose", "create", "a.mpg"}, "unknown option --verbose"},
         {{"-s", "create", "a.mpg"}, "unknown option -s"},
         {{"create", "a.mpg", "--settings"}, "--settings needs a value"},

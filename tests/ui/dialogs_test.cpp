@@ -45,6 +45,11 @@ std::string Cwd()
     return getcwd(buffer, sizeof buffer) ? buffer : "";
 }
 
+bool EndsWithText(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 std::string FieldText(HWND dlg, ULONG id)
 {
     char text[300] = {};
@@ -596,4 +601,72 @@ TEST_F(UiDialogs, ALabelIsEditedInItsDialogMovesWithItsTitleSetAndReachesTheReco
     EXPECT_EQ(tasks->TitleLabelShown(0), "harbour");
     tasks->CanLeave();
     EXPECT_STREQ(Main()->Record().TitleLabel[0], "");
+}
+
+TEST_F(UiDialogs, PreviewMenuShowsEachPageWithBackAndNextAndSaysWhyWhenItCannot)
+{
+    if (std::system("command -v ffmpeg >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    StartApp(true);
+    CopyField(Main()->Record().Convert, "ffmpeg");
+    CopyField(Main()->Record().Probe, "");
+    TasksPage* tasks = Main()->Tasks();
+
+    // No title set: nothing to draw, and the box says so.
+    WinPostMsg(tasks->Window, WM_COMMAND, MPFROMSHORT(bdres::ID_PREVIEW_MENU), nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        return boxes.Saw("The title menu cannot be drawn: there is no title set to show on "
+                         "the menu.");
+    }));
+
+    const std::string clip = dir + "/clip.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240:rate=25 -t 1 -c:v libx264 "
+                           "-pix_fmt yuv420p -y '" +
+                           clip + "'")
+                              .c_str()),
+              0);
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(tasks->AddTitleSet(clip.c_str()));
+
+    struct Seen {
+        std::string page, picture;
+        bool back, next;
+    };
+    std::vector<Seen> seen;
+    for (ULONG command : {ULONG{bdres::ID_PREVIEW_MENU}, ULONG{bdres::CMD_PREVIEW_MENU}}) {
+        seen.clear();
+        HWND target = command == bdres::ID_PREVIEW_MENU ? tasks->Window : Main()->Window;
+        WinPostMsg(target, WM_COMMAND, MPFROMSHORT(static_cast<USHORT>(command)), nullptr);
+        bool closed = false;
+        Drive([&] {
+            HWND dlg = WaitForWindow("Title menu preview");
+            ASSERT_NE(dlg, 0u);
+            auto look = [&] {
+                seen.push_back({FieldText(dlg, bdres::ID_PREVIEW_PAGE), FieldText(dlg, bdres::ID_PREVIEW_PICTURE),
+                                WinIsWindowEnabled(WinWindowFromID(dlg, bdres::ID_PREVIEW_BACK)) != FALSE,
+                                WinIsWindowEnabled(WinWindowFromID(dlg, bdres::ID_PREVIEW_NEXT)) != FALSE});
+            };
+            look();
+            for (USHORT button : {bdres::ID_PREVIEW_NEXT, bdres::ID_PREVIEW_NEXT, bdres::ID_PREVIEW_BACK}) {
+                WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(button), nullptr);
+                look();
+            }
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+            closed = WaitUntil([&] { return !WinIsWindowVisible(dlg); });
+        });
+        ASSERT_TRUE(closed) << command;
+        ASSERT_EQ(seen.size(), 4u);
+        const char* pages[] = {"Page 1 of 2", "Page 2 of 2", "Page 2 of 2", "Page 1 of 2"};
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].page, pages[i]) << i;
+            EXPECT_EQ(seen[i].back, seen[i].page == "Page 2 of 2") << i;
+            EXPECT_EQ(seen[i].next, seen[i].page == "Page 1 of 2") << i;
+            ASSERT_EQ(seen[i].picture.rfind("@", 0), 0u) << seen[i].picture;
+        }
+        EXPECT_NE(seen[0].picture, seen[1].picture);
+        EXPECT_EQ(seen[0].picture, seen[3].picture);
+        EXPECT_TRUE(EndsWithText(seen[1].picture, "/menu-menu2.png")) << seen[1].picture;
+        // The pictures were BurnDeck's own, and go with the window.
+        EXPECT_FALSE(std::filesystem::exists(seen[0].picture.substr(1))) << seen[0].picture;
+    }
 }

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-enum class CliAction { kNone, kCreate, kBurn, kCreateBurn, kBlank, kFormat, kDevices, kIso, kCreateIso };
+enum class CliAction { kNone, kCreate, kBurn, kCreateBurn, kBlank, kFormat, kDevices, kIso, kCreateIso, kPreviewMenu };
 
 struct CliActionInfo {
     const char* name;  // as typed: "create", "burn", ...
     CliAction action;
-    std::uint32_t mask;       // SelectedActions; 0 for the device scan
+    std::uint32_t mask;       // SelectedActions; 0 for the device scan and the menu preview
     const char* displayText;  // the action's name as the window program lists it
     bool takesTitleFiles;
 };

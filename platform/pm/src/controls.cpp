@@ -694,6 +694,11 @@ void ApplyText(Wnd* w)
             if ((w->style & (SS_BITMAP | SS_ICON)) && text.size() > 1 && text[0] == '#') {
                 ULONG id = static_cast<ULONG>(std::strtoul(text.c_str() + 1, nullptr, 10));
                 image = PixmapResource(0, (w->style & SS_ICON) ? RT_POINTER : RT_BITMAP, id);
+            } else if ((w->style & SS_BITMAP) && text.size() > 1 && text[0] == '@') {
+                // A picture file, shown as large as the control holds it in its proportions.
+                image.load(QString::fromUtf8(text.c_str() + 1));
+                if (!image.isNull() && label->width() > 0 && label->height() > 0)
+                    image = image.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
             }
             if (!image.isNull())
                 label->setPixmap(image);

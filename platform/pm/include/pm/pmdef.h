@@ -336,6 +336,7 @@ constexpr USHORT VK_F1 = 0x20;
 // Static control styles.
 constexpr ULONG SS_TEXT = 0x0001;
 constexpr ULONG SS_GROUPBOX = 0x0002;
+// A bitmap static's text names the picture: "#id" a bitmap resource, "@path" a picture file.
 constexpr ULONG SS_BITMAP = 0x0004;
 constexpr ULONG SS_ICON = 0x0008;
 constexpr ULONG DT_LEFT = 0x0000;

@@ -1,0 +1,115 @@
+#include "jobs/menu_preview.h"
+
+#include "jobs/disc_plan.h"
+#include "process/pipeline.h"
+#include "jobs/step_tools.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Keeps what ffmpeg says (its first lines, when it says much).
+class ErrorLines : public LineSink {
+public:
+    void Line(const char* line) override
+    {
+        if (line[0] != '\0' && text.size() < 2000)
+            text += (text.empty() ? "" : "\n") + std::string(line);
+    }
+    std::string text;
+};
+
+}  // namespace
+
+MenuLayout LayOutProjectMenu(const ProjectRecord& record)
+{
+    const unsigned count = std::min<std::uint32_t>(record.TitleCount, kMaxTitleSets);
+    const TvStandard standard = PlanDisc(record).standard;
+    return LayOutTitleMenu(count, standard, MenuIsWide(record, standard));
+}
+
+bool WritePageTexts(const ScratchFolder& work, unsigned p, std::vector<MenuTextLine>& texts)
+{
+    char name[64];
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::snprintf(name, sizeof name, "page%u-text%zu.txt", p + 1, i + 1);
+        if (!work.Write(name, texts[i].text))
+            return false;
+        texts[i].file = work.File(name);
+    }
+    return true;
+}
+
+bool DrawMenuPreview(const ProjectRecord& record, const std::string& folder, const std::string& stem,
+                     std::vector<std::string>* files, std::string* error)
+{
+    files->clear();
+    if (record.TitleCount == 0) {
+        *error = "there is no title set to show on the menu";
+        return false;
+    }
+    if (record.Convert[0] == '\0') {
+        *error = "no ffmpeg is set to draw the menu (the Convert setting)";
+        return false;
+    }
+    ScratchFolder work("burndeck-preview");
+    if (!work.Ok()) {
+        *error = std::string("no folder for the menu's texts can be made: ") + std::strerror(errno);
+        return false;
+    }
+    const MenuLayout layout = LayOutProjectMenu(record);
+    const std::string font = MenuFontFile();
+    const TextMeasure measure(font);
+    const std::string heading = MenuHeading(record);
+    for (unsigned p = 0; p < layout.pages.size(); ++p) {
+        const MenuPage& page = layout.pages[p];
+        std::vector<std::string> labels;
+        std::vector<double> aspects, skips;
+        for (unsigned t = 0; t < page.titles; ++t) {
+            const TitleMedia& media = record.TitleInfo[page.firstTitle + t];
+            labels.push_back(TitleSetLabel(record, page.firstTitle + t));
+            aspects.push_back(TitleSetAspect(media));
+            skips.push_back(ThumbnailSeekFor(media.durationMs).skip);
+        }
+        std::vector<MenuTextLine> texts = PageTextLines(layout, page, measure, heading, labels);
+        char name[64];
+        std::snprintf(name, sizeof name, "page%u.graph", p + 1);
+        if (!WritePageTexts(work, p, texts) ||
+            !work.Write(name, PreviewFilterGraph(layout, page, font, texts, aspects, skips))) {
+            *error = "cannot write the menu's texts in " + work.Path();
+            return false;
+        }
+        const std::string picture = folder + "/" + stem + "-menu" + std::to_string(p + 1) + ".png";
+
+        ArgVector args(record.Convert);
+        args.Add("-nostdin").Add("-hide_banner").Add("-nostats").Add("-loglevel").Add("error");
+        AddPageInputs(args, record, layout, page);
+        args.Add("-filter_complex_script").AddQuoted(work.File(name));
+        args.Add("-map").Add("[v]").Add("-frames:v").Add("1").Add("-update").Add("1").Add("-y").AddQuoted(picture);
+
+        std::atomic<std::int32_t> none{StepRegistry::kNone};
+        StepRegistry tools(none);
+        Pipeline step(tools, kMessagePipeSize);
+        using End = Pipeline::End;
+        if (!step.Open() || !step.Start(args, {End::kNul, End::kMessages, End::kMessages})) {
+            *error = std::string("cannot start ") + record.Convert + ": " + std::strerror(errno);
+            return false;
+        }
+        ErrorLines lines;
+        LineSplitter splitter(lines, LineSplitter::Options{LineSplitter::kMaxLineSize, false});
+        step.ReadMessages(splitter);
+        step.EndStep();
+        const ChildEnd end = step.Reap(0, false);
+        if (!end.Ok()) {
+            *error = std::string(record.Convert) + " could not draw page " + std::to_string(p + 1) +
+                (lines.text.empty() ? std::string() : ": " + lines.text);
+            return false;
+        }
+        files->push_back(picture);
+    }
+    return true;
+}
