@@ -58,6 +58,10 @@ const SettingKey kKeys[] = {
     {"MaxVideoRate", nullptr, 0, &ProjectRecord::MaxVideoRate, nullptr, D.MaxVideoRate},
     {"MenuTitle", [](ProjectRecord& r) { return r.MenuTitle; }, sizeof ProjectRecord::MenuTitle, nullptr, D.MenuTitle,
      0},
+    {"MenuBackground", [](ProjectRecord& r) { return r.MenuBackground; }, sizeof ProjectRecord::MenuBackground, nullptr,
+     D.MenuBackground, 0},
+    {"MenuMusic", [](ProjectRecord& r) { return r.MenuMusic; }, sizeof ProjectRecord::MenuMusic, nullptr, D.MenuMusic,
+     0},
 };
 
 const SettingKey* FindKey(const std::string& name)

@@ -17,6 +17,8 @@ constexpr double kFixedOverheadBytes = 1.0 * kMiB;
 constexpr double kPerTitleSetBytes = 0.125 * kMiB;
 // A title menu page: a second of still picture with silence and its buttons (about 140 KiB).
 constexpr double kMenuPageBytes = 0.25 * kMiB;
+// With music a page plays up to a minute: its still picture and AC-3 come to about 8 MiB.
+constexpr double kMenuMusicPageBytes = 9.0 * kMiB;
 constexpr double kRateReserve = 0.985;
 // The multiplex adds its pack and packet headers (about 1.5% of the streams) and a navigation
 // pack per group of pictures.
@@ -178,7 +180,9 @@ DiscPlan PlanDisc(const ProjectRecord& record)
     }
     plan.convertedMinutes = static_cast<std::uint32_t>((seconds + 59.0) / 60.0);
     const double overhead = kFixedOverheadBytes + kPerTitleSetBytes * count +
-        (WantsTitleMenu(record) ? kMenuPageBytes * MenuPageCount(count) : 0.0);
+        (WantsTitleMenu(record)
+             ? (record.MenuMusic[0] != '\0' ? kMenuMusicPageBytes : kMenuPageBytes) * MenuPageCount(count)
+             : 0.0);
     double room = capacity * kRateReserve - overhead - asIsBytes;
     // Solve ConvertedBytes summed over the converted title sets == room for one video rate.
     double perKbps = seconds * kMuxFactor * 125.0;

@@ -1,6 +1,7 @@
 #include "jobs/menu_preview.h"
 
 #include "jobs/disc_plan.h"
+#include "jobs/menu_media.h"
 #include "process/pipeline.h"
 #include "jobs/step_tools.h"
 
@@ -29,7 +30,9 @@ MenuLayout LayOutProjectMenu(const ProjectRecord& record)
 {
     const unsigned count = std::min<std::uint32_t>(record.TitleCount, kMaxTitleSets);
     const TvStandard standard = PlanDisc(record).standard;
-    return LayOutTitleMenu(count, standard, MenuIsWide(record, standard));
+    MenuLayout layout = LayOutTitleMenu(count, standard, MenuIsWide(record, standard));
+    layout.backgroundPicture = record.MenuBackground[0] != '\0';
+    return layout;
 }
 
 bool WritePageTexts(const ScratchFolder& work, unsigned p, std::vector<MenuTextLine>& texts)
@@ -54,6 +57,10 @@ bool DrawMenuPreview(const ProjectRecord& record, const std::string& folder, con
     }
     if (record.Convert[0] == '\0') {
         *error = "no ffmpeg is set to draw the menu (the Convert setting)";
+        return false;
+    }
+    if (!MenuBackgroundReadable(record, error)) {
+        *error = std::string("the menu background ") + record.MenuBackground + " cannot be read: " + *error;
         return false;
     }
     ScratchFolder work("burndeck-preview");

@@ -5,6 +5,7 @@
 #include "jobs/author_log.h"
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
+#include "jobs/menu_media.h"
 #include "jobs/menu_preview.h"
 #include "jobs/menu_text.h"
 #include "jobs/scratch_folder.h"
@@ -88,8 +89,16 @@ ArgVector Ffmpeg(const char* program)
 void AddPageInputs(ArgVector& args, const ProjectRecord& record, const MenuLayout& layout, const MenuPage& page)
 {
     const bool ntsc = layout.standard == TvStandard::kNtsc;
-    args.Add("-f").Add("lavfi").Add("-i").Addf("color=c=0x14213D:s=%ux%u:r=%s", layout.canvasWidth, layout.frameHeight,
-                                               ntsc ? "30000/1001" : "25");
+    if (layout.backgroundPicture)
+        args.Add("-loop")
+            .Add("1")
+            .Add("-framerate")
+            .Add(ntsc ? "30000/1001" : "25")
+            .Add("-i")
+            .AddQuoted(std::string("file:") + record.MenuBackground);
+    else
+        args.Add("-f").Add("lavfi").Add("-i").Addf("color=c=0x14213D:s=%ux%u:r=%s", layout.canvasWidth,
+                                                   layout.frameHeight, ntsc ? "30000/1001" : "25");
     for (unsigned t = 0; t < page.titles; ++t) {
         const unsigned index = page.firstTitle + t;
         // Opened a margin before the tenth: the graph finds the frame itself.
@@ -115,6 +124,18 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
     }
     engine.LogLine("DECK: Making the title menu: %u title sets on %zu page%s, %s %s", count, layout.pages.size(),
                    layout.pages.size() == 1 ? "" : "s", TvStandardName(layout.standard), layout.wide ? "16:9" : "4:3");
+    double seconds = kMinMenuSeconds;
+    std::string problem;
+    if (!MenuBackgroundReadable(record, &problem)) {
+        engine.LogError("DECK: The menu background %s cannot be read: %s !", record.MenuBackground, problem.c_str());
+        return false;
+    }
+    if (!MenuSeconds(record, &seconds, &problem)) {
+        engine.LogError("DECK: The menu music %s cannot be used: %s !", record.MenuMusic, problem.c_str());
+        return false;
+    }
+    if (record.MenuMusic[0] != '\0')
+        engine.LogLine("DECK: Each menu page plays %.1f s of %s", seconds, record.MenuMusic);
     const std::string font = MenuFontFile();
     const TextMeasure measure(font);
     const std::string heading = MenuHeading(record);
@@ -187,11 +208,16 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
 
         ArgVector draw = Ffmpeg(record.Convert);
         AddPageInputs(draw, record, layout, page);
-        draw.Add("-f").Add("lavfi").Add("-i").Add("anullsrc=r=48000:cl=stereo");
+        // The music, looped to fill a page shorter than a second and cut at the page's end; else silence.
+        if (record.MenuMusic[0] != '\0')
+            draw.Add("-stream_loop").Add("-1").Add("-i").AddQuoted(std::string("file:") + record.MenuMusic);
+        else
+            draw.Add("-f").Add("lavfi").Add("-i").Add("anullsrc=r=48000:cl=stereo");
         draw.Add("-filter_complex_script").AddQuoted(pageGraph);
-        draw.Add("-map").Add("[v]").Add("-map").Addf("%u:a", page.titles + 1).Add("-t").Add("1");
+        draw.Add("-map").Add("[v]").Add("-map").Addf("%u:a:0", page.titles + 1).Add("-t").Addf("%.3f", seconds);
         draw.Add("-target").Add(ntsc ? "ntsc-dvd" : "pal-dvd").Add("-aspect").Add(layout.wide ? "16:9" : "4:3");
-        draw.Add("-c:a").Add("ac3").Add("-b:a").Add("192k").Add("-f").Add("dvd").Add("pipe:1");
+        draw.Add("-c:a").Add("ac3").Add("-b:a").Add("192k").Add("-ar").Add("48000").Add("-ac").Add("2");
+        draw.Add("-f").Add("dvd").Add("pipe:1");
         ArgVector mark(SpumuxBeside(record.Author));
         mark.Add("-m").Add("dvd").AddQuoted(spuFile);
         if (!RunMenuTools(engine, filter, draw, &mark, layout.wide ? widePage : pageFile, aborted))

@@ -281,7 +281,7 @@ std::vector<MenuTextLine> PageTextLines(const MenuLayout& layout, const MenuPage
 {
     std::vector<MenuTextLine> lines;
     auto add = [&](const std::string& text, unsigned size, unsigned centreX, unsigned y) {
-        lines.push_back({text, size, centreX, y, measure.Width(text, size), ""});
+        lines.push_back({text, size, centreX, y, measure.Width(text, size), "", true});
     };
     const unsigned w = layout.canvasWidth;
     const FittedText top = FitHeading(measure, heading, layout.headingWidth, layout.headingSize);
@@ -317,6 +317,7 @@ std::vector<MenuTextLine> PageTextLines(const MenuLayout& layout, const MenuPage
                                                                   : "Next";
         add(text, layout.buttonTextSize, (button.canvas.x0 + button.canvas.x1) / 2,
             button.canvas.y0 + (button.canvas.y1 - button.canvas.y0 + 1 - layout.buttonTextSize) / 2);
+        lines.back().onBackground = false;
     }
     return lines;
 }

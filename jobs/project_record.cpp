@@ -39,6 +39,8 @@ void ResetProjectRecord(ProjectRecord& record)
     record.TitleMenu = 0;
     std::memset(record.TitleLabel, 0, sizeof record.TitleLabel);
     std::memset(record.MenuTitle, 0, sizeof record.MenuTitle);
+    std::memset(record.MenuBackground, 0, sizeof record.MenuBackground);
+    std::memset(record.MenuMusic, 0, sizeof record.MenuMusic);
 }
 
 void CopyField(char* field, std::size_t size, const char* text)

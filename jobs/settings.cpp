@@ -27,6 +27,8 @@ const SettingsDefaults kSettingsDefaults = {
     1,
     kDefaultMaxVideoKbps,
     "",
+    "",
+    "",
 };
 
 void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t anchor, const char* defaultWorkPath)
@@ -66,6 +68,8 @@ void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t ancho
     r.TitleMenu = profile.QueryLong(app, "TitleMenu", d.TitleMenu);
     r.MaxVideoRate = profile.QueryLong(app, "MaxVideoRate", d.MaxVideoRate);
     profile.QueryString(app, "MenuTitle", d.MenuTitle, sizeof r.MenuTitle, r.MenuTitle);
+    profile.QueryString(app, "MenuBackground", d.MenuBackground, sizeof r.MenuBackground, r.MenuBackground);
+    profile.QueryString(app, "MenuMusic", d.MenuMusic, sizeof r.MenuMusic, r.MenuMusic);
     profile.Close();
 }
 
@@ -100,6 +104,8 @@ void SaveSettings(const ProjectRecord& r, const char* programDir, std::uintptr_t
     profile.WriteLong(app, "TitleMenu", r.TitleMenu);
     profile.WriteLong(app, "MaxVideoRate", r.MaxVideoRate);
     profile.WriteString(app, "MenuTitle", r.MenuTitle);
+    profile.WriteString(app, "MenuBackground", r.MenuBackground);
+    profile.WriteString(app, "MenuMusic", r.MenuMusic);
     profile.CommitUpdate();  // all keys in one replace of the file
     profile.Close();
 }

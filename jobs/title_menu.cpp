@@ -432,7 +432,11 @@ std::string PageDrawing(const MenuLayout& layout, const MenuPage& page, const st
                         const std::vector<MenuTextLine>& texts, const std::vector<double>& aspects,
                         const std::vector<double>& skips)
 {
-    std::string graph = "[0:v]null[bg0];\n";
+    const unsigned w = layout.canvasWidth, h = layout.frameHeight;
+    std::string graph = layout.backgroundPicture
+        ? Format("[0:v]scale=%u:%u:force_original_aspect_ratio=increase,crop=%u:%u,setsar=1,format=yuv420p[bg0];\n", w,
+                 h, w, h)
+        : std::string("[0:v]null[bg0];\n");
     for (unsigned t = 0; t < page.titles; ++t) {
         const MenuButton& button = page.buttons[t];
         // The picture keeps its proportions inside the thumbnail, with black bars.
@@ -458,6 +462,18 @@ std::string PageDrawing(const MenuLayout& layout, const MenuPage& page, const st
     graph += Format("[bg%u]", page.titles);
     for (unsigned b = page.titles; b < page.buttons.size(); ++b)
         graph += Box(page.buttons[b].canvas, "0x2C4474", "fill") + ",";
+    // On a picture, each text stands on a darker band of its own, so that it stays readable.
+    for (const MenuTextLine& line : texts) {
+        if (!layout.backgroundPicture || !line.onBackground)
+            continue;
+        const unsigned pad = std::max(4u, line.size / 4);
+        const unsigned half = line.width / 2 + pad;
+        const unsigned x0 = line.centreX > half ? line.centreX - half : 0;
+        const unsigned y0 = line.y > pad / 2 ? line.y - pad / 2 : 0;
+        const MenuRect band{x0, y0, std::min(line.centreX + half, w - 1),
+                            std::min(y0 + line.size * 5 / 4 + pad, h - 1)};
+        graph += Box(band, "black@0.55", "fill") + ",";
+    }
     for (const MenuTextLine& line : texts)
         graph += Text(fontFile, line.file, line.size, line.centreX, line.y) + ",";
     return graph;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes docs/screenshots/title-menu.png: the first page of the title menu burndeck-cli creates
-# for eight short title sets, as a television shows it (in square pixels), with the highlight
-# on the button the player starts at. The buttons are read from the authored disc by the test
-# player over libdvdnav.
+# for eight short title sets, with a background picture of its own (MenuBackground) and a heading
+# (MenuTitle), as a television shows it (in square pixels), with the highlight on the button the
+# player starts at. The buttons are read from the authored disc by the test player over libdvdnav.
 #
 #   scripts/menu-picture.sh [BUILD_DIR]     (default: build; OUT=DIR writes the picture there)
 set -euo pipefail
@@ -40,8 +40,15 @@ Grandma visits|yuvtestsrc=size=720x576:rate=25
 Phone clip|testsrc=size=720x1280:rate=30
 CLIPS
 
+# The background: a picture of another shape than the menu's, which is scaled to cover it.
+ffmpeg -nostdin -loglevel error -y -f lavfi \
+    -i "gradients=size=1920x1080:c0=0x1d4e89:c1=0x7fb7be:c2=0xf2c14e:c3=0xd3f3ee:nb_colors=4:seed=7" \
+    -frames:v 1 "$work/in/garden.jpg"
+
 "$bin/burndeck-cli" --set WorkPath="$work" --set FolderName="Summer 2026" --set DevAddr=0,0,0 \
-    --set Prepare="$bin/vobmend" --set TvStandard=PAL --set TitleMenu=1 create "${clips[@]}" >"$work/create.log" 2>&1 ||
+    --set Prepare="$bin/vobmend" --set TvStandard=PAL --set TitleMenu=1 \
+    --set MenuTitle="Summer 2026 Garden Party" --set MenuBackground="$work/in/garden.jpg" \
+    --label 3="Garden party 720p" create "${clips[@]}" >"$work/create.log" 2>&1 ||
     { tail -20 "$work/create.log" >&2; exit 1; }
 disc="$work/Summer 2026"
 read -r _ x0 y0 x1 y1 _ < <("$bin/dvd_menu_buttons" "$disc" | grep ' \*$')

@@ -39,7 +39,8 @@ ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const ch
       DummyMode(this, bdres::ID_DUMMY_MODE), Eject(this, bdres::ID_EJECT), Verify(this, bdres::ID_VERIFY),
       TitleMenu(this, bdres::ID_TITLE_MENU), TvStandard(this, bdres::ID_TV_STANDARD),
       DiscKind(this, bdres::ID_DISC_SINGLE), DiscSize(this, bdres::ID_DISC_SIZE), Convert(this, bdres::ID_CONVERT),
-      Probe(this, bdres::ID_PROBE), MenuTitle(this, bdres::ID_MENU_TITLE)
+      Probe(this, bdres::ID_PROBE), MenuTitle(this, bdres::ID_MENU_TITLE),
+      MenuBackground(this, bdres::ID_MENU_BACKGROUND), MenuMusic(this, bdres::ID_MENU_MUSIC)
 {
     CopyField(ProgramDir, programDir);
     CopyField(Copy.WorkPath, record->WorkPath);
@@ -62,6 +63,8 @@ ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const ch
     CopyField(Copy.Convert, record->Convert);
     CopyField(Copy.Probe, record->Probe);
     CopyField(Copy.MenuTitle, record->MenuTitle);
+    CopyField(Copy.MenuBackground, record->MenuBackground);
+    CopyField(Copy.MenuMusic, record->MenuMusic);
 }
 
 ConfigureDialog::~ConfigureDialog() = default;
@@ -89,6 +92,8 @@ void ConfigureDialog::LoadDefaults()
     CopyField(Copy.Convert, d.Convert);
     CopyField(Copy.Probe, d.Probe);
     CopyField(Copy.MenuTitle, d.MenuTitle);
+    CopyField(Copy.MenuBackground, d.MenuBackground);
+    CopyField(Copy.MenuMusic, d.MenuMusic);
 }
 
 namespace {
@@ -113,6 +118,8 @@ void ConfigureDialog::ShowVideo()
     Convert.SetTextLimit(Copy.Convert, sizeof Copy.Convert);
     Probe.SetTextLimit(Copy.Probe, sizeof Copy.Probe);
     MenuTitle.SetTextLimit(Copy.MenuTitle, sizeof Copy.MenuTitle);
+    MenuBackground.SetTextLimit(Copy.MenuBackground, sizeof Copy.MenuBackground);
+    MenuMusic.SetTextLimit(Copy.MenuMusic, sizeof Copy.MenuMusic);
 }
 
 void ConfigureDialog::StoreVideo()
@@ -127,6 +134,8 @@ void ConfigureDialog::StoreVideo()
     ReadField(Convert, Target->Convert);
     ReadField(Probe, Target->Probe);
     ReadField(MenuTitle, Target->MenuTitle);
+    ReadField(MenuBackground, Target->MenuBackground);
+    ReadField(MenuMusic, Target->MenuMusic);
 }
 
 HWND ConfigureDialog::OnInitDialog(HWND focus)
@@ -170,6 +179,12 @@ MRESULT ConfigureDialog::OnCommand(Message& m)
     case bdres::ID_SELECT_CONVERT: ChooseTool(bdres::ID_CONVERT); return nullptr;
     case bdres::ID_SELECT_PROBE: ChooseTool(bdres::ID_PROBE); return nullptr;
     case bdres::ID_SELECT_WORK_PATH: ChooseWorkPath(); return nullptr;
+    case bdres::ID_SELECT_MENU_BACKGROUND:
+        ChooseFile(bdres::ID_MENU_BACKGROUND, "*.png *.jpg *.jpeg *.bmp *.webp *.tif *.tiff;;*");
+        return nullptr;
+    case bdres::ID_SELECT_MENU_MUSIC:
+        ChooseFile(bdres::ID_MENU_MUSIC, "*.mp3 *.ogg *.oga *.opus *.flac *.wav *.m4a *.aac *.ac3;;*");
+        return nullptr;
     case bdres::ID_PROPOSE: Propose(); return nullptr;
     case bdres::ID_DEFAULT: OnInitDialog(0); return nullptr;
     default: return CDialog::OnCommand(m);
@@ -209,7 +224,9 @@ bool ConfigureDialog::ValidateAndStore()
     return true;
 }
 
-void ConfigureDialog::ChooseTool(ULONG fieldId)
+void ConfigureDialog::ChooseTool(ULONG fieldId) { ChooseFile(fieldId, "*"); }
+
+void ConfigureDialog::ChooseFile(ULONG fieldId, const char* filters)
 {
     char text[kPathSize] = {};
     GetItemText(fieldId, sizeof text, text);
@@ -218,8 +235,8 @@ void ConfigureDialog::ChooseTool(ULONG fieldId)
         std::snprintf(start, sizeof start, "%.*s", static_cast<int>(slash - text), text);
     else
         CurrentDirectory(start, sizeof start);
-    char pattern[kPathSize + 8];
-    std::snprintf(pattern, sizeof pattern, "%s/*", start);
+    char pattern[kPathSize + 96];
+    std::snprintf(pattern, sizeof pattern, "%s/%s", start, filters);
     char chosen[kPathSize] = {};
     FileChooser chooser(bdres::DLG_FILE, pattern);
     if (chooser.Choose(Window, chosen, sizeof chosen))

@@ -563,3 +563,53 @@ TEST_F(CliRun, PreviewMenuDrawsEachPageAsAPictureAndNamesIt)
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("the project name (FolderName) \"\" may not be empty"), std::string::npos) << r.err;
 }
+
+TEST_F(CliRun, AMenuWithItsOwnPictureAndMusicLastsAsLongAsTheMusicInTheMenusAc3)
+{
+    for (const char* tool : {"ffmpeg", "ffprobe", "dvdauthor", "spumux"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    unsetenv("VIDEO_FORMAT");
+    const std::string clip = scratch_ / "in/clip.mpg", music = scratch_ / "in/music.mp3",
+                      picture = scratch_ / "in/garden.jpg";
+    ASSERT_EQ(
+        std::system(("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
+                     "sine=frequency=440:sample_rate=48000 -t 1 -target pal-dvd -y '" +
+                     clip + "' && ffmpeg -loglevel error -f lavfi -i sine=frequency=330:duration=3 -y '" + music +
+                     "' && ffmpeg -loglevel error -f lavfi -i testsrc2=size=1280x720 -frames:v 1 -y '" + picture + "'")
+                        .c_str()),
+        0);
+    const std::vector<std::string> menu = {"--set", "Prepare=" + VobmendPath(),
+                                           "--set", "Author=dvdauthor",
+                                           "--set", "Probe=ffprobe",
+                                           "--set", "TitleMenu=1",
+                                           "--set", "MenuBackground=" + picture,
+                                           "--set", "MenuMusic=" + music};
+    std::vector<std::string> args = menu;
+    args.insert(args.end(), {"create", clip, clip});
+    Result r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(Messages(r.out), "DECK: Each menu page plays 3.0 s of " + music)) << r.out;
+    const std::string vob = work_ + "/MyDvd/VIDEO_TS/VIDEO_TS.VOB";
+    ASSERT_EQ(std::system(("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels:"
+                           "format=duration -of default=nw=1 '" +
+                           vob + "' > '" + scratch_ / "probe.txt" + "'")
+                              .c_str()),
+              0);
+    const std::vector<std::string> probe = Lines(ReadFile(scratch_ / "probe.txt"));
+    EXPECT_TRUE(Has(probe, "codec_name=ac3")) << ReadFile(scratch_ / "probe.txt");
+    EXPECT_TRUE(Has(probe, "sample_rate=48000"));
+    EXPECT_TRUE(Has(probe, "channels=2"));
+    double duration = 0;
+    for (const std::string& line : probe)
+        if (line.rfind("duration=", 0) == 0)
+            duration = std::atof(line.c_str() + 9);
+    EXPECT_NEAR(duration, 3.0, 0.25);
+
+    // Music that is none fails the menu, and says so; the title sets stay made.
+    args = menu;
+    args.insert(args.end(), {"--set", "MenuMusic=" + picture, "create", clip, clip});
+    r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("DECK: The menu music " + picture + " cannot be used: "), std::string::npos) << r.out;
+}

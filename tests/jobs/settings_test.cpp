@@ -47,6 +47,8 @@ TEST_F(JobsSettings, MissingFileGivesTheDefaults)
     EXPECT_EQ(record_.VerifyDisc, 1u);
     EXPECT_EQ(record_.TitleMenu, 1u);
     EXPECT_STREQ(record_.MenuTitle, "");
+    EXPECT_STREQ(record_.MenuBackground, "");
+    EXPECT_STREQ(record_.MenuMusic, "");
     EXPECT_TRUE(PathExists(IniPath()));
 }
 
@@ -71,6 +73,8 @@ TEST_F(JobsSettings, SaveAndLoadRoundTrip)
     record_.VerifyDisc = 0;  // both default to on, so 0 only comes back if it was saved
     record_.TitleMenu = 0;
     CopyField(record_.MenuTitle, "Summer \xC3\xA9t\xC3\xA9 2026");
+    CopyField(record_.MenuBackground, "/home/u/Pictures/garden.jpg");
+    CopyField(record_.MenuMusic, "/home/u/Music/summer.ogg");
     SaveSettings(record_, scratch_.Path().c_str());
 
     ProjectRecord loaded;
@@ -91,6 +95,8 @@ TEST_F(JobsSettings, SaveAndLoadRoundTrip)
     EXPECT_EQ(loaded.VerifyDisc, 0u);
     EXPECT_EQ(loaded.TitleMenu, 0u);
     EXPECT_STREQ(loaded.MenuTitle, "Summer \xC3\xA9t\xC3\xA9 2026");
+    EXPECT_STREQ(loaded.MenuBackground, "/home/u/Pictures/garden.jpg");
+    EXPECT_STREQ(loaded.MenuMusic, "/home/u/Music/summer.ogg");
     EXPECT_NE(ReadFile(IniPath()).find("BurnSpeed=hex:08000000\n"), std::string::npos);
     EXPECT_NE(ReadFile(IniPath()).find("TitleMenu=hex:00000000\n"), std::string::npos);
 }

@@ -528,28 +528,54 @@ TEST_F(UiTest, TemplateTextsFitTheirRectanglesAtTheScreensScale)
 
 TEST_F(UiDialogs, TheTitleMenuGroupShowsItsSettingsAndOkStoresThem)
 {
-    WriteSettings("MenuTitle=Summer 2026\n");
+    // The chooser answers with files that are there.
+    std::filesystem::create_directories(dir + "/music");
+    std::filesystem::create_directories(dir + "/pictures");
+    for (const char* file : {"/music/summer.ogg", "/music/autumn.flac", "/pictures/garden.jpg"})
+        std::ofstream(dir + file) << "x";
+    WriteSettings("MenuTitle=Summer 2026\nMenuMusic=" + dir + "/music/summer.ogg\n");
     StartApp(true);
-    std::string shown;
+    std::string shown[3];
+    const ULONG ids[3] = {bdres::ID_MENU_TITLE, bdres::ID_MENU_BACKGROUND, bdres::ID_MENU_MUSIC};
+    files.answer = dir + "/pictures/garden.jpg";
     WinPostMsg(Main()->Window, WM_COMMAND, MPFROMSHORT(bdres::CMD_CONFIGURE), nullptr);
     bool closed = false;
     Drive([&] {
         HWND dlg = WaitForWindow("Configure program");
         ASSERT_NE(dlg, 0u);
-        shown = FieldText(dlg, bdres::ID_MENU_TITLE);
+        for (int i = 0; i < 3; ++i)
+            shown[i] = FieldText(dlg, ids[i]);
         WinSetDlgItemText(dlg, bdres::ID_MENU_TITLE, "Garden \xC3\xA9t\xC3\xA9");
+        // Select offers pictures for the background and audio for the music, where the field points.
+        WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_SELECT_MENU_BACKGROUND), nullptr);
+        {
+            std::lock_guard<std::mutex> lock(files.mu);
+            files.answer = dir + "/music/autumn.flac";
+        }
+        WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_SELECT_MENU_MUSIC), nullptr);
         WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
         closed = WaitUntil([&] { return !WinIsWindowVisible(dlg); });
     });
     ASSERT_TRUE(closed);
-    EXPECT_EQ(shown, "Summer 2026");
+    EXPECT_EQ(shown[0], "Summer 2026");
+    EXPECT_EQ(shown[1], "");
+    EXPECT_EQ(shown[2], dir + "/music/summer.ogg");
+    ASSERT_EQ(files.Count(), 2u);
+    EXPECT_EQ(files.directories[0], Cwd());
+    EXPECT_EQ(files.patterns[0].rfind("*.png *.jpg", 0), 0u) << files.patterns[0];
+    EXPECT_EQ(files.directories[1], dir + "/music");
+    EXPECT_EQ(files.patterns[1].rfind("*.mp3 *.ogg", 0), 0u) << files.patterns[1];
     EXPECT_STREQ(Main()->Record().MenuTitle, "Garden \xC3\xA9t\xC3\xA9");
-    // Default empties it: the heading is the project name again.
+    EXPECT_EQ(Main()->Record().MenuBackground, dir + "/pictures/garden.jpg");
+    EXPECT_EQ(Main()->Record().MenuMusic, dir + "/music/autumn.flac");
+    // Default empties them: the heading is the project name again, the menu as it always was.
     WithConfigure([&](HWND dlg) {
         WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_DEFAULT), nullptr);
-        shown = FieldText(dlg, bdres::ID_MENU_TITLE);
+        for (int i = 0; i < 3; ++i)
+            shown[i] = FieldText(dlg, ids[i]);
     });
-    EXPECT_EQ(shown, "");
+    for (const std::string& text : shown)
+        EXPECT_EQ(text, "");
 }
 
 TEST_F(UiDialogs, ALabelIsEditedInItsDialogMovesWithItsTitleSetAndReachesTheRecord)

@@ -80,6 +80,7 @@ struct MenuTextLine {
     std::string text;
     unsigned size = 0, centreX = 0, y = 0, width = 0;
     std::string file;
+    bool onBackground = true;  // drawn on the background (the bottom row's on their buttons)
 };
 
 // The room a title button's label has on the canvas: the width of its column (less the gap

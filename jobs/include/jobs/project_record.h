@@ -80,6 +80,9 @@ struct ProjectRecord {
     // (empty: the project name).
     char TitleLabel[kMaxTitleSets][kMenuTextSize];
     char MenuTitle[kMenuTextSize];
+    // The menu's own picture behind its pages and music under them; empty: none.
+    char MenuBackground[kPathSize];
+    char MenuMusic[kPathSize];
 };
 
 static_assert(std::atomic<std::int32_t>::is_always_lock_free);

@@ -43,5 +43,7 @@ struct SettingsDefaults {
     std::uint32_t TitleMenu;
     std::uint32_t MaxVideoRate;
     const char* MenuTitle;
+    const char* MenuBackground;
+    const char* MenuMusic;
 };
 extern const SettingsDefaults kSettingsDefaults;  // WorkPath defaults to the program directory

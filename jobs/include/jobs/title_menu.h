@@ -55,6 +55,9 @@ struct MenuLayout {
     // The room of the texts: the heading's width, a label's width (its column), and the size of
     // a label's lines when it takes two.
     unsigned headingWidth = 0, labelWidth = 0, labelTwoLineSize = 0;
+    // The background is a picture of the user's (input 0, any size): scaled to cover the canvas,
+    // darkened under the texts.
+    bool backgroundPicture = false;
     std::vector<MenuPage> pages;
 };
 

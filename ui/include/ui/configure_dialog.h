@@ -1,6 +1,6 @@
 // The Configure dialog: the TV standard, the disc size and the video tools, work path, tool
 // paths, recorder, device address and drive letter, speed, buffer size, dummy mode, ejecting,
-// verifying and the title menu with its heading. It edits a copy and writes the real record only on an OK with
+// verifying and the title menu with its heading, picture and music. It edits a copy and writes the real record only on an OK with
 // every required field filled.
 #pragma once
 
@@ -32,6 +32,8 @@ struct ConfigureValues {
     char Convert[kPathSize];
     char Probe[kPathSize];
     char MenuTitle[kMenuTextSize];
+    char MenuBackground[kPathSize];
+    char MenuMusic[kPathSize];
 };
 
 class ConfigureDialog : public CDialog {
@@ -51,6 +53,8 @@ public:
 private:
     bool ValidateAndStore();
     void ChooseTool(ULONG fieldId);
+    // A file for field `fieldId` of the kinds `filters` names (the file chooser's filter list).
+    void ChooseFile(ULONG fieldId, const char* filters);
     void ChooseWorkPath();
     void Propose();
     void LoadDefaults();
@@ -68,5 +72,5 @@ private:
     CRadioButton DiscKind;
     CSpinButton DiscSize;
     CEntryField Convert, Probe;
-    CEntryField MenuTitle;
+    CEntryField MenuTitle, MenuBackground, MenuMusic;
 };
