@@ -11,9 +11,11 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-int ExitStatusOf(RunOutcome outcome, bool signalled, bool errorReported)
+int ExitStatusOf(RunOutcome outcome, int stopSignal, bool errorReported)
 {
-    if (outcome == RunOutcome::kAborted || signalled)
+    if (stopSignal == SIGHUP)
+        return kExitHungUp;
+    if (outcome == RunOutcome::kAborted || stopSignal != 0)
         return kExitAborted;
     if (outcome == RunOutcome::kFailed || errorReported)
         return kExitFailed;
@@ -35,8 +37,10 @@ bool RunControl::Begin(std::string& error)
     sigemptyset(&stops);
     sigaddset(&stops, SIGINT);
     sigaddset(&stops, SIGTERM);
+    // A closed terminal: the tools run in process groups of their own and would not hear of it.
+    sigaddset(&stops, SIGHUP);
     if (pthread_sigmask(SIG_BLOCK, &stops, &oldMask_) != 0) {
-        error = "cannot block SIGINT and SIGTERM";
+        error = "cannot block SIGINT, SIGTERM and SIGHUP";
         return false;
     }
     blocked_ = true;
@@ -84,7 +88,8 @@ void RunControl::Wait(JobEngine& engine, Console& console)
         }
         signalfd_siginfo info;
         while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            signalled_ = true;
+            if (stopSignal_ == 0)
+                stopSignal_ = static_cast<int>(info.ssi_signo);
             abortPending_.store(true);
         }
         char drain[64];

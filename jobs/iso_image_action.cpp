@@ -7,6 +7,7 @@
 #include "jobs/burn_steps.h"
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
+#include "jobs/partial_image.h"
 #include "jobs/trace.h"
 
 #include <cerrno>
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,30 +35,6 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name)
     const std::size_t slash = path.rfind('/');
     folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     name = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Makes a new file at `pattern`, its last six characters ("XXXXXX") replaced by a fresh name,
-// open for writing, with the mode any new file gets: 0666 less the umask (mkstemp's would be
-// 0600, an image only its maker may read). -1 with errno set when none can be made.
-int CreateUniqueFile(std::string& pattern)
-{
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    constexpr std::size_t kRandom = 6;
-    if (pattern.size() < kRandom) {
-        errno = EINVAL;
-        return -1;
-    }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char bytes[kRandom];
-        if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
-            return -1;
-        for (std::size_t i = 0; i < kRandom; ++i)
-            pattern[pattern.size() - kRandom + i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
-        const int fd = open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 // Whether the work path's file system has room for `bytes`; logged when it has not.
@@ -139,9 +115,14 @@ RunOutcome CreateIsoImage(JobEngine& engine, const char* target)
         std::string folder;
         std::string name;
         SplitPath(imagePath, folder, name);
-        // Hidden beside the image, so that the rename stays on one file system.
-        std::string partial = folder + "/." + name + "-XXXXXX";
-        const int fd = CreateUniqueFile(partial);
+        RemoveStalePartialImages(folder, [&](const char* left) {
+            engine.LogLine("DECK: Removed %s/%s, an unfinished ISO image of a run that was stopped", folder.c_str(),
+                           left);
+        });
+        // Hidden beside the image, so that the rename stays on one file system; locked while
+        // this run lives.
+        std::string partial;
+        const int fd = CreatePartialImage(imagePath, partial);
         if (fd < 0) {
             engine.LogError("DECK: Cannot create a file in %s for the ISO image: %s !", folder.c_str(),
                             std::strerror(errno));

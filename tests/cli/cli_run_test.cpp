@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <filesystem>
 #include <fcntl.h>
 #include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,8 +115,11 @@ public:
         pid_ = -1;
         if (pid <= 0 || waitpid(pid, &status, 0) != pid)
             return -1;
+        exited_ = WIFEXITED(status);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    // After Wait: the program ended by exiting, not killed by a signal.
+    bool Exited() const { return exited_; }
     const std::string& Output() const { return output_; }
 
 private:
@@ -132,6 +139,7 @@ private:
 
     pid_t pid_ = -1;
     int out_ = -1;
+    bool exited_ = false;
     std::string output_;
 };
 
@@ -166,6 +174,40 @@ protected:
     std::string settings_ = scratch_ / "settings/cli.ini";
     std::string errFile_ = scratch_ / "stderr.txt";
 };
+
+// A tool the run should have ended; killed here when it was not, so the failing test leaves none behind.
+void ExpectEnded(const ProcessWatch& tool, const char* name)
+{
+    if (tool.Ended())
+        return;
+    ADD_FAILURE() << name << " is still running";
+    tool.Kill();
+}
+
+// Whether another process holds a lock on `path` (this one takes none it keeps).
+bool LockedByOther(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return locked;
+}
+
+// Hidden entries of `dir`, by name.
+std::vector<std::string> HiddenEntries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] == '.' && std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 }  // namespace
 
@@ -278,7 +320,12 @@ TEST_F(CliRun, FailuresAndRefusalsEndWithTheirStatusAndSayWhy)
 
 TEST_F(CliRun, ASignalDuringAHangingToolAbortsTheRunWithNoToolLeftRunning)
 {
-    for (int signal : {SIGINT, SIGTERM}) {
+    // SIGHUP is a closed terminal: the tools, in process groups of their own, never see it.
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 130}, {SIGHUP, 129}};
+    for (const auto [signal, status] : cases) {
         SCOPED_TRACE(strsignal(signal));
         TempDir records("cli-abort");
         FakeTools fakes(records.Path());
@@ -292,9 +339,10 @@ TEST_F(CliRun, ASignalDuringAHangingToolAbortsTheRunWithNoToolLeftRunning)
         ProcessWatch repair(fakes.Pid("fake_repair", 1));
         ProcessWatch author(fakes.Pid("fake_author", 1));
         ASSERT_EQ(kill(cli.Pid(), signal), 0);
-        EXPECT_EQ(cli.Wait(), 130) << ReadFile(errFile_);
-        EXPECT_TRUE(repair.Ended());
-        EXPECT_TRUE(author.Ended());
+        EXPECT_EQ(cli.Wait(), status) << ReadFile(errFile_);
+        EXPECT_TRUE(cli.Exited());
+        ExpectEnded(repair, "fake_repair");
+        ExpectEnded(author, "fake_author");
         EXPECT_EQ(fakes.Runs("fake_repair"), 1);
         EXPECT_EQ(fakes.Runs("fake_author"), 1);
         EXPECT_TRUE(Has(Messages(cli.Output()), "DECK: Aborted by the user !")) << cli.Output();
@@ -326,6 +374,73 @@ TEST_F(CliRun, ASignalWhileNoToolCanBeAbortedStopsTheRunAfterThatStep)
     EXPECT_EQ(fakes_.Runs("fake_image"), 0);
     EXPECT_NE(cli.Output().find("create: 100% Done."), std::string::npos) << cli.Output();
     EXPECT_EQ(cli.Output().find("burn:"), std::string::npos) << cli.Output();
+}
+
+// The image run holds its hidden temporary image locked while it writes; a hang-up ends the
+// image builder and removes that file before the program exits.
+TEST_F(CliRun, AHangUpDuringTheImageRemovesTheTemporaryImageOnItsWayOut)
+{
+    WriteFile(work_ + "/MyDvd/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+    fakes_.Script("fake_image", "out 3\\n\n", 1);
+    fakes_.Script("fake_image", "fill-o 2048\nerr INFO: writing\\n\nhang\n", 2);
+    CliProcess cli({"--settings", settings_, "--set", "Image=" + FakeToolPath("fake_image"), "iso"}, errFile_);
+    ASSERT_TRUE(cli.ReadUntil("INFO: writing")) << cli.Output();
+    ProcessWatch image(fakes_.Pid("fake_image", 2));
+    std::vector<std::string> hidden = HiddenEntries(work_);
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(hidden[0].rfind(".MyDvd.iso-", 0), 0u) << hidden[0];
+    EXPECT_TRUE(LockedByOther(work_ + "/" + hidden[0]));
+
+    ASSERT_EQ(kill(cli.Pid(), SIGHUP), 0);
+    EXPECT_EQ(cli.Wait(), 129) << ReadFile(errFile_);
+    EXPECT_TRUE(cli.Exited());
+    ExpectEnded(image, "fake_image");
+    EXPECT_EQ(HiddenEntries(work_), std::vector<std::string>{});
+    EXPECT_FALSE(PathExists(work_ + "/MyDvd.iso"));
+    EXPECT_TRUE(Has(Messages(cli.Output()), "DECK: Aborted by the user !")) << cli.Output();
+}
+
+// Temporary images that no live run holds were left by killed runs: the next image run removes
+// them, whichever project they were of, and nothing else.
+TEST_F(CliRun, AnImageRunRemovesTheTemporaryImagesKilledRunsLeft)
+{
+    WriteFile(work_ + "/MyDvd/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+    const std::vector<std::string> stale = {".MyDvd.iso-Ab12Cd", ".Other project.iso-zZ9yY8"};
+    for (const std::string& name : stale)
+        WriteFile(work_ + "/" + name, std::string(4096, 'p'));
+    // A live run's (this test holds its lock), and names that are not of that form or not files.
+    const std::string held = work_ + "/.Trip.iso-Held01";
+    WriteFile(held, "live");
+    int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    const std::vector<std::string> kept = {".MyDvd.iso-short", ".MyDvd.iso-Ab12Cd.txt", ".MyDvd.iso-Ab_2Cd",
+                                           "MyDvd.iso-Ab12Cd", ".iso-Ab12Cd"};
+    for (const std::string& name : kept)
+        WriteFile(work_ + "/" + name, "user's");
+    WriteFile(scratch_ / "elsewhere.iso", "target");
+    ASSERT_TRUE(MakeLink(work_ + "/.Link.iso-Ab12Cd", scratch_ / "elsewhere.iso"));
+    ASSERT_TRUE(MakeDirs(work_ + "/.Folder.iso-Ab12Cd"));
+    WriteFile(work_ + "/.Folder.iso-Ab12Cd/inside", "x");
+    fakes_.Script("fake_image", "out 3\\n\n", 1);
+    fakes_.Script("fake_image", "fill-o 6144\n", 2);
+
+    Result r = Run({"--set", "Image=" + FakeToolPath("fake_image"), "iso"});
+    close(holder);
+
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(ReadFile(work_ + "/MyDvd.iso"), std::string(6144, 'I'));
+    for (const std::string& name : stale) {
+        EXPECT_FALSE(PathExists(work_ + "/" + name)) << name;
+        EXPECT_TRUE(Has(Messages(r.out),
+                        "DECK: Removed " + work_ + "/" + name + ", an unfinished ISO image of a run that was stopped"))
+            << r.out;
+    }
+    EXPECT_EQ(ReadFile(held), "live");
+    for (const std::string& name : kept)
+        EXPECT_EQ(ReadFile(work_ + "/" + name), "user's") << name;
+    EXPECT_EQ(ReadFile(work_ + "/.Link.iso-Ab12Cd"), "target");
+    EXPECT_EQ(ReadFile(work_ + "/.Folder.iso-Ab12Cd/inside"), "x");
 }
 
 TEST_F(CliRun, HelpGoesToStandardOutputAndUsageErrorsToStandardError)

@@ -1,5 +1,5 @@
-// How burndeck-cli waits for a run: SIGINT and SIGTERM arrive through a signalfd (no handler
-// runs) and abort the run as the window program's Abort does; the worker wakes the waiting
+// How burndeck-cli waits for a run: SIGINT, SIGTERM and SIGHUP (the terminal went away) arrive
+// through a signalfd (no handler runs) and abort the run as the window program's Abort does; the worker wakes the waiting
 // thread through a pipe when the run has ended, or when an abort that found nothing to stop
 // may now find a tool. Also the exit status the run gives.
 #pragma once
@@ -17,12 +17,14 @@ enum CliExit {
     kExitDone = 0,
     kExitFailed = 1,
     kExitUsage = 2,
+    kExitHungUp = 129,  // 128 + SIGHUP, as a shell reports a program its terminal ended
     kExitAborted = 130,
 };
 
-// Aborted (by the engine's word, or because a signal stopped the run) comes first, then
-// failed (by the engine's word, or because an error was reported), else done.
-int ExitStatusOf(RunOutcome outcome, bool signalled, bool errorReported);
+// Aborted (by the engine's word, or because a signal stopped the run) comes first: 129 when the
+// first signal was SIGHUP, else 130. Then failed (by the engine's word, or because an error was
+// reported), else done. `stopSignal` is the first signal that stopped the run, 0 for none.
+int ExitStatusOf(RunOutcome outcome, int stopSignal, bool errorReported);
 
 class RunControl {
 public:
@@ -31,7 +33,7 @@ public:
     RunControl(const RunControl&) = delete;
     RunControl& operator=(const RunControl&) = delete;
 
-    // Blocks SIGINT and SIGTERM in this thread and in the threads it starts from now on (the
+    // Blocks SIGINT, SIGTERM and SIGHUP in this thread and in the threads it starts from now on (the
     // tools start with nothing blocked) and opens the signalfd and the wake pipe. False with
     // `error` saying why.
     bool Begin(std::string& error);
@@ -49,8 +51,8 @@ public:
     // while none is, the abort stays pending and is tried again whenever the run goes on.
     void Wait(JobEngine& engine, Console& console);
 
-    bool Signalled() const { return signalled_; }
-    int ExitStatus() const { return ExitStatusOf(outcome_.load(), signalled_, errorReported_.load()); }
+    bool Signalled() const { return stopSignal_ != 0; }
+    int ExitStatus() const { return ExitStatusOf(outcome_.load(), stopSignal_, errorReported_.load()); }
 
 private:
     void Wake();
@@ -64,5 +66,5 @@ private:
     std::atomic<bool> abortPending_{false};
     std::atomic<bool> errorReported_{false};
     std::atomic<RunOutcome> outcome_{RunOutcome::kDone};
-    bool signalled_ = false;
+    int stopSignal_ = 0;  // the first signal that stopped the run
 };
