@@ -4,8 +4,10 @@
 #include "jobs/project_record.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -202,6 +204,18 @@ bool IsFileArgument(const std::string& path, const char* what, std::string& erro
         return false;
     }
     return true;
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char* here = getcwd(nullptr, 0);
+    if (here == nullptr)
+        return "";
+    std::string joined = std::string(here) + (here[1] != '\0' ? "/" : "") + path;
+    std::free(here);
+    return joined;
 }
 
 const char kCliUsage[] =

@@ -17,6 +17,7 @@
 #include "jobs/title_size.h"
 #include "platform/profile/program_dir.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -62,7 +63,12 @@ bool LoadRunSettings(const CliOptions& options, ProjectRecord& record, std::stri
         std::fprintf(stderr, "%s: %s\n", kCliName, problem);
     else if (perUser)
         logFolder = programDir;
-    LoadSettings(record, programDir);
+    // A settings file the run cannot take as it is stops the run before anything is done.
+    const SettingsProblems problems = LoadSettings(record, programDir);
+    for (const std::string& text : problems)
+        error += (error.empty() ? "" : "\n" + std::string(kCliName) + ": ") + text;
+    if (!problems.empty())
+        return false;
     // Without a settings file named, the project is made where the command runs, named after
     // its first title file; --set, -o and -n still choose otherwise.
     return WorkInCurrentFolder(record, options.titleFiles, error) || Overrides(options, "WorkPath");
@@ -70,9 +76,14 @@ bool LoadRunSettings(const CliOptions& options, ProjectRecord& record, std::stri
 
 bool AddTitleFiles(const CliOptions& options, ProjectRecord& record, std::string& error)
 {
-    for (const std::string& file : options.titleFiles) {
-        if (!IsFileArgument(file, "title file", error))
+    for (const std::string& given : options.titleFiles) {
+        if (!IsFileArgument(given, "title file", error))
             return false;
+        const std::string file = AbsolutePath(given);
+        if (file.empty()) {
+            error = "cannot tell the current folder of the title file " + given + ": " + std::strerror(errno);
+            return false;
+        }
         if (file.size() >= kPathSize) {
             error = "the title file name " + file + " is longer than " + std::to_string(kPathSize - 1) + " characters";
             return false;
@@ -149,10 +160,10 @@ int RunAction(const CliOptions& options)
     bool live = isatty(STDERR_FILENO) == 1;
     Console console(stdout, stderr, live, live && isatty(STDOUT_FILENO) == 1, TerminalWidth(STDERR_FILENO));
     const char* logPlace = logFolder.empty() ? record->WorkPath : logFolder.c_str();
-    if (!console.OpenLogFile(logPlace))
-        console.Message((std::string("cannot append to ") + logPlace +
-                         "/BURNDECK.LOG; the log goes to "
-                         "standard output only")
+    std::string refusal;
+    if (!console.OpenLogFile(logPlace, &refusal))
+        console.Message(((refusal.empty() ? std::string("cannot append to ") + logPlace + "/BURNDECK.LOG" : refusal) +
+                         "; the log goes to standard output only")
                             .c_str());
     // A reader of the log that goes away must not end this program while its tools run.
     std::signal(SIGPIPE, SIG_IGN);

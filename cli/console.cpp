@@ -20,10 +20,10 @@ void Console::SetClock(LogTimeOfDay (*clock)())
     clock_ = clock != nullptr ? clock : &LocalTimeOfDay;
 }
 
-bool Console::OpenLogFile(const char* workPath)
+bool Console::OpenLogFile(const char* workPath, std::string* refusal)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return file_.Open(workPath);
+    return file_.Open(workPath, refusal);
 }
 
 void Console::LogLine(const char* text)

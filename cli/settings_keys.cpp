@@ -166,7 +166,8 @@ bool LoadSettingsFile(ProjectRecord& record, const std::string& path, std::strin
             continue;
         }
         const char* fallback = &key == &kKeys[0] ? folder : key.textDefault;
-        profile.QueryString(kSettingsApp, key.name, fallback, static_cast<std::uint32_t>(key.width), key.text(record));
+        if (!QuerySettingText(profile, path.c_str(), key.name, fallback, key.text(record), key.width, error))
+            return false;
     }
     profile.Close();
     return true;

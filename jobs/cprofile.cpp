@@ -56,6 +56,11 @@ std::uint32_t CProfile::QueryString(const char* app, const char* key, const char
     return PrfQueryProfileString(d_->handle, app, key, defaultText, buffer, size);
 }
 
+bool CProfile::QuerySize(const char* app, const char* key, std::uint32_t* size)
+{
+    return PrfQueryProfileSize(d_->handle, app, key, size);
+}
+
 int CProfile::WriteString(const char* app, const char* key, const char* text)
 {
     return PrfWriteProfileString(d_->handle, app, key, text) ? 1 : 0;

@@ -3,6 +3,9 @@
 #include "jobs/cprofile.h"
 #include "jobs/disc_plan.h"
 
+#include <cstring>
+#include <sys/stat.h>
+
 const SettingsDefaults kSettingsDefaults = {
     "MyDvd",
     "vobmend",
@@ -31,39 +34,72 @@ const SettingsDefaults kSettingsDefaults = {
     "",
 };
 
-void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t anchor, const char* defaultWorkPath)
+bool QuerySettingText(CProfile& profile, const char* file, const char* key, const char* fallback, char* field,
+                      std::size_t width, std::string& problem)
 {
+    std::uint32_t stored = 0;
+    std::vector<char> text(width + 1);
+    if (profile.QuerySize(kSettingsApp, key, &stored) && stored > width)
+        text.resize(stored + 1);
+    profile.QueryString(kSettingsApp, key, fallback, static_cast<std::uint32_t>(text.size()), text.data());
+    const std::size_t length = std::strlen(text.data());
+    const bool letter = std::strcmp(key, "DrvLetter") == 0 && static_cast<unsigned char>(text[0]) < 0x80;
+    if (length < width || (letter && width == 2)) {
+        CopyField(field, width, text.data());
+        return true;
+    }
+    field[0] = '\0';
+    problem = std::string("the settings file ") + file + ": " + key + " holds at most " + std::to_string(width - 1) +
+        " characters, its value there has " + std::to_string(length);
+    return false;
+}
+
+SettingsProblems LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t anchor,
+                              const char* defaultWorkPath)
+{
+    SettingsProblems problems;
     // Without a settings folder no file is opened: every query of the closed profile gives its
     // default, so the record gets the defaults, with an empty work path.
     bool haveFolder = programDir != nullptr && programDir[0] != '\0';
+    const std::string file = haveFolder ? std::string(programDir) + "/" + kSettingsFileName : std::string();
     CProfile profile(anchor);
-    if (haveFolder && profile.OpenIn(programDir, kSettingsFileName) == 0)
-        return;
+    if (haveFolder && profile.OpenIn(programDir, kSettingsFileName) == 0) {
+        struct stat info;
+        if (stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            problems.push_back("the settings file " + file +
+                               " is not a regular file: nothing is read from it or saved in it");
+        return problems;
+    }
     if (!haveFolder)
         programDir = "";
     const SettingsDefaults& d = kSettingsDefaults;
     const char* app = kSettingsApp;
     const char* workPath = defaultWorkPath != nullptr && haveFolder ? defaultWorkPath : programDir;
-    profile.QueryString(app, "WorkPath", workPath, sizeof r.WorkPath, r.WorkPath);
-    profile.QueryString(app, "FolderName", d.FolderName, sizeof r.FolderName, r.FolderName);
-    profile.QueryString(app, "Prepare", d.Prepare, sizeof r.Prepare, r.Prepare);
-    profile.QueryString(app, "Author", d.Author, sizeof r.Author, r.Author);
-    profile.QueryString(app, "Image", d.Image, sizeof r.Image, r.Image);
-    profile.QueryString(app, "Record", d.Record, sizeof r.Record, r.Record);
-    profile.QueryString(app, "Record2", d.Record2, sizeof r.Record2, r.Record2);
-    profile.QueryString(app, "VCDCreate", d.VCDCreate, sizeof r.VCDCreate, r.VCDCreate);
-    profile.QueryString(app, "DevAddr", d.DevAddr, sizeof r.DevAddr, r.DevAddr);
-    profile.QueryString(app, "DrvLetter", d.DrvLetter, sizeof r.DrvLetter, r.DrvLetter);
+    auto text = [&](const char* key, const char* fallback, char* field, std::size_t width) {
+        std::string problem;
+        if (!QuerySettingText(profile, file.c_str(), key, fallback, field, width, problem))
+            problems.push_back(problem);
+    };
+    text("WorkPath", workPath, r.WorkPath, sizeof r.WorkPath);
+    text("FolderName", d.FolderName, r.FolderName, sizeof r.FolderName);
+    text("Prepare", d.Prepare, r.Prepare, sizeof r.Prepare);
+    text("Author", d.Author, r.Author, sizeof r.Author);
+    text("Image", d.Image, r.Image, sizeof r.Image);
+    text("Record", d.Record, r.Record, sizeof r.Record);
+    text("Record2", d.Record2, r.Record2, sizeof r.Record2);
+    text("VCDCreate", d.VCDCreate, r.VCDCreate, sizeof r.VCDCreate);
+    text("DevAddr", d.DevAddr, r.DevAddr, sizeof r.DevAddr);
+    text("DrvLetter", d.DrvLetter, r.DrvLetter, sizeof r.DrvLetter);
     r.DummyMode = profile.QueryLong(app, "DummyMode", d.DummyMode);
     r.UseDVDDAO = profile.QueryLong(app, "UseDVDDAO", d.UseDVDDAO);
     r.EjectDisc = profile.QueryLong(app, "EjectDisc", d.EjectDisc);
     r.BurnSpeed = profile.QueryLong(app, "BurnSpeed", d.BurnSpeed);
     r.BufferSize = profile.QueryLong(app, "BufferSize", d.BufferSize);
-    profile.QueryString(app, "LastOpenPath", d.LastOpenPath, sizeof r.LastOpenPath, r.LastOpenPath);
-    profile.QueryString(app, "TvStandard", d.TvStandard, sizeof r.TvStandard, r.TvStandard);
+    text("LastOpenPath", d.LastOpenPath, r.LastOpenPath, sizeof r.LastOpenPath);
+    text("TvStandard", d.TvStandard, r.TvStandard, sizeof r.TvStandard);
     r.DiscSize = profile.QueryLong(app, "DiscSize", d.DiscSize);
-    profile.QueryString(app, "Convert", d.Convert, sizeof r.Convert, r.Convert);
-    profile.QueryString(app, "Probe", d.Probe, sizeof r.Probe, r.Probe);
+    text("Convert", d.Convert, r.Convert, sizeof r.Convert);
+    text("Probe", d.Probe, r.Probe, sizeof r.Probe);
     r.VerifyDisc = profile.QueryLong(app, "VerifyDisc", d.VerifyDisc);
     r.TitleMenu = profile.QueryLong(app, "TitleMenu", d.TitleMenu);
     r.MaxVideoRate = profile.QueryLong(app, "MaxVideoRate", d.MaxVideoRate);
@@ -71,6 +107,7 @@ void LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t ancho
     profile.QueryString(app, "MenuBackground", d.MenuBackground, sizeof r.MenuBackground, r.MenuBackground);
     profile.QueryString(app, "MenuMusic", d.MenuMusic, sizeof r.MenuMusic, r.MenuMusic);
     profile.Close();
+    return problems;
 }
 
 void SaveSettings(const ProjectRecord& r, const char* programDir, std::uintptr_t anchor)

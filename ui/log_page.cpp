@@ -58,7 +58,7 @@ const MessageMapEntry LogPage::MessageMap[] = {
 LogPage::LogPage(ULONG dialogId, ProjectRecord* record, const char* logFolder)
     : CNotebookPage(dialogId, record, 0), List(this, bdres::ID_LOG_LIST), GuiThread(std::this_thread::get_id())
 {
-    File.Open(logFolder != nullptr ? logFolder : record->WorkPath);
+    File.Open(logFolder != nullptr ? logFolder : record->WorkPath, &FileRefusal);
 }
 
 LogPage::~LogPage()

@@ -12,6 +12,13 @@
 #include "ui/tasks_page.h"
 #include "winlib/controls.h"
 
+namespace {
+
+// Posted at start when the settings file or the log file could not be used as they are.
+constexpr USHORT kCmdStartProblems = 0x7F02;
+
+}  // namespace
+
 MainWindow::MainWindow(const char* programDir)
     : CNotebookDialog(bdres::DLG_MAIN, bdres::ID_NOTEBOOK, 3, nullptr, 0), Project(), Announcer(*this, *this, Project),
       Presenter(Announcer), Jobs(Project, Presenter, programDir)
@@ -28,15 +35,18 @@ LogPage* MainWindow::Log() { return static_cast<LogPage*>(GetPage(kLogPage)); }
 CNotebookPage* MainWindow::CreatePage(ULONG index)
 {
     switch (index) {
-    case kTasksPage: Jobs.LoadSettings(); return new TasksPage(bdres::DLG_TASKS, &Project, &Jobs);
+    case kTasksPage: SettingsProblems = Jobs.LoadSettings(); return new TasksPage(bdres::DLG_TASKS, &Project, &Jobs);
     case kProgressPage: return new ProgressPage(bdres::DLG_PROGRESS, &Project, &Jobs);
-    case kLogPage:
-        if (Project.DevAddr[0] == '\0') {
-            // First start: once the loop runs, the help shows, then the Configure dialog.
-            PostMsg(WM_HELP, nullptr, nullptr);
-            PostMsg(WM_COMMAND, MPFROMSHORT(bdres::CMD_CONFIGURE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
-        }
-        return new LogPage(bdres::DLG_LOG, &Project, Jobs.LogFolder());
+    case kLogPage: {
+        LogPage* log = new LogPage(bdres::DLG_LOG, &Project, Jobs.LogFolder());
+        // Once the loop runs: what the settings file and the log file are refused for, then
+        // (after a box's own loop has run) the first start's help and Configure dialog.
+        if (!SettingsProblems.empty() || !log->LogFileRefusal().empty())
+            PostMsg(WM_COMMAND, MPFROMSHORT(kCmdStartProblems), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        else
+            PostFirstStart();
+        return log;
+    }
     default: return nullptr;
     }
 }
@@ -52,6 +62,32 @@ void MainWindow::SaveSettings()
 {
     FlushLog();
     Jobs.SaveSettings();
+}
+
+void MainWindow::PostFirstStart()
+{
+    if (Project.DevAddr[0] == '\0') {
+        // First start: once the loop runs, the help shows, then the Configure dialog.
+        PostMsg(WM_HELP, nullptr, nullptr);
+        PostMsg(WM_COMMAND, MPFROMSHORT(bdres::CMD_CONFIGURE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+    }
+}
+
+void MainWindow::ReportStartProblems()
+{
+    CApplication* app = GetApp();
+    if (!app)
+        return;
+    if (!SettingsProblems.empty()) {
+        std::string text;
+        for (const std::string& problem : SettingsProblems)
+            text += "\n" + problem + ".";
+        app->ErrorBox(kDeckCaption, 0,
+                      "BurnDeck cannot use its settings as they are:%s\nWhat could not be read is left empty.",
+                      text.c_str());
+    }
+    if (LogPage* log = Log(); log && !log->LogFileRefusal().empty())
+        app->ErrorBox(kDeckCaption, 0, "%s: the log is kept in the window only.", log->LogFileRefusal().c_str());
 }
 
 void MainWindow::FlushLog()
@@ -99,6 +135,10 @@ MRESULT MainWindow::OnCommand(Message& m)
 {
     CApplication* app = GetApp();
     switch (SHORT1FROMMP(m.mp1)) {
+    case kCmdStartProblems:
+        ReportStartProblems();
+        PostFirstStart();
+        break;
     case kCmdRunEnded:
         // The Tasks page held back while the run went on (and Abort cleared the actions):
         // what it shows now is what the next Start runs.

@@ -204,13 +204,30 @@ bool ReadWholeFile(int fd, std::string& content)
     }
 }
 
+// Opens an existing profile without blocking and keeps it only when it is a regular file: a
+// FIFO, a device or a folder under the profile's name is refused (EINVAL), never waited on.
+int OpenExisting(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 // Reading follows a link (the settings may be kept elsewhere); creating never does: O_EXCL
 // refuses every name that exists, a dangling link included, so no file appears where a link
 // points. A dangling link leaves `fd` at -1 and reads as an empty profile; saving replaces
 // the link by a file. False when the profile can be neither read nor created.
 bool OpenForReading(const char* path, int& fd)
 {
-    fd = open(path, O_RDONLY | O_CLOEXEC);
+    fd = OpenExisting(path);
     if (fd >= 0 || errno != ENOENT)
         return fd >= 0;
     fd = open(path, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -219,7 +236,7 @@ bool OpenForReading(const char* path, int& fd)
     struct stat link;
     if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode))
         return true;
-    fd = open(path, O_RDONLY | O_CLOEXEC);  // made by someone else meanwhile
+    fd = OpenExisting(path);  // made by someone else meanwhile
     return fd >= 0;
 }
 
@@ -547,6 +564,10 @@ std::uint32_t PrfQueryProfileString(HINI profile, const char* app, const char* k
         }
     }
     std::size_t length = text.size() < size - 1 ? text.size() : size - 1;
+    // A cut text ends before the UTF-8 sequence that does not fit whole.
+    if (length < text.size())
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
     std::memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
     return static_cast<std::uint32_t>(length + 1);

@@ -1,6 +1,7 @@
 // The burndeck-cli program itself, run as a user runs it: with the fake tools in place of the
 // outside programs, and with the real vobmend and dvdauthor on a clip ffmpeg makes.
 #include "test_support.h"
+#include "testsupport/fifo_partner.h"
 
 #include <gtest/gtest.h>
 
@@ -441,6 +442,106 @@ TEST_F(CliRun, AnImageRunRemovesTheTemporaryImagesKilledRunsLeft)
         EXPECT_EQ(ReadFile(work_ + "/" + name), "user's") << name;
     EXPECT_EQ(ReadFile(work_ + "/.Link.iso-Ab12Cd"), "target");
     EXPECT_EQ(ReadFile(work_ + "/.Folder.iso-Ab12Cd/inside"), "x");
+}
+
+namespace {
+
+bool IsFifo(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+}  // namespace
+
+// A FIFO named BURNDECK.LOG or BURNDECK.INI is refused at once, with a message, and left as it is.
+TEST_F(CliRun, AFifoAsTheLogOrTheSettingsFileIsRefusedWithoutWaiting)
+{
+    {
+        SCOPED_TRACE("the log: the run goes on with its log on standard output only");
+        FifoPartner log(work_ + "/BURNDECK.LOG", FifoPartner::kReader);
+        ASSERT_TRUE(log.Made());
+        fakes_.Script("fake_repair", "err VOBMEND: working\\n\n");
+        fakes_.Script("fake_author", "drain-stdin\n");
+        Result r = Run({"create", title_});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("burndeck-cli: " + work_ +
+                             "/BURNDECK.LOG is not a regular file; the log goes to standard output only\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(Has(Messages(r.out), "VOBMEND: working")) << r.out;
+        EXPECT_TRUE(IsFifo(work_ + "/BURNDECK.LOG"));
+    }
+    {
+        SCOPED_TRACE("the settings beside the program: the run is refused before it begins");
+        // A copy of the program, so that its folder (where it looks for BURNDECK.INI) is the test's.
+        const std::string programDir = scratch_ / "program";
+        ASSERT_TRUE(MakeDirs(programDir));
+        const std::string program = programDir + "/burndeck-cli";
+        ASSERT_TRUE(WriteFile(program, ReadFile(BURNDECK_CLI_PATH)));
+        ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+        FifoPartner ini(programDir + "/BURNDECK.INI", FifoPartner::kWriter);
+        ASSERT_TRUE(ini.Made());
+        const std::string work = scratch_ / "work2";
+        ASSERT_TRUE(MakeDirs(work));
+        CliProcess cli({"--set", "WorkPath=" + work, "--set", "DevAddr=0,1,0", "--set",
+                        "Prepare=" + FakeToolPath("fake_repair"), "--set", "Author=" + FakeToolPath("fake_author"),
+                        "--set", "Probe=", "create", title_},
+                       errFile_, program);
+        EXPECT_EQ(cli.Wait(), 2);
+        EXPECT_EQ(ReadFile(errFile_),
+                  "burndeck-cli: the settings file " + programDir +
+                      "/BURNDECK.INI is not a regular file: nothing is read from it or saved in it\n");
+        EXPECT_FALSE(PathExists(work + "/MyDvd"));
+        EXPECT_FALSE(PathExists(programDir + "/MyDvd"));
+        EXPECT_TRUE(IsFifo(programDir + "/BURNDECK.INI"));
+    }
+}
+
+// A settings text too long for its field is refused as --set refuses it, never cut: a cut
+// WorkPath names another folder, a cut FolderName can end inside a character.
+TEST_F(CliRun, SettingsTooLongForTheirFieldsRefuseTheRun)
+{
+    const std::string longWork = work_ + "/" + std::string(300 - work_.size() - 1, 'w');
+    const std::string name = std::string(30, 'N') + "\xc3\xa9";  // 32 bytes
+    const struct {
+        const char* key;
+        std::string value;
+        std::string message;
+    } cases[] = {
+        {"WorkPath", longWork, "WorkPath holds at most 255 characters, its value there has 300"},
+        {"FolderName", name, "FolderName holds at most 31 characters, its value there has 32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string file = scratch_ / "settings/long.ini";
+        WriteFile(file,
+                  std::string("[General]\n") + c.key + "=" + c.value + "\nWorkPath=" + work_ +
+                      "\nPrepare=" + FakeToolPath("fake_repair") + "\nAuthor=" + FakeToolPath("fake_author") +
+                      "\nDevAddr=0,1,0\nProbe=\n");
+        fakes_.Script("fake_author", "drain-stdin\n");
+        CliProcess cli({"--settings", file, "create", title_}, errFile_);
+        EXPECT_EQ(cli.Wait(), 2);
+        EXPECT_EQ(ReadFile(errFile_), "burndeck-cli: the settings file " + file + ": " + c.message + "\n");
+        EXPECT_EQ(fakes_.Runs("fake_repair"), 0);
+        EXPECT_FALSE(PathExists(work_ + "/MyDvd"));
+    }
+    EXPECT_EQ(HiddenEntries(work_), std::vector<std::string>{});
+    EXPECT_FALSE(PathExists(work_ + "/" + std::string(300 - work_.size() - 1, 'w').substr(0, 10)));
+}
+
+// A title file named relatively reaches the tools as an absolute path: one whose name begins
+// with "-" is never taken for an option.
+TEST_F(CliRun, ARelativeTitleFileNameReachesTheToolsAsAnAbsolutePath)
+{
+    WriteFile(scratch_ / "in/-clip.mpg", std::string(1 << 20, 'v'));
+    fakes_.Script("fake_repair", "err VOBMEND: working\\n\n");
+    fakes_.Script("fake_author", "drain-stdin\n");
+    CliProcess cli({"--settings", settings_, "create", "--", "-clip.mpg"}, errFile_, BURNDECK_CLI_PATH,
+                   scratch_ / "in");
+    EXPECT_EQ(cli.Wait(), 0) << ReadFile(errFile_);
+    ASSERT_EQ(fakes_.Runs("fake_repair"), 1);
+    EXPECT_EQ(fakes_.Args("fake_repair", 1).back(), scratch_ / "in/-clip.mpg");
 }
 
 TEST_F(CliRun, HelpGoesToStandardOutputAndUsageErrorsToStandardError)

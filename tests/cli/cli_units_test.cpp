@@ -307,8 +307,8 @@ TEST(CliSettings, TheUsageNamesEveryKeyThatSetTakes)
 TEST(CliSettings, ASettingsFileOfAnyNameReadsAsBurndeckIniDoesAndIsNeverCreatedOrChanged)
 {
     TempDir dir("cli-settings");
-    // Keys set, keys missing, a name longer than its field, a number stored as text.
-    const std::string content = "[General]\nWorkPath=/w\nFolderName=" + std::string(40, 'f') +
+    // Keys set, keys missing, a name as long as its field holds, a number stored as text.
+    const std::string content = "[General]\nWorkPath=/w\nFolderName=" + std::string(31, 'f') +
         "\nAuthor=/opt/dvdauthor\nDevAddr=1,2,0\nBurnSpeed=4\nBufferSize=hex:20000000\n";
     WriteFile(dir / "BURNDECK.INI", content);
     WriteFile(dir / "other/my.conf", content);
@@ -337,6 +337,18 @@ TEST(CliSettings, ASettingsFileOfAnyNameReadsAsBurndeckIniDoesAndIsNeverCreatedO
     EXPECT_FALSE(PathExists(dir / "missing.ini"));
     EXPECT_FALSE(LoadSettingsFile(*loaded, dir / "other", error));
     EXPECT_NE(error.find("is not a file"), std::string::npos) << error;
+
+    // A name longer than its field is refused by both, in the same words.
+    const std::string tooLong = "[General]\nFolderName=" + std::string(40, 'f') + "\n";
+    WriteFile(dir / "BURNDECK.INI", tooLong);
+    WriteFile(dir / "other/my.conf", tooLong);
+    EXPECT_FALSE(LoadSettingsFile(*loaded, dir / "other/my.conf", error));
+    EXPECT_EQ(error,
+              "the settings file " + (dir / "other/my.conf") +
+                  ": FolderName holds at most 31 characters, its value there has 40");
+    EXPECT_EQ(LoadSettings(*expected, dir.Path().c_str()),
+              SettingsProblems{"the settings file " + (dir / "BURNDECK.INI") +
+                               ": FolderName holds at most 31 characters, its value there has 40"});
 }
 
 TEST(CliConsole, PlainProgressIsALineForEachChangeOfPercentOrText)

@@ -3,6 +3,7 @@
 #include "platform/profile/profile.h"
 #include "recording_events.h"
 #include "test_support.h"
+#include "testsupport/fifo_partner.h"
 
 #include <csignal>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -101,20 +103,58 @@ TEST_F(JobsSettings, SaveAndLoadRoundTrip)
     EXPECT_NE(ReadFile(IniPath()).find("TitleMenu=hex:00000000\n"), std::string::npos);
 }
 
-TEST_F(JobsSettings, StoredValuesAreCutOrRefusedAsTheirFieldsDemand)
+TEST_F(JobsSettings, StoredValuesAreReadOrRefusedAsTheirFieldsDemand)
 {
     WriteFile(IniPath(),
-              "[General]\nFolderName=" + std::string(40, 'N') +
+              "[General]\nFolderName=" + std::string(31, 'N') +
                   "\nBurnSpeed=4\nDrvLetter=E:\nBufferSize=hex:0800000000000000\nDummyMode=hex:01000000\n");
-    LoadSettings(record_, scratch_.Path().c_str());
-    EXPECT_EQ(std::string(record_.FolderName), std::string(31, 'N'));
-    EXPECT_EQ(record_.BurnSpeed, 0u);  // text, not 4 bytes
-    EXPECT_STREQ(record_.DrvLetter, "E");
-    EXPECT_EQ(record_.BufferSize, 16u);  // 8 bytes, not 4
+    EXPECT_EQ(LoadSettings(record_, scratch_.Path().c_str()), SettingsProblems{});
+    EXPECT_EQ(std::string(record_.FolderName), std::string(31, 'N'));  // as long as the field holds
+    EXPECT_EQ(record_.BurnSpeed, 0u);                                  // text, not 4 bytes
+    EXPECT_STREQ(record_.DrvLetter, "E");                              // a drive letter written with its colon
+    EXPECT_EQ(record_.BufferSize, 16u);                                // 8 bytes, not 4
     EXPECT_EQ(record_.DummyMode, 1u);
     EXPECT_EQ(record_.TitleMenu, 1u);  // a file written before the key existed
+}
+
+// A cut value would name another folder, or end inside a character: a text too long for its
+// field is left empty and named, and the other keys are read as usual.
+TEST_F(JobsSettings, TooLongTextsAreRefusedNotCut)
+{
+    const std::string longWork = "/srv/" + std::string(260, 'w');
+    // 30 letters and a two-byte character: 32 bytes, one more than the field holds.
+    const std::string name = std::string(30, 'N') + "\xc3\xa9";
+    WriteFile(IniPath(),
+              "[General]\nWorkPath=" + longWork + "\nFolderName=" + name +
+                  "\nPrepare=/opt/vobmend\nDrvLetter=\xc3\x89\nBufferSize=hex:20000000\n");
+    const std::string file = IniPath();
+    EXPECT_EQ(LoadSettings(record_, scratch_.Path().c_str()),
+              (SettingsProblems{
+                  "the settings file " + file + ": WorkPath holds at most 255 characters, its value there has 265",
+                  "the settings file " + file + ": FolderName holds at most 31 characters, its value there has 32",
+                  "the settings file " + file + ": DrvLetter holds at most 1 characters, its value there has 2"}));
+    EXPECT_STREQ(record_.WorkPath, "");
+    EXPECT_STREQ(record_.FolderName, "");
+    EXPECT_STREQ(record_.DrvLetter, "");
+    EXPECT_STREQ(record_.Prepare, "/opt/vobmend");
+    EXPECT_EQ(record_.BufferSize, 32u);
+}
+
+// A FIFO (or a folder) named BURNDECK.INI is refused at once and named; the record keeps what
+// it held, and a save leaves the FIFO as it is.
+TEST_F(JobsSettings, ASettingsFileThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    FifoPartner fifo(IniPath(), FifoPartner::kWriter);
+    ASSERT_TRUE(fifo.Made());
+    CopyField(record_.FolderName, "Before");
+    EXPECT_EQ(LoadSettings(record_, scratch_.Path().c_str()),
+              SettingsProblems{"the settings file " + IniPath() +
+                               " is not a regular file: nothing is read from it or saved in it"});
+    EXPECT_STREQ(record_.FolderName, "Before");
     SaveSettings(record_, scratch_.Path().c_str());
-    EXPECT_NE(ReadFile(IniPath()).find("FolderName=" + std::string(31, 'N') + "\n"), std::string::npos);
+    struct stat info;
+    ASSERT_EQ(lstat(IniPath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // Files in the folder of the settings.

@@ -1,6 +1,7 @@
 // The real main window: first start, the Configure dialog's OK, quitting idle and during a run.
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <strings.h>
 
@@ -9,6 +10,7 @@
 #include "jobs/settings.h"
 #include "pm/pmhelp.h"
 #include "pm/pmtestsys.h"
+#include "testsupport/fifo_partner.h"
 #include "ui/log_page.h"
 #include "ui/progress_page.h"
 #include "ui/tasks_page.h"
@@ -149,6 +151,56 @@ TEST_F(UiTest, AnInstalledProgramLogsBesideItsSettingsAndWorksInTheVideosFolder)
         Main()->FlushLog();
         EXPECT_NE(ReadFile(dir + "/BURNDECK.LOG").find("a line"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(c.workPath + "/BURNDECK.LOG"));
+        app->Stop();
+        app.reset();
+    }
+}
+
+// A FIFO under the name of the settings file or of the log: BurnDeck starts without waiting on
+// it, says so in an error box and leaves it as it is.
+TEST_F(UiTest, AFifoAsTheSettingsFileOrTheLogIsRefusedWithAnErrorBox)
+{
+    const struct {
+        const char* name;
+        testsupport::FifoPartner::Side partner;  // the end BurnDeck would have waited for
+        std::string box;
+    } cases[] = {
+        {"BURNDECK.INI", testsupport::FifoPartner::kWriter,
+         "BurnDeck cannot use its settings as they are:\nthe settings file DIR/BURNDECK.INI is not a regular file: "
+         "nothing is read from it or saved in it.\nWhat could not be read is left empty."},
+        {"BURNDECK.LOG", testsupport::FifoPartner::kReader,
+         "DIR/BURNDECK.LOG is not a regular file: the log is kept in the window only."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir + "/" + c.name + ".d";
+        ASSERT_TRUE(testsupport::MakeDirs(folder));
+        ASSERT_TRUE(testsupport::WriteFile(folder + "/BURNDECK.INI",
+                                           "[General]\nWorkPath=" + folder + "\nDevAddr=0,1,0\nProbe=\n"));
+        if (std::strcmp(c.name, "BURNDECK.INI") == 0) {
+            ASSERT_EQ(unlink((folder + "/BURNDECK.INI").c_str()), 0);
+        }
+        testsupport::FifoPartner fifo(folder + "/" + c.name, c.partner);
+        ASSERT_TRUE(fifo.Made());
+        boxes.texts.clear();
+        std::string box = c.box;
+        box.replace(box.find("DIR"), 3, folder);
+        app = std::make_unique<TestApp>(folder.c_str());
+        ASSERT_TRUE(app->Start());
+        // Unread settings have no device address: the first start's Configure follows the box.
+        const bool firstStart = c.partner == testsupport::FifoPartner::kWriter;
+        Drive([&] {
+            WaitUntil([&] { return boxes.Saw(box); });
+            if (firstStart)
+                if (HWND dlg = WaitForWindow("Configure program"))
+                    WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+        });
+        Main()->SaveSettings();
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{box});
+        EXPECT_FALSE(Main()->Log()->HasLogFile());
+        struct stat info;
+        ASSERT_EQ(lstat((folder + "/" + c.name).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
         app->Stop();
         app.reset();
     }

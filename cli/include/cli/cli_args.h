@@ -50,5 +50,10 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
 // file; false with `error` saying why not.
 bool IsFileArgument(const std::string& path, const char* what, std::string& error);
 
+// `path` as the tools get it: a relative name joined to the current folder, so that no name
+// (one that begins with "-", say) can reach a tool as an option. Empty when the current folder
+// cannot be told.
+std::string AbsolutePath(const std::string& path);
+
 // The text --help prints.
 extern const char kCliUsage[];

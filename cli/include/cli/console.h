@@ -25,8 +25,9 @@ public:
     // Where the time of day of each log line comes from (for tests); null: the system clock.
     void SetClock(LogTimeOfDay (*clock)());
 
-    // Appends the log lines to BURNDECK.LOG in `workPath` too; false when it cannot be opened.
-    bool OpenLogFile(const char* workPath);
+    // Appends the log lines to BURNDECK.LOG in `workPath` too; false when it cannot be opened,
+    // with `refusal` saying so when the name holds something that is not a regular file.
+    bool OpenLogFile(const char* workPath, std::string* refusal = nullptr);
     // One log line, control characters replaced by blanks, time-stamped as in the log file.
     void LogLine(const char* text);
     // Row 0 (creation) or 1 (burning): a position above 99 keeps the row's position, a null

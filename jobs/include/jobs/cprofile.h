@@ -23,6 +23,8 @@ public:
     std::uint32_t QueryString(const char* app, const char* key, const char* defaultText, std::uint32_t size,
                               char* buffer);
     int WriteString(const char* app, const char* key, const char* text);
+    // The stored length of the key in bytes (a text's terminator included); false when missing.
+    bool QuerySize(const char* app, const char* key, std::uint32_t* size);
     // The default when the key is missing or not stored as exactly 4 bytes.
     std::uint32_t QueryLong(const char* app, const char* key, std::uint32_t defaultValue);
     int WriteLong(const char* app, const char* key, std::uint32_t value);

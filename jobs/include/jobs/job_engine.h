@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 constexpr std::size_t kLogTextSize = 3072;
 constexpr std::size_t kWorkerStackSize = 32768;  // raised by CThreadStarter to a safe size
@@ -119,7 +121,8 @@ public:
     // The close query: asks while an action runs, then saves the settings.
     bool CanClose();
 
-    void LoadSettings();
+    // What the load found that the user must be told (see settings.h).
+    std::vector<std::string> LoadSettings();
     void SaveSettings();
 
 private:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Hours, minutes and seconds of the local time of day.
 struct LogTimeOfDay {
@@ -31,8 +32,10 @@ public:
 
     // Opens <workPath>/BURNDECK.LOG for appending (created when missing, existing lines kept).
     // It is appended to only as a file of its own: a link, even a dangling one, is refused, so
-    // no line lands in (or creates) the file it points at. No work path, no log file.
-    bool Open(const char* workPath);
+    // no line lands in (or creates) the file it points at. No work path, no log file. Anything
+    // under the name that is not a regular file (a FIFO, a folder, a device) is refused without
+    // waiting, and `refusal`, when given, says so; it is empty after any other outcome.
+    bool Open(const char* workPath, std::string* refusal = nullptr);
     bool IsOpen() const { return file_ != nullptr; }
     void Close();
     // Writes one line of cleaned text and flushes it, so the file has it when the call returns.

@@ -3,17 +3,37 @@
 
 #include "jobs/project_record.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr char kSettingsFileName[] = "BURNDECK.INI";
 constexpr char kSettingsApp[] = "General";
 
+class CProfile;
+
+// What a load found that the user must be told, one sentence each (no final stop); empty when
+// all was well.
+using SettingsProblems = std::vector<std::string>;
+
 // Reads the keys into their fields, with the defaults for missing keys. When the file cannot
-// be opened nothing is read and the record keeps what it holds. An empty `programDir` (no
-// folder for the settings) gives the defaults, with an empty work path. A missing WorkPath is
-// `defaultWorkPath` when given, else `programDir`.
-void LoadSettings(ProjectRecord& record, const char* programDir, std::uintptr_t anchor = 0,
-                  const char* defaultWorkPath = nullptr);
+// be opened nothing is read and the record keeps what it holds; a settings file that is not a
+// regular file (a FIFO, a folder) is refused at once and named among the problems. A stored
+// text too long for its field leaves the field empty and is named too. An empty `programDir`
+// (no folder for the settings) gives the defaults, with an empty work path. A missing WorkPath
+// is `defaultWorkPath` when given, else `programDir`.
+SettingsProblems LoadSettings(ProjectRecord& record, const char* programDir, std::uintptr_t anchor = 0,
+                              const char* defaultWorkPath = nullptr);
+
+// Reads the text key `key` of the settings file `file` into its field of `width` bytes
+// (terminator included): the stored text, or `fallback` when there is none. A stored text that
+// does not fit is never cut, since it would name another file or folder or end inside a
+// character: the field is left empty and false is returned with `problem` saying why. Only
+// DrvLetter takes the first character of a longer value (a drive written "E:"), when that
+// character is a single byte.
+bool QuerySettingText(CProfile& profile, const char* file, const char* key, const char* fallback, char* field,
+                      std::size_t width, std::string& problem);
 // Writes the keys back in one replace of the file, all or none of them; nothing is written
 // when the file cannot be opened or `programDir` is empty.
 void SaveSettings(const ProjectRecord& record, const char* programDir, std::uintptr_t anchor = 0);

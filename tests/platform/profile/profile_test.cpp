@@ -1,5 +1,6 @@
 #include "platform/profile/profile.h"
 #include "platform/profile/program_dir.h"
+#include "testsupport/fifo_partner.h"
 #include "testsupport/temp_dir.h"
 
 #include <algorithm>
@@ -44,6 +45,26 @@ TEST_F(ProfileFileTest, FileThatCannotBeCreatedFailsToOpen)
 {
     std::string path = dir_ + "/missing/folder/TEST.INI";
     EXPECT_EQ(PrfOpenProfile(0, path.c_str()), 0u);
+}
+
+// A FIFO or a folder under the profile's name is refused at once, also through a link, and
+// stays as it is.
+TEST_F(ProfileFileTest, AnythingButARegularFileIsRefusedWithoutWaiting)
+{
+    testsupport::FifoPartner fifo(dir_ + "/FIFO.INI", testsupport::FifoPartner::kWriter);
+    ASSERT_TRUE(fifo.Made());
+    ASSERT_TRUE(testsupport::MakeDirs(dir_ + "/FOLDER.INI"));
+    ASSERT_TRUE(testsupport::MakeLink(dir_ + "/LINK.INI", dir_ + "/FIFO.INI"));
+    for (const char* name : {"FIFO.INI", "FOLDER.INI", "LINK.INI"}) {
+        SCOPED_TRACE(name);
+        HINI ini = PrfOpenProfile(0, (dir_ + "/" + name).c_str());
+        EXPECT_EQ(ini, 0u);
+        if (ini != 0)
+            PrfCloseProfile(ini);
+    }
+    struct stat info;
+    ASSERT_EQ(lstat((dir_ + "/FIFO.INI").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // Every byte string comes back exactly, whichever form the file uses for it.
@@ -168,6 +189,13 @@ TEST_F(ProfileFileTest, QueriesCutStringsAndRefuseDataThatDoesNotFit)
     char small[5];
     EXPECT_EQ(PrfQueryProfileString(ini, "General", "Name", "", small, sizeof small), 5u);
     EXPECT_STREQ(small, "abcd");
+    // A character that does not fit whole is left out, never cut in two.
+    PrfWriteProfileString(ini, "General", "Name", "abc\xc3\xa9");
+    EXPECT_EQ(PrfQueryProfileString(ini, "General", "Name", "", small, sizeof small), 4u);
+    EXPECT_STREQ(small, "abc");
+    PrfWriteProfileString(ini, "General", "Name", "ab\xe2\x82\xac");
+    EXPECT_EQ(PrfQueryProfileString(ini, "General", "Name", "", small, sizeof small), 3u);
+    EXPECT_STREQ(small, "ab");
     std::uint32_t value = 0;
     std::uint32_t size = sizeof value;
     EXPECT_FALSE(PrfQueryProfileData(ini, "General", "Name", &value, &size));

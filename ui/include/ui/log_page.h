@@ -49,6 +49,9 @@ public:
     // The lines in the list, as of the last time the GUI thread took the queue.
     ULONG LineCount() const { return Count; }
     bool HasLogFile() const { return File.IsOpen(); }
+    // Why the log file was refused when its name holds something that is not a regular file;
+    // empty otherwise.
+    const std::string& LogFileRefusal() const { return FileRefusal; }
 
     static constexpr ULONG MaxLogLines = 512;
     static const MessageMapEntry MessageMap[];
@@ -81,6 +84,7 @@ private:
     // hands, so the GUI thread never waits for a file write.
     std::mutex FileMutex;
     LogFile File;
+    std::string FileRefusal;
     std::mutex PendingMutex;  // guards Pending and WakePosted
     LineQueue Pending;
     bool WakePosted = false;

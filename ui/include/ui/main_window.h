@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ui/run_window.h"
 #include "jobs/job_engine.h"
@@ -53,6 +55,9 @@ public:
     // From a confirmed Start until the worker has given up its message queue.
     bool WorkerActive() const { return RunsStarted.load() != RunsEnded.load(); }
     void SaveSettings();
+    // Once the loop runs: an error box for the settings file and one for the log file when
+    // they could not be used as they are.
+    void ReportStartProblems();
     // Every line queued for the Log page is in its list when this returns (from any thread).
     void FlushLog();
     unsigned RunsCompleted() const { return RunsEnded.load(); }
@@ -69,11 +74,14 @@ public:
 private:
     void OnConfigure();
     void OnOpenFolder();
+    // Without a device address: posts the help and the Configure command.
+    void PostFirstStart();
 
     ProjectRecord Project;
     RunAnnouncer Announcer;  // the presenter shows through it: title percent, notice at the end
     RunPresenter Presenter;  // the engine's events, as pages, boxes and sounds
     JobEngine Jobs;
+    std::vector<std::string> SettingsProblems;  // what loading the settings found
     std::unique_ptr<CMsgQueue> WorkerQueue;
     std::atomic<unsigned> RunsStarted{0};
     std::atomic<unsigned> RunsEnded{0};

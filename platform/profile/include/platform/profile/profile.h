@@ -14,7 +14,9 @@ using HINI = std::uintptr_t;
 constexpr HINI HINI_USERPROFILE = ~static_cast<HINI>(0);
 
 // Opens (and creates empty when missing) a profile file. Returns 0 when the file can be
-// neither read nor created. `anchor` is kept for the caller's symmetry and not used.
+// neither read nor created, and when its name holds anything but a regular file (a FIFO, a
+// device, a folder: refused at once, never waited on). `anchor` is kept for the caller's
+// symmetry and not used.
 HINI PrfOpenProfile(std::uintptr_t anchor, const char* fileName);
 
 // Closes a handle from PrfOpenProfile; HINI_USERPROFILE and 0 are refused.
@@ -31,7 +33,8 @@ bool PrfBeginUpdate(HINI profile);
 bool PrfCommitUpdate(HINI profile);
 
 // Copies the text stored under app/key (or `defaultText` when the key is missing or its value
-// is not text) into `buffer`, cut to size - 1 characters and terminated. Returns the number
+// is not text) into `buffer`, cut to size - 1 bytes and terminated; a cut never ends inside a
+// UTF-8 sequence (the whole character is left out). Returns the number
 // of bytes placed in the buffer including the terminator (0 when nothing fits).
 std::uint32_t PrfQueryProfileString(HINI profile, const char* app, const char* key, const char* defaultText,
                                     char* buffer, std::uint32_t size);
