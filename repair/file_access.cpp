@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -44,6 +45,8 @@ int PosixOpenFlags(int flags)
         if (flags & kOpenTruncate)
             posix |= O_TRUNC;
     }
+    if (flags & kOpenRegularOnly)
+        posix |= O_NONBLOCK;  // a FIFO would wait in open for a writer
     return posix;
 }
 
@@ -106,6 +109,15 @@ int FileOpen(const char* path, int flags, int share)
     } while (handle < 0 && errno == EINTR);
     if (handle < 0)
         return -1;
+    if (flags & kOpenRegularOnly) {
+        struct stat info;
+        if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+            close(handle);
+            errno = EINVAL;
+            return -1;
+        }
+        fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+    }
 
     // Deny-write sharing: a second opener that asks for the same is refused.
     if (share == kShareDenyWrite && flock(handle, LOCK_EX | LOCK_NB) != 0) {

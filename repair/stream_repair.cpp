@@ -106,7 +106,8 @@ public:
     RepairOutcome Run(const char* inputName);
 
 private:
-    int OpenInput(const char* name) const;
+    // Opens an input file as the mode needs it, with `extraFlags` added to the open flags.
+    int OpenInput(const char* name, int extraFlags = 0) const;
     bool FindFirstPack();
     void PackLoop();
     std::size_t Ensure(std::size_t count);
@@ -171,10 +172,10 @@ private:
     char retiredName_[kNameSize] = {};
 };
 
-int StreamRepair::OpenInput(const char* name) const
+int StreamRepair::OpenInput(const char* name, int extraFlags) const
 {
-    return filter_ ? FileOpen(name, kOpenReadOnly | kOpenBinary, kShareDenyNone)
-                   : FileOpen(name, kOpenReadWrite | kOpenBinary, kShareDenyWrite);
+    return filter_ ? FileOpen(name, kOpenReadOnly | kOpenBinary | extraFlags, kShareDenyNone)
+                   : FileOpen(name, kOpenReadWrite | kOpenBinary | extraFlags, kShareDenyWrite);
 }
 
 RepairOutcome StreamRepair::Run(const char* inputName)
@@ -335,7 +336,9 @@ bool StreamRepair::OpenNextFile()
 {
     if (!NextSequenceName(input_.name, nextName_, sizeof nextName_, 1))
         return false;
-    int handle = OpenInput(nextName_);
+    // Only the first file may be a pipe or a FIFO: a later member is found by its name, and
+    // one that is no regular file (a FIFO nobody writes would never end) cannot be opened.
+    int handle = OpenInput(nextName_, kOpenRegularOnly);
     if (handle < 0) {
         // A member that is not there ends the title; one that is there but cannot be opened
         // would leave the title cut short without a word.

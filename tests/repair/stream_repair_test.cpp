@@ -513,11 +513,12 @@ TEST(RepairStream, AReadFailureEndsTheTitleAndIsReported)
     EXPECT_TRUE(alone.output.empty());
 
     // The second file of a title cannot be read: the title ends there, the third file is not
-    // read, and what came before is still written.
+    // read, and what came before is still written. (A later member must be a regular file;
+    // this process's memory file is one, and reading it from offset 0 fails.)
     SplitTitle title;
     std::string first = dir.Write("VTS_01_1.VOB", Join(title.first));
     std::string second = dir.Path("VTS_01_2.VOB");
-    ASSERT_TRUE(testsupport::MakeDirs(second));
+    ASSERT_TRUE(testsupport::MakeLink(second, "/proc/self/mem"));
     dir.Write("VTS_01_3.VOB", Join(title.second));
     RepairRun split = Repair(dir, first);
     EXPECT_EQ(split.outcome, RepairOutcome::ReadFailed);

@@ -1,6 +1,8 @@
 // The vobmend program itself, run as a process on input that cannot seek: a pipe on its
 // standard input and a named FIFO.
 #include "stream_builder.h"
+#include "testsupport/fifo_partner.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,6 +142,36 @@ TEST(VobmendProcess, InPlaceRepairOfInputThatCannotSeekIsRefused)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.messages, "VOBMEND v0.08\n\nVOBMEND: Unable to repair " + fifo + " in place, it is not seekable !\n");
     EXPECT_TRUE(run.output.empty());
+}
+
+// Only the first file of a title may be a pipe or a FIFO. A later member that is no regular file
+// (a FIFO nobody writes into would hold vobmend forever, a folder) cannot be opened: said, exit 1.
+TEST(VobmendProcess, ALaterMemberThatIsNoRegularFileIsUnableToOpen)
+{
+    for (const char* mode : {"filter", "in place"}) {
+        for (const char* kind : {"FIFO", "folder"}) {
+            SCOPED_TRACE(std::string(mode) + ", " + kind);
+            TempDir dir;
+            std::string first = dir.Write("VTS_01_1.VOB", Title(0));
+            std::string second = dir.Path("VTS_01_2.VOB");
+            std::unique_ptr<testsupport::FifoPartner> fifo;
+            if (std::string(kind) == "FIFO") {
+                fifo = std::make_unique<testsupport::FifoPartner>(second, testsupport::FifoPartner::kWriter);
+                ASSERT_TRUE(fifo->Made());
+            } else {
+                ASSERT_TRUE(testsupport::MakeDirs(second));
+            }
+            dir.Write("VTS_01_3.VOB", Title(0));  // never reached
+            std::vector<std::string> arguments = {first};
+            if (std::string(mode) == "in place")
+                arguments.insert(arguments.begin(), "-o");
+            ProcessRun run = RunVobmend(dir, arguments);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.messages.find("VOBMEND: Unable to open " + second + " !\n"), std::string::npos)
+                << run.messages;
+            EXPECT_EQ(run.messages.find("VTS_01_3"), std::string::npos) << run.messages;
+        }
+    }
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ constexpr int kOpenAccessMask = 3;
 constexpr int kOpenCreate = 0x100;    // write access only
 constexpr int kOpenTruncate = 0x200;  // write access only
 constexpr int kOpenBinary = 0x8000;   // accepted and ignored
+// Opens a regular file only, without ever waiting: a FIFO, a device or a folder is refused
+// with EINVAL.
+constexpr int kOpenRegularOnly = 0x4000;
 
 // Share argument: deny write access to others (an advisory lock); anything else denies nothing.
 constexpr int kShareDenyWrite = 0x20;
@@ -35,7 +38,8 @@ void LoadLargeFileApi();
 void LoadLargeFileApiFrom(const char* module);
 bool LargeFileApiPresent();
 
-// On failure errno tells why (ENOENT: no such file; EWOULDBLOCK: another opener denies write).
+// On failure errno tells why (ENOENT: no such file; EWOULDBLOCK: another opener denies write;
+// EINVAL: not a regular file, with kOpenRegularOnly).
 int FileOpen(const char* path, int flags, int share);
 long FileRead(int handle, void* buffer, unsigned long count);
 long FileWrite(int handle, const void* buffer, unsigned long count);
