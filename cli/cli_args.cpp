@@ -261,6 +261,7 @@ const char kCliUsage[] =
     "\n"
     "Log lines go to standard output and to BURNDECK.LOG (in the work path, or beside the\n"
     "settings of an installed copy); progress goes to standard error. The last lines name\n"
-    "what was made. Ctrl-C aborts the run.\n"
+    "what was made. Ctrl-C, SIGTERM and SIGHUP (a closed terminal) abort the run.\n"
     "\n"
-    "Exit status: 0 done, 1 failed, 2 usage or settings error, 130 aborted.\n";
+    "Exit status: 0 done, 1 failed, 2 usage or settings error, 129 aborted by SIGHUP,\n"
+    "130 aborted.\n";
