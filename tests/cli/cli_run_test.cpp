@@ -340,10 +340,11 @@ TEST_F(CliRun, ASignalDuringAHangingToolAbortsTheRunWithNoToolLeftRunning)
         ProcessWatch repair(fakes.Pid("fake_repair", 1));
         ProcessWatch author(fakes.Pid("fake_author", 1));
         ASSERT_EQ(kill(cli.Pid(), signal), 0);
-        EXPECT_EQ(cli.Wait(), status) << ReadFile(errFile_);
-        EXPECT_TRUE(cli.Exited());
+        // The tools first: one left running would hold the program's output open.
         ExpectEnded(repair, "fake_repair");
         ExpectEnded(author, "fake_author");
+        EXPECT_EQ(cli.Wait(), status) << ReadFile(errFile_);
+        EXPECT_TRUE(cli.Exited());
         EXPECT_EQ(fakes.Runs("fake_repair"), 1);
         EXPECT_EQ(fakes.Runs("fake_author"), 1);
         EXPECT_TRUE(Has(Messages(cli.Output()), "DECK: Aborted by the user !")) << cli.Output();
@@ -393,9 +394,9 @@ TEST_F(CliRun, AHangUpDuringTheImageRemovesTheTemporaryImageOnItsWayOut)
     EXPECT_TRUE(LockedByOther(work_ + "/" + hidden[0]));
 
     ASSERT_EQ(kill(cli.Pid(), SIGHUP), 0);
+    ExpectEnded(image, "fake_image");
     EXPECT_EQ(cli.Wait(), 129) << ReadFile(errFile_);
     EXPECT_TRUE(cli.Exited());
-    ExpectEnded(image, "fake_image");
     EXPECT_EQ(HiddenEntries(work_), std::vector<std::string>{});
     EXPECT_FALSE(PathExists(work_ + "/MyDvd.iso"));
     EXPECT_TRUE(Has(Messages(cli.Output()), "DECK: Aborted by the user !")) << cli.Output();
