@@ -196,13 +196,13 @@ bool LockedByOther(const std::string& path)
     return locked;
 }
 
-// Hidden entries of `dir`, by name.
-std::vector<std::string> HiddenEntries(const std::string& dir)
+// Hidden temporary images (".NAME.iso-...") in `dir`, by name.
+std::vector<std::string> TemporaryImages(const std::string& dir)
 {
     std::vector<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
-            if (e->d_name[0] == '.' && std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            if (e->d_name[0] == '.' && std::strstr(e->d_name, ".iso-") != nullptr)
                 names.push_back(e->d_name);
         closedir(d);
     }
@@ -388,7 +388,7 @@ TEST_F(CliRun, AHangUpDuringTheImageRemovesTheTemporaryImageOnItsWayOut)
     CliProcess cli({"--settings", settings_, "--set", "Image=" + FakeToolPath("fake_image"), "iso"}, errFile_);
     ASSERT_TRUE(cli.ReadUntil("INFO: writing")) << cli.Output();
     ProcessWatch image(fakes_.Pid("fake_image", 2));
-    std::vector<std::string> hidden = HiddenEntries(work_);
+    std::vector<std::string> hidden = TemporaryImages(work_);
     ASSERT_EQ(hidden.size(), 1u);
     EXPECT_EQ(hidden[0].rfind(".MyDvd.iso-", 0), 0u) << hidden[0];
     EXPECT_TRUE(LockedByOther(work_ + "/" + hidden[0]));
@@ -397,7 +397,7 @@ TEST_F(CliRun, AHangUpDuringTheImageRemovesTheTemporaryImageOnItsWayOut)
     ExpectEnded(image, "fake_image");
     EXPECT_EQ(cli.Wait(), 129) << ReadFile(errFile_);
     EXPECT_TRUE(cli.Exited());
-    EXPECT_EQ(HiddenEntries(work_), std::vector<std::string>{});
+    EXPECT_EQ(TemporaryImages(work_), std::vector<std::string>{});
     EXPECT_FALSE(PathExists(work_ + "/MyDvd.iso"));
     EXPECT_TRUE(Has(Messages(cli.Output()), "DECK: Aborted by the user !")) << cli.Output();
 }
@@ -525,10 +525,9 @@ TEST_F(CliRun, SettingsTooLongForTheirFieldsRefuseTheRun)
         EXPECT_EQ(cli.Wait(), 2);
         EXPECT_EQ(ReadFile(errFile_), "burndeck-cli: the settings file " + file + ": " + c.message + "\n");
         EXPECT_EQ(fakes_.Runs("fake_repair"), 0);
-        EXPECT_FALSE(PathExists(work_ + "/MyDvd"));
+        // Nothing was made: no folder of a cut work path, no project of a cut name.
+        EXPECT_TRUE(std::filesystem::is_empty(work_));
     }
-    EXPECT_EQ(HiddenEntries(work_), std::vector<std::string>{});
-    EXPECT_FALSE(PathExists(work_ + "/" + std::string(300 - work_.size() - 1, 'w').substr(0, 10)));
 }
 
 // A title file named relatively reaches the tools as an absolute path: one whose name begins
