@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::uint64_t kMaxBlocks = 0xFFFFFFFFull;  // the job counts blocks in 32 bits
 constexpr unsigned kMaxSmall = 100000;
+constexpr std::uint64_t kEccBlocks = 16;  // a layer changes only between ECC blocks
 
 // Decimal digits with an optional one-letter `suffix`; nothing else.
 bool ReadNumber(const char* text, char suffix, std::uint64_t limit, std::uint64_t* value)
@@ -93,6 +94,9 @@ bool Parser::One(const char* option)
         if (!ReadNumber(Value(), 's', kMaxBlocks, &r.trackBlocks) || r.trackBlocks == 0)
             return Fail("Bad track size after %s", option);
         sizeGiven = true;
+    } else if (std::strcmp(option, "-L") == 0) {
+        if (!ReadNumber(Value(), 0, kMaxBlocks, &r.layerBreak) || r.layerBreak == 0 || r.layerBreak % kEccBlocks != 0)
+            return Fail("Bad layer break after %s (a block number in whole ECC blocks of 16)", option);
     } else if (std::strcmp(option, "--blank") == 0) {
         if (!CopyWord(Value(), r.blankType, sizeof r.blankType))
             return Fail("Bad blanking type after %s", option);
@@ -119,6 +123,11 @@ bool Parser::Finish()
         return Fail("%s", "Writing from standard input needs the track size (-S)");
     if (sizeGiven && !readsInput)
         return Fail("%s", "A track size (-S) needs the track on standard input (-)");
+    if (r.layerBreak && !readsInput)
+        return Fail("%s", "A layer break (-L) needs a track on standard input (-)");
+    // Layer 1 runs back over the radii of layer 0, so it can never hold more.
+    if (r.layerBreak && (r.layerBreak >= r.trackBlocks || r.layerBreak < r.trackBlocks - r.layerBreak))
+        return Fail("%s", "The layer break (-L) must lie in the second half of the track");
     if (r.blankType[0])
         r.mode = DvddaoMode::kBlank;
     if (r.formatType[0])

@@ -330,6 +330,8 @@ bool GrowisofsArgs(const DvddaoRequest& request, const char* node, const MediaIn
     args->Addf("-use-the-force-luke=tracksize:%" PRIu64, request.trackBlocks);
     if (TakesDiscAtOnce(info.profile))
         args->Addf("-use-the-force-luke=dao:%" PRIu64, request.trackBlocks);
+    if (request.layerBreak && IsDoubleLayer(info.profile))
+        args->Addf("-use-the-force-luke=break:%" PRIu64, request.layerBreak);
     if (request.speed)
         args->Addf("-speed=%u", request.speed);
     if (request.bufferQuarters)
@@ -348,6 +350,8 @@ int Burn(const DvddaoRequest& request, const char* node, const MediaInfo& info, 
         Say("Error", "%s", "The writer's command line is too long");
         return kExitFailure;
     }
+    if (request.layerBreak && !IsDoubleLayer(info.profile))
+        Say("Info", "The medium has one layer: the layer break at block %" PRIu64 " is not used", request.layerBreak);
     const double started = MonotonicSeconds();
     GrowisofsSink sink(trackBytes, started);
     SplittingListener listener(sink, sent);

@@ -94,6 +94,8 @@ bool IsOverwritable(unsigned profile)
     }
 }
 
+bool IsDoubleLayer(unsigned profile) { return profile == 0x15 || profile == 0x16 || profile == 0x2B; }
+
 bool TakesDiscAtOnce(unsigned profile) { return profile == 0x11 || profile == 0x14; }
 
 void ReadMediaInfoLine(const char* line, MediaInfo* info)

@@ -3,6 +3,7 @@
 #include "jobs/burn_steps.h"
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
+#include "jobs/layer_break.h"
 
 #include <cstdio>
 #include <cstring>
@@ -73,6 +74,10 @@ RunOutcome BurnDVDFilesRecord2(JobEngine& engine, const char* target)
     if (check.writeError == 0 && trackSize != 0) {
         ArgVector recorder = RecorderArgs(record, record.Record2);
         recorder.Add("-b").Addf("%u", 4 * record.BufferSize).Add("-S").Addf("%llus", trackSize);
+        // A double-layer disc changes layers where the image's cells allow it.
+        const unsigned long long layerBreak = PlansDoubleLayer(record) ? PlanLayerBreak(engine, target, trackSize) : 0;
+        if (layerBreak != 0)
+            recorder.Add("-L").Addf("%llu", layerBreak);
         outcome = RunWriting(engine, recorder, "-e", 1, target, ran);
     }
     return EndBurn(engine, outcome, ran);

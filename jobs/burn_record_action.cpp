@@ -3,6 +3,7 @@
 #include "jobs/burn_steps.h"
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
+#include "jobs/layer_break.h"
 
 #include <cstdio>
 #include <string>
@@ -63,6 +64,8 @@ RunOutcome BurnDVDFilesRecord(JobEngine& engine, const char* target)
     if (trackSize != 0) {
         ArgVector recorder = RecorderArgs(record, record.Record);
         recorder.Addf("fs=%um", record.BufferSize).Addf("tsize=%llus", trackSize).Add("-dao");
+        if (PlansDoubleLayer(record))
+            engine.LogLine("DECK: This recorder takes no layer break: it places the break itself");
         outcome = RunWriting(engine, recorder, "-eject", 2, target, ran);
     }
     return EndBurn(engine, outcome, ran);

@@ -39,3 +39,7 @@ bool IsOverwritable(unsigned profile);
 // Single-layer DVD-R and sequential DVD-RW, which take a track of known size in one go
 // (disc at once); a minimally blanked DVD-RW takes nothing else.
 bool TakesDiscAtOnce(unsigned profile);
+
+// Double-layer media that are written once (DVD-R DL, DVD+R DL), whose layer break the writer
+// can be told.
+bool IsDoubleLayer(unsigned profile);

@@ -47,6 +47,9 @@ void MediaInfo(FakeMedia media)
     case FakeMedia::kBlankDvdPlusR:
         e = {1, "burn_disc_blank \"The drive holds a blank disc\"", "DVD+R", "empty"};
         break;
+    case FakeMedia::kBlankDvdPlusRDl:
+        e = {1, "burn_disc_blank \"The drive holds a blank disc\"", "DVD+R/DL", "empty"};
+        break;
     case FakeMedia::kDvdPlusRw: e = {1, "burn_disc_blank \"The drive holds a blank disc\"", "DVD+RW", "empty"}; break;
     case FakeMedia::kCdR: e = {1, "burn_disc_blank \"The drive holds a blank disc\"", "CD-R", "empty"}; break;
     case FakeMedia::kAppendableDvdPlusR:

@@ -49,6 +49,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "- usage: growisofs [-dvd-compat] [-overburn] [-speed=1] \\\n");
         return 1;
     }
+    // As the real tool, a layer break only in whole ECC blocks.
+    static const char kBreak[] = "-use-the-force-luke=break:";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], kBreak, sizeof kBreak - 1) == 0) {
+            const long long block = std::strtoll(argv[i] + sizeof kBreak - 1, nullptr, 10);
+            if (block <= 0 || block % 16 != 0) {
+                std::fprintf(stderr, ":-( insane break:%lld option\n", block);
+                return 1;
+            }
+        }
+    }
     const std::string_view device(target, static_cast<std::size_t>(equals - target));
     if (ShouldFail("growisofs")) {
         std::fprintf(stderr, ":-( %.*s: media is not recognized as recordable DVD: 9\n",

@@ -24,6 +24,9 @@ Report ReportFor(FakeMedia media)
     switch (media) {
     case FakeMedia::kBlankDvdR: return {"11h, DVD-R Sequential", "blank", "empty", "invisible", all, all, 0};
     case FakeMedia::kBlankDvdPlusR: return {"1Bh, DVD+R", "blank", "empty", "blank", all, all, 0};
+    case FakeMedia::kBlankDvdPlusRDl:
+        return {"2Bh, DVD+R Double Layer", "blank", "empty", "blank", kFakeDoubleLayerBlocks,
+                kFakeDoubleLayerBlocks,    0};
     case FakeMedia::kAppendableDvdPlusR:
         return {"1Bh, DVD+R", "appendable", "empty", "blank", all - 120000, all - 120000, 120000};
     case FakeMedia::kFullDvdR:

@@ -30,6 +30,7 @@ FakeMedia CurrentMedia()
         FakeMedia media;
     } kNames[] = {{"blank-dvdr", FakeMedia::kBlankDvdR},
                   {"blank-dvdplusr", FakeMedia::kBlankDvdPlusR},
+                  {"blank-dvdplusr-dl", FakeMedia::kBlankDvdPlusRDl},
                   {"appendable-dvdplusr", FakeMedia::kAppendableDvdPlusR},
                   {"full-dvdr", FakeMedia::kFullDvdR},
                   {"dvdplusrw", FakeMedia::kDvdPlusRw},

@@ -1,8 +1,8 @@
 // Shared parts of the fake burning tools. The fakes print the real tools' formats, record
 // every call in $FAKE_BURNER_DIR/calls.log (tool name and arguments, tab-separated) and the
 // bytes they receive in $FAKE_BURNER_DIR/<tool>.data.
-//   FAKE_BURNER_MEDIA  blank-dvdr, blank-dvdplusr, appendable-dvdplusr, full-dvdr, dvdplusrw,
-//                      cdr or none (default blank-dvdplusr)
+//   FAKE_BURNER_MEDIA  blank-dvdr, blank-dvdplusr, blank-dvdplusr-dl, appendable-dvdplusr, full-dvdr,
+//                      dvdplusrw, cdr or none (default blank-dvdplusr)
 //   FAKE_BURNER_FAIL   names of tools that fail at once with their own complaint
 //   FAKE_BURNER_DIE    names of tools that kill themselves half-way through their work
 //   FAKE_BURNER_SIGNAL the signal they kill themselves with (default SIGKILL)
@@ -11,9 +11,19 @@
 #include <cstdint>
 #include <cstdio>
 
-enum class FakeMedia { kBlankDvdR, kBlankDvdPlusR, kAppendableDvdPlusR, kFullDvdR, kDvdPlusRw, kCdR, kNone };
+enum class FakeMedia {
+    kBlankDvdR,
+    kBlankDvdPlusR,
+    kBlankDvdPlusRDl,
+    kAppendableDvdPlusR,
+    kFullDvdR,
+    kDvdPlusRw,
+    kCdR,
+    kNone
+};
 
 constexpr std::uint64_t kFakeDvdBlocks = 2295104;
+constexpr std::uint64_t kFakeDoubleLayerBlocks = 4173824;
 
 FakeMedia CurrentMedia();
 // Appends the call to calls.log; exits with 99 when FAKE_BURNER_DIR is not set.

@@ -1,0 +1,37 @@
+// Where the cells of an authored DVD-Video folder lie in an image of it, read by other means
+// than the program under test: the cell address tables through libdvdread, the files' extents
+// in the image through isoinfo (genisoimage). And a small folder with many cells to read.
+//
+//   std::string error;
+//   ASSERT_TRUE(testsupport::MakeManyCellDvd(dir / "MyDvd", &error)) << error;
+//   const std::vector<std::uint64_t> cells = testsupport::ImageCellStarts(dir / "MyDvd", image, &error);
+//
+// Only tests that link burndeck_dvd_test_support (and so libdvdread) may include this header.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Authors `folder` (it must not exist yet) with ffmpeg and dvdauthor: one PAL title set of
+// fifty seconds with a chapter, and so a cell, every half second. False with a reason when a
+// tool fails; the tests that call it need ffmpeg and dvdauthor.
+bool MakeManyCellDvd(const std::string& folder, std::string* error);
+
+// The first sector of every title cell of title set `titleSet`, relative to its VTS_nn_1.VOB,
+// as libdvdread reads VTS_C_ADT; empty with a reason on failure.
+std::vector<std::uint64_t> TitleCellSectors(const std::string& folder, int titleSet, std::string* error);
+
+// Every file of the image with its first block, from "isoinfo -l": full ISO 9660 names without
+// the version ("/VIDEO_TS/VTS_01_1.VOB"). Empty with a reason on failure.
+std::map<std::string, std::uint64_t> ImageExtents(const std::string& image, std::string* error);
+
+// The image blocks at which the title cells of `folder` begin in `image` (made from that
+// folder), sorted. Title VOBs are assumed to be one file each (VTS_nn_1.VOB), as every small
+// fixture is.
+std::vector<std::uint64_t> ImageCellStarts(const std::string& folder, const std::string& image, std::string* error);
+
+}  // namespace testsupport
