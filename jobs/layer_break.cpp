@@ -117,17 +117,21 @@ bool PlansDoubleLayer(const ProjectRecord& record) { return record.DiscSize > kS
 
 bool ImagePrefix::Need(std::uint64_t blocks)
 {
-    const std::uint64_t bytes = blocks * kBlockBytes;
-    char buffer[65536];
-    while (data_.size() < bytes && fd_ >= 0) {
-        const ssize_t got = read(fd_, buffer, sizeof buffer);
+    const std::size_t bytes = static_cast<std::size_t>(blocks * kBlockBytes);
+    std::size_t have = data_.size();
+    if (have >= bytes || fd_ < 0)
+        return have >= bytes;
+    data_.resize(bytes);  // read straight into place
+    while (have < bytes) {
+        const ssize_t got = read(fd_, data_.data() + have, bytes - have);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
-        data_.append(buffer, static_cast<std::size_t>(got));
+        have += static_cast<std::size_t>(got);
     }
-    return data_.size() >= bytes;
+    data_.resize(have);
+    return have >= bytes;
 }
 
 bool ReadVideoTsFiles(ImagePrefix& image, std::vector<ImageFile>* files, std::string* problem)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,9 @@
 #include "bridge_fixture.h"
 #include "jobs/job_events.h"
 #include "jobs/job_engine.h"
+#include "jobs/disc_plan.h"
 #include "jobs/project_record.h"
+#include "testsupport/dvd_layout.h"
 
 namespace {
 
@@ -204,6 +207,75 @@ TEST_F(BridgeJobTest, BurnFolderToDvdWritesTheWholeImageWithEitherRecorder)
         }
         std::remove(image.c_str());
     }
+}
+
+// A double-layer disc breaks where the image that reached the writer starts a cell; a plan for
+// one layer, and the recorder that takes no break, leave the writer its own choice.
+TEST_F(BridgeJobTest, ADoubleLayerBurnBreaksAtACellOfTheImageSent)
+{
+    if (!MediaToolsInstalled())
+        GTEST_SKIP() << "ffmpeg, dvdauthor, mkisofs or isoinfo is not installed";
+    std::string error;
+    const std::string target = dir_ / "work/MyDvd";
+    ASSERT_TRUE(MakeManyCellDvd(target, &error)) << error;
+    setenv("FAKE_BURNER_MEDIA", "blank-dvdplusr-dl", 1);
+    struct Case {
+        std::uint32_t useDvddao;
+        std::uint32_t discSize;
+        const char* writer;
+        bool breaks;
+        const char* logged;  // or null
+    } cases[] = {
+        {1, kDoubleLayerMiB, "growisofs", true, nullptr},
+        {1, kSingleLayerMiB + 1, "growisofs", true, nullptr},
+        {1, kSingleLayerMiB, "growisofs", false, nullptr},
+        {1, 0, "growisofs", false, nullptr},
+        {0, kDoubleLayerMiB, "cdrskin", false, "DECK: This recorder takes no layer break: it places the break itself"},
+    };
+    for (const Case& c : cases) {
+        ui_.Clear();
+        std::remove((dir_ / "fake/calls.log").c_str());
+        record_.UseDVDDAO = c.useDvddao;
+        record_.DiscSize = c.discSize;
+        Run(kActionBurn);
+        const std::string log = ui_.All();
+        const std::string where = std::string(c.writer) + " " + std::to_string(c.discSize) + "\n" + log;
+        EXPECT_EQ(ui_.BurnText(), "Done.") << where;
+        const std::string image = dir_ / ("fake/" + std::string(c.writer) + ".data");
+        const std::vector<std::string> calls = CallsOf(c.writer);
+        ASSERT_FALSE(calls.empty()) << where;
+        const std::string& call = calls.back();
+        EXPECT_EQ(ui_.Logged("Layer break"), c.breaks) << where;
+        EXPECT_EQ(call.find("break") != std::string::npos, c.breaks) << call;
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(ui_.Logged(c.logged)) << where;
+        }
+        if (c.breaks) {
+            unsigned long chosen = 0;
+            for (const std::string& line : ui_.Logs()) {
+                if (line.rfind("DECK: Layer break at block ", 0) == 0)
+                    chosen = std::strtoul(line.c_str() + 27, nullptr, 10);
+            }
+            EXPECT_NE(call.find("\t-use-the-force-luke=break:" + std::to_string(chosen) + "\t"), std::string::npos)
+                << call;
+            // The image as the writer got it, read by isoinfo, and the cells as libdvdread reads them.
+            const std::vector<std::uint64_t> cells = ImageCellStarts(target, image, &error);
+            ASSERT_FALSE(cells.empty()) << error;
+            const std::uint64_t blocks = ReadFile(image).size() / 2048;
+            EXPECT_TRUE(std::binary_search(cells.begin(), cells.end(), chosen))
+                << chosen << " is no cell's first block";
+            EXPECT_EQ(chosen % 16, 0u) << chosen;
+            EXPECT_GE(2 * chosen, blocks) << "layer 0 holds at least half";
+            for (std::uint64_t cell : cells) {
+                if (cell % 16 == 0 && 2 * cell >= blocks) {
+                    EXPECT_EQ(cell, chosen) << "the aligned cell nearest the middle";
+                    break;
+                }
+            }
+        }
+        std::remove(image.c_str());
+    }
+    unsetenv("FAKE_BURNER_MEDIA");
 }
 
 TEST_F(BridgeJobTest, BlankAndFormatRunThroughTheBridges)

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -269,6 +270,63 @@ TEST_F(BridgeProgramTest, DvddaoWritesExactlyTheAnnouncedTrackThroughGrowisofs)
         EXPECT_FALSE(Contains(run.out, "Ejecting"));
         ExpectProtocolLines(run.out);
     }
+}
+
+// The layer break reaches growisofs only where the medium has two layers; growisofs refuses a
+// break on any other medium's recording.
+TEST_F(BridgeProgramTest, DvddaoHandsTheLayerBreakToGrowisofsForDoubleLayerMedia)
+{
+    struct Case {
+        const char* media;
+        bool passed;
+    } cases[] = {{"blank-dvdplusr-dl", true}, {"blank-dvdplusr", false}, {"dvdplusrw", false}};
+    const std::string track = TrackFile(700);
+    for (const Case& c : cases) {
+        Media(c.media);
+        std::remove((dir_ / "fake/calls.log").c_str());
+        std::remove((dir_ / "fake/growisofs.data").c_str());
+        const ProgramRun run = Dvddao({"-d", "1,2,0", "-n", "-S", "700s", "-L", "352", "-"}, track);
+        ASSERT_EQ(run.code, 0) << c.media << "\n" << run.out;
+        EXPECT_TRUE(Received("growisofs") == TrackBytes(700)) << c.media;
+        const std::vector<Args> calls = CallsOf("growisofs");
+        ASSERT_EQ(calls.size(), 1u) << c.media;
+        const Args& call = calls[0];
+        const bool hasBreak = std::find(call.begin(), call.end(), "-use-the-force-luke=break:352") != call.end();
+        EXPECT_EQ(hasBreak, c.passed) << c.media;
+        EXPECT_EQ(call[call.size() - 2], "-Z") << "the options precede the target";
+        EXPECT_EQ(HasLine(run.out, "Info : The medium has one layer: the layer break at block 352 is not used"),
+                  !c.passed)
+            << run.out;
+        ExpectProtocolLines(run.out);
+    }
+}
+
+TEST_F(BridgeProgramTest, DvddaoRefusesALayerBreakThatNoDiscCanHave)
+{
+    struct Case {
+        Args args;
+        const char* error;
+    } cases[] = {
+        {{"-S", "700s", "-L", "0", "-"}, "Error : Bad layer break after -L (a block number in whole ECC blocks of 16)"},
+        {{"-S", "700s", "-L", "360s", "-"},
+         "Error : Bad layer break after -L (a block number in whole ECC blocks of 16)"},
+        {{"-S", "700s", "-L", "354", "-"},
+         "Error : Bad layer break after -L (a block number in whole ECC blocks of 16)"},
+        {{"-S", "700s", "-L"}, "Error : Bad layer break after -L (a block number in whole ECC blocks of 16)"},
+        {{"-S", "700s", "-L", "336", "-"}, "Error : The layer break (-L) must lie in the second half of the track"},
+        {{"-S", "700s", "-L", "704", "-"}, "Error : The layer break (-L) must lie in the second half of the track"},
+        {{"-L", "352"}, "Error : A layer break (-L) needs a track on standard input (-)"},
+    };
+    Media("blank-dvdplusr-dl");
+    const std::string track = TrackFile(700);
+    for (const Case& c : cases) {
+        Args args = {"-d", "1,2,0", "-n"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = Dvddao(args, track);
+        EXPECT_EQ(run.code, 2) << c.error;
+        EXPECT_TRUE(HasLine(run.out, c.error)) << run.out;
+    }
+    EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(BridgeProgramTest, DvddaoReportsProgressAsItGoes)

@@ -49,7 +49,9 @@ TEST(LayerBreakChoice, TitleSectorsMapThroughEachVobFileWhereverTheImagePutsIt)
 {
     // A title set split over two files that the image does not place one after the other.
     const std::vector<ImageFile> files = {
-        {"VTS_01_0.IFO", 300, 4096},      {"VTS_01_1.VOB", 400, 100 * 2048}, {"VTS_01_2.VOB", 1000, 50 * 2048},
+        {"VTS_01_0.IFO", 300, 4096},
+        {"VTS_01_1.VOB", 400, 100 * 2048},
+        {"VTS_01_2.VOB", 1000, 50 * 2048},
         {"VTS_02_1.VOB", 2000, 10 * 2048},
     };
     struct Case {
@@ -58,7 +60,7 @@ TEST(LayerBreakChoice, TitleSectorsMapThroughEachVobFileWhereverTheImagePutsIt)
         bool found;
         std::uint64_t block;
     } cases[] = {
-        {1, 0, true, 400}, {1, 99, true, 499}, {1, 100, true, 1000}, {1, 149, true, 1049},
+        {1, 0, true, 400},  {1, 99, true, 499}, {1, 100, true, 1000}, {1, 149, true, 1049},
         {1, 150, false, 0}, {2, 5, true, 2005}, {3, 0, false, 0},
     };
     for (const Case& c : cases) {
@@ -194,7 +196,8 @@ TEST_F(LayerBreakReal, PlanBreaksAtACellOfTheImageOrLeavesItToTheRecorder)
         }
         EXPECT_EQ(chosen, firstFit_) << c.layer;
         EXPECT_TRUE(std::binary_search(cells_.begin(), cells_.end(), chosen)) << chosen;
-        EXPECT_TRUE(ui_.Contains("log:DECK: Layer break at block " + std::to_string(firstFit_))) << Joined(ui_.Events());
+        EXPECT_TRUE(ui_.Contains("log:DECK: Layer break at block " + std::to_string(firstFit_)))
+            << Joined(ui_.Events());
     }
     EXPECT_EQ(LiveChildren(), 0) << "the image builder is stopped and reaped";
 }
@@ -208,10 +211,12 @@ TEST_F(LayerBreakPlan, WithoutAReadableLayoutTheRecorderChooses)
         const char* image;
         const char* logged;
     } cases[] = {
-        {"/nonexistent/mkisofs", "log:DECK: No layer break chosen (the image builder did not start): the recorder "
-                                 "places it"},
-        {"true", "log:DECK: No layer break chosen (the image builder ended before its volume descriptors): the "
-                 "recorder places it"},
+        {"/nonexistent/mkisofs",
+         "log:DECK: No layer break chosen (the image builder did not start): the recorder "
+         "places it"},
+        {"true",
+         "log:DECK: No layer break chosen (the image builder ended before its volume descriptors): the "
+         "recorder places it"},
     };
     for (const Case& c : cases) {
         ui_.Clear();

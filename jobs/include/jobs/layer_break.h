@@ -40,6 +40,7 @@ public:
     explicit ImagePrefix(int fd, std::string data = {}) : fd_(fd), data_(std::move(data)) {}
     // Reads until `blocks` whole blocks are there; false when the input ends (or fails) first.
     bool Need(std::uint64_t blocks);
+    // A block that Need made available; valid until the next Need.
     const unsigned char* Block(std::uint64_t block) const
     {
         return reinterpret_cast<const unsigned char*>(data_.data()) + block * 2048;

@@ -42,7 +42,8 @@ bool MakeManyCellDvd(const std::string& folder, std::string* error)
         chapters += point;
     }
     return Run("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -t 50 -target pal-dvd -b:v 1500k "
-               "-an -y " + Quoted(sample),
+               "-an -y " +
+                   Quoted(sample),
                error) &&
         Run("VIDEO_FORMAT=PAL dvdauthor -o " + Quoted(folder) + " -t -c " + chapters + " " + Quoted(sample) +
                 " >/dev/null 2>&1",
