@@ -1,5 +1,6 @@
 #include "platform/profile/profile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,17 +21,28 @@
 namespace {
 
 // One key of a section. Keys and values read from the file point into its text, the value in
-// its stored form (text, or "hex:" and digits); a value written since holds its bytes
-// themselves (`raw`) in storage the profile owns.
+// its stored form (text, or "hex:" and digits), with the line it stands on; a value written
+// since holds its bytes themselves (`raw`) in storage the profile owns, and `binary` when it was
+// written as data, which is always stored in the hex form.
 struct ProfileEntry {
     std::string_view key;
     std::string_view value;
     bool raw = false;
+    bool binary = false;
+    std::uint32_t line = 0;  // from 1; 0 for a value written since the file was read
 };
 
 struct ProfileSection {
     std::string_view name;
     std::vector<ProfileEntry> entries;
+};
+
+// Key lines of a hand-written file that stand before its first section: no query reads them,
+// and a save writes them back first, as they were.
+struct LooseLine {
+    std::string_view key;
+    std::string_view text;  // the whole line, without its line end
+    std::uint32_t line;
 };
 
 // One change of an update, as far as needed to take it back.
@@ -47,6 +59,7 @@ struct ProfileFile {
     std::string text;               // the file as read
     std::deque<std::string> owned;  // names and values written since
     std::vector<ProfileSection> sections;
+    std::vector<LooseLine> loose;
     std::unordered_map<std::string_view, std::size_t> sectionIndex;
     bool updating = false;
     std::vector<ProfileUndo> undo;  // the changes of the running update, in order
@@ -111,12 +124,8 @@ bool StorableAsText(std::string_view bytes)
     return text.substr(0, kHexPrefix.size()) != kHexPrefix;
 }
 
-void AppendEncoded(std::string& out, std::string_view bytes)
+void AppendHex(std::string& out, std::string_view bytes)
 {
-    if (StorableAsText(bytes)) {
-        out.append(bytes.data(), bytes.size() - 1);
-        return;
-    }
     static const char digits[] = "0123456789abcdef";
     out += kHexPrefix;
     for (char c : bytes) {
@@ -124,6 +133,14 @@ void AppendEncoded(std::string& out, std::string_view bytes)
         out.push_back(digits[byte >> 4]);
         out.push_back(digits[byte & 15]);
     }
+}
+
+void AppendEncoded(std::string& out, std::string_view bytes)
+{
+    if (StorableAsText(bytes))
+        out.append(bytes.data(), bytes.size() - 1);
+    else
+        AppendHex(out, bytes);
 }
 
 std::string EntryBytes(const ProfileEntry& entry)
@@ -135,6 +152,10 @@ std::string EntryBytes(const ProfileEntry& entry)
 // file is that already unless it holds a zero or a carriage return.
 void AppendValue(std::string& out, const ProfileEntry& entry)
 {
+    if (entry.raw && entry.binary) {
+        AppendHex(out, entry.value);
+        return;
+    }
     bool plain = !entry.raw && entry.value.substr(0, kHexPrefix.size()) != kHexPrefix &&
         entry.value.find_first_of(std::string_view("\0\r", 2)) == std::string_view::npos;
     if (plain)
@@ -167,7 +188,9 @@ void Parse(ProfileFile& file)
     const std::string_view all(file.text);
     std::size_t current = SIZE_MAX;  // the section the following keys belong to
     std::size_t start = 0;
+    std::uint32_t number = 0;
     while (start < all.size()) {
+        ++number;
         std::size_t end = all.find('\n', start);
         if (end == std::string_view::npos)
             end = all.size();
@@ -180,9 +203,13 @@ void Parse(ProfileFile& file)
             continue;
         }
         std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos || equals == 0 || current == SIZE_MAX)
-            continue;  // not a key line, or a key outside any section
-        file.sections[current].entries.push_back({line.substr(0, equals), line.substr(equals + 1), false});
+        if (equals == std::string_view::npos || equals == 0)
+            continue;  // not a key line
+        if (current == SIZE_MAX)
+            file.loose.push_back({line.substr(0, equals), line, number});
+        else
+            file.sections[current].entries.push_back(
+                {line.substr(0, equals), line.substr(equals + 1), false, false, number});
     }
 }
 
@@ -277,6 +304,10 @@ bool WriteProfile(int fd, const ProfileFile& file)
 {
     std::string out;
     out.reserve(kWriteChunk + 4096);
+    for (const LooseLine& loose : file.loose) {
+        out += loose.text;
+        out += '\n';
+    }
     for (const ProfileSection& section : file.sections) {
         if (section.entries.empty())
             continue;
@@ -436,7 +467,7 @@ ProfileEntry* FindEntry(ProfileFile& file, const char* app, const char* key)
 }
 
 // Changes memory only and notes how to take the change back; a null `value` removes the key.
-void Change(ProfileFile& file, const char* app, const char* key, const std::string* value)
+void Change(ProfileFile& file, const char* app, const char* key, const std::string* value, bool binary)
 {
     auto found = file.sectionIndex.find(app);
     if (found == file.sectionIndex.end()) {
@@ -455,11 +486,11 @@ void Change(ProfileFile& file, const char* app, const char* key, const std::stri
         file.undo.push_back({ProfileUndo::Erased, s, i, entries[i]});
         entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
     } else if (i == entries.size()) {
-        entries.push_back({Own(file, key), Own(file, *value), true});
+        entries.push_back({Own(file, key), Own(file, *value), true, binary, 0});
         file.undo.push_back({ProfileUndo::Appended, s, i, {}});
     } else {
         file.undo.push_back({ProfileUndo::Replaced, s, i, entries[i]});
-        entries[i] = {entries[i].key, Own(file, *value), true};
+        entries[i] = {entries[i].key, Own(file, *value), true, binary, 0};
     }
 }
 
@@ -497,7 +528,7 @@ bool Commit(ProfileFile& file)
     return true;
 }
 
-bool StoreValue(HINI profile, const char* app, const char* key, const std::string* value)
+bool StoreValue(HINI profile, const char* app, const char* key, const std::string* value, bool binary)
 {
     if (!ValidName(app) || !ValidName(key))
         return false;
@@ -505,7 +536,7 @@ bool StoreValue(HINI profile, const char* app, const char* key, const std::strin
     ProfileFile* file = Resolve(profile);
     if (file == nullptr)
         return false;
-    Change(*file, app, key, value);
+    Change(*file, app, key, value, binary);
     return file->updating || Commit(*file);
 }
 
@@ -576,9 +607,9 @@ std::uint32_t PrfQueryProfileString(HINI profile, const char* app, const char* k
 bool PrfWriteProfileString(HINI profile, const char* app, const char* key, const char* text)
 {
     if (text == nullptr)
-        return StoreValue(profile, app, key, nullptr);
+        return StoreValue(profile, app, key, nullptr, false);
     std::string value(text, std::strlen(text) + 1);
-    return StoreValue(profile, app, key, &value);
+    return StoreValue(profile, app, key, &value, false);
 }
 
 bool PrfQueryProfileSize(HINI profile, const char* app, const char* key, std::uint32_t* size)
@@ -614,7 +645,48 @@ bool PrfQueryProfileData(HINI profile, const char* app, const char* key, void* b
 bool PrfWriteProfileData(HINI profile, const char* app, const char* key, const void* data, std::uint32_t size)
 {
     if (data == nullptr)
-        return StoreValue(profile, app, key, nullptr);
+        return StoreValue(profile, app, key, nullptr, true);
     std::string value(static_cast<const char*>(data), size);
-    return StoreValue(profile, app, key, &value);
+    return StoreValue(profile, app, key, &value, true);
+}
+
+PrfValueForm PrfQueryProfileForm(HINI profile, const char* app, const char* key, std::uint32_t* line)
+{
+    if (line != nullptr)
+        *line = 0;
+    if (app == nullptr || key == nullptr)
+        return PRF_MISSING;
+    std::lock_guard<std::mutex> lock(gProfileMutex);
+    ProfileFile* file = Resolve(profile);
+    ProfileEntry* entry = file != nullptr ? FindEntry(*file, app, key) : nullptr;
+    if (entry == nullptr)
+        return PRF_MISSING;
+    if (line != nullptr)
+        *line = entry->line;
+    if (entry->raw)
+        return entry->binary || !StorableAsText(entry->value) ? PRF_HEX : PRF_TEXT;
+    std::string bytes;
+    const bool hex = entry->value.substr(0, kHexPrefix.size()) == kHexPrefix &&
+        DecodeHex(entry->value.substr(kHexPrefix.size()), bytes);
+    return hex ? PRF_HEX : PRF_TEXT;
+}
+
+std::vector<PrfKeyLine> PrfQueryKeysOutside(HINI profile, const char* app)
+{
+    std::vector<PrfKeyLine> keys;
+    std::lock_guard<std::mutex> lock(gProfileMutex);
+    ProfileFile* file = Resolve(profile);
+    if (file == nullptr)
+        return keys;
+    for (const LooseLine& loose : file->loose)
+        keys.push_back({"", std::string(loose.key), loose.line});
+    for (const ProfileSection& section : file->sections) {
+        if (app != nullptr && section.name == app)
+            continue;
+        for (const ProfileEntry& entry : section.entries)
+            if (entry.line != 0)
+                keys.push_back({std::string(section.name), std::string(entry.key), entry.line});
+    }
+    std::sort(keys.begin(), keys.end(), [](const PrfKeyLine& a, const PrfKeyLine& b) { return a.line < b.line; });
+    return keys;
 }

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -126,6 +127,50 @@ TEST_F(ProfileFileTest, HandWrittenFileIsRead)
     ASSERT_TRUE(PrfQueryProfileData(ini, "General", "Number", &value, &size));
     EXPECT_EQ(value, 42u);
     PrfCloseProfile(ini);
+}
+
+// The form a value has in the file tells a hand-written text from the stored bytes of data,
+// whatever those bytes look like, and where a hand-written key stands.
+TEST_F(ProfileFileTest, TheFormOfAValueAndItsLineAreKnown)
+{
+    WriteFileText("[General]\nText=1\nHex=hex:01000000\nBadHex=hex:zz\n");
+    HINI ini = PrfOpenProfile(0, path_.c_str());
+    ASSERT_NE(ini, 0u);
+    const std::string looksLikeText("AAA\0", 4);
+    ASSERT_TRUE(PrfWriteProfileData(ini, "General", "Data", looksLikeText.data(), 4));
+    ASSERT_TRUE(PrfWriteProfileString(ini, "General", "String", "AAA"));
+    ASSERT_TRUE(PrfWriteProfileString(ini, "General", "Lines", "two\nlines"));
+    struct Case {
+        const char* key;
+        PrfValueForm form;
+        std::uint32_t line;
+    } cases[] = {{"Text", PRF_TEXT, 2},   {"Hex", PRF_HEX, 3},   {"BadHex", PRF_TEXT, 4},    {"Data", PRF_HEX, 0},
+                 {"String", PRF_TEXT, 0}, {"Lines", PRF_HEX, 0}, {"Missing", PRF_MISSING, 0}};
+    for (const Case& c : cases) {
+        std::uint32_t line = 99;
+        EXPECT_EQ(PrfQueryProfileForm(ini, "General", c.key, &line), c.form) << c.key;
+        EXPECT_EQ(line, c.line) << c.key;
+    }
+    PrfCloseProfile(ini);
+    EXPECT_EQ(FileText(),
+              "[General]\nText=1\nHex=hex:01000000\nBadHex=hex:6865783a7a7a00\nData=hex:41414100\nString=AAA\n"
+              "Lines=hex:74776f0a6c696e657300\n");
+}
+
+// Keys that no query of a section reads are listed with their lines, and those before the
+// first section survive a save as they were written.
+TEST_F(ProfileFileTest, KeysOutsideASectionAreListedAndKeptOnSave)
+{
+    WriteFileText("Loose=1\r\n; a comment\n[General]\nA=1\n[Video]\nB=2\n[General]\nC=3\n");
+    HINI ini = PrfOpenProfile(0, path_.c_str());
+    ASSERT_NE(ini, 0u);
+    ASSERT_TRUE(PrfWriteProfileString(ini, "Other", "New", "x"));  // written, not read: not listed
+    std::vector<std::string> outside;
+    for (const PrfKeyLine& k : PrfQueryKeysOutside(ini, "General"))
+        outside.push_back("[" + k.section + "]" + k.key + "@" + std::to_string(k.line));
+    EXPECT_EQ(outside, (std::vector<std::string>{"[]Loose@1", "[Video]B@6"}));
+    PrfCloseProfile(ini);
+    EXPECT_EQ(FileText(), "Loose=1\n[General]\nA=1\nC=3\n[Video]\nB=2\n[Other]\nNew=x\n");
 }
 
 TEST_F(ProfileFileTest, ASectionNamedTwiceIsOneSectionForReadsAndWrites)

@@ -1,11 +1,15 @@
-// Profile files: "[Application]" sections of "Key=value" lines. A value is a byte string; one
-// that is text with its terminating zero is stored as that text, anything else as "hex:"
-// followed by two hex digits a byte, so every read gives back exactly the bytes written.
+// Profile files: "[Application]" sections of "Key=value" lines. A value is a byte string; a
+// string written with its terminating zero is stored as that text, data (and a string that
+// cannot stand on one line) as "hex:" followed by two hex digits a byte, so every read gives
+// back exactly the bytes written and the file shows which call wrote a value. Key lines before
+// the first section are read by no query and written back as they were.
 // Every write replaces the file atomically (temporary file, then rename); an update lets many
 // writes share one replace.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 using HINI = std::uintptr_t;
 
@@ -52,3 +56,22 @@ bool PrfQueryProfileData(HINI profile, const char* app, const char* key, void* b
 
 // Stores `size` bytes; a null `data` removes the key.
 bool PrfWriteProfileData(HINI profile, const char* app, const char* key, const void* data, std::uint32_t size);
+
+// The form a value has in the file: text, or the hex form (always that of data written with
+// PrfWriteProfileData; a hand-written value in it counts as hex only with valid digits).
+enum PrfValueForm : std::uint32_t { PRF_MISSING = 0, PRF_TEXT = 1, PRF_HEX = 2 };
+
+// The form of app/key and, through `line` when given, the line of the file it was read from
+// (1 for the first; 0 when the key is missing or was written since the file was read).
+PrfValueForm PrfQueryProfileForm(HINI profile, const char* app, const char* key, std::uint32_t* line);
+
+// A key line read from the file.
+struct PrfKeyLine {
+    std::string section;  // empty for a line before the first section
+    std::string key;
+    std::uint32_t line;
+};
+
+// The keys read from the file that no query of section `app` finds: those of the other sections
+// and those before the first section, in the order of their lines.
+std::vector<PrfKeyLine> PrfQueryKeysOutside(HINI profile, const char* app);
