@@ -13,6 +13,7 @@
 #include "jobs/menu_preview.h"
 #include "jobs/project_record.h"
 #include "jobs/settings.h"
+#include "jobs/settings_report.h"
 #include "jobs/start_rule.h"
 #include "jobs/title_size.h"
 #include "platform/profile/program_dir.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -29,9 +31,15 @@ namespace {
 
 constexpr std::size_t kDeviceListSize = 4096;  // as the device selection uses
 
+// Each line of `text` as a message of its own.
 int Fail(int status, const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\n", kCliName, text.c_str());
+    for (std::size_t at = 0, end; at <= text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::fprintf(stderr, "%s: %s\n", kCliName, text.substr(at, end - at).c_str());
+    }
     return status;
 }
 
@@ -53,8 +61,16 @@ bool Overrides(const CliOptions& options, const char* key)
 // else empty: the log goes to the work path.
 bool LoadRunSettings(const CliOptions& options, ProjectRecord& record, std::string& logFolder, std::string& error)
 {
-    if (!options.settingsFile.empty())
-        return LoadSettingsFile(record, options.settingsFile, error);
+    std::vector<std::string> notes;
+    auto tell = [&notes] {
+        for (const std::string& note : notes)
+            std::fprintf(stderr, "%s: %s\n", kCliName, note.c_str());
+    };
+    if (!options.settingsFile.empty()) {
+        bool loaded = LoadSettingsFile(record, options.settingsFile, error, &notes);
+        tell();
+        return loaded;
+    }
     char programDir[kPathSize] = {};
     char problem[512] = {};
     bool perUser = false;
@@ -64,10 +80,13 @@ bool LoadRunSettings(const CliOptions& options, ProjectRecord& record, std::stri
     else if (perUser)
         logFolder = programDir;
     // A settings file the run cannot take as it is stops the run before anything is done.
-    const SettingsProblems problems = LoadSettings(record, programDir);
+    SettingsReport report;
+    const SettingsProblems problems = LoadSettings(record, programDir, 0, nullptr, &report);
+    bool loaded = CheckSettingsReport(report, error, &notes);
     for (const std::string& text : problems)
-        error += (error.empty() ? "" : "\n" + std::string(kCliName) + ": ") + text;
-    if (!problems.empty())
+        error += (error.empty() ? "" : "\n") + text;
+    tell();
+    if (!problems.empty() || !loaded)
         return false;
     // Without a settings file named, the project is made where the command runs, named after
     // its first title file; --set, -o and -n still choose otherwise.

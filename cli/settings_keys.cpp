@@ -6,6 +6,7 @@
 #include "jobs/disc_plan.h"
 #include "jobs/project_record.h"
 #include "jobs/settings.h"
+#include "jobs/settings_report.h"
 #include "platform/profile/program_dir.h"
 
 #include <cstdint>
@@ -145,7 +146,8 @@ bool SetSetting(ProjectRecord* record, const std::string& name, const std::strin
     return true;
 }
 
-bool LoadSettingsFile(ProjectRecord& record, const std::string& path, std::string& error)
+bool LoadSettingsFile(ProjectRecord& record, const std::string& path, std::string& error,
+                      std::vector<std::string>* notes)
 {
     // Opening a profile creates a missing file; a settings file named on the command line must be there.
     if (!IsFileArgument(path, "settings file", error))
@@ -160,6 +162,10 @@ bool LoadSettingsFile(ProjectRecord& record, const std::string& path, std::strin
         error = "cannot read the settings file " + path;
         return false;
     }
+    SettingsReport report;
+    report.file = path;
+    report.outside = profile.KeysOutside(kSettingsApp);
+    profile.CollectUnreadable(&report.numbers);
     for (const SettingKey& key : kKeys) {
         if (key.number != nullptr) {
             record.*key.number = profile.QueryLong(kSettingsApp, key.name, key.numberDefault);
@@ -170,5 +176,16 @@ bool LoadSettingsFile(ProjectRecord& record, const std::string& path, std::strin
             return false;
     }
     profile.Close();
-    return true;
+    return CheckSettingsReport(report, error, notes);
+}
+
+bool CheckSettingsReport(const SettingsReport& report, std::string& error, std::vector<std::string>* notes)
+{
+    if (notes != nullptr)
+        for (const KeyOutside& key : report.outside)
+            notes->push_back(report.file + ": " + DescribeOutside(key));
+    error.clear();
+    for (const UnreadableNumber& number : report.numbers)
+        error += (error.empty() ? "" : "\n") + report.file + ": " + DescribeUnreadable(number);
+    return error.empty();
 }

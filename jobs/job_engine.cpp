@@ -359,9 +359,9 @@ void JobEngine::UsePerUserPlaces(const char* defaultWorkPath)
     CopyField(defaultWorkPath_, sizeof defaultWorkPath_, defaultWorkPath);
 }
 
-std::vector<std::string> JobEngine::LoadSettings()
+std::vector<std::string> JobEngine::LoadSettings(SettingsReport* report)
 {
-    std::vector<std::string> problems = ::LoadSettings(record_, programDir_, 0, DefaultWorkPath());
+    std::vector<std::string> problems = ::LoadSettings(record_, programDir_, 0, DefaultWorkPath(), report);
     // The default work path is made on first use, so that it can be measured and listed.
     if (perUser_ && record_.WorkPath[0] != '\0' && std::strcmp(record_.WorkPath, defaultWorkPath_) == 0)
         MakeFolderPath(record_.WorkPath);

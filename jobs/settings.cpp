@@ -2,6 +2,7 @@
 
 #include "jobs/cprofile.h"
 #include "jobs/disc_plan.h"
+#include "jobs/settings_report.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -55,13 +56,15 @@ bool QuerySettingText(CProfile& profile, const char* file, const char* key, cons
 }
 
 SettingsProblems LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t anchor,
-                              const char* defaultWorkPath)
+                              const char* defaultWorkPath, SettingsReport* report)
 {
     SettingsProblems problems;
     // Without a settings folder no file is opened: every query of the closed profile gives its
     // default, so the record gets the defaults, with an empty work path.
     bool haveFolder = programDir != nullptr && programDir[0] != '\0';
     const std::string file = haveFolder ? std::string(programDir) + "/" + kSettingsFileName : std::string();
+    if (report != nullptr)
+        *report = SettingsReport{};
     CProfile profile(anchor);
     if (haveFolder && profile.OpenIn(programDir, kSettingsFileName) == 0) {
         struct stat info;
@@ -74,6 +77,12 @@ SettingsProblems LoadSettings(ProjectRecord& r, const char* programDir, std::uin
         programDir = "";
     const SettingsDefaults& d = kSettingsDefaults;
     const char* app = kSettingsApp;
+    if (report != nullptr) {
+        report->file = file;
+        report->deviceAddressStored = profile.HasKey(app, "DevAddr");
+        report->outside = profile.KeysOutside(app);
+        profile.CollectUnreadable(&report->numbers);
+    }
     const char* workPath = defaultWorkPath != nullptr && haveFolder ? defaultWorkPath : programDir;
     auto text = [&](const char* key, const char* fallback, char* field, std::size_t width) {
         std::string problem;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "burndeck/burndeck_resources.h"
 #include "jobs/open_folder.h"
@@ -14,7 +15,10 @@
 
 namespace {
 
-// Posted at start when the settings file or the log file could not be used as they are.
+// Posted by the worker when its run has ended; not a menu command.
+constexpr USHORT kCmdRunEnded = 0x7F01;
+// Posted at start when the settings file or the log file could not be used as they are, or the
+// settings file holds values that are not read as they stand.
 constexpr USHORT kCmdStartProblems = 0x7F02;
 
 }  // namespace
@@ -35,13 +39,16 @@ LogPage* MainWindow::Log() { return static_cast<LogPage*>(GetPage(kLogPage)); }
 CNotebookPage* MainWindow::CreatePage(ULONG index)
 {
     switch (index) {
-    case kTasksPage: SettingsProblems = Jobs.LoadSettings(); return new TasksPage(bdres::DLG_TASKS, &Project, &Jobs);
+    case kTasksPage:
+        SettingsProblems = Jobs.LoadSettings(&SettingsRead);
+        return new TasksPage(bdres::DLG_TASKS, &Project, &Jobs);
     case kProgressPage: return new ProgressPage(bdres::DLG_PROGRESS, &Project, &Jobs);
     case kLogPage: {
         LogPage* log = new LogPage(bdres::DLG_LOG, &Project, Jobs.LogFolder());
-        // Once the loop runs: what the settings file and the log file are refused for, then
-        // (after a box's own loop has run) the first start's help and Configure dialog.
-        if (!SettingsProblems.empty() || !log->LogFileRefusal().empty())
+        // Once the loop runs: what the settings file and the log file are refused for and what
+        // the settings file holds that is not read as it stands, then (after a box's own loop
+        // has run) the first start's help and Configure dialog.
+        if (!SettingsProblems.empty() || !SettingsRead.Clean() || !log->LogFileRefusal().empty())
             PostMsg(WM_COMMAND, MPFROMSHORT(kCmdStartProblems), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
         else
             PostFirstStart();
@@ -66,8 +73,9 @@ void MainWindow::SaveSettings()
 
 void MainWindow::PostFirstStart()
 {
-    if (Project.DevAddr[0] == '\0') {
-        // First start: once the loop runs, the help shows, then the Configure dialog.
+    if (!SettingsRead.deviceAddressStored) {
+        // First start (the settings have never held a device address, not even an empty one):
+        // once the loop runs, the help shows, then the Configure dialog.
         PostMsg(WM_HELP, nullptr, nullptr);
         PostMsg(WM_COMMAND, MPFROMSHORT(bdres::CMD_CONFIGURE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
     }
@@ -86,6 +94,7 @@ void MainWindow::ReportStartProblems()
                       "BurnDeck cannot use its settings as they are:%s\nWhat could not be read is left empty.",
                       text.c_str());
     }
+    ShowSettingsReport();
     if (LogPage* log = Log(); log && !log->LogFileRefusal().empty())
         app->ErrorBox(kDeckCaption, 0, "%s: the log is kept in the window only.", log->LogFileRefusal().c_str());
 }
@@ -125,11 +134,6 @@ MRESULT MainWindow::OnInitMenu(Message&)
     menu.SetItemEnabled(bdres::CMD_PREVIEW_MENU, Project.RunningActions.load() == 0 ? TRUE : FALSE);
     return nullptr;
 }
-
-namespace {
-// Posted by the worker when its run has ended; not a menu command.
-constexpr USHORT kCmdRunEnded = 0x7F01;
-}  // namespace
 
 MRESULT MainWindow::OnCommand(Message& m)
 {
@@ -215,6 +219,23 @@ void MainWindow::AddTitleFiles(const std::vector<std::string>& files)
         tasks->CanLeave();  // the record holds them, as after Add and a menu
     }
     RefreshProgressPage();
+}
+
+// Once at start: every key that took its default, and every key no setting reads.
+void MainWindow::ShowSettingsReport()
+{
+    CApplication* app = GetApp();
+    if (!app || SettingsRead.Clean())
+        return;
+    std::string text = "Some settings in " + SettingsRead.file + " are not read as they stand:";
+    for (const UnreadableNumber& number : SettingsRead.numbers)
+        text +=
+            "\n" + DescribeUnreadable(number) + "; BurnDeck uses the default, " + std::to_string(number.fallback) + ".";
+    for (const KeyOutside& key : SettingsRead.outside)
+        text += "\n" + DescribeOutside(key) + ".";
+    if (!SettingsRead.numbers.empty())
+        text += "\nThe defaults replace those values when BurnDeck saves its settings.";
+    app->ErrorBox(kDeckCaption, 0, "%s", text.c_str());
 }
 
 bool MainWindow::HasLogPage() { return Log() != nullptr; }

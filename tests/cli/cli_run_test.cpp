@@ -319,6 +319,23 @@ TEST_F(CliRun, FailuresAndRefusalsEndWithTheirStatusAndSayWhy)
     EXPECT_FALSE(PathExists(scratch_ / "gone.ini"));
 }
 
+TEST_F(CliRun, ASettingsValueThatIsNoNumberRefusesTheRunAndAKeyOutsideGeneralIsNamed)
+{
+    fakes_.Script("fake_author", "drain-stdin\n");
+    const std::string base = ReadFile(settings_);  // six lines
+    WriteFile(settings_, base + "DummyMode=yes\n");
+    Result r = Run({"create", title_});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "burndeck-cli: " + settings_ + ": line 7: DummyMode=yes is not a number from 0 to 4294967295\n");
+    EXPECT_EQ(fakes_.Runs("fake_repair"), 0);
+
+    WriteFile(settings_, base + "[Options]\nDummyMode=1\n");
+    r = Run({"create", title_});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.err).front(),
+              "burndeck-cli: " + settings_ + ": line 8: DummyMode is under [Options], not [General], and is not read");
+}
+
 TEST_F(CliRun, ASignalDuringAHangingToolAbortsTheRunWithNoToolLeftRunning)
 {
     // SIGHUP is a closed terminal: the tools, in process groups of their own, never see it.

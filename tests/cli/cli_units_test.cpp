@@ -307,7 +307,7 @@ TEST(CliSettings, TheUsageNamesEveryKeyThatSetTakes)
 TEST(CliSettings, ASettingsFileOfAnyNameReadsAsBurndeckIniDoesAndIsNeverCreatedOrChanged)
 {
     TempDir dir("cli-settings");
-    // Keys set, keys missing, a name as long as its field holds, a number stored as text.
+    // Keys set, keys missing, a name as long as its field holds, a number written by hand.
     const std::string content = "[General]\nWorkPath=/w\nFolderName=" + std::string(31, 'f') +
         "\nAuthor=/opt/dvdauthor\nDevAddr=1,2,0\nBurnSpeed=4\nBufferSize=hex:20000000\n";
     WriteFile(dir / "BURNDECK.INI", content);
@@ -324,7 +324,7 @@ TEST(CliSettings, ASettingsFileOfAnyNameReadsAsBurndeckIniDoesAndIsNeverCreatedO
     EXPECT_EQ(SettingsOf(*loaded), SettingsOf(*expected));
     EXPECT_EQ(std::string(loaded->FolderName), std::string(31, 'f'));
     EXPECT_EQ(loaded->BufferSize, 32u);
-    EXPECT_EQ(loaded->BurnSpeed, 0u);  // text is not a 4-byte number
+    EXPECT_EQ(loaded->BurnSpeed, 4u);
     EXPECT_EQ(ReadFile(dir / "other/my.conf"), content);
 
     // Without WorkPath the work path is the folder that holds the file.
@@ -349,6 +349,36 @@ TEST(CliSettings, ASettingsFileOfAnyNameReadsAsBurndeckIniDoesAndIsNeverCreatedO
     EXPECT_EQ(LoadSettings(*expected, dir.Path().c_str()),
               SettingsProblems{"the settings file " + (dir / "BURNDECK.INI") +
                                ": FolderName holds at most 31 characters, its value there has 40"});
+}
+
+// A number that is neither decimal nor in the stored hex form refuses the file, each one named
+// with the file, its line, key and value; a key outside [General] is only a note.
+TEST(CliSettings, ASettingsFileIsReadAsWrittenOrRefusedWithTheLineThatIsNot)
+{
+    TempDir dir("cli-settings");
+    const std::string path = dir / "my.conf";
+    WriteFile(path, "[General]\nDummyMode=1\nDiscSize=8147\nTitleMenu=0\n[Video]\nBurnSpeed=4\n");
+    auto loaded = std::make_unique<ProjectRecord>();
+    ResetProjectRecord(*loaded);
+    std::string error;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(LoadSettingsFile(*loaded, path, error, &notes)) << error;
+    EXPECT_EQ(loaded->DummyMode, 1u);
+    EXPECT_EQ(loaded->DiscSize, 8147u);
+    EXPECT_EQ(loaded->TitleMenu, 0u);
+    EXPECT_EQ(loaded->BurnSpeed, 0u);
+    EXPECT_EQ(notes,
+              std::vector<std::string>{path +
+                                       ": line 6: BurnSpeed is under [Video], not [General], and is "
+                                       "not read"});
+
+    WriteFile(path, "[General]\nDummyMode=on\nDiscSize=abc\nBufferSize=8\n");
+    notes.clear();
+    EXPECT_FALSE(LoadSettingsFile(*loaded, path, error, &notes));
+    EXPECT_EQ(error,
+              path + ": line 2: DummyMode=on is not a number from 0 to 4294967295\n" + path +
+                  ": line 3: DiscSize=abc is not a number from 0 to 4294967295");
+    EXPECT_TRUE(notes.empty());
 }
 
 TEST(CliConsole, PlainProgressIsALineForEachChangeOfPercentOrText)

@@ -1,5 +1,7 @@
 #include "jobs/job_engine.h"
+#include "jobs/disc_plan.h"
 #include "jobs/settings.h"
+#include "jobs/settings_report.h"
 #include "platform/profile/profile.h"
 #include "recording_events.h"
 #include "test_support.h"
@@ -110,7 +112,7 @@ TEST_F(JobsSettings, StoredValuesAreReadOrRefusedAsTheirFieldsDemand)
                   "\nBurnSpeed=4\nDrvLetter=E:\nBufferSize=hex:0800000000000000\nDummyMode=hex:01000000\n");
     EXPECT_EQ(LoadSettings(record_, scratch_.Path().c_str()), SettingsProblems{});
     EXPECT_EQ(std::string(record_.FolderName), std::string(31, 'N'));  // as long as the field holds
-    EXPECT_EQ(record_.BurnSpeed, 0u);                                  // text, not 4 bytes
+    EXPECT_EQ(record_.BurnSpeed, 4u);                                  // a decimal number written by hand
     EXPECT_STREQ(record_.DrvLetter, "E");                              // a drive letter written with its colon
     EXPECT_EQ(record_.BufferSize, 16u);                                // 8 bytes, not 4
     EXPECT_EQ(record_.DummyMode, 1u);
@@ -155,6 +157,102 @@ TEST_F(JobsSettings, ASettingsFileThatIsNoRegularFileIsRefusedWithoutWaiting)
     struct stat info;
     ASSERT_EQ(lstat(IniPath().c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// Hand-written lines are read as they stand: a plain decimal number is that number for every
+// numeric key, the stored hex form its four bytes; anything else takes the key's default and is
+// reported with its line, as is a key no setting reads because it is outside [General].
+TEST_F(JobsSettings, HandWrittenLinesAreReadAsTheyStand)
+{
+    using Field = std::uint32_t ProjectRecord::*;
+    struct Case {
+        const char* file;
+        Field field;
+        std::uint32_t value;
+        std::string unreadable;  // "KEY=VALUE@LINE" of the one number not read, or empty
+        std::string outside;     // "[SECTION]KEY@LINE" of the one key outside [General], or empty
+    } cases[] = {
+        {"[General]\nDummyMode=1\n", &ProjectRecord::DummyMode, 1, "", ""},
+        {"[General]\nVerifyDisc=0\n", &ProjectRecord::VerifyDisc, 0, "", ""},
+        {"[General]\nTitleMenu=0\n", &ProjectRecord::TitleMenu, 0, "", ""},
+        {"[General]\nDiscSize=8147\n", &ProjectRecord::DiscSize, 8147, "", ""},
+        {"[General]\r\nBurnSpeed= 8\t\r\n", &ProjectRecord::BurnSpeed, 8, "", ""},
+        {"[General]\nBufferSize=0032\n", &ProjectRecord::BufferSize, 32, "", ""},
+        {"[General]\nBufferSize=4294967295\n", &ProjectRecord::BufferSize, 4294967295u, "", ""},
+        {"[General]\nDiscSize=hex:d31f0000\n", &ProjectRecord::DiscSize, 8147, "", ""},
+        {"[General]\nUseDVDDAO=hex:00000000\n", &ProjectRecord::UseDVDDAO, 0, "", ""},
+        {"[General]\nWorkPath=/w\nDiscSize=abc\n", &ProjectRecord::DiscSize, kSingleLayerMiB, "DiscSize=abc@3", ""},
+        {"[General]\nDummyMode=yes\n", &ProjectRecord::DummyMode, 0, "DummyMode=yes@2", ""},
+        {"[General]\nDiscSize=8.5\n", &ProjectRecord::DiscSize, kSingleLayerMiB, "DiscSize=8.5@2", ""},
+        {"[General]\nBurnSpeed=-1\n", &ProjectRecord::BurnSpeed, 0, "BurnSpeed=-1@2", ""},
+        {"[General]\nBufferSize=4294967296\n", &ProjectRecord::BufferSize, 16, "BufferSize=4294967296@2", ""},
+        {"[General]\nEjectDisc=\n", &ProjectRecord::EjectDisc, 1, "EjectDisc=@2", ""},
+        {"[General]\nBufferSize=hex:0800000000000000\n", &ProjectRecord::BufferSize, 16,
+         "BufferSize=hex:0800000000000000@2", ""},
+        {"[General]\nTitleMenu=hex:zz000000\n", &ProjectRecord::TitleMenu, 1, "TitleMenu=hex:zz000000@2", ""},
+        {"[General]\nWorkPath=/w\n[Video]\nDiscSize=8147\n", &ProjectRecord::DiscSize, kSingleLayerMiB, "",
+         "[Video]DiscSize@4"},
+        {"DummyMode=1\n[General]\nWorkPath=/w\n", &ProjectRecord::DummyMode, 0, "", "[]DummyMode@1"},
+        {"[general]\nVerifyDisc=0\n", &ProjectRecord::VerifyDisc, 1, "", "[general]VerifyDisc@2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteFile(IniPath(), c.file);
+        ResetProjectRecord(record_);
+        SettingsReport report;
+        LoadSettings(record_, scratch_.Path().c_str(), 0, nullptr, &report);
+        EXPECT_EQ(record_.*c.field, c.value);
+        std::vector<std::string> unreadable, outside;
+        for (const UnreadableNumber& n : report.numbers)
+            unreadable.push_back(n.key + "=" + n.written + "@" + std::to_string(n.line));
+        for (const KeyOutside& k : report.outside)
+            outside.push_back("[" + k.section + "]" + k.key + "@" + std::to_string(k.line));
+        EXPECT_EQ(unreadable, c.unreadable.empty() ? std::vector<std::string>{} : std::vector{c.unreadable});
+        EXPECT_EQ(outside, c.outside.empty() ? std::vector<std::string>{} : std::vector{c.outside});
+        EXPECT_EQ(report.file, IniPath());
+    }
+}
+
+TEST_F(JobsSettings, TheReportSaysWhetherTheFileHasADeviceAddressAtAll)
+{
+    struct Case {
+        const char* file;
+        bool stored;
+    } cases[] = {{"", false},
+                 {"[General]\nDevAddr=\n", true},
+                 {"[General]\nDevAddr=1,0,0\n", true},
+                 {"[Other]\nDevAddr=1,0,0\n", false}};
+    for (const Case& c : cases) {
+        WriteFile(IniPath(), c.file);
+        SettingsReport report;
+        report.deviceAddressStored = !c.stored;
+        LoadSettings(record_, scratch_.Path().c_str(), 0, nullptr, &report);
+        EXPECT_EQ(report.deviceAddressStored, c.stored) << c.file;
+    }
+}
+
+// What is saved is read back the same: numbers go in the hex form even when their four bytes
+// would pass for text, and the lines no setting reads are kept.
+TEST_F(JobsSettings, SavedNumbersComeBackAndUnreadLinesStay)
+{
+    WriteFile(IniPath(), "DummyMode=1\n[General]\nWorkPath=/w\n[Video]\nDiscSize=8147\n");
+    LoadSettings(record_, scratch_.Path().c_str());
+    record_.DiscSize = 0x00414141;  // the bytes "AAA" and a zero
+    record_.BufferSize = 0x00313233;
+    SaveSettings(record_, scratch_.Path().c_str());
+    const std::string saved = ReadFile(IniPath());
+    EXPECT_NE(saved.find("DiscSize=hex:41414100\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.rfind("DummyMode=1\n[General]\n", 0), 0u) << saved;
+    EXPECT_NE(saved.find("[Video]\nDiscSize=8147\n"), std::string::npos) << saved;
+
+    ProjectRecord loaded;
+    ResetProjectRecord(loaded);
+    SettingsReport report;
+    LoadSettings(loaded, scratch_.Path().c_str(), 0, nullptr, &report);
+    EXPECT_EQ(loaded.DiscSize, 0x00414141u);
+    EXPECT_EQ(loaded.BufferSize, 0x00313233u);
+    EXPECT_TRUE(report.numbers.empty());
+    EXPECT_EQ(report.outside.size(), 2u);
 }
 
 // Files in the folder of the settings.

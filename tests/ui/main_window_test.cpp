@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "burndeck/burndeck_resources.h"
+#include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
 #include "jobs/settings.h"
 #include "pm/pmhelp.h"
@@ -81,6 +82,27 @@ TEST_F(UiTest, ConfigureRefusesOkWhileARequiredFieldIsEmpty)
     EXPECT_TRUE(accepted.empty()) << "first field accepted empty: " << (accepted.empty() ? 0 : accepted[0]);
     EXPECT_TRUE(closedAtLast);
     EXPECT_STREQ(Main()->Record().DevAddr, "0,1,0");
+}
+
+// A value that is no number takes its default and is named in one box at start, beside every
+// key that no setting reads; a file read as it stands shows none.
+TEST_F(UiTest, SettingsNotReadAsTheyStandAreNamedOnceInABox)
+{
+    WriteSettings("DummyMode=yes\nBurnSpeed=4\nVerifyDisc=0\n[Video]\nDiscSize=8147\n");
+    StartApp(true);
+    PmTestPump(200);
+    const std::string file = dir + "/BURNDECK.INI";
+    EXPECT_EQ(boxes.texts,
+              std::vector<std::string>{"Some settings in " + file +
+                                       " are not read as they stand:\n"
+                                       "line 5: DummyMode=yes is not a number from 0 to 4294967295; BurnDeck uses "
+                                       "the default, 0.\n"
+                                       "line 9: DiscSize is under [Video], not [General], and is not read.\n"
+                                       "The defaults replace those values when BurnDeck saves its settings."});
+    EXPECT_EQ(Main()->Record().DummyMode, 0u);
+    EXPECT_EQ(Main()->Record().BurnSpeed, 4u);
+    EXPECT_EQ(Main()->Record().VerifyDisc, 0u);
+    EXPECT_EQ(Main()->Record().DiscSize, kSingleLayerMiB);
 }
 
 TEST_F(UiTest, QuittingWhileIdleSavesTheSettings)

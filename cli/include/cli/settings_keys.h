@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct ProjectRecord;
+struct SettingsReport;
 
 // Checks KEY and VALUE and, when `record` is given, stores VALUE in the key's field. Keys are
 // matched without regard to case; numbers are decimal, 0 to 4294967295; a text must fit its
@@ -14,8 +16,17 @@ bool SetSetting(ProjectRecord* record, const std::string& key, const std::string
 
 // Reads the keys from the settings file at `path` as the window program reads
 // BURNDECK.INI, a missing key giving its default; the work path defaults to the folder that
-// holds the file. The file must exist: it is never created. False with `error` saying why.
-bool LoadSettingsFile(ProjectRecord& record, const std::string& path, std::string& error);
+// holds the file. The file must exist: it is never created. False with `error` saying why; a
+// number that is neither decimal nor in the stored hex form is such an error, one line for
+// each, with the file, the line, the key and the value. `notes` gets a line for each key
+// outside [General], which is not read.
+bool LoadSettingsFile(ProjectRecord& record, const std::string& path, std::string& error,
+                      std::vector<std::string>* notes = nullptr);
+
+// What the command line makes of a report of the settings read: false with `error` (a line
+// for each number that could not be read, as above), and a note for each key outside
+// [General].
+bool CheckSettingsReport(const SettingsReport& report, std::string& error, std::vector<std::string>* notes);
 
 // "WorkPath, FolderName, ...": every key, in the settings file's order.
 std::string SettingKeyNames();

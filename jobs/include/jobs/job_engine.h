@@ -37,6 +37,8 @@ ArgVector RecorderArgs(const ProjectRecord& record, const char* program);
 // Sets RecordParams to the text of those arguments, as traces show it.
 void BuildRecordParams(ProjectRecord& record);
 
+struct SettingsReport;
+
 class JobEngine {
 public:
     JobEngine(ProjectRecord& record, JobEvents& events, const char* programDir);
@@ -121,8 +123,9 @@ public:
     // The close query: asks while an action runs, then saves the settings.
     bool CanClose();
 
-    // What the load found that the user must be told (see settings.h).
-    std::vector<std::string> LoadSettings();
+    // What the load found that the user must be told (see settings.h); `report`, when given,
+    // gets what the file holds that was not read as it stands.
+    std::vector<std::string> LoadSettings(SettingsReport* report = nullptr);
     void SaveSettings();
 
 private:

@@ -12,19 +12,21 @@ constexpr char kSettingsFileName[] = "BURNDECK.INI";
 constexpr char kSettingsApp[] = "General";
 
 class CProfile;
+struct SettingsReport;
 
 // What a load found that the user must be told, one sentence each (no final stop); empty when
 // all was well.
 using SettingsProblems = std::vector<std::string>;
 
-// Reads the keys into their fields, with the defaults for missing keys. When the file cannot
-// be opened nothing is read and the record keeps what it holds; a settings file that is not a
+// Reads the keys into their fields, with the defaults for missing keys. A number is read in the
+// hex form it is saved in or as a plain decimal number; any other value gives the default and is
+// noted in `report`, as are keys outside [General]. When the file cannot be opened nothing is read and the record keeps what it holds; a settings file that is not a
 // regular file (a FIFO, a folder) is refused at once and named among the problems. A stored
 // text too long for its field leaves the field empty and is named too. An empty `programDir`
 // (no folder for the settings) gives the defaults, with an empty work path. A missing WorkPath
 // is `defaultWorkPath` when given, else `programDir`.
 SettingsProblems LoadSettings(ProjectRecord& record, const char* programDir, std::uintptr_t anchor = 0,
-                              const char* defaultWorkPath = nullptr);
+                              const char* defaultWorkPath = nullptr, SettingsReport* report = nullptr);
 
 // Reads the text key `key` of the settings file `file` into its field of `width` bytes
 // (terminator included): the stored text, or `fallback` when there is none. A stored text that

@@ -12,6 +12,7 @@
 #include "ui/run_window.h"
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"
+#include "jobs/settings_report.h"
 #include "ui/run_announcer.h"
 #include "ui/run_presenter.h"
 #include "winlib/application.h"
@@ -56,7 +57,8 @@ public:
     bool WorkerActive() const { return RunsStarted.load() != RunsEnded.load(); }
     void SaveSettings();
     // Once the loop runs: an error box for the settings file and one for the log file when
-    // they could not be used as they are.
+    // they could not be used as they are, and one naming what the settings file holds that is
+    // not read as it stands.
     void ReportStartProblems();
     // Every line queued for the Log page is in its list when this returns (from any thread).
     void FlushLog();
@@ -74,12 +76,14 @@ public:
 private:
     void OnConfigure();
     void OnOpenFolder();
-    // Without a device address: posts the help and the Configure command.
+    // On the first start (the settings hold no DevAddr key at all): posts the help and the Configure command.
     void PostFirstStart();
+    void ShowSettingsReport();
 
     ProjectRecord Project;
-    RunAnnouncer Announcer;  // the presenter shows through it: title percent, notice at the end
-    RunPresenter Presenter;  // the engine's events, as pages, boxes and sounds
+    SettingsReport SettingsRead;  // what the settings file held that was not read as it stands
+    RunAnnouncer Announcer;       // the presenter shows through it: title percent, notice at the end
+    RunPresenter Presenter;       // the engine's events, as pages, boxes and sounds
     JobEngine Jobs;
     std::vector<std::string> SettingsProblems;  // what loading the settings found
     std::unique_ptr<CMsgQueue> WorkerQueue;
