@@ -254,6 +254,7 @@ const char kCliUsage[] =
     "(the highest average video rate of a conversion, in kb/s: 1000 to 9000, default 8000),\n"
     "MenuTitle (the menu's heading; empty: the project name), MenuBackground (a picture behind\n"
     "the menu), MenuMusic (an audio file played with it, up to 60 s: the menu lasts as long).\n"
+    "DevAddr is BUS,TARGET,LUN; only burn, create-burn, blank and format need it.\n"
     "Settings are never saved.\n"
     "\n"
     "Without --settings the project is made in the current folder and named after the first\n"

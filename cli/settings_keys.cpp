@@ -2,6 +2,7 @@
 
 #include "cli/cli_args.h"
 
+#include "devices/drive_node.h"
 #include "jobs/cprofile.h"
 #include "jobs/disc_plan.h"
 #include "jobs/project_record.h"
@@ -129,6 +130,16 @@ bool SetSetting(ProjectRecord* record, const std::string& name, const std::strin
         if (record != nullptr)
             record->*key->number = number;
         return true;
+    }
+    // Empty: no recorder, which only the actions that use the drive need.
+    if (std::strcmp(key->name, "DevAddr") == 0 && !value.empty()) {
+        DeviceAddress address;
+        if (!ParseDeviceAddress(value.c_str(), &address)) {
+            error = "DevAddr takes BUS,TARGET,LUN (three numbers, as burndeck-cli devices shows them) or nothing, "
+                    "not \"" +
+                value + "\"";
+            return false;
+        }
     }
     // Empty takes the standard from the title sets; anything else must name one.
     if (std::strcmp(key->name, "TvStandard") == 0 && !value.empty() &&

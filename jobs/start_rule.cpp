@@ -22,8 +22,9 @@ StartBlock FirstStartBlock(const StartConditions& c)
     if (c.running)
         return StartBlock::kRunning;
     const std::uint32_t actions = c.actions & 31;
-    // An image on disk needs no recorder.
-    const bool needsDevice = actions != kActionIso && actions != kActionCreateAndIso;
+    // Only what writes to or prepares a disc needs the recorder; a folder or an image on disk
+    // is made without one.
+    const bool needsDevice = (actions & (kActionBurn | kActionBlank | kActionFormat)) != 0;
     if (needsDevice && (c.devAddr == nullptr || c.devAddr[0] == '\0'))
         return StartBlock::kNoDevice;
     switch (actions) {
@@ -65,7 +66,7 @@ bool CanStart(const ProjectRecord& record) { return FirstStartBlock(record) == S
 const char* StartBlockText(StartBlock block)
 {
     switch (block) {
-    case StartBlock::kNoDevice: return "Set the device address in Configure to start.";
+    case StartBlock::kNoDevice: return "Set the device address in Configure to burn.";
     case StartBlock::kNoAction: return "Choose an action to start.";
     case StartBlock::kNoTitleSet: return "Add a title set to start.";
     case StartBlock::kNoProjectName: return "Name the project to start.";

@@ -202,7 +202,8 @@ bool ConfigureDialog::ValidateAndStore()
     ReadField(Record2, v.Record2);
     ReadField(DevAddr, v.DevAddr);
     ReadField(DrvLetter, v.DrvLetter);
-    for (const char* required : {v.WorkPath, v.Prepare, v.Author, v.Image, v.Record, v.Record2, v.DevAddr})
+    // The device address may stay empty: only burning and preparing media need it.
+    for (const char* required : {v.WorkPath, v.Prepare, v.Author, v.Image, v.Record, v.Record2})
         if (!required[0])
             return false;  // the dialog stays, without a message
     CopyField(Target->WorkPath, v.WorkPath);
@@ -261,8 +262,13 @@ void ConfigureDialog::Propose()
 {
     char address[kDevAddrSize];
     char letter[kDrvLetterSize];
-    if (ProposeDevice(Window, address, sizeof address, letter, sizeof letter)) {
+    switch (ProposeDevice(Window, address, sizeof address, letter, sizeof letter)) {
+    case ProposeResult::kChosen:
         SetItemText(bdres::ID_DEV_ADDR, address);
         SetItemText(bdres::ID_DRV_LETTER, letter);
+        SetItemText(bdres::ID_DEVICE_NOTE, "");
+        break;
+    case ProposeResult::kNoDevice: SetItemText(bdres::ID_DEVICE_NOTE, kNoDeviceNote); break;
+    case ProposeResult::kKept: break;
     }
 }

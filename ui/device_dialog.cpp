@@ -7,7 +7,6 @@
 #include "burndeck/burndeck_resources.h"
 #include "devices/aspi_scan.h"
 #include "devices/cdrom_drive.h"
-#include "ui/run_window.h"
 #include "winlib/application.h"
 
 DeviceDialog::DeviceDialog(ULONG dialogId, int count, const char* entries, const char** choice)
@@ -53,29 +52,27 @@ void DeviceAddressOf(const char* entry, char* out, size_t size)
     std::snprintf(out, size, "%.*s", length, entry);
 }
 
-bool ProposeDevice(HWND owner, char* address, size_t addressSize, char* letter, size_t letterSize)
+ProposeResult ProposeDevice(HWND owner, char* address, size_t addressSize, char* letter, size_t letterSize)
 {
     CApplication* app = GetApp();
     if (!app)
-        return false;
+        return ProposeResult::kKept;
     char devices[4096] = {};
     char drives[32] = {};
     app->SetBusyPointer(TRUE);
     int n = ScanRecorders(sizeof devices, devices);
     int m = ListCdDriveLetters(sizeof drives, drives);
     app->SetBusyPointer(FALSE);
-    if (n <= 0) {
-        app->ErrorBox(kDeckCaption, 0, "No device found !");
-        return false;
-    }
+    if (n <= 0)
+        return ProposeResult::kNoDevice;
     const char* choice = devices;
     ULONG result = app->DoModal(HWND_DESKTOP, owner, new DeviceDialog(bdres::DLG_DEVICE, n, devices, &choice));
     if (result != DID_OK || !choice)
-        return false;
+        return ProposeResult::kKept;
     DeviceAddressOf(choice, address, addressSize);
     if (n == 1 && m == 1)
         std::snprintf(letter, letterSize, "%.1s", drives);
     else
         std::snprintf(letter, letterSize, "%s", "");
-    return true;
+    return ProposeResult::kChosen;
 }

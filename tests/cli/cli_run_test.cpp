@@ -3,6 +3,7 @@
 #include "test_support.h"
 #include "testsupport/fifo_partner.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -274,9 +275,9 @@ TEST_F(CliRun, FailuresAndRefusalsEndWithTheirStatusAndSayWhy)
          2,
          "",
          "burndeck-cli: cannot read the title file " + (scratch_ / "none.mpg") + ": No such file or directory"},
-        {"no device address",
+        {"no device address to burn",
          "",
-         {"--set", "DevAddr=", "create", title_},
+         {"--set", "DevAddr=", "create-burn", title_},
          2,
          "",
          "burndeck-cli: no device address: set DevAddr"},
@@ -845,4 +846,38 @@ TEST_F(CliRun, AMenuWithItsOwnPictureAndMusicLastsAsLongAsTheMusicInTheMenusAc3)
     r = Run(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("DECK: The menu music " + picture + " cannot be used: "), std::string::npos) << r.out;
+}
+
+// Folders and images are made without a device address.
+TEST_F(CliRun, CreateIsoAndCreateIsoNeedNoDeviceAddress)
+{
+    for (const char* tool : {"ffmpeg", "dvdauthor", "mkisofs"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    unsetenv("VIDEO_FORMAT");
+    const std::string clip = scratch_ / "in/clip.mpg";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
+                           "sine=frequency=440:sample_rate=48000 -t 1 -target pal-dvd -y '" +
+                           clip + "'")
+                              .c_str()),
+              0);
+    const std::string project = work_ + "/MyDvd";
+    struct Case {
+        std::vector<std::string> action;
+        bool folder;
+        bool image;
+    } cases[] = {{{"create", clip}, true, false}, {{"iso"}, true, true}, {{"create-iso", clip}, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action.front());
+        std::filesystem::remove(work_ + "/MyDvd.iso");
+        if (c.action.size() > 1)
+            std::filesystem::remove_all(project);
+        std::vector<std::string> args = {"--set", "DevAddr=",         "--set", "Prepare=" + VobmendPath(),
+                                         "--set", "Author=dvdauthor", "--set", "Image=mkisofs"};
+        args.insert(args.end(), c.action.begin(), c.action.end());
+        Result r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(PathExists(project + "/VIDEO_TS/VIDEO_TS.IFO"), c.folder);
+        EXPECT_EQ(SizeOf(work_ + "/MyDvd.iso") > 0, c.image);
+    }
 }

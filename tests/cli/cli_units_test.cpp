@@ -110,7 +110,7 @@ TEST(CliArguments, GoodCommandLines)
          {},
          false},
         {{"devices"}, CliAction::kDevices, "", {}, {}, false},
-        {{"iso"}, CliAction::kIso, "", {}, {}, false},
+        {{"--set", "DevAddr=", "iso"}, CliAction::kIso, "", {"DevAddr="}, {}, false},
         {{"create-iso", "a.mpg"}, CliAction::kCreateIso, "", {}, {"a.mpg"}, false},
         {{"preview-menu", "a.mpg", "b.mpg"}, CliAction::kPreviewMenu, "", {}, {"a.mpg", "b.mpg"}, false},
         // After "--" everything is a title file, also what looks like an option.
@@ -200,6 +200,12 @@ TEST(CliArguments, BadCommandLinesNameTheProblem)
          "--set DiscSize: DiscSize takes the disc's size in MiB, a decimal number from 1"},
         {{"--set", "DiscSize=4.7G", "create", "a.mpg"}, "DiscSize takes the disc's size in MiB"},
         {{"--set", "DiscSize=", "create", "a.mpg"}, "DiscSize takes the disc's size in MiB"},
+        {{"--set", "DevAddr=banana", "create", "a.mpg"},
+         "--set DevAddr: DevAddr takes BUS,TARGET,LUN (three numbers, as burndeck-cli devices shows them) or "
+         "nothing, not \"banana\""},
+        {{"--set", "DevAddr=1,0", "burn"}, "DevAddr takes BUS,TARGET,LUN"},
+        {{"--set", "devaddr=1,0,x", "burn"}, "DevAddr takes BUS,TARGET,LUN"},
+        {{"--set", "DevAddr= 1,0,0", "burn"}, "DevAddr takes BUS,TARGET,LUN"},
         {tooMany, "A DVD holds at most 99 title sets."},
         {{"--label", "Garden", "create", "a.mpg"}, "--label needs N=TEXT, N the number of a title file from 1"},
         {{"--label", "0=Garden", "create", "a.mpg"}, "--label needs N=TEXT"},

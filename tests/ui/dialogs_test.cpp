@@ -12,6 +12,7 @@
 #include "devices/devtest.h"
 #include "pm/pmcnr.h"
 #include "pm/pmtestsys.h"
+#include "ui/configure_dialog.h"
 #include "ui/tasks_page.h"
 #include "ui_fixture.h"
 
@@ -231,20 +232,38 @@ TEST_F(UiDialogs, ProposeFillsTheAddressAndTheLetterOnlyForOneDeviceAndOneDrive)
     SetCdDeviceRoot("/dev");
 }
 
-TEST_F(UiDialogs, ProposeWithoutDevicesSaysSoAndChangesNothing)
+// The dialog itself says what works without a device, with no box on top of it, and a later
+// Propose that finds one takes the note away.
+TEST_F(UiDialogs, ProposeWithoutDevicesSaysInTheDialogWhatWorksWithoutOneAndChangesNothing)
 {
     StartApp(true);
-    CScriptedAspiDriver driver;
-    SetScanDriver(&driver);
-    std::string address;
+    CScriptedAspiDriver none;
+    SetScanDriver(&none);
+    std::string before, note, address, noteAfterFound;
     WithConfigure([&](HWND dlg) {
+        before = FieldText(dlg, bdres::ID_DEVICE_NOTE);
         WinSetDlgItemText(dlg, bdres::ID_DEV_ADDR, "9,9,9");
         WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_PROPOSE), nullptr);
-        WaitUntil([&] { return boxes.Saw("No device found !"); });
+        WaitUntil([&] { return FieldText(dlg, bdres::ID_DEVICE_NOTE) == kNoDeviceNote; });
+        note = FieldText(dlg, bdres::ID_DEVICE_NOTE);
         address = FieldText(dlg, bdres::ID_DEV_ADDR);
+
+        CScriptedAspiDriver one;
+        AddRecorders(one, 1);
+        SetScanDriver(&one);
+        HWND select = OpenDeviceSelection(dlg);
+        ASSERT_NE(select, 0u);
+        WinPostMsg(select, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+        WaitUntil([&] { return FieldText(dlg, bdres::ID_DEV_ADDR) == "0,1,0"; });
+        noteAfterFound = FieldText(dlg, bdres::ID_DEVICE_NOTE);
+        SetScanDriver(&none);
     });
-    EXPECT_TRUE(boxes.Saw("No device found !"));
+    SetScanDriver(nullptr);
+    EXPECT_EQ(before, "");
+    EXPECT_EQ(note, kNoDeviceNote);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
     EXPECT_EQ(address, "9,9,9");
+    EXPECT_EQ(noteAfterFound, "");
 }
 
 TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)

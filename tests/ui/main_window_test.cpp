@@ -54,11 +54,12 @@ TEST_F(UiTest, FirstStartShowsHelpThenConfigure)
     EXPECT_EQ(Main()->Record().DevAddr[0], '\0');
 }
 
-TEST_F(UiTest, ConfigureRefusesOkWhileARequiredFieldIsEmpty)
+// The device address is not among them: without a recorder, folders and images are still made.
+TEST_F(UiTest, ConfigureRefusesOkWhileARequiredFieldIsEmptyButTakesNoDeviceAddress)
 {
     StartApp(false);
-    const ULONG required[] = {bdres::ID_WORK_PATH, bdres::ID_PREPARE, bdres::ID_AUTHOR,  bdres::ID_IMAGE,
-                              bdres::ID_RECORD,    bdres::ID_RECORD2, bdres::ID_DEV_ADDR};
+    const ULONG required[] = {bdres::ID_WORK_PATH, bdres::ID_PREPARE, bdres::ID_AUTHOR,
+                              bdres::ID_IMAGE,     bdres::ID_RECORD,  bdres::ID_RECORD2};
     std::vector<ULONG> accepted;
     bool closedAtLast = false;
     const std::string workPath = dir;
@@ -68,20 +69,23 @@ TEST_F(UiTest, ConfigureRefusesOkWhileARequiredFieldIsEmpty)
             return;
         for (ULONG id : required) {
             for (ULONG other : required)
-                WinSetDlgItemText(dlg, other, other == bdres::ID_DEV_ADDR ? "0,1,0" : "tool");
+                WinSetDlgItemText(dlg, other, "tool");
+            WinSetDlgItemText(dlg, bdres::ID_DEV_ADDR, "0,1,0");
             WinSetDlgItemText(dlg, bdres::ID_WORK_PATH, workPath.c_str());
             WinSetDlgItemText(dlg, id, "");
             WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
             if (!WinIsWindowVisible(dlg))
                 accepted.push_back(id);
         }
-        WinSetDlgItemText(dlg, bdres::ID_DEV_ADDR, "0,1,0");
+        WinSetDlgItemText(dlg, required[std::size(required) - 1], "tool");  // the last one emptied
+        WinSetDlgItemText(dlg, bdres::ID_DEV_ADDR, "");
         WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
         closedAtLast = WaitUntil([&] { return !WinIsWindowVisible(dlg); });
     });
     EXPECT_TRUE(accepted.empty()) << "first field accepted empty: " << (accepted.empty() ? 0 : accepted[0]);
     EXPECT_TRUE(closedAtLast);
-    EXPECT_STREQ(Main()->Record().DevAddr, "0,1,0");
+    EXPECT_STREQ(Main()->Record().DevAddr, "");
+    EXPECT_STREQ(Main()->Record().Record2, "tool");
 }
 
 // A value that is no number takes its default and is named in one box at start, beside every

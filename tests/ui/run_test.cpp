@@ -12,6 +12,9 @@
 #include <functional>
 
 #include "burndeck/burndeck_resources.h"
+#include "devices/aspi_scripted.h"
+#include "devices/devtest.h"
+#include "ui/configure_dialog.h"
 #include "pm/pmctl.h"
 #include "ui/log_page.h"
 #include "ui/progress_page.h"
@@ -307,6 +310,88 @@ TEST_F(UiRun, BurnFolderShowsTheImageProgressAndEndsDone)
     ASSERT_TRUE(RunFromMenu());
     EXPECT_TRUE(Watched()->SawText(kBurnBar, "ETA  ")) << ReadFile(dir + "/BURNDECK.LOG");
     EXPECT_EQ(BarText(bdres::ID_BURN_TEXT), "Done.");
+}
+
+// Without a recorder (an empty device address, as Configure stores it) the actions that make a
+// folder or an image start from the menu and end done.
+TEST_F(UiRun, FoldersAndImagesAreMadeWithoutADeviceAddress)
+{
+    devAddr = "";
+    Start(VOBMEND_PATH, "Holiday");
+    ASSERT_STREQ(Main()->Record().DevAddr, "");
+    ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/first01.mpg").c_str()));
+    const std::string project = dir + "/Holiday";
+    struct Case {
+        const char* action;
+        LONG index;  // in the Tasks page's action list
+        bool fresh;  // starts without the project folder
+        bool image;
+    } cases[] = {{"Create file structure", 0, true, false},
+                 {"Create ISO image", 5, false, true},
+                 {"Create file structure and ISO image", 6, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        std::filesystem::remove(dir + "/Holiday.iso");
+        if (c.fresh)
+            std::filesystem::remove_all(project);
+        ChooseAction(c.index);
+        ASSERT_TRUE(RunFromMenu());
+        EXPECT_TRUE(std::filesystem::exists(project + "/VIDEO_TS/VIDEO_TS.IFO"));
+        EXPECT_EQ(std::filesystem::exists(dir + "/Holiday.iso"), c.image);
+        EXPECT_EQ(BarText(c.image ? bdres::ID_BURN_TEXT : bdres::ID_CREATE_TEXT), "Done.")
+            << ReadFile(dir + "/BURNDECK.LOG");
+    }
+}
+
+// The first start on a computer without a drive: help and Configure open, Propose finds no
+// device and says what works without one, OK closes with the address empty, and a "Create
+// file structure" runs with the default tools. The next start opens Configure no more.
+TEST_F(UiRun, AFirstStartWithoutADriveGetsPastConfigureToACreate)
+{
+    CScriptedAspiDriver noDevices;
+    SetScanDriver(&noDevices);
+    app = std::make_unique<WatchedApp>(dir.c_str());
+    ASSERT_TRUE(app->Start());
+    std::string note;
+    bool closed = false;
+    Drive([&] {
+        HWND dlg = WaitForWindow("Configure program");
+        if (!dlg)
+            return;
+        WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_PROPOSE), nullptr);
+        WaitUntil([&] {
+            char text[200] = {};
+            WinQueryDlgItemText(dlg, bdres::ID_DEVICE_NOTE, sizeof text, text);
+            note = text;
+            return !note.empty();
+        });
+        WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+        closed = WaitUntil([&] { return !WinIsWindowVisible(dlg); });
+    });
+    SetScanDriver(nullptr);
+    EXPECT_EQ(note, kNoDeviceNote);
+    ASSERT_TRUE(closed);
+    EXPECT_STREQ(Main()->Record().DevAddr, "");
+    EXPECT_STREQ(Main()->Record().WorkPath, dir.c_str());
+
+    ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/first01.mpg").c_str()));
+    ChooseAction(0);
+    ASSERT_TRUE(RunFromMenu());
+    EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Done.") << ReadFile(dir + "/BURNDECK.LOG");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/MyDvd/VIDEO_TS/VIDEO_TS.IFO"));
+
+    Main()->SaveSettings();
+    app->Stop();
+    app = std::make_unique<WatchedApp>(dir.c_str());
+    ASSERT_TRUE(app->Start());
+    bool reopened = true;
+    Drive([&] {
+        HWND dlg = WaitForWindow("Configure program", 1500);
+        reopened = dlg != 0;
+        if (dlg)
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+    });
+    EXPECT_FALSE(reopened);
 }
 
 TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)

@@ -18,7 +18,7 @@ const std::string kNoTitleSet = "Add a title set to start.";
 const std::string kNoName = "Name the project to start.";
 const std::string kBadName = "The project name may not be \".\", \"..\" or contain \"/\".";
 const std::string kNoVideoTs = "No VIDEO_TS folder in the project folder to burn.";
-const std::string kNoDevice = "Set the device address in Configure to start.";
+const std::string kNoDevice = "Set the device address in Configure to burn.";
 
 class UiStatus : public UiTest {
 protected:
@@ -100,6 +100,9 @@ TEST_F(UiStatus, TheProgressPageSaysWhyStartIsGreyedAndARunKeepsItsActionText)
         {"0,1,0", kActionBurn, 0, "Done", ""},
         {"0,1,0", 0, 1, "Trip", "Choose an action to start."},
         {"", kActionBlank, 0, "", kNoDevice},
+        {"", kActionCreateAndBurn, 1, "Trip", kNoDevice},
+        {"", kActionCreate, 1, "Trip", ""},
+        {"", kActionCreateAndIso, 1, "Trip", ""},
         {"0,1,0", kActionCreate, 1, "Trip", ""},
     };
     for (const Case& c : cases) {

@@ -25,8 +25,8 @@ void UiTest::TearDown()
 
 void UiTest::WriteSettings(const std::string& extraLines)
 {
-    ASSERT_TRUE(testsupport::WriteFile(dir + "/BURNDECK.INI",
-                                       "[General]\nWorkPath=" + dir + "\nDevAddr=0,1,0\nProbe=\n" + extraLines));
+    ASSERT_TRUE(testsupport::WriteFile(
+        dir + "/BURNDECK.INI", "[General]\nWorkPath=" + dir + "\nDevAddr=" + devAddr + "\nProbe=\n" + extraLines));
 }
 
 void UiTest::StartApp(bool configured)

@@ -77,7 +77,8 @@ protected:
     MainWindow* Main() { return app ? app->Main() : nullptr; }
 
     std::unique_ptr<testsupport::TempDir> scratch;
-    std::string dir;  // the scratch folder: BurnDeck's program directory and work path
+    std::string dir;                // the scratch folder: BurnDeck's program directory and work path
+    std::string devAddr = "0,1,0";  // the device address WriteSettings writes
     std::unique_ptr<TestApp> app;
     BoxAnswers boxes;
     testsupport::NoticeRecorder notices;

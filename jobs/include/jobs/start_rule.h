@@ -10,7 +10,7 @@ struct ProjectRecord;
 enum class StartBlock {
     kNone,             // the action may start
     kRunning,          // an action is in progress
-    kNoDevice,         // no device address configured
+    kNoDevice,         // burning or preparing media without a device address
     kNoAction,         // no valid action chosen
     kNoTitleSet,       // creating without a title set
     kNoProjectName,    // creating or burning without a project name

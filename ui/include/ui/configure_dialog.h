@@ -1,7 +1,7 @@
 // The Configure dialog: the TV standard, the disc size and the video tools, work path, tool
 // paths, recorder, device address and drive letter, speed, buffer size, dummy mode, ejecting,
 // verifying and the title menu with its heading, picture and music. It edits a copy and writes the real record only on an OK with
-// every required field filled.
+// every required field filled; the device address is not required.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,10 @@ struct ConfigureValues {
     char MenuBackground[kPathSize];
     char MenuMusic[kPathSize];
 };
+
+// Shown in the dialog when Propose finds no device.
+constexpr const char kNoDeviceNote[] =
+    "No device found. DVD folders and ISO images can be made without one; burning needs a drive.";
 
 class ConfigureDialog : public CDialog {
 public:

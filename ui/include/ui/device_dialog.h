@@ -26,7 +26,13 @@ private:
 // The address part of a device entry: everything before its first space.
 void DeviceAddressOf(const char* entry, char* out, size_t size);
 
+// How a Propose ended.
+enum class ProposeResult {
+    kChosen,    // address and letter are filled in
+    kKept,      // the user cancelled, or chose nothing
+    kNoDevice,  // the scan found no device; the caller tells the user
+};
+
 // Scans, lets the user choose and fills address and letter (the letter only when the system has
-// exactly one device and one CD/DVD drive, else empty). False when nothing was chosen; an error
-// box tells the user when no device was found.
-bool ProposeDevice(HWND owner, char* address, size_t addressSize, char* letter, size_t letterSize);
+// exactly one device and one CD/DVD drive, else empty).
+ProposeResult ProposeDevice(HWND owner, char* address, size_t addressSize, char* letter, size_t letterSize);
