@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots from the real program under Xvfb (the xcb platform): the
 # Tasks, Progress and Log pages after a "Create file structure" run of three small title sets
-# made with ffmpeg (two DVD-ready, one phone clip that is converted), and the Configure dialog.
+# made with ffmpeg (two DVD-ready, one phone clip that is converted), and the Configure dialog;
+# then a first start without settings, where Configure opens by itself and Propose scans this
+# computer's drives (configure-first-start.png, as the dialog stands after the scan), OK closes
+# it and a "Create file structure" runs with the default tools and no device address.
 #
 #   scripts/screenshots.sh [BUILD_DIR]     (default: build; writes docs/screenshots/*.png)
 #
@@ -61,7 +64,14 @@ XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
     xvfb-run -a -s "-screen 0 $((1024 * scale))x$((768 * scale))x24" \
     "$bin/burndeck_screenshots" "$work/program" "$work" "$work/holiday01.mpg" "$work/garden01.mpg" "$work/phone_clip.mp4"
 
-for name in tasks progress log configure; do
+# The first start: a program folder with nothing in it but the help.
+mkdir -p "$work/first"
+cp "$bin/BURNDECK.HLP" "$work/first/"
+XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
+    xvfb-run -a -s "-screen 0 $((1024 * scale))x$((768 * scale))x24" \
+    "$bin/burndeck_screenshots" --first-start "$work/first" "$work" "$work/holiday01.mpg"
+
+for name in tasks progress log configure configure-first-start; do
     cp "$work/$name.png" "$out/$name.png"
 done
 ls -l "$out"

@@ -35,7 +35,7 @@ const DlgItem kMain[] = {
 
 const DlgItem kConfigure[] = {
     // Empty until Propose finds no device, then what works without one.
-    DlgStatic(ID_DEVICE_NOTE, "", 6, 330, 225, 17, DT_WORDBREAK),
+    DlgStatic(ID_DEVICE_NOTE, "", 6, 331, 225, 17, DT_WORDBREAK),
     DlgGroupBox(0, " Title menu ", 6, 281, 225, 46),
     DlgStatic(0, "Heading:", 15, 309, 62, 8),
     DlgEntryField(ID_MENU_TITLE, "", 82, 311, 100, 7),
@@ -181,7 +181,7 @@ const DlgItem kLog[] = {
 
 const DlgTemplate kDialogs[] = {
     DlgFrame(DLG_MAIN, "BurnDeck", 0, 0, 255, 119, FS_SIZEBORDER, kFrameControls | FCF_MINBUTTON, kFont, kMain),
-    DlgFrame(DLG_CONFIGURE, "Configure program", 20, 10, 237, 349, FS_DLGBORDER, kFrameControls, kFont, kConfigure),
+    DlgFrame(DLG_CONFIGURE, "Configure program", 20, 10, 237, 351, FS_DLGBORDER, kFrameControls, kFont, kConfigure),
     DlgFrame(DLG_DEVICE, "Select recording device", 40, 40, 138, 62, FS_DLGBORDER, kFrameControls | FCF_MINBUTTON,
              kFont, kDevice),
     DlgFrame(DLG_ABOUT, "Product information", 30, 30, 186, 70, FS_DLGBORDER, kFrameControls, kFont, kAbout),

@@ -1,11 +1,18 @@
 // Renders the real main window's three pages and the Configure dialog to PNG files, after a
 // "Create file structure" run of the given title sets with the tools the settings file names.
-// scripts/screenshots.sh runs it under Xvfb.
+// With --first-start it goes through a first start instead, in a program folder without
+// settings: Configure opens by itself, Propose scans for devices, the dialog is rendered as it
+// then stands (configure-first-start.png), OK closes it and a "Create file structure" of the
+// title sets runs with the default tools. scripts/screenshots.sh runs it under Xvfb.
 //
-//   burndeck_screenshots PROGRAM_DIR OUT_DIR TITLE_SET...
+//   burndeck_screenshots [--first-start] PROGRAM_DIR OUT_DIR TITLE_SET...
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "burndeck/burndeck_resources.h"
 #include "ui/run_window.h"
@@ -87,13 +94,129 @@ bool RenderConfigure(ShotApp& app, MainWindow* main, const std::string& path)
     return rendered;
 }
 
+// The Configure dialog of the first start runs modally; the thread that drives it asks the GUI
+// thread to render it through this message, handled in front of the dialog's own procedure.
+constexpr ULONG kRenderMessage = WM_USER + 0x321;
+PFNWP gConfigureProc = nullptr;
+std::string gConfigureShot;
+std::atomic<bool> gConfigureRendered{false};
+
+MRESULT RenderingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == kRenderMessage) {
+        PmTestPump(300);
+        gConfigureRendered = PmTestRenderPng(hwnd, gConfigureShot.c_str()) != FALSE;
+        return nullptr;
+    }
+    return gConfigureProc(hwnd, msg, mp1, mp2);
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+std::string DialogText(HWND dlg, ULONG id)
+{
+    char text[256] = {};
+    WinQueryDlgItemText(dlg, id, sizeof text, text);
+    return text;
+}
+
+// From a thread of its own: Propose on the Configure dialog the first start opened, the
+// picture, then OK. False when a step did not come.
+bool DriveFirstConfigure()
+{
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HWND dlg = 0;
+    bool ok = WaitFor(
+        [&] {
+            char title[64] = {};
+            HWND active = WinQueryActiveWindow(HWND_DESKTOP);
+            if (active)
+                WinQueryWindowText(active, sizeof title, title);
+            dlg = std::strcmp(title, "Configure program") == 0 ? active : 0;
+            return dlg != 0;
+        },
+        30000);
+    if (!ok) {
+        std::fprintf(stderr, "the first start opened no Configure dialog\n");
+    } else {
+        WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_PROPOSE), nullptr);
+        // Either the note (no device) or the device selection dialog comes.
+        WaitFor(
+            [&] {
+                return !DialogText(dlg, bdres::ID_DEVICE_NOTE).empty() || WinQueryActiveWindow(HWND_DESKTOP) != dlg;
+            },
+            30000);
+        std::fprintf(stderr, "Propose: \"%s\"\n", DialogText(dlg, bdres::ID_DEVICE_NOTE).c_str());
+        gConfigureProc = WinSubclassWindow(dlg, RenderingProc);
+        WinSendMsg(dlg, kRenderMessage, nullptr, nullptr);
+        WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+        ok = gConfigureRendered && WaitFor([&] { return !WinIsWindowVisible(dlg); }, 30000);
+        std::fprintf(stderr, ok ? "Configure closed with OK\n" : "Configure did not close with OK\n");
+    }
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    return ok;
+}
+
+int FirstStart(int argc, char** argv)
+{
+    const std::string out = argv[2];
+    gConfigureShot = out + "/configure-first-start.png";
+    ShotApp app(argv[1]);
+    if (!app.Start() || !app.Main()) {
+        std::fprintf(stderr, "the main window did not start\n");
+        return 1;
+    }
+    MainWindow* main = app.Main();
+    std::atomic<bool> driven{false};
+    bool configured = false;
+    std::thread driver([&] {
+        configured = DriveFirstConfigure();
+        driven = true;
+    });
+    PumpUntil([&] { return driven.load(); }, 120000);
+    driver.join();
+    bool ok = configured;
+    for (int i = 3; ok && i < argc; ++i)
+        ok = main->Tasks()->AddTitleSet(argv[i]);
+    if (ok && !RunCreateFileStructure(main)) {
+        std::fprintf(stderr, "no finished \"Create file structure\" run\n");
+        ok = false;
+    }
+    if (ok)
+        std::fprintf(stderr, "Create file structure: done, without a device address (\"%s\")\n",
+                     main->Record().DevAddr);
+    app.Stop();
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const bool firstStart = argc > 1 && std::strcmp(argv[1], "--first-start") == 0;
+    if (firstStart) {
+        --argc;
+        ++argv;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s PROGRAM_DIR OUT_DIR TITLE_SET...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--first-start] PROGRAM_DIR OUT_DIR TITLE_SET...\n", argv[0]);
         return 2;
+    }
+    if (firstStart) {
+        PmTestSetMessageBoxHook(AnswerBox, nullptr);
+        int status = FirstStart(argc, argv);
+        PmTestSetMessageBoxHook(nullptr, nullptr);
+        return status;
     }
     const std::string out = argv[2];
     PmTestSetMessageBoxHook(AnswerBox, nullptr);
