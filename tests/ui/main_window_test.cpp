@@ -80,7 +80,9 @@ TEST_F(UiTest, ConfigureRefusesOkWhileARequiredFieldIsEmptyButTakesNoDeviceAddre
         WinSetDlgItemText(dlg, required[std::size(required) - 1], "tool");  // the last one emptied
         WinSetDlgItemText(dlg, bdres::ID_DEV_ADDR, "");
         WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
-        closedAtLast = WaitUntil([&] { return !WinIsWindowVisible(dlg); });
+        closedAtLast = WaitUntil([&] { return !WinIsWindowVisible(dlg); }, 5000);
+        if (!closedAtLast)
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
     });
     EXPECT_TRUE(accepted.empty()) << "first field accepted empty: " << (accepted.empty() ? 0 : accepted[0]);
     EXPECT_TRUE(closedAtLast);

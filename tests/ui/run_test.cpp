@@ -366,7 +366,9 @@ TEST_F(UiRun, AFirstStartWithoutADriveGetsPastConfigureToACreate)
             return !note.empty();
         });
         WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
-        closed = WaitUntil([&] { return !WinIsWindowVisible(dlg); });
+        closed = WaitUntil([&] { return !WinIsWindowVisible(dlg); }, 5000);
+        if (!closed)
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
     });
     SetScanDriver(nullptr);
     EXPECT_EQ(note, kNoDeviceNote);
