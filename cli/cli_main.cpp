@@ -15,6 +15,7 @@
 #include "jobs/settings.h"
 #include "jobs/settings_report.h"
 #include "jobs/start_rule.h"
+#include "jobs/title_check.h"
 #include "jobs/title_size.h"
 #include "platform/profile/program_dir.h"
 
@@ -107,11 +108,15 @@ bool AddTitleFiles(const CliOptions& options, ProjectRecord& record, std::string
             error = "the title file name " + file + " is longer than " + std::to_string(kPathSize - 1) + " characters";
             return false;
         }
-        // Without a prober every title set is taken as DVD-ready, as it is.
+        // Without a prober every title set is taken as DVD-ready, as it is. Its files are
+        // stamped, so that the creation notices a change.
         TitleMedia media{};
         std::string reason;
-        if (record.Probe[0] != '\0' && !ProbeTitleSet(record.Probe, file.c_str(), &media, &reason)) {
-            error = "the title file " + file + " is not a video file that " + record.Probe + " can read: " + reason;
+        bool probeFailed = false;
+        if (!ExamineTitleSet(record.Probe, file.c_str(), &media, &reason, &probeFailed)) {
+            error = probeFailed
+                ? "the title file " + file + " is not a video file that " + record.Probe + " can read: " + reason
+                : "cannot read the title file " + reason;
             return false;
         }
         record.TitleInfo[record.TitleCount] = media;

@@ -9,6 +9,7 @@
 #include "jobs/job_entries.h"
 #include "jobs/project_folder.h"
 #include "jobs/scratch_folder.h"
+#include "jobs/title_check.h"
 #include "jobs/title_menu.h"
 #include "jobs/trace.h"
 
@@ -138,6 +139,11 @@ RunOutcome CreateAction::Run(JobEngine& engine, const char* target)
         // is left as it is.
         engine.LogError("DECK: A DVD holds at most %u title sets, the project has %u !",
                         static_cast<unsigned>(kMaxDvdTitleSets), record.TitleCount);
+        engine.SetCreateProgress(0, "Failed.");
+        return RunOutcome::kFailed;
+    }
+    // A title file that is gone or changed is refused (or probed again) before anything is touched.
+    if (!CheckTitleFiles(engine)) {
         engine.SetCreateProgress(0, "Failed.");
         return RunOutcome::kFailed;
     }
@@ -281,12 +287,14 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const char* fol
         constexpr int kAuthor = 0;
         constexpr int kRepair = 1;
         engine.RegisterChild(step.Tool(kRepair));
+        AuthoredLength authored;
 
         auto handle = [&](const char* line) {
             if (line[0] == '\0' || (viaFfmpeg && progress.Line(line)))
                 return;
             if (std::strncmp(line, "STAT:", 5) != 0) {
                 NoteVideoFormat(line, videoFormat, sizeof videoFormat);
+                authored.Line(line);
                 if (std::strstr(line, "VOBMEND ") == nullptr && authorLog.Admit(line))
                     engine.LogTool(line);
                 return;
@@ -319,6 +327,9 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const char* fol
         // Abort ends both tools: neither is a failure then.
         bool titleSetOk = ReportChildExit(engine, sourceTool, step.Reap(kRepair, aborted));
         titleSetOk = ReportChildExit(engine, record.Author, step.Reap(kAuthor, aborted)) && titleSetOk;
+        // A stream that ended early (a damaged or cut file) is no good title set.
+        titleSetOk =
+            titleSetOk && (aborted || CheckAuthoredLength(engine, record.TitlePath[i], media, plan.standard, authored));
         // A failed title set leaves the bar where it stopped.
         if (titleSetOk || aborted)
             engine.SetCreateProgress(99, nullptr);

@@ -5,6 +5,7 @@
 #include "process/pipeline.h"
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -47,7 +48,29 @@ struct StreamKeys {
     Fraction rate, sar, dar;
     int rotation = 0;
     bool coverPicture = false;
+    double seconds = 0;  // the stream's own length, 0 when not given
 };
+
+// "9.960000" or, as Matroska tags it, "00:00:06.021000000"; 0 for "N/A". Read the same way in
+// any locale.
+double ParseSeconds(std::string_view text)
+{
+    double total = 0;
+    for (;;) {
+        double part = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), part);
+        if (error != std::errc() || part < 0)
+            return 0;
+        total += part;
+        text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+        if (text.empty())
+            return total;
+        if (text.front() != ':')
+            return 0;
+        text.remove_prefix(1);
+        total *= 60;
+    }
+}
 
 std::uint32_t ParseCount(std::string_view text)
 {
@@ -87,6 +110,8 @@ void TakeStreamKey(StreamKeys& s, std::string_view key, std::string_view value)
         s.coverPicture = value == "1";
     else if (key == "rotation" || key == "TAG:rotate")
         s.rotation = std::atoi(std::string(value).c_str());
+    else if (key == "duration" || (key == "TAG:DURATION" && s.seconds == 0))
+        s.seconds = ParseSeconds(value);
 }
 
 bool Is(std::uint32_t w, std::uint32_t h, std::uint32_t width, std::uint32_t height)
@@ -249,6 +274,7 @@ bool ParseProbeOutput(const std::string& text, TitleMedia* media)
     m.audioIsAc3 = m.audio == AudioKind::kAc3;
     m.audioKbps = haveAudio ? audio.bitRate / 1000 : 0;
     m.durationMs = static_cast<std::uint64_t>(std::llround(duration * 1000.0));
+    m.videoMs = static_cast<std::uint64_t>(std::llround(video.seconds * 1000.0));
     // Only a program stream's video is authored as it is; a transport stream of the same video
     // is converted.
     if (formatName == "mpeg") {
@@ -272,8 +298,9 @@ bool ProbeTitleSet(const char* probe, const char* path, TitleMedia* media, std::
     args.Add("-v").Add("error").Add("-of").Add("default");
     args.Add("-show_entries")
         .Add("format=format_name,duration:stream=codec_type,codec_name,width,height,r_frame_rate,"
-             "sample_aspect_ratio,display_aspect_ratio,field_order,sample_rate,bit_rate:"
-             "stream_disposition=attached_pic:stream_side_data=rotation,max_bitrate,buffer_size:stream_tags=rotate");
+             "sample_aspect_ratio,display_aspect_ratio,field_order,sample_rate,bit_rate,duration:"
+             "stream_disposition=attached_pic:stream_side_data=rotation,max_bitrate,buffer_size:"
+             "stream_tags=rotate,DURATION");
     // "file:" keeps a name with a colon from being read as a protocol.
     args.Add("-i").AddQuoted(std::string("file:") + path);
     using End = Pipeline::End;

@@ -20,6 +20,7 @@
 #include "jobs/menu_text.h"
 #include "jobs/title_menu.h"
 #include "jobs/project_record.h"
+#include "jobs/title_check.h"
 #include "pm/pmcnr.h"
 #include "ui/choosers.h"
 #include "ui/details_view.h"
@@ -436,13 +437,19 @@ bool TasksPage::AddTitleSet(const char* path)
 {
     if (!RoomForTitleSet())
         return false;
-    // Without a prober every title set is taken as DVD-ready, as it is.
+    // Without a prober every title set is taken as DVD-ready, as it is. Its files are stamped,
+    // so that the creation notices a change.
     TitleMedia media{};
     std::string reason;
-    if (Record->Probe[0] != '\0' && !ProbeTitleSet(Record->Probe, path, &media, &reason)) {
-        if (CApplication* app = GetApp())
-            app->ErrorBox(kDeckCaption, 0, "%s is not a video file that %s can read:\n%s", path, Record->Probe,
-                          reason.c_str());
+    bool probeFailed = false;
+    if (!ExamineTitleSet(Record->Probe, path, &media, &reason, &probeFailed)) {
+        if (CApplication* app = GetApp()) {
+            if (probeFailed)
+                app->ErrorBox(kDeckCaption, 0, "%s is not a video file that %s can read:\n%s", path, Record->Probe,
+                              reason.c_str());
+            else
+                app->ErrorBox(kDeckCaption, 0, "Cannot read the title file %s", reason.c_str());
+        }
         return false;
     }
     ULONG count = TitleSetCount();

@@ -881,3 +881,43 @@ TEST_F(CliRun, CreateIsoAndCreateIsoNeedNoDeviceAddress)
         EXPECT_EQ(SizeOf(work_ + "/MyDvd.iso") > 0, c.image);
     }
 }
+
+namespace {
+
+// A DVD-ready clip made by ffmpeg; false when it could not be made.
+bool MakeReadyClip(const std::string& path, int seconds, const char* filter)
+{
+    return std::system(("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25" + std::string(filter) +
+                        " -f lavfi -i sine=sample_rate=48000 -t " + std::to_string(seconds) +
+                        " -target pal-dvd -aspect 4:3 -y '" + path + "'")
+                           .c_str()) == 0;
+}
+
+}  // namespace
+
+TEST_F(CliRun, ATitleFileCutAfterItWasAddedIsRefusedAndTheLastDiscStays)
+{
+    for (const char* tool : {"ffmpeg", "ffprobe", "dvdauthor"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    unsetenv("VIDEO_FORMAT");
+    const std::string clip = scratch_ / "in/ten seconds.mpg";
+    ASSERT_TRUE(MakeReadyClip(clip, 10, ""));
+    // The prober of Add cuts the file in half once it has looked at it; its second look is plain.
+    const std::string prober = scratch_ / "cutting-ffprobe";
+    WriteFile(prober,
+              "#!/bin/sh\nffprobe \"$@\"\nstatus=$?\nif [ ! -e '" + (scratch_ / "cut") + "' ]; then\n  : > '" +
+                  (scratch_ / "cut") + "'\n  truncate -s $(( $(stat -c %s '" + clip + "') / 2 )) '" + clip +
+                  "'\nfi\nexit $status\n");
+    ASSERT_EQ(chmod(prober.c_str(), 0755), 0);
+    WriteFile(work_ + "/MyDvd/VIDEO_TS/VIDEO_TS.IFO", "the last disc");
+
+    Result r = Run(
+        {"--set", "Probe=" + prober, "--set", "Prepare=" + VobmendPath(), "--set", "Author=dvdauthor", "create", clip});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(
+        Has(Messages(r.out), "DECK: " + clip + " ended after 0:00:05 of 0:00:10: the file is damaged or was cut !"))
+        << r.out;
+    EXPECT_NE(r.err.find("create: 0% Failed."), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(work_ + "/MyDvd/VIDEO_TS/VIDEO_TS.IFO"), "the last disc");
+}

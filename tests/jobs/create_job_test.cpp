@@ -27,8 +27,8 @@ protected:
 
 TEST_F(JobsCreate, TwoTitleSetsRunBothToolsAndTheTableOfContents)
 {
-    AddTitleSet("/videos/one/VTS_01_1.VOB", 900);
-    AddTitleSet("/videos/two words.mpg", 0);
+    const std::string one = AddTitleSet("/videos/one/VTS_01_1.VOB", 900);
+    const std::string two = AddTitleSet("/videos/two words.mpg", 0);
     fakes_.Script("fake_repair", "err VOBMEND v0.08\\n\nerr \\n\nerr VOBMEND: 10 packs written\\n\n");
     fakes_.Script("fake_author", "drain-stdin\nerr INFO: TV standard: pal\\n\nerr STAT: Picking VTS 02\\r\\n\n");
     fakes_.Script("fake_author", "err INFO: creating table of contents\\n\nerr STAT: toc\\n\n", 3);
@@ -36,8 +36,8 @@ TEST_F(JobsCreate, TwoTitleSetsRunBothToolsAndTheTableOfContents)
 
     EXPECT_EQ(fakes_.Runs("fake_repair"), 2);
     EXPECT_EQ(fakes_.Runs("fake_author"), 3);
-    EXPECT_EQ(fakes_.JoinedArgs("fake_repair", 1), "/videos/one/VTS_01_1.VOB");
-    EXPECT_EQ(fakes_.JoinedArgs("fake_repair", 2), "/videos/two words.mpg");
+    EXPECT_EQ(fakes_.JoinedArgs("fake_repair", 1), one);
+    EXPECT_EQ(fakes_.JoinedArgs("fake_repair", 2), two);
     std::string expected = "-o " + Target() + " -t -c " + kChapters + " -f -";
     EXPECT_EQ(fakes_.JoinedArgs("fake_author", 1), expected);
     EXPECT_EQ(fakes_.JoinedArgs("fake_author", 3), "-o " + Target() + " -T");
@@ -154,7 +154,7 @@ TEST_F(JobsCreate, NamesWithQuotesAndBlanksStayOneArgument)
 {
     std::string odd = work_ + "/we\"ird \\ name";
     MakeDirs(odd);
-    AddTitleSet("/v/\" -o /etc \".mpg", 1);
+    const std::string title = AddTitleSet("/v/\" -o /etc \".mpg", 1);
     CreateDVDFiles(engine_, odd.c_str());
     std::vector<std::string> args = fakes_.Args("fake_author", 1);
     ASSERT_GE(args.size(), 3u);
@@ -163,7 +163,7 @@ TEST_F(JobsCreate, NamesWithQuotesAndBlanksStayOneArgument)
     EXPECT_EQ(args.size(), 8u);
     std::vector<std::string> repair = fakes_.Args("fake_repair", 1);
     ASSERT_EQ(repair.size(), 2u);
-    EXPECT_EQ(repair[1], "/v/\" -o /etc \".mpg");
+    EXPECT_EQ(repair[1], title);
 }
 
 // A failed title set leaves the bar where it stopped and marks it failed; the others fill it.

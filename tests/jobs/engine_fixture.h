@@ -52,11 +52,21 @@ protected:
         CopyField(record_.Probe, "ffprobe");
         return true;
     }
-    void AddTitleSet(const std::string& path, std::uint32_t sizeMB)
+    // Adds a title set whose first file is `path`. A creation refuses a title file that is
+    // missing, so one that is not there is made, as an empty file, below the scratch folder:
+    // "/v/a.mpg" as <scratch>/titles/v/a.mpg (or at its own place when that is below the scratch
+    // folder). Returns the path the record holds.
+    std::string AddTitleSet(const std::string& path, std::uint32_t sizeMB)
     {
-        CopyField(record_.TitlePath[record_.TitleCount], path.c_str());
+        std::string file = path;
+        if (!PathExists(file) && file.rfind(scratch_.Path() + "/", 0) != 0)
+            file = scratch_ / "titles" + (path[0] == '/' ? "" : "/") + path;
+        if (!PathExists(file))
+            WriteFile(file, "");
+        CopyField(record_.TitlePath[record_.TitleCount], file.c_str());
         record_.TitleSizeMB[record_.TitleCount] = sizeMB;
         record_.TitleCount += 1;
+        return file;
     }
     // A target folder with VIDEO_TS/VIDEO_TS.IFO, as the burn step wants it.
     void MakeDvdFolder()

@@ -1,5 +1,5 @@
-// What the prober found out about a title set's first file. A record of all zeros is a title set
-// that was not probed: it goes through the repair tool as it is.
+// What the prober found out about a title set's first file, and what its files were when it was
+// added. A title set that was not probed (`probed` false) goes through the repair tool as it is.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,15 @@ enum class FieldOrder : std::uint8_t { kProgressive = 0, kTopFirst, kBottomFirst
 // The first audio stream as the disc sees it: AC-3 at 48 kHz and at most 448 kb/s, DVD LPCM and
 // MPEG audio at 48 kHz can be copied (MPEG audio on PAL discs only); anything else is converted.
 enum class AudioKind : std::uint8_t { kNone = 0, kAc3, kLpcm, kMp2, kOther };
+
+// The files of a title set (its title file sequence) as they were when it was added: a creation
+// compares them with the files as they are, so a file changed since then is noticed.
+struct TitleFiles {
+    bool known;            // false: nothing was recorded
+    std::uint32_t count;   // members of the sequence
+    std::uint64_t bytes;   // of all members together
+    std::uint64_t digest;  // of every member's size and modification time
+};
 
 struct TitleMedia {
     bool probed;
@@ -31,4 +40,6 @@ struct TitleMedia {
     std::uint32_t darDen;
     std::uint32_t audioKbps;   // of the first audio stream, 0 when not known
     std::uint64_t durationMs;  // of the whole file
+    std::uint64_t videoMs;     // of its video stream, 0 when the prober did not say
+    TitleFiles files;
 };
