@@ -5,6 +5,7 @@
 
 #include "devices/cdrom_drive.h"
 #include "devices/disk_helpers.h"
+#include "jobs/disc_fit.h"
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
 #include "jobs/trace.h"
@@ -146,6 +147,11 @@ RunOutcome BurnAction::Run(JobEngine& engine, const char* target)
     int n = std::snprintf(ifo, sizeof ifo, "%s/VIDEO_TS/VIDEO_TS.IFO", target);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof ifo || !FileExists(ifo)) {
         engine.Problem("No DVD file structure on target path:\n%s", target);
+        return RunOutcome::kFailed;
+    }
+    // What does not fit the disc is not burnt: the burn would fail at its end, or cut the disc short.
+    if (!DiscStructureFits(engine, target, true)) {
+        engine.EndRow(Row::kBurn, false, true);
         return RunOutcome::kFailed;
     }
     int handle = LockRecorderDrive(record);

@@ -4,6 +4,7 @@
 #include "jobs/action.h"
 #include "jobs/author_log.h"
 #include "jobs/convert_step.h"
+#include "jobs/disc_fit.h"
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
@@ -361,6 +362,9 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const char* fol
         else
             failed = !finish();
     }
+    // Measured where the structure now is: logged, not a failure; only a burn of it is refused.
+    if (!aborted && !failed)
+        DiscStructureFits(engine, folder, false);
     const RunOutcome outcome = engine.EndRow(Row::kCreate, aborted, failed);
     if (outcome == RunOutcome::kDone) {
         engine.LogLine("DECK: DVD folder ready: %s", folder);

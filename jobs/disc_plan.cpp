@@ -165,7 +165,8 @@ DiscPlan PlanDisc(const ProjectRecord& record)
     for (std::uint32_t i = 0; i < count; ++i) {
         const TitleMedia& media = record.TitleInfo[i];
         if (!ConvertsTitleSet(record, i, plan.standard)) {
-            asIsBytes += record.TitleSizeMB[i] * kMiB;
+            // In bytes where Add measured them: whole MiB, rounded, would miss up to half a MiB each.
+            asIsBytes += media.files.known ? static_cast<double>(media.files.bytes) : record.TitleSizeMB[i] * kMiB;
             continue;
         }
         double t = static_cast<double>(DiscDurationMs(media, plan.standard)) / 1000.0;

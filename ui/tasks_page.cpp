@@ -14,6 +14,7 @@
 #include "burndeck/burndeck_resources.h"
 #include "devices/disk_helpers.h"
 #include "ui/run_window.h"
+#include "jobs/disc_fit.h"
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
 #include "jobs/media_probe.h"
@@ -188,11 +189,15 @@ void TasksPage::Refresh()
         if (app)
             app->SetBusyPointer(TRUE);
         FolderSizeMB = 0;
+        FolderDiscBytes = 0;
         if (name[0]) {
             char folder[kPathSize + kFolderNameSize];
             std::snprintf(folder, sizeof folder, "%s/%s", Record->WorkPath, name);
             FolderSizeMB = static_cast<std::int32_t>(DirectoryTreeSize(folder));
+            FolderDiscBytes = DiscStructureBytes(folder);
         }
+        if (std::strcmp(name, Record->FolderName) != 0)
+            AfterRun = false;  // another folder than the run's
         if (app)
             app->SetBusyPointer(FALSE);
         CopyField(Record->FolderName, name);
@@ -207,8 +212,15 @@ void TasksPage::Refresh()
     const DiscPlan plan = PlanShown();
     char space[32];
     bool room = ListSizeMB < available;
-    if (plan.converted > 0) {
-        const std::uint32_t disc = Record->DiscSize != 0 ? Record->DiscSize : kSingleLayerMiB;
+    const std::uint32_t disc = Record->DiscSize != 0 ? Record->DiscSize : kSingleLayerMiB;
+    // The folder's disc structure counts for the actions that take the folder as it is, and
+    // after a run until the list changes: one that does not fit the disc is shown against it.
+    const bool folderCounts = sel == kIndexBurn || sel == kIndexIso || AfterRun;
+    if (folderCounts && FolderDiscBytes > DiscBytes(*Record)) {
+        std::snprintf(space, sizeof space, "%llu/%u", static_cast<unsigned long long>(MiBRoundedUp(FolderDiscBytes)),
+                      disc);
+        room = false;
+    } else if (plan.converted > 0) {
         std::snprintf(space, sizeof space, "%u/%u", plan.plannedMiB, disc);
         room = plan.fits && plan.plannedMiB <= disc && plan.plannedMiB < available;
     } else {
@@ -480,6 +492,7 @@ bool TasksPage::AddTitleSet(const char* path)
     insert.fInvalidateRecord = TRUE;
     TitleList.SendMsg(CM_INSERTRECORD, MPFROMP(record), MPFROMP(&insert));
     ListSizeMB += mb;
+    AfterRun = false;
     Refresh();
     return true;
 }
@@ -492,6 +505,7 @@ void TasksPage::DeleteSelected()
     for (TitleSetRecord* r = QueryTitle(TitleList, victim, CMA_NEXT); r; r = QueryTitle(TitleList, r, CMA_NEXT))
         r->vts -= 1;
     ListSizeMB -= victim->sizeMB;
+    AfterRun = false;
     MINIRECORDCORE* list[1] = {&victim->core};
     TitleList.SendMsg(CM_REMOVERECORD, MPFROMP(list), MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));
     TitleList.SendMsg(CM_INVALIDATERECORD, nullptr, MPFROM2SHORT(0, CMA_TEXTCHANGED));
@@ -517,6 +531,7 @@ void TasksPage::MoveSelected(int direction)
     std::swap(selected->lengthText, neighbour->lengthText);
     std::swap(selected->labelText, neighbour->labelText);
     std::swap(selected->ownLabel, neighbour->ownLabel);
+    AfterRun = false;
     Refresh();  // the first DVD-ready title set may have changed, and with it the TV standard
     MINIRECORDCORE* both[2] = {&selected->core, &neighbour->core};
     TitleList.SendMsg(CM_INVALIDATERECORD, MPFROMP(both), MPFROM2SHORT(2, CMA_TEXTCHANGED));
@@ -555,6 +570,7 @@ bool TasksPage::SelectTitleSet(ULONG index)
 void TasksPage::MeasureAgain()
 {
     FolderSizeMB = -1;
+    AfterRun = true;
     Refresh();
 }
 

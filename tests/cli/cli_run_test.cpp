@@ -921,3 +921,43 @@ TEST_F(CliRun, ATitleFileCutAfterItWasAddedIsRefusedAndTheLastDiscStays)
     EXPECT_NE(r.err.find("create: 0% Failed."), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(work_ + "/MyDvd/VIDEO_TS/VIDEO_TS.IFO"), "the last disc");
 }
+
+TEST_F(CliRun, AStructureLargerThanTheDiscIsSaidAfterCreationAndNeverBurnt)
+{
+    for (const char* tool : {"ffmpeg", "dvdauthor"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    unsetenv("VIDEO_FORMAT");
+    // About 4 MiB of DVD-ready video (noise does not compress), six times on a 20 MiB disc.
+    const std::string clip = scratch_ / "in/noise.mpg";
+    ASSERT_TRUE(MakeReadyClip(clip, 6, ",noise=alls=30:allf=t"));
+    auto run = [&](const char* action) {
+        std::vector<std::string> args = {"--set", "Prepare=" + VobmendPath(),
+                                         "--set", "Author=dvdauthor",
+                                         "--set", "DiscSize=20",
+                                         "--set", "Image=" + FakeToolPath("fake_image"),
+                                         "--set", "Record=" + FakeToolPath("fake_cdrecord"),
+                                         "--set", "Record2=" + FakeToolPath("fake_dvddao"),
+                                         action};
+        args.insert(args.end(), 6, clip);
+        return Run(args);
+    };
+
+    Result r = run("create");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    unsigned long long bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(work_ + "/MyDvd/VIDEO_TS"))
+        bytes += entry.file_size();
+    const unsigned long long needed = (bytes + (1 << 20) - 1) >> 20;
+    ASSERT_GT(needed, 20u) << "the fixture must not fit the disc";
+    const std::string need =
+        "DECK: The disc structure needs " + std::to_string(needed) + " MiB, more than the 20 MiB of the disc";
+    EXPECT_TRUE(Has(Messages(r.out), need + " !")) << r.out;
+    EXPECT_NE(r.err.find("create: 100% Done."), std::string::npos) << r.err;
+
+    r = run("create-burn");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(Messages(r.out), need + ": nothing is burnt !")) << r.out;
+    for (const char* tool : {"fake_image", "fake_cdrecord", "fake_dvddao"})
+        EXPECT_EQ(fakes_.Runs(tool), 0) << tool;
+}

@@ -243,6 +243,37 @@ TEST_F(UiTest, DiskSpaceTurnsYellowWhenTheTitleSetsNeedMoreThanIsAvailable)
     EXPECT_EQ(colour(), CLR_YELLOW);
 }
 
+// A disc structure in the project folder larger than the disc is shown against the disc's size
+// after a run (until the list changes) and whenever the action takes the folder as it is.
+TEST_F(UiTest, DiskSpaceShowsAStructureThatDoesNotFitTheDisc)
+{
+    StartApp(true);
+    TasksPage* tasks = Main()->Tasks();
+    HWND field = WinWindowFromID(tasks->Window, bdres::ID_DISK_SPACE);
+    auto shown = [&] {
+        char text[32] = {};
+        WinQueryWindowText(field, sizeof text, text);
+        LONG index = -100;
+        ULONG found = 0;
+        WinQueryPresParam(field, PP_BACKGROUNDCOLORINDEX, 0, &found, sizeof index, &index, 0);
+        return std::string(text) + (index == CLR_YELLOW ? " yellow" : index == CLR_PALEGRAY ? " grey" : " other");
+    };
+    Main()->Record().DiscSize = 2;
+    ASSERT_TRUE(testsupport::MakeSizedFile(dir + "/Holiday/VIDEO_TS/VTS_01_1.VOB", (5ll << 20) / 2));
+    WinSetDlgItemText(tasks->Window, bdres::ID_PROJECT, "Holiday");
+    EXPECT_EQ(shown().rfind("0/", 0), 0u) << shown();  // what a new creation needs
+
+    tasks->MeasureAgain();  // as at the end of a run
+    EXPECT_EQ(shown(), "3/2 yellow");
+    ASSERT_TRUE(testsupport::WriteFile(dir + "/trip01.mpg", "x"));
+    ASSERT_TRUE(tasks->AddTitleSet((dir + "/trip01.mpg").c_str()));
+    EXPECT_EQ(shown().rfind("0/", 0), 0u) << shown();
+    EXPECT_EQ(shown().substr(shown().size() - 5), " grey") << shown();
+    // "Burn folder to DVD"
+    WinSendDlgItemMsg(tasks->Window, bdres::ID_ACTION, LM_SELECTITEM, MPFROMLONG(1), MPFROMLONG(TRUE));
+    EXPECT_EQ(shown(), "3/2 yellow");
+}
+
 TEST_F(UiTest, AnotherWorkPathMeasuresTheProjectFolderAgain)
 {
     StartApp(true);

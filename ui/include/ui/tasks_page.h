@@ -63,7 +63,9 @@ public:
     std::string TitleLabelShown(ULONG index);
     // Enter or a double click on a title set: the label dialog for it.
     void EditSelectedLabel();
-    // Measures the project folder again (a run may have changed it) and refreshes the page.
+    // Measures the project folder again (a run may have changed it) and refreshes the page. Until
+    // the title set list changes, a disc structure in it that does not fit the disc is shown in
+    // the disk space field ("needed/disc", on yellow).
     void MeasureAgain();
 
     static const MessageMapEntry MessageMap[];
@@ -89,6 +91,8 @@ private:
     CControl TitleList;
     std::uint32_t ListSizeMB = 0;
     std::int32_t FolderSizeMB = -1;
+    std::uint64_t FolderDiscBytes = 0;  // of the project folder's VIDEO_TS and AUDIO_TS
+    bool AfterRun = false;              // set by MeasureAgain, cleared when the list changes
     bool Filling = false;
     std::unique_ptr<ProjectRecord> Shown;  // the list as a project, for planning the disc
 };
