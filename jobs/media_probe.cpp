@@ -238,7 +238,7 @@ bool ParseProbeOutput(const std::string& text, TitleMedia* media)
         else if (key == "format_name")
             formatName = value;
         else if (key == "duration")
-            duration = std::atof(std::string(value).c_str());
+            duration = ParseSeconds(value);
     }
     if (!haveVideo || video.width == 0 || video.height == 0 || !(duration > 0) || video.rate.num == 0)
         return false;

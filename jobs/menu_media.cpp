@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -36,9 +37,13 @@ public:
         if (std::strcmp(line, "codec_type=audio") == 0) {
             audio = true;
         } else if (std::strncmp(line, "duration=", 9) == 0) {
-            char* end = nullptr;
-            const double value = std::strtod(line + 9, &end);
-            if (end != line + 9 && *end == '\0' && value > 0.0)
+            // from_chars reads the prober's point whatever the program's locale (the window
+            // system sets the user's, where a comma may be the decimal sign).
+            const char* text = line + 9;
+            const char* last = text + std::strlen(text);
+            double value = 0;
+            const auto [end, error] = std::from_chars(text, last, value);
+            if (error == std::errc() && end == last && end != text && value > 0.0)
                 seconds = value;
         } else if (line[0] != '\0' && errors.size() < 1000) {
             errors += (errors.empty() ? "" : " ") + std::string(line);

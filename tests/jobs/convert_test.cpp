@@ -3,9 +3,12 @@
 #include "jobs/disc_plan.h"
 #include "jobs/media_probe.h"
 #include "jobs/project_record.h"
+#include "test_support.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -99,6 +102,25 @@ TEST(ConvertProbe, TheAnswerSaysWhatTheTitleSetIs)
         EXPECT_EQ(media.audioIsAc3, c.ac3);
         EXPECT_EQ(media.durationMs, c.ms);
     }
+}
+
+TEST(ConvertProbe, TheLengthIsReadTheSameUnderALocaleWithADecimalComma)
+{
+    // The window system sets the user's locale, where "12.5" may read as 12.
+    testsupport::TempDir dir;
+    if (!Shell("localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8") + "' > /dev/null 2>&1"))
+        GTEST_SKIP() << "localedef cannot make a German locale here";
+    setenv("LOCPATH", dir.Path().c_str(), 1);
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const bool comma =
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr && std::localeconv()->decimal_point[0] == ',';
+    TitleMedia media;
+    const bool parsed = ParseProbeOutput(Stream(kPalVideo) + Format("mpeg", "12.500000"), &media);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    unsetenv("LOCPATH");
+    ASSERT_TRUE(comma) << "the German locale has no decimal comma";
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(media.durationMs, 12'500u);
 }
 
 TEST(ConvertProbe, LengthsShowHoursMinutesAndSeconds)
