@@ -5,6 +5,7 @@
 #include "devices/drive_node.h"
 #include "jobs/cprofile.h"
 #include "jobs/disc_plan.h"
+#include "jobs/encode_quality.h"
 #include "jobs/project_record.h"
 #include "jobs/settings.h"
 #include "jobs/settings_report.h"
@@ -64,6 +65,8 @@ const SettingKey kKeys[] = {
      D.MenuBackground, 0},
     {"MenuMusic", [](ProjectRecord& r) { return r.MenuMusic; }, sizeof ProjectRecord::MenuMusic, nullptr, D.MenuMusic,
      0},
+    {"EncodeQuality", [](ProjectRecord& r) { return r.EncodeQuality; }, sizeof ProjectRecord::EncodeQuality, nullptr,
+     D.EncodeQuality, 0},
 };
 
 const SettingKey* FindKey(const std::string& name)
@@ -145,6 +148,11 @@ bool SetSetting(ProjectRecord* record, const std::string& name, const std::strin
     if (std::strcmp(key->name, "TvStandard") == 0 && !value.empty() &&
         ParseTvStandard(value.c_str()) == TvStandard::kUnknown) {
         error = "TvStandard takes PAL, NTSC or nothing, not \"" + value + "\"";
+        return false;
+    }
+    EncodeQuality quality;
+    if (std::strcmp(key->name, "EncodeQuality") == 0 && !ParseEncodeQuality(value.c_str(), &quality)) {
+        error = "EncodeQuality takes fast, standard or best, not \"" + value + "\"";
         return false;
     }
     if (value.size() >= key->width) {

@@ -51,7 +51,7 @@ PictureShape ShapeFor(const TitleMedia& media, TvStandard standard)
 }
 
 ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedia& media, TvStandard standard,
-                           const VideoRate& rate, int pass, const char* passLog)
+                           const VideoRate& rate, int pass, const char* passLog, EncodeQuality quality)
 {
     const PictureShape shape = ShapeFor(media, standard);
     const bool ntsc = standard == TvStandard::kNtsc;
@@ -123,6 +123,7 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
         args.Add("-flags").Add("+ilme+ildct").Add("-top").Add(shape.topFirst || pulldown ? "1" : "0");
     // The same keys as -target sets, which a plain "-maxrate" would not replace.
     args.Add("-b:v").Addf("%uk", rate.kbps).Add("-maxrate:v").Addf("%uk", rate.peakKbps);
+    AddEncoderOptions(args, quality);
 
     if (pass == 1 || pass == 2)
         args.Add("-pass").Addf("%d", pass).Add("-passlogfile").AddQuoted(passLog);

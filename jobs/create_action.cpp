@@ -208,6 +208,7 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const char* fol
     AuthorLogFilter authorLog;
 
     const DiscPlan plan = PlanDisc(record);
+    const EncodeQuality quality = SettingEncodeQuality(record.EncodeQuality);
     const bool menu = WantsTitleMenu(record);
     ScratchFolder menuFolder(menu ? "burndeck-author" : nullptr);
     for (std::uint32_t i = 0; i < record.TitleCount && i < kMaxTitleSets && !aborted; ++i) {
@@ -234,7 +235,7 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const char* fol
             if (rate.twoPass && passFolder.Ok()) {
                 progress.SetPass(0, 49);
                 const ArgVector first = ConvertArguments(record.Convert, record.TitlePath[i], media, plan.standard,
-                                                         rate, 1, passFolder.File("pass").c_str());
+                                                         rate, 1, passFolder.File("pass").c_str(), quality);
                 result = JobTrace::kToolsRan;
                 if (!RunAnalysingPass(engine, first, progress, &aborted)) {
                     failed = failed || !aborted;
@@ -244,7 +245,7 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const char* fol
                 pass = 2;
             }
             source = ConvertArguments(record.Convert, record.TitlePath[i], media, plan.standard, rate, pass,
-                                      passFolder.File("pass").c_str());
+                                      passFolder.File("pass").c_str(), quality);
         } else if (viaFfmpeg) {
             const bool audio = use == TitleUse::kAudioConverted;
             engine.LogLine(audio ? "DECK: Converting the audio of %s to AC-3" : "DECK: Remuxing %s into a DVD stream",

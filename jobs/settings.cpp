@@ -33,6 +33,7 @@ const SettingsDefaults kSettingsDefaults = {
     "",
     "",
     "",
+    "standard",
 };
 
 bool QuerySettingText(CProfile& profile, const char* file, const char* key, const char* fallback, char* field,
@@ -115,6 +116,7 @@ SettingsProblems LoadSettings(ProjectRecord& r, const char* programDir, std::uin
     profile.QueryString(app, "MenuTitle", d.MenuTitle, sizeof r.MenuTitle, r.MenuTitle);
     profile.QueryString(app, "MenuBackground", d.MenuBackground, sizeof r.MenuBackground, r.MenuBackground);
     profile.QueryString(app, "MenuMusic", d.MenuMusic, sizeof r.MenuMusic, r.MenuMusic);
+    profile.QueryString(app, "EncodeQuality", d.EncodeQuality, sizeof r.EncodeQuality, r.EncodeQuality);
     profile.Close();
     return problems;
 }
@@ -152,6 +154,7 @@ void SaveSettings(const ProjectRecord& r, const char* programDir, std::uintptr_t
     profile.WriteString(app, "MenuTitle", r.MenuTitle);
     profile.WriteString(app, "MenuBackground", r.MenuBackground);
     profile.WriteString(app, "MenuMusic", r.MenuMusic);
+    profile.WriteString(app, "EncodeQuality", r.EncodeQuality);
     profile.CommitUpdate();  // all keys in one replace of the file
     profile.Close();
 }

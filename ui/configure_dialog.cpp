@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "burndeck/burndeck_resources.h"
 #include "jobs/disc_plan.h"
+#include "jobs/encode_quality.h"
 #include "jobs/settings.h"
 #include "ui/choosers.h"
 #include "ui/device_dialog.h"
@@ -40,7 +42,8 @@ ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const ch
       TitleMenu(this, bdres::ID_TITLE_MENU), TvStandard(this, bdres::ID_TV_STANDARD),
       DiscKind(this, bdres::ID_DISC_SINGLE), DiscSize(this, bdres::ID_DISC_SIZE), Convert(this, bdres::ID_CONVERT),
       Probe(this, bdres::ID_PROBE), MenuTitle(this, bdres::ID_MENU_TITLE),
-      MenuBackground(this, bdres::ID_MENU_BACKGROUND), MenuMusic(this, bdres::ID_MENU_MUSIC)
+      MenuBackground(this, bdres::ID_MENU_BACKGROUND), MenuMusic(this, bdres::ID_MENU_MUSIC),
+      EncodeQuality(this, bdres::ID_ENCODE_QUALITY), MaxVideoRate(this, bdres::ID_MAX_VIDEO_RATE)
 {
     CopyField(ProgramDir, programDir);
     CopyField(Copy.WorkPath, record->WorkPath);
@@ -65,6 +68,8 @@ ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const ch
     CopyField(Copy.MenuTitle, record->MenuTitle);
     CopyField(Copy.MenuBackground, record->MenuBackground);
     CopyField(Copy.MenuMusic, record->MenuMusic);
+    Copy.MaxVideoRate = record->MaxVideoRate;
+    CopyField(Copy.EncodeQuality, record->EncodeQuality);
 }
 
 ConfigureDialog::~ConfigureDialog() = default;
@@ -94,12 +99,16 @@ void ConfigureDialog::LoadDefaults()
     CopyField(Copy.MenuTitle, d.MenuTitle);
     CopyField(Copy.MenuBackground, d.MenuBackground);
     CopyField(Copy.MenuMusic, d.MenuMusic);
+    Copy.MaxVideoRate = d.MaxVideoRate;
+    CopyField(Copy.EncodeQuality, d.EncodeQuality);
 }
 
 namespace {
 
 // The TV standard list in its order: the empty setting first.
 constexpr const char* kStandardItems[] = {"From the title sets", "PAL", "NTSC"};
+// The encoder's effort in the order of ::EncodeQuality.
+constexpr const char* kQualityItems[] = {"Fast", "Standard", "Best"};
 
 }  // namespace
 
@@ -120,6 +129,15 @@ void ConfigureDialog::ShowVideo()
     MenuTitle.SetTextLimit(Copy.MenuTitle, sizeof Copy.MenuTitle);
     MenuBackground.SetTextLimit(Copy.MenuBackground, sizeof Copy.MenuBackground);
     MenuMusic.SetTextLimit(Copy.MenuMusic, sizeof Copy.MenuMusic);
+    EncodeQuality.DeleteAll();
+    for (const char* item : kQualityItems)
+        EncodeQuality.Insert(item, LIT_END);
+    EncodeQuality.Select(static_cast<LONG>(SettingEncodeQuality(Copy.EncodeQuality)));
+    // 0 means the default rate; a value out of range is shown as the rate it gives.
+    MaxVideoRate.SetLimits(static_cast<LONG>(kPeakVideoKbps), static_cast<LONG>(kMinVideoKbps));
+    const std::uint32_t rate =
+        Copy.MaxVideoRate == 0 ? kDefaultMaxVideoKbps : std::clamp(Copy.MaxVideoRate, kMinVideoKbps, kPeakVideoKbps);
+    MaxVideoRate.SetValue(static_cast<LONG>(rate));
 }
 
 void ConfigureDialog::StoreVideo()
@@ -136,6 +154,11 @@ void ConfigureDialog::StoreVideo()
     ReadField(MenuTitle, Target->MenuTitle);
     ReadField(MenuBackground, Target->MenuBackground);
     ReadField(MenuMusic, Target->MenuMusic);
+    const LONG quality = EncodeQuality.Selection();
+    CopyField(Target->EncodeQuality,
+              EncodeQualityName(quality >= 0 && quality <= 2 ? static_cast<::EncodeQuality>(quality)
+                                                             : ::EncodeQuality::kStandard));
+    Target->MaxVideoRate = static_cast<std::uint32_t>(MaxVideoRate.QueryValue());
 }
 
 HWND ConfigureDialog::OnInitDialog(HWND focus)

@@ -35,18 +35,22 @@ const DlgItem kMain[] = {
 
 const DlgItem kConfigure[] = {
     // Empty until Propose finds no device, then what works without one.
-    DlgStatic(ID_DEVICE_NOTE, "", 6, 331, 225, 17, DT_WORDBREAK),
-    DlgGroupBox(0, " Title menu ", 6, 281, 225, 46),
-    DlgStatic(0, "Heading:", 15, 309, 62, 8),
-    DlgEntryField(ID_MENU_TITLE, "", 82, 311, 100, 7),
-    DlgStatic(0, "Background picture:", 15, 297, 62, 8),
-    DlgEntryField(ID_MENU_BACKGROUND, "", 82, 299, 100, 7),
-    DlgPushButton(ID_SELECT_MENU_BACKGROUND, "Select", 191, 297, 33, 11),
-    DlgStatic(0, "Music:", 15, 285, 62, 8),
-    DlgEntryField(ID_MENU_MUSIC, "", 82, 287, 100, 7),
-    DlgPushButton(ID_SELECT_MENU_MUSIC, "Select", 191, 285, 33, 11),
+    DlgStatic(ID_DEVICE_NOTE, "", 6, 343, 225, 17, DT_WORDBREAK),
+    DlgGroupBox(0, " Title menu ", 6, 293, 225, 46),
+    DlgStatic(0, "Heading:", 15, 321, 62, 8),
+    DlgEntryField(ID_MENU_TITLE, "", 82, 323, 100, 7),
+    DlgStatic(0, "Background picture:", 15, 309, 62, 8),
+    DlgEntryField(ID_MENU_BACKGROUND, "", 82, 311, 100, 7),
+    DlgPushButton(ID_SELECT_MENU_BACKGROUND, "Select", 191, 309, 33, 11),
+    DlgStatic(0, "Music:", 15, 297, 62, 8),
+    DlgEntryField(ID_MENU_MUSIC, "", 82, 299, 100, 7),
+    DlgPushButton(ID_SELECT_MENU_MUSIC, "Select", 191, 297, 33, 11),
     // Above the other groups, in the room the dialog gained for it.
-    DlgGroupBox(0, " Video ", 6, 195, 225, 84),
+    DlgGroupBox(0, " Video ", 6, 195, 225, 96),
+    DlgStatic(0, "Encoding:", 15, 271, 62, 8),
+    DlgComboBox(ID_ENCODE_QUALITY, "", 82, 235, 50, 46, CBS_DROPDOWNLIST),
+    DlgStatic(0, "Video kb/s:", 138, 271, 44, 8),
+    DlgSpinButton(ID_MAX_VIDEO_RATE, 184, 270, 40, 12, SPBS_JUSTCENTER),
     DlgStatic(0, "TV standard:", 15, 259, 62, 8),
     DlgComboBox(ID_TV_STANDARD, "", 82, 223, 100, 46, CBS_DROPDOWNLIST),
     DlgStatic(0, "Disc size:", 15, 247, 62, 8),
@@ -181,7 +185,7 @@ const DlgItem kLog[] = {
 
 const DlgTemplate kDialogs[] = {
     DlgFrame(DLG_MAIN, "BurnDeck", 0, 0, 255, 119, FS_SIZEBORDER, kFrameControls | FCF_MINBUTTON, kFont, kMain),
-    DlgFrame(DLG_CONFIGURE, "Configure program", 20, 10, 237, 351, FS_DLGBORDER, kFrameControls, kFont, kConfigure),
+    DlgFrame(DLG_CONFIGURE, "Configure program", 20, 10, 237, 363, FS_DLGBORDER, kFrameControls, kFont, kConfigure),
     DlgFrame(DLG_DEVICE, "Select recording device", 40, 40, 138, 62, FS_DLGBORDER, kFrameControls | FCF_MINBUTTON,
              kFont, kDevice),
     DlgFrame(DLG_ABOUT, "Product information", 30, 30, 186, 70, FS_DLGBORDER, kFrameControls, kFont, kAbout),

@@ -108,6 +108,8 @@ constexpr USHORT ID_SELECT_MENU_BACKGROUND = 1123;
 constexpr USHORT ID_MENU_MUSIC = 1124;
 constexpr USHORT ID_SELECT_MENU_MUSIC = 1125;
 constexpr USHORT ID_DEVICE_NOTE = 1099;  // what works without a device, after Propose found none
+constexpr USHORT ID_ENCODE_QUALITY = 1130;
+constexpr USHORT ID_MAX_VIDEO_RATE = 1131;
 constexpr USHORT ID_HELP = 998;
 
 // Title set label dialog.

@@ -206,6 +206,9 @@ TEST(CliArguments, BadCommandLinesNameTheProblem)
         {{"--set", "DevAddr=1,0", "burn"}, "DevAddr takes BUS,TARGET,LUN"},
         {{"--set", "devaddr=1,0,x", "burn"}, "DevAddr takes BUS,TARGET,LUN"},
         {{"--set", "DevAddr= 1,0,0", "burn"}, "DevAddr takes BUS,TARGET,LUN"},
+        {{"--set", "EncodeQuality=slow", "create", "a.mpg"},
+         "--set EncodeQuality: EncodeQuality takes fast, standard or best, not \"slow\""},
+        {{"--set", "EncodeQuality=", "create", "a.mpg"}, "EncodeQuality takes fast, standard or best, not \"\""},
         {tooMany, "A DVD holds at most 99 title sets."},
         {{"--label", "Garden", "create", "a.mpg"}, "--label needs N=TEXT, N the number of a title file from 1"},
         {{"--label", "0=Garden", "create", "a.mpg"}, "--label needs N=TEXT"},
@@ -267,6 +270,7 @@ TEST(CliSettings, SetStoresTheValueInItsFieldForThisRecordOnly)
     ASSERT_TRUE(SetSetting(record.get(), "TvStandard", "ntsc", error)) << error;
     ASSERT_TRUE(SetSetting(record.get(), "DiscSize", "1", error)) << error;
     ASSERT_TRUE(SetSetting(record.get(), "titlemenu", "1", error)) << error;
+    ASSERT_TRUE(SetSetting(record.get(), "EncodeQuality", "Best", error)) << error;
     EXPECT_STREQ(record->WorkPath, "/w");
     EXPECT_EQ(std::string(record->FolderName), std::string(31, 'n'));
     EXPECT_STREQ(record->DrvLetter, "E");
@@ -276,6 +280,7 @@ TEST(CliSettings, SetStoresTheValueInItsFieldForThisRecordOnly)
     EXPECT_STREQ(record->TvStandard, "ntsc");
     EXPECT_EQ(record->DiscSize, 1u);
     EXPECT_EQ(record->TitleMenu, 1u);
+    EXPECT_STREQ(record->EncodeQuality, "Best");
     // A refused value leaves the field as it was.
     EXPECT_FALSE(SetSetting(record.get(), "BurnSpeed", "4x", error));
     EXPECT_EQ(record->BurnSpeed, 16u);
@@ -285,6 +290,8 @@ TEST(CliSettings, SetStoresTheValueInItsFieldForThisRecordOnly)
     EXPECT_STREQ(record->TvStandard, "ntsc");
     EXPECT_FALSE(SetSetting(record.get(), "DiscSize", "0", error));
     EXPECT_EQ(record->DiscSize, 1u);
+    EXPECT_FALSE(SetSetting(record.get(), "EncodeQuality", "fastest", error));
+    EXPECT_STREQ(record->EncodeQuality, "Best");
     // Empty: the standard comes from the title sets again.
     ASSERT_TRUE(SetSetting(record.get(), "TvStandard", "", error)) << error;
     EXPECT_STREQ(record->TvStandard, "");

@@ -502,3 +502,78 @@ TEST_F(JobsConvert, AbortDuringTheConversionLeavesNoProcessBehind)
 }
 
 }  // namespace
+
+// The picture types of a VOB's video in the order they are shown ("BBIBBP...").
+std::string PictureTypes(const std::string& vob)
+{
+    const std::string out = ProbeOutput(vob, "types");
+    Shell("ffprobe -v error -select_streams v:0 -show_entries frame=pict_type -of csv=p=0 '" + vob + "' > '" + out +
+          "'");
+    std::ifstream in(out);
+    std::string types;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            types += line[0];
+    return types;
+}
+
+TEST_F(JobsConvert, EveryEncodeQualityGivesStreamsThePlayersAndTheToolsTake)
+{
+    // A small disc sets the rate, so each is converted in two passes; film on NTSC is given the
+    // pulldown, whose fields are coded as interlaced pictures.
+    struct Case {
+        const char* quality;
+        const char* standard;
+        const char* rate;
+        std::size_t gop;  // the longest group of pictures players take
+    };
+    const Case cases[] = {
+        {"fast", "PAL", "25", 15},          {"standard", "PAL", "25", 15},      {"best", "PAL", "25", 15},
+        {"fast", "NTSC", "24000/1001", 18}, {"best", "NTSC", "24000/1001", 18},
+    };
+    record_.DiscSize = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.quality) + " " + c.standard);
+        record_.TitleCount = 0;
+        CopyField(record_.TvStandard, c.standard);
+        CopyField(record_.EncodeQuality, c.quality);
+        ui_.Clear();
+        const std::string name = std::string("clip-") + c.quality + "-" + c.standard + ".mp4";
+        ASSERT_TRUE(Add(Clip(name,
+                             std::string("-f lavfi -i testsrc2=size=960x540:rate=") + c.rate +
+                                 " -f lavfi -i sine=sample_rate=48000 -t 3 -vf noise=alls=12:allf=t "
+                                 "-pix_fmt yuv420p -c:v libx264 -c:a aac")));
+        Create();
+        ASSERT_EQ(ui_.LastText(0), "Done.") << testing::PrintToString(ui_.Logs());
+        bool twoPasses = false;
+        for (const std::string& log : ui_.Logs()) {
+            twoPasses = twoPasses || log.find(" in two passes") != std::string::npos;
+            EXPECT_EQ(log.find("WARN"), std::string::npos) << log;
+            EXPECT_EQ(log.find("underflow"), std::string::npos) << log;
+        }
+        EXPECT_TRUE(twoPasses);
+        const std::string vob = Target() + "/VIDEO_TS/VTS_01_1.VOB";
+        EXPECT_LT(PeakVideoSecond(vob), 9.8e6);
+        EXPECT_LE(PeakPackRate(vob), 10.08e6);
+        const std::string mended = scratch_ / "mend.log";
+        EXPECT_TRUE(Shell("'" + VobmendPath() + "' '" + vob + "' > /dev/null 2> '" + mended + "'"));
+        std::ifstream mendLog(mended);
+        std::stringstream mendText;
+        mendText << mendLog.rdbuf();
+        EXPECT_NE(mendText.str().find("0 packs patched."), std::string::npos) << mendText.str();
+
+        // Two B-frames between the reference pictures, never more, and an I-frame at least every
+        // `gop` pictures.
+        const std::string types = PictureTypes(vob);
+        ASSERT_GT(types.size(), 60u);
+        EXPECT_NE(types.find("BB"), std::string::npos) << types;
+        EXPECT_EQ(types.find("BBB"), std::string::npos) << types;
+        std::size_t longest = 0, last = types.find('I');
+        ASSERT_NE(last, std::string::npos);
+        for (std::size_t at = types.find('I', last + 1); at != std::string::npos; at = types.find('I', at + 1)) {
+            longest = std::max(longest, at - last);
+            last = at;
+        }
+        EXPECT_EQ(longest, c.gop) << types;
+    }
+}

@@ -153,6 +153,72 @@ TitleMedia Video(std::uint32_t w, std::uint32_t h, std::uint32_t num, std::uint3
     return m;
 }
 
+// The encoder's words of a conversion's command line: from -bf up to the pass or the audio.
+std::string EncoderWords(const ArgVector& args)
+{
+    std::string words;
+    bool in = false;
+    for (std::size_t i = 1; i < args.Count(); ++i) {
+        const std::string word = args.At(i);
+        if (word == "-bf")
+            in = true;
+        if (word == "-pass" || word == "-c:a")
+            break;
+        if (in)
+            words += (words.empty() ? "" : " ") + word;
+    }
+    return words;
+}
+
+TEST(ConvertQuality, EachChoiceGivesItsOwnEncoderOptionsTheSameInBothPasses)
+{
+    const TitleMedia media = Video(1280, 720, 25, 1, FieldOrder::kProgressive);
+    VideoRate rate;
+    rate.kbps = 4500;
+    rate.peakKbps = kPeakVideoKbps;
+    rate.twoPass = true;
+    std::string seen[3];
+    for (EncodeQuality quality : {EncodeQuality::kFast, EncodeQuality::kStandard, EncodeQuality::kBest}) {
+        SCOPED_TRACE(EncodeQualityName(quality));
+        const std::string single =
+            EncoderWords(ConvertArguments("ffmpeg", "in.mp4", media, TvStandard::kPal, rate, 0, "", quality));
+        const std::string first =
+            EncoderWords(ConvertArguments("ffmpeg", "in.mp4", media, TvStandard::kPal, rate, 1, "log", quality));
+        const std::string second =
+            EncoderWords(ConvertArguments("ffmpeg", "in.mp4", media, TvStandard::kPal, rate, 2, "log", quality));
+        EXPECT_EQ(first.rfind("-bf 2 ", 0), 0u) << first;
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(first, single);
+        seen[static_cast<int>(quality)] = first;
+    }
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[1], seen[2]);
+    EXPECT_NE(seen[0], seen[2]);
+    // The GOP length and rates are -target's and the plan's whatever the choice: none of them
+    // is set again.
+    for (const std::string& words : seen)
+        for (const char* key : {"-g ", "-b:v", "-maxrate", "-bufsize", "-muxrate"})
+            EXPECT_EQ(words.find(key), std::string::npos) << words;
+}
+
+TEST(ConvertQuality, TheSettingNamesAChoiceInAnyCaseAndAnythingElseIsStandard)
+{
+    struct Case {
+        const char* setting;
+        bool named;
+        EncodeQuality quality;
+    } cases[] = {
+        {"fast", true, EncodeQuality::kFast},      {"Standard", true, EncodeQuality::kStandard},
+        {"BEST", true, EncodeQuality::kBest},      {"", false, EncodeQuality::kStandard},
+        {"slow", false, EncodeQuality::kStandard}, {"bestest", false, EncodeQuality::kStandard},
+    };
+    for (const Case& c : cases) {
+        EncodeQuality parsed = EncodeQuality::kFast;
+        EXPECT_EQ(ParseEncodeQuality(c.setting, &parsed), c.named) << c.setting;
+        EXPECT_EQ(SettingEncodeQuality(c.setting), c.quality) << c.setting;
+    }
+}
+
 TEST(ConvertShape, ThePictureKeepsItsProportionsInTheDvdFrame)
 {
     struct Case {

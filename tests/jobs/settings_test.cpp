@@ -53,6 +53,7 @@ TEST_F(JobsSettings, MissingFileGivesTheDefaults)
     EXPECT_STREQ(record_.MenuTitle, "");
     EXPECT_STREQ(record_.MenuBackground, "");
     EXPECT_STREQ(record_.MenuMusic, "");
+    EXPECT_STREQ(record_.EncodeQuality, "standard");
     EXPECT_TRUE(PathExists(IniPath()));
 }
 
@@ -79,6 +80,7 @@ TEST_F(JobsSettings, SaveAndLoadRoundTrip)
     CopyField(record_.MenuTitle, "Summer \xC3\xA9t\xC3\xA9 2026");
     CopyField(record_.MenuBackground, "/home/u/Pictures/garden.jpg");
     CopyField(record_.MenuMusic, "/home/u/Music/summer.ogg");
+    CopyField(record_.EncodeQuality, "best");
     SaveSettings(record_, scratch_.Path().c_str());
 
     ProjectRecord loaded;
@@ -101,6 +103,7 @@ TEST_F(JobsSettings, SaveAndLoadRoundTrip)
     EXPECT_STREQ(loaded.MenuTitle, "Summer \xC3\xA9t\xC3\xA9 2026");
     EXPECT_STREQ(loaded.MenuBackground, "/home/u/Pictures/garden.jpg");
     EXPECT_STREQ(loaded.MenuMusic, "/home/u/Music/summer.ogg");
+    EXPECT_STREQ(loaded.EncodeQuality, "best");
     EXPECT_NE(ReadFile(IniPath()).find("BurnSpeed=hex:08000000\n"), std::string::npos);
     EXPECT_NE(ReadFile(IniPath()).find("TitleMenu=hex:00000000\n"), std::string::npos);
 }

@@ -271,7 +271,8 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
     WriteSettings("Prepare=/opt/vobmend\nAuthor=/opt/author\nImage=/opt/image\nRecord=/opt/rec\nRecord2=/opt/rec2\n"
                   "DrvLetter=E\nUseDVDDAO=hex:00000000\nEjectDisc=hex:00000000\nDummyMode=hex:01000000\n"
                   "BurnSpeed=hex:04000000\nBufferSize=hex:20000000\nVerifyDisc=hex:00000000\nTvStandard=ntsc\n"
-                  "DiscSize=hex:28000000\nConvert=/opt/ffmpeg\nTitleMenu=hex:00000000\n");
+                  "DiscSize=hex:28000000\nConvert=/opt/ffmpeg\nTitleMenu=hex:00000000\nEncodeQuality=fast\n"
+                  "MaxVideoRate=hex:88130000\n");
     StartApp(true);
     struct Field {
         ULONG id;
@@ -289,8 +290,8 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
         {bdres::ID_PROBE, "ffprobe"},
     };
     std::vector<std::string> texts;
-    LONG speed = -1, buffer = -1, discSize = -1;
-    SHORT standard = -1;
+    LONG speed = -1, buffer = -1, discSize = -1, maxVideoRate = -1;
+    SHORT standard = -1, quality = -1;
     bool dvddao = false, cdrecord = true, eject = false, dummy = true, verify = false, single = false, custom = true,
          titleMenu = false;
     WithConfigure([&](HWND dlg) {
@@ -298,6 +299,10 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
         standard = SHORT1FROMMR(
             WinSendDlgItemMsg(dlg, bdres::ID_TV_STANDARD, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr));
         WinSendDlgItemMsg(dlg, bdres::ID_DISC_SIZE, SPBM_QUERYVALUE, MPFROMP(&discSize),
+                          MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE));
+        quality = SHORT1FROMMR(
+            WinSendDlgItemMsg(dlg, bdres::ID_ENCODE_QUALITY, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr));
+        WinSendDlgItemMsg(dlg, bdres::ID_MAX_VIDEO_RATE, SPBM_QUERYVALUE, MPFROMP(&maxVideoRate),
                           MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE));
         for (const Field& f : fields)
             texts.push_back(FieldText(dlg, f.id));
@@ -331,6 +336,8 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
     EXPECT_TRUE(single);
     EXPECT_FALSE(custom);
     EXPECT_EQ(discSize, 4482);
+    EXPECT_EQ(quality, 1) << "standard";
+    EXPECT_EQ(maxVideoRate, 8000);
     // Cancel: the settings are those of the file.
     const ProjectRecord& r = Main()->Record();
     EXPECT_STREQ(r.Prepare, "/opt/vobmend");
@@ -347,6 +354,8 @@ TEST_F(UiDialogs, DefaultFillsInTheDefaultsAndCancelKeepsEverySetting)
     EXPECT_EQ(r.DiscSize, 40u);
     EXPECT_STREQ(r.Convert, "/opt/ffmpeg");
     EXPECT_STREQ(r.Probe, "");
+    EXPECT_STREQ(r.EncodeQuality, "fast");
+    EXPECT_EQ(r.MaxVideoRate, 5000u);
 }
 
 TEST_F(UiDialogs, TheVideoGroupShowsTheSettingsAndOkStoresWhatIsChosen)
@@ -416,6 +425,51 @@ TEST_F(UiDialogs, TheVideoGroupShowsTheSettingsAndOkStoresWhatIsChosen)
     // means nothing is probed.
     EXPECT_STREQ(Main()->Record().Convert, "");
     EXPECT_STREQ(Main()->Record().Probe, "");
+}
+
+TEST_F(UiDialogs, TheEncodingAndTheVideoRateShowTheSettingsAndOkStoresThem)
+{
+    WriteSettings("EncodeQuality=BEST\nMaxVideoRate=hex:28230000\n");  // 9000
+    StartApp(true);
+    struct Case {
+        const char* what;
+        SHORT qualityItem;  // -1: as shown
+        LONG rate;          // -1: as shown; else typed in
+        SHORT shownItem;    // what the dialog showed
+        LONG shownRate;
+        const char* quality;  // stored on OK
+        std::uint32_t maxVideoRate;
+    } cases[] = {
+        {"as the file has them, in any case", -1, -1, 2, 9000, "best", 9000},
+        {"fast at 5000 kb/s", 0, 5000, 2, 9000, "fast", 5000},
+        {"a rate above the peak", 1, 12000, 0, 5000, "standard", 9000},
+    };
+    for (const Case& c : cases) {
+        SHORT item = -1;
+        LONG rate = -1;
+        WinPostMsg(Main()->Window, WM_COMMAND, MPFROMSHORT(bdres::CMD_CONFIGURE), nullptr);
+        bool closed = false;
+        Drive([&] {
+            HWND dlg = WaitForWindow("Configure program");
+            ASSERT_NE(dlg, 0u);
+            item = SHORT1FROMMR(
+                WinSendDlgItemMsg(dlg, bdres::ID_ENCODE_QUALITY, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr));
+            WinSendDlgItemMsg(dlg, bdres::ID_MAX_VIDEO_RATE, SPBM_QUERYVALUE, MPFROMP(&rate),
+                              MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE));
+            if (c.qualityItem >= 0)
+                WinSendDlgItemMsg(dlg, bdres::ID_ENCODE_QUALITY, LM_SELECTITEM, MPFROMSHORT(c.qualityItem),
+                                  MPFROMLONG(TRUE));
+            if (c.rate >= 0)
+                WinSendDlgItemMsg(dlg, bdres::ID_MAX_VIDEO_RATE, SPBM_SETCURRENTVALUE, MPFROMLONG(c.rate), nullptr);
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+            closed = WaitUntil([&] { return !WinIsWindowVisible(dlg); });
+        });
+        EXPECT_TRUE(closed) << c.what;
+        EXPECT_EQ(item, c.shownItem) << c.what;
+        EXPECT_EQ(rate, c.shownRate) << c.what;
+        EXPECT_STREQ(Main()->Record().EncodeQuality, c.quality) << c.what;
+        EXPECT_EQ(Main()->Record().MaxVideoRate, c.maxVideoRate) << c.what;
+    }
 }
 
 TEST_F(UiDialogs, TheCheckedRecorderAndCheckBoxesAreStoredOnOk)

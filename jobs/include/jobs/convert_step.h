@@ -4,6 +4,7 @@
 #pragma once
 
 #include "jobs/disc_plan.h"
+#include "jobs/encode_quality.h"
 #include "jobs/title_media.h"
 #include "process/arg_vector.h"
 
@@ -25,8 +26,10 @@ PictureShape ShapeFor(const TitleMedia& media, TvStandard standard);
 
 // ffmpeg's arguments for `path`: `pass` 0 is a single pass writing the program stream to its
 // standard output; 1 the analysing pass (nothing written but `passLog`), 2 the pass after it.
+// `quality` sets the encoder's effort, the same in both passes.
 ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedia& media, TvStandard standard,
-                           const VideoRate& rate, int pass, const char* passLog);
+                           const VideoRate& rate, int pass, const char* passLog,
+                           EncodeQuality quality = EncodeQuality::kStandard);
 
 // ffmpeg's arguments for a DVD-ready title set that is not authored as it is: its video copied
 // into a DVD multiplex on standard output, its audio copied too or, with `convertAudio`,

@@ -18,6 +18,7 @@ constexpr std::size_t kActionTextSize = 48;
 constexpr std::size_t kDevAddrSize = 8;
 constexpr std::size_t kDrvLetterSize = 2;
 constexpr std::size_t kTvStandardSize = 8;
+constexpr std::size_t kEncodeQualitySize = 12;
 constexpr std::size_t kMenuTextSize = 80;     // a menu label or heading in UTF-8, terminator included
 constexpr std::size_t kMaxTitleSets = 100;    // room in the record
 constexpr std::size_t kMaxDvdTitleSets = 99;  // what a disc holds: VTS_01 to VTS_99
@@ -83,6 +84,8 @@ struct ProjectRecord {
     // The menu's own picture behind its pages and music under them; empty: none.
     char MenuBackground[kPathSize];
     char MenuMusic[kPathSize];
+    // The encoder's effort in a conversion: "fast", "standard" or "best" (empty: standard).
+    char EncodeQuality[kEncodeQualitySize];
 };
 
 static_assert(std::atomic<std::int32_t>::is_always_lock_free);

@@ -67,5 +67,6 @@ struct SettingsDefaults {
     const char* MenuTitle;
     const char* MenuBackground;
     const char* MenuMusic;
+    const char* EncodeQuality;
 };
 extern const SettingsDefaults kSettingsDefaults;  // WorkPath defaults to the program directory

@@ -1,4 +1,5 @@
-// The Configure dialog: the TV standard, the disc size and the video tools, work path, tool
+// The Configure dialog: the TV standard, the disc size, the encoder's effort, the highest
+// average video rate and the video tools, work path, tool
 // paths, recorder, device address and drive letter, speed, buffer size, dummy mode, ejecting,
 // verifying and the title menu with its heading, picture and music. It edits a copy and writes the real record only on an OK with
 // every required field filled; the device address is not required.
@@ -34,6 +35,8 @@ struct ConfigureValues {
     char MenuTitle[kMenuTextSize];
     char MenuBackground[kPathSize];
     char MenuMusic[kPathSize];
+    std::uint32_t MaxVideoRate;
+    char EncodeQuality[kEncodeQualitySize];
 };
 
 // Shown in the dialog when Propose finds no device.
@@ -77,4 +80,6 @@ private:
     CSpinButton DiscSize;
     CEntryField Convert, Probe;
     CEntryField MenuTitle, MenuBackground, MenuMusic;
+    CComboBox EncodeQuality;
+    CSpinButton MaxVideoRate;
 };

@@ -1,0 +1,46 @@
+#include "jobs/encode_quality.h"
+
+#include <strings.h>
+
+namespace {
+
+constexpr const char* kNames[] = {"fast", "standard", "best"};
+
+}  // namespace
+
+bool ParseEncodeQuality(const char* text, EncodeQuality* quality)
+{
+    for (unsigned i = 0; i < 3; ++i)
+        if (text != nullptr && strcasecmp(text, kNames[i]) == 0) {
+            *quality = static_cast<EncodeQuality>(i);
+            return true;
+        }
+    return false;
+}
+
+const char* EncodeQualityName(EncodeQuality quality)
+{
+    return kNames[static_cast<unsigned>(quality)];
+}
+
+EncodeQuality SettingEncodeQuality(const char* setting)
+{
+    EncodeQuality quality = EncodeQuality::kStandard;
+    ParseEncodeQuality(setting, &quality);
+    return quality;
+}
+
+void AddEncoderOptions(ArgVector& args, EncodeQuality quality)
+{
+    // Two B-frames between the reference frames, and the intra table made for MPEG-2's finer
+    // coefficients: a better picture at the same size in the same time.
+    args.Add("-bf").Add("2").Add("-intra_vlc").Add("1");
+    if (quality == EncodeQuality::kFast)
+        return;
+    // Each macroblock's mode chosen by its rate and distortion.
+    args.Add("-mbd").Add("rd");
+    if (quality == EncodeQuality::kStandard)
+        return;
+    args.Add("-trellis").Add("1").Add("-cmp").Add("2").Add("-subcmp").Add("2").Add("-precmp").Add("2");
+    args.Add("-dia_size").Add("2").Add("-last_pred").Add("3").Add("-bidir_refine").Add("4");
+}
