@@ -18,10 +18,7 @@ bool ParseEncodeQuality(const char* text, EncodeQuality* quality)
     return false;
 }
 
-const char* EncodeQualityName(EncodeQuality quality)
-{
-    return kNames[static_cast<unsigned>(quality)];
-}
+const char* EncodeQualityName(EncodeQuality quality) { return kNames[static_cast<unsigned>(quality)]; }
 
 EncodeQuality SettingEncodeQuality(const char* setting)
 {
@@ -37,10 +34,13 @@ void AddEncoderOptions(ArgVector& args, EncodeQuality quality)
     args.Add("-bf").Add("2").Add("-intra_vlc").Add("1");
     if (quality == EncodeQuality::kFast)
         return;
-    // Each macroblock's mode chosen by its rate and distortion.
-    args.Add("-mbd").Add("rd");
+    // Each macroblock's mode chosen by its rate and distortion, and a wider motion search that
+    // starts from the previous frame's vectors too: what follows a pan or a zoom.
+    args.Add("-mbd").Add("rd").Add("-dia_size").Add("2").Add("-last_pred").Add("3");
     if (quality == EncodeQuality::kStandard)
         return;
+    // Rate-distortion quantization, motion compared on transformed differences, both vectors of
+    // bidirectional blocks refined and the zero vector tried: about three times the work.
     args.Add("-trellis").Add("1").Add("-cmp").Add("2").Add("-subcmp").Add("2").Add("-precmp").Add("2");
-    args.Add("-dia_size").Add("2").Add("-last_pred").Add("3").Add("-bidir_refine").Add("4");
+    args.Add("-bidir_refine").Add("4").Add("-mpv_flags").Add("+mv0");
 }
