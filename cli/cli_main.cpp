@@ -159,22 +159,32 @@ unsigned TerminalWidth(int fd)
     return ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
 }
 
+// The record a run works on: the settings, the --set values, the title files and their labels.
+// 0, or the exit status of the first thing that could not be taken.
+int PrepareRecord(const CliOptions& options, ProjectRecord& record, std::string& logFolder)
+{
+    ResetProjectRecord(record);
+    std::string error;
+    if (!LoadRunSettings(options, record, logFolder, error))
+        return Fail(kExitUsage, error);
+    for (const SettingOverride& item : options.overrides)
+        if (!SetSetting(&record, item.key, item.value, error))
+            return UsageError("--set " + item.key + ": " + error);
+    if (!AddTitleFiles(options, record, error))
+        return Fail(kExitUsage, error);
+    for (const LabelOption& label : options.labels)
+        CopyField(record.TitleLabel[label.title - 1], label.text.c_str());
+    return 0;
+}
+
 int RunAction(const CliOptions& options)
 {
     const CliActionInfo* info = FindCliAction(options.action);
     auto record = std::make_unique<ProjectRecord>();
-    ResetProjectRecord(*record);
     std::string error;
     std::string logFolder;
-    if (!LoadRunSettings(options, *record, logFolder, error))
-        return Fail(kExitUsage, error);
-    for (const SettingOverride& item : options.overrides)
-        if (!SetSetting(record.get(), item.key, item.value, error))
-            return UsageError("--set " + item.key + ": " + error);
-    if (!AddTitleFiles(options, *record, error))
-        return Fail(kExitUsage, error);
-    for (const LabelOption& label : options.labels)
-        CopyField(record->TitleLabel[label.title - 1], label.text.c_str());
+    if (const int status = PrepareRecord(options, *record, logFolder); status != 0)
+        return status;
     CopyField(record->ActionText, info->displayText);
     record->SelectedActions.store(info->mask);
     std::string problem = StartProblem(*record);
@@ -210,18 +220,9 @@ int RunAction(const CliOptions& options)
 int PreviewMenu(const CliOptions& options)
 {
     auto record = std::make_unique<ProjectRecord>();
-    ResetProjectRecord(*record);
-    std::string error;
     std::string logFolder;  // a preview logs nothing
-    if (!LoadRunSettings(options, *record, logFolder, error))
-        return Fail(kExitUsage, error);
-    for (const SettingOverride& item : options.overrides)
-        if (!SetSetting(record.get(), item.key, item.value, error))
-            return UsageError("--set " + item.key + ": " + error);
-    if (!AddTitleFiles(options, *record, error))
-        return Fail(kExitUsage, error);
-    for (const LabelOption& label : options.labels)
-        CopyField(record->TitleLabel[label.title - 1], label.text.c_str());
+    if (const int status = PrepareRecord(options, *record, logFolder); status != 0)
+        return status;
     if (record->WorkPath[0] == '\0')
         return Fail(kExitUsage, "no work path: set WorkPath in the settings or give --set WorkPath=FOLDER");
     if (!ValidProjectName(record->FolderName))
@@ -229,6 +230,7 @@ int PreviewMenu(const CliOptions& options)
                     std::string("the project name (FolderName) \"") + record->FolderName +
                         "\" may not be empty, \".\", \"..\" or contain \"/\"");
     std::vector<std::string> files;
+    std::string error;
     if (!DrawMenuPreview(*record, record->WorkPath, record->FolderName, &files, &error))
         return Fail(kExitFailed, error);
     for (const std::string& file : files)
