@@ -225,7 +225,10 @@ TEST_F(JobsConvert, TwoPassesEncodeTheSameFramesAndTheSoundLastsAsLongAsThePictu
         const double video = StreamEnd(vob, "v:0");
         const double audio = StreamEnd(vob, "a:0");
         EXPECT_GT(video, 3.0);
-        EXPECT_NEAR(audio, video, c.frame) << "audio ends at " << audio << " s, video at " << video << " s";
+        // The sound lasts to the picture's end; it may run on by its last AC-3 frame (32 ms) and by the
+        // picture's last frame, which ffmpeg does not always keep when the streams start apart.
+        EXPECT_GE(audio, video - c.frame) << "audio ends at " << audio << " s, video at " << video << " s";
+        EXPECT_LE(audio, video + 2 * c.frame) << "audio ends at " << audio << " s, video at " << video << " s";
     }
 }
 
@@ -351,7 +354,9 @@ TEST_F(JobsConvert, FilmIsNeitherJudderedNorStretched)
         if (std::string(c.standard) == "NTSC") {
             EXPECT_EQ(Value(ProbeVob(vob, "v:0"), "field_order"), "tt");
         }
-        EXPECT_NEAR(StreamEnd(vob, "a:0"), StreamEnd(vob, "v:0"), frame);
+        const double audio = StreamEnd(vob, "a:0"), video = StreamEnd(vob, "v:0");
+        EXPECT_GE(audio, video - frame);
+        EXPECT_LE(audio, video + 2 * frame);
     }
 }
 
