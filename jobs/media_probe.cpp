@@ -2,9 +2,7 @@
 
 #include "jobs/step_tools.h"
 #include "jobs/stream_scan.h"
-#include "process/pipeline.h"
 
-#include <atomic>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -287,13 +285,6 @@ bool ParseProbeOutput(const std::string& text, TitleMedia* media)
 bool ProbeTitleSet(const char* probe, const char* path, TitleMedia* media, std::string* error)
 {
     *media = TitleMedia{};
-    std::atomic<std::int32_t> none{StepRegistry::kNone};
-    StepRegistry tools(none);
-    Pipeline step(tools, kMessagePipeSize);
-    if (!step.Open()) {
-        *error = std::string("cannot make the pipes for ") + probe + ": " + std::strerror(step.Error());
-        return false;
-    }
     ArgVector args(probe);
     args.Add("-v").Add("error").Add("-of").Add("default");
     args.Add("-show_entries")
@@ -303,16 +294,10 @@ bool ProbeTitleSet(const char* probe, const char* path, TitleMedia* media, std::
              "stream_tags=rotate,DURATION");
     // "file:" keeps a name with a colon from being read as a protocol.
     args.Add("-i").AddQuoted(std::string("file:") + path);
-    using End = Pipeline::End;
-    if (!step.Start(args, {End::kNul, End::kMessages, End::kMessages})) {
-        *error = std::string("cannot start ") + probe + ": " + std::strerror(step.Error());
-        return false;
-    }
     CollectSink sink;
-    LineSplitter splitter(sink, LineSplitter::Options{LineSplitter::kMaxLineSize, false});
-    step.ReadMessages(splitter);
-    step.EndStep();
-    ChildEnd end = step.Reap(0, false);
+    ChildEnd end;
+    if (!RunLoneTool(args, sink, &end, error))
+        return false;
     if (end.Ok() && ParseProbeOutput(sink.output, media)) {
         // The repair tool starts a title at its first navigation pack or placeholder, which the
         // prober does not list for a damaged stream: look for one.

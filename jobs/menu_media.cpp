@@ -2,10 +2,8 @@
 
 #include "jobs/step_tools.h"
 #include "process/line_splitter.h"
-#include "process/pipeline.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <charconv>
@@ -72,9 +70,6 @@ bool MenuSeconds(const ProjectRecord& record, double* seconds, std::string* erro
         *seconds = kMaxMenuSeconds;  // unknown: as long as a page may play, the music looped
         return true;
     }
-    std::atomic<std::int32_t> none{StepRegistry::kNone};
-    StepRegistry tools(none);
-    Pipeline step(tools, kMessagePipeSize);
     ArgVector args(record.Probe);
     args.Add("-v")
         .Add("error")
@@ -83,16 +78,11 @@ bool MenuSeconds(const ProjectRecord& record, double* seconds, std::string* erro
         .Add("-show_entries")
         .Add("stream=codec_type:format=duration");
     args.Add("-of").Add("default=noprint_wrappers=1").AddQuoted(std::string("file:") + record.MenuMusic);
-    using End = Pipeline::End;
-    if (!step.Open() || !step.Start(args, {End::kNul, End::kMessages, End::kMessages})) {
-        *error = std::string("cannot start ") + record.Probe + ": " + std::strerror(errno);
-        return false;
-    }
     DurationLines lines;
-    LineSplitter splitter(lines, LineSplitter::Options{LineSplitter::kMaxLineSize, false});
-    step.ReadMessages(splitter);
-    step.EndStep();
-    if (!step.Reap(0, false).Ok() || !lines.audio || lines.seconds <= 0.0) {
+    ChildEnd end;
+    if (!RunLoneTool(args, lines, &end, error))
+        return false;
+    if (!end.Ok() || !lines.audio || lines.seconds <= 0.0) {
         *error = !lines.errors.empty() ? lines.errors : !lines.audio ? "it holds no audio" : "its audio has no length";
         return false;
     }

@@ -2,11 +2,9 @@
 
 #include "jobs/disc_plan.h"
 #include "jobs/menu_media.h"
-#include "process/pipeline.h"
 #include "jobs/step_tools.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -98,19 +96,10 @@ bool DrawMenuPreview(const ProjectRecord& record, const std::string& folder, con
         args.Add("-filter_complex_script").AddQuoted(work.File(name));
         args.Add("-map").Add("[v]").Add("-frames:v").Add("1").Add("-update").Add("1").Add("-y").AddQuoted(picture);
 
-        std::atomic<std::int32_t> none{StepRegistry::kNone};
-        StepRegistry tools(none);
-        Pipeline step(tools, kMessagePipeSize);
-        using End = Pipeline::End;
-        if (!step.Open() || !step.Start(args, {End::kNul, End::kMessages, End::kMessages})) {
-            *error = std::string("cannot start ") + record.Convert + ": " + std::strerror(errno);
-            return false;
-        }
         ErrorLines lines;
-        LineSplitter splitter(lines, LineSplitter::Options{LineSplitter::kMaxLineSize, false});
-        step.ReadMessages(splitter);
-        step.EndStep();
-        const ChildEnd end = step.Reap(0, false);
+        ChildEnd end;
+        if (!RunLoneTool(args, lines, &end, error))
+            return false;
         if (!end.Ok()) {
             *error = std::string(record.Convert) + " could not draw page " + std::to_string(p + 1) +
                 (lines.text.empty() ? std::string() : ": " + lines.text);

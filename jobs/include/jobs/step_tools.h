@@ -4,6 +4,7 @@
 
 #include "process/pipeline.h"
 
+#include <string>
 #include <sys/types.h>
 
 constexpr unsigned kMessagePipeSize = 4096;
@@ -17,6 +18,12 @@ constexpr LineSplitter::Options kToolLines{kToolLineSize, false};
 // vector shows them. A program name without a directory is searched on PATH; vobmend and the
 // two recorder bridges are looked for beside the running program first.
 bool StartTool(const ArgVector& args, const SpawnOptions& options, pid_t* pid);
+
+// Runs `args` on its own, outside a run's steps (nothing aborts it), with its output and errors on
+// one message pipe whose lines, however long, go to `sink`, until it has ended. False, with
+// `error` saying why ("cannot make the pipes for PROGRAM: ..." or "cannot start PROGRAM: ..."),
+// when it could not start; otherwise `end` tells how it ended.
+bool RunLoneTool(const ArgVector& args, LineSink& sink, ChildEnd* end, std::string* error);
 
 // The job engine's list of the running step's tools; they start through StartTool.
 class EngineTools : public StepRegistry {
