@@ -438,17 +438,20 @@ TEST_F(BridgeProgramTest, DvddaoRefusesAMalformedCommandLine)
     EXPECT_TRUE(Calls().empty());
 }
 
+// Both bridges writing a track of 700 blocks from their input, and the burner each starts.
+struct WritingBridge {
+    Args argv;
+    const char* writer;
+};
+const WritingBridge kWritingBridges[] = {
+    {{DVDDAO_PROGRAM, "-d", "1,2,0", "-n", "-S", "700s", "-"}, "growisofs"},
+    {{CDRECORD_PROGRAM, "dev=1,2,0", "tsize=700s", "-dao", "-"}, "cdrskin"},
+};
+
 TEST_F(BridgeProgramTest, ABridgeThatIsStoppedStopsItsWriterFirst)
 {
-    struct Case {
-        Args argv;
-        const char* writer;
-    } cases[] = {
-        {{DVDDAO_PROGRAM, "-d", "1,2,0", "-n", "-S", "700s", "-"}, "growisofs"},
-        {{CDRECORD_PROGRAM, "dev=1,2,0", "tsize=700s", "-dao", "-"}, "cdrskin"},
-    };
     const std::string half = TrackBytes(350);
-    for (const Case& c : cases) {
+    for (const WritingBridge& c : kWritingBridges) {
         const RunningProgram bridge = StartProgram(c.argv);
         ASSERT_GT(bridge.pid, 0);
         ASSERT_EQ(write(bridge.input, half.data(), half.size()), static_cast<ssize_t>(half.size()));
@@ -470,16 +473,9 @@ TEST_F(BridgeProgramTest, ABridgeThatIsStoppedStopsItsWriterFirst)
 // neither the drive nor a pipe to its writer takes their place, and writes the track whole.
 TEST_F(BridgeProgramTest, ABridgeStartedWithItsOutputClosedKeepsItOnTheNullDevice)
 {
-    struct Case {
-        Args argv;
-        const char* writer;
-    } cases[] = {
-        {{DVDDAO_PROGRAM, "-d", "1,2,0", "-n", "-S", "700s", "-"}, "growisofs"},
-        {{CDRECORD_PROGRAM, "dev=1,2,0", "tsize=700s", "-dao", "-"}, "cdrskin"},
-    };
     const std::string track = TrackBytes(700);
     const std::size_t half = track.size() / 2;
-    for (const Case& c : cases) {
+    for (const WritingBridge& c : kWritingBridges) {
         SCOPED_TRACE(c.writer);
         const RunningProgram bridge = StartProgram(c.argv, true);
         ASSERT_GT(bridge.pid, 0);

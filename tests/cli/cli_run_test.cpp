@@ -37,6 +37,21 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// `path`, made by ffmpeg from `args` (its inputs and options); false when it could not be made.
+bool MakeClip(const std::string& path, const std::string& args)
+{
+    return std::system(("ffmpeg -loglevel error " + args + " -y '" + path + "'").c_str()) == 0;
+}
+
+// ffmpeg's arguments for a PAL DVD stream of `seconds` with a tone, and for a second of a phone's
+// H.264 video without sound.
+std::string PalDvdClip(int seconds)
+{
+    return "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 -t " +
+        std::to_string(seconds) + " -target pal-dvd";
+}
+const char* const kPhoneClip = "-f lavfi -i testsrc2=size=640x360:rate=30 -t 1 -c:v libx264 -pix_fmt yuv420p";
+
 bool Has(const std::vector<std::string>& lines, const std::string& line)
 {
     for (const std::string& l : lines)
@@ -594,11 +609,7 @@ TEST_F(CliRun, CreateWithTheRealToolsMakesAVideoTsThatDvdauthorAccepted)
             GTEST_SKIP() << tool << " is not installed";
     unsetenv("VIDEO_FORMAT");
     const std::string clip = scratch_ / "in/clip.mpg";
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
-                           "sine=frequency=440:sample_rate=48000 -t 2 -target pal-dvd -y '" +
-                           clip + "'")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(MakeClip(clip, PalDvdClip(2)));
     Result r = Run({"--set", "Prepare=" + VobmendPath(), "--set", "Author=dvdauthor", "create", clip});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const std::string videoTs = work_ + "/MyDvd/VIDEO_TS";
@@ -615,11 +626,7 @@ TEST_F(CliRun, CreateConvertsAVideoFileAndRefusesOneThatIsNone)
             GTEST_SKIP() << tool << " is not installed";
     unsetenv("VIDEO_FORMAT");
     const std::string clip = scratch_ / "in/phone clip.mp4";
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=640x360:rate=30 -t 1 -c:v libx264 "
-                           "-pix_fmt yuv420p -y '" +
-                           clip + "'")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(MakeClip(clip, kPhoneClip));
     const std::vector<std::string> video = {"--set", "Probe=ffprobe",    "--set", "Convert=ffmpeg",
                                             "--set", "Author=dvdauthor", "--set", "TvStandard=NTSC"};
     std::vector<std::string> args = video;
@@ -701,11 +708,7 @@ TEST_F(CliRun, WithoutSettingsTheRealToolsMakeNameSlashVideoTsInTheCurrentFolder
     std::filesystem::copy_file(BURNDECK_CLI_PATH, program);
     std::filesystem::copy_file(VobmendPath(), scratch_ / "portable/vobmend");
     const std::string clip = scratch_ / "in/holiday.mpg";
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
-                           "sine=frequency=440:sample_rate=48000 -t 2 -target pal-dvd -y '" +
-                           clip + "'")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(MakeClip(clip, PalDvdClip(2)));
     TempDir here("cli-empty");
     CliProcess cli({"--set", "DevAddr=0,1,0", "--set", "Probe=", "create-iso", clip}, errFile_, program, here.Path());
     EXPECT_EQ(cli.Wait(), 0) << cli.Output() << ReadFile(errFile_);
@@ -758,11 +761,7 @@ TEST_F(CliRun, PreviewMenuDrawsEachPageAsAPictureAndNamesIt)
         if (!OnPath(tool))
             GTEST_SKIP() << tool << " is not installed";
     const std::string clip = scratch_ / "in/phone clip.mp4";
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=640x360:rate=30 -t 1 -c:v libx264 "
-                           "-pix_fmt yuv420p -y '" +
-                           clip + "'")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(MakeClip(clip, kPhoneClip));
     // Seven title sets make two pages; a PAL 16:9 menu is drawn 1024 by 576 square pixels.
     std::vector<std::string> args = {"--set",   "Probe=ffprobe",  "--set",       "Convert=ffmpeg",
                                      "--set",   "TvStandard=PAL", "--set",       "FolderName=Summer",
@@ -806,13 +805,9 @@ TEST_F(CliRun, AMenuWithItsOwnPictureAndMusicLastsAsLongAsTheMusicInTheMenusAc3)
     unsetenv("VIDEO_FORMAT");
     const std::string clip = scratch_ / "in/clip.mpg", music = scratch_ / "in/music.mp3",
                       picture = scratch_ / "in/garden.jpg";
-    ASSERT_EQ(
-        std::system(("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
-                     "sine=frequency=440:sample_rate=48000 -t 1 -target pal-dvd -y '" +
-                     clip + "' && ffmpeg -loglevel error -f lavfi -i sine=frequency=330:duration=3 -y '" + music +
-                     "' && ffmpeg -loglevel error -f lavfi -i testsrc2=size=1280x720 -frames:v 1 -y '" + picture + "'")
-                        .c_str()),
-        0);
+    ASSERT_TRUE(MakeClip(clip, PalDvdClip(1)));
+    ASSERT_TRUE(MakeClip(music, "-f lavfi -i sine=frequency=330:duration=3"));
+    ASSERT_TRUE(MakeClip(picture, "-f lavfi -i testsrc2=size=1280x720 -frames:v 1"));
     const std::vector<std::string> menu = {"--set", "Prepare=" + VobmendPath(),
                                            "--set", "Author=dvdauthor",
                                            "--set", "Probe=ffprobe",
@@ -856,11 +851,7 @@ TEST_F(CliRun, CreateIsoAndCreateIsoNeedNoDeviceAddress)
             GTEST_SKIP() << tool << " is not installed";
     unsetenv("VIDEO_FORMAT");
     const std::string clip = scratch_ / "in/clip.mpg";
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
-                           "sine=frequency=440:sample_rate=48000 -t 1 -target pal-dvd -y '" +
-                           clip + "'")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(MakeClip(clip, PalDvdClip(1)));
     const std::string project = work_ + "/MyDvd";
     struct Case {
         std::vector<std::string> action;
@@ -887,10 +878,10 @@ namespace {
 // A DVD-ready clip made by ffmpeg; false when it could not be made.
 bool MakeReadyClip(const std::string& path, int seconds, const char* filter)
 {
-    return std::system(("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25" + std::string(filter) +
+    return MakeClip(path,
+                    "-f lavfi -i testsrc=size=720x576:rate=25" + std::string(filter) +
                         " -f lavfi -i sine=sample_rate=48000 -t " + std::to_string(seconds) +
-                        " -target pal-dvd -aspect 4:3 -y '" + path + "'")
-                           .c_str()) == 0;
+                        " -target pal-dvd -aspect 4:3");
 }
 
 }  // namespace

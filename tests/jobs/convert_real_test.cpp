@@ -72,18 +72,19 @@ protected:
         return true;
     }
 
+    // Starts again with no title set, on a disc of `standard`, the last run's events forgotten.
+    void NewProject(const char* standard)
+    {
+        record_.TitleCount = 0;
+        CopyField(record_.TvStandard, standard);
+        ui_.Clear();
+    }
+
     void Create()
     {
         record_.SelectedActions.store(kActionCreate);
         std::thread worker([&] { engine_.RunJob(); });
         worker.join();
-    }
-
-    std::string Clip(const std::string& name, const std::string& ffmpegArgs)
-    {
-        const std::string path = scratch_ / name;
-        EXPECT_TRUE(Shell("ffmpeg -loglevel error -y " + ffmpegArgs + " '" + path + "'")) << name;
-        return path;
     }
 };
 
@@ -117,7 +118,7 @@ TEST_F(JobsConvert, EveryKindOfInputBecomesATitleSetOfTheStandardsShape)
          "4:3", "", 50, false},
     };
     for (const Case& c : cases)
-        ASSERT_TRUE(Add(Clip(c.name, c.args))) << c.name;
+        ASSERT_TRUE(Add(MakeClip(c.name, c.args))) << c.name;
     for (std::uint32_t i = 0; i < record_.TitleCount; ++i)
         EXPECT_EQ(ConvertsTitleSet(record_, i, TvStandard::kPal), cases[i].converted) << cases[i].name;
     Create();
@@ -203,10 +204,8 @@ TEST_F(JobsConvert, TwoPassesEncodeTheSameFramesAndTheSoundLastsAsLongAsThePictu
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        record_.TitleCount = 0;
-        CopyField(record_.TvStandard, c.standard);
+        NewProject(c.standard);
         record_.DiscSize = 4;
-        ui_.Clear();
         const std::string raw = scratch_ / (std::string("raw-") + c.name + ".mkv");
         const std::string clip = scratch_ / c.name;
         ASSERT_TRUE(Shell("ffmpeg -loglevel error -y " + c.make + " -c:v ffv1 -c:a pcm_s16le '" + raw + "'"));
@@ -259,10 +258,8 @@ TEST_F(JobsConvert, EachStreamIsTakenAsItIsOnlyWhenEveryPlayerPlaysIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        record_.TitleCount = 0;
-        CopyField(record_.TvStandard, c.standard);
-        ui_.Clear();
-        ASSERT_TRUE(Add(Clip(c.name, c.args)));
+        NewProject(c.standard);
+        ASSERT_TRUE(Add(MakeClip(c.name, c.args)));
         const TvStandard standard = ParseTvStandard(c.standard);
         EXPECT_STREQ(TitleUseText(TitleSetUse(record_, 0, standard)), c.use);
         Create();
@@ -282,8 +279,7 @@ TEST_F(JobsConvert, EachStreamIsTakenAsItIsOnlyWhenEveryPlayerPlaysIt)
     // also follows its title file sequence.
     if (std::string(VOBFIXTURE_PATH).empty())
         return;
-    record_.TitleCount = 0;
-    CopyField(record_.TvStandard, "PAL");
+    NewProject("PAL");
     const std::string damaged = scratch_ / "VTS_01_1.VOB";
     ASSERT_TRUE(Shell(std::string(VOBFIXTURE_PATH) + " -f mixed -s 40 '" + (scratch_ / "ready.vob") + "' '" + damaged +
                       "' > /dev/null"));
@@ -329,14 +325,12 @@ TEST_F(JobsConvert, FilmIsNeitherJudderedNorStretched)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        record_.TitleCount = 0;
-        CopyField(record_.TvStandard, c.standard);
-        ui_.Clear();
-        ASSERT_TRUE(Add(Clip(c.name,
-                             std::string("-f lavfi -i color=size=1024x576:rate=") + c.rate +
-                                 " -f lavfi -i sine=sample_rate=48000 -t 3 -vf "
-                                 "geq=lum='mod(X+N*24\\,256)':cb=128:cr=128 -pix_fmt yuv420p "
-                                 "-c:v libx264 -c:a aac")));
+        NewProject(c.standard);
+        ASSERT_TRUE(Add(MakeClip(c.name,
+                                 std::string("-f lavfi -i color=size=1024x576:rate=") + c.rate +
+                                     " -f lavfi -i sine=sample_rate=48000 -t 3 -vf "
+                                     "geq=lum='mod(X+N*24\\,256)':cb=128:cr=128 -pix_fmt yuv420p "
+                                     "-c:v libx264 -c:a aac")));
         Create();
         ASSERT_EQ(ui_.LastText(0), "Done.");
         bool said = false;
@@ -431,10 +425,8 @@ TEST_F(JobsConvert, EveryStreamStaysWithinWhatPlayersRead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        record_.TitleCount = 0;
-        CopyField(record_.TvStandard, c.standard);
-        ui_.Clear();
-        ASSERT_TRUE(Add(Clip(c.name, c.args)));
+        NewProject(c.standard);
+        ASSERT_TRUE(Add(MakeClip(c.name, c.args)));
         Create();
         ASSERT_EQ(ui_.LastText(0), "Done.");
         for (const std::string& log : ui_.Logs())
@@ -449,7 +441,7 @@ TEST_F(JobsConvert, ATextFileAndATruncatedClipAreRefusedWithTheProbersReason)
 {
     const std::string text = scratch_ / "notes.txt";
     ASSERT_TRUE(WriteFile(text, "not a video\n"));
-    const std::string clip = Clip("cut.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -c:v libx264");
+    const std::string clip = MakeClip("cut.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -c:v libx264");
     ASSERT_EQ(truncate(clip.c_str(), 4000), 0);
     for (const std::string& path : {text, clip}) {
         std::string reason;
@@ -462,7 +454,7 @@ TEST_F(JobsConvert, ATextFileAndATruncatedClipAreRefusedWithTheProbersReason)
 TEST_F(JobsConvert, AnInputThatFailsToDecodeFailsTheCreation)
 {
     // Probed whole, then cut: ffmpeg meets the damage during the conversion.
-    const std::string clip = Clip("late.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -c:v libx264");
+    const std::string clip = MakeClip("late.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -c:v libx264");
     ASSERT_TRUE(Add(clip));
     ASSERT_TRUE(WriteFile(clip, "gone\n"));
     Create();
@@ -473,7 +465,7 @@ TEST_F(JobsConvert, AnInputThatFailsToDecodeFailsTheCreation)
 
 TEST_F(JobsConvert, TooLongForTheDiscIsRefusedBeforeAnythingIsConverted)
 {
-    ASSERT_TRUE(Add(Clip("short.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25 -t 1 -c:v libx264")));
+    ASSERT_TRUE(Add(MakeClip("short.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25 -t 1 -c:v libx264")));
     record_.TitleInfo[0].durationMs = 3'600'000;  // as if an hour long
     record_.DiscSize = 100;
     MakeDirs(Target() + "/VIDEO_TS");
@@ -493,9 +485,9 @@ TEST_F(JobsConvert, TooLongForTheDiscIsRefusedBeforeAnythingIsConverted)
 TEST_F(JobsConvert, AbortDuringTheConversionLeavesNoProcessBehind)
 {
     // Ten minutes of a tiny picture: quick to make, long to convert.
-    ASSERT_TRUE(Add(Clip("long.mp4",
-                         "-f lavfi -i color=c=blue:size=64x64:rate=25 -t 600 -c:v libx264 -preset "
-                         "ultrafast")));
+    ASSERT_TRUE(Add(MakeClip("long.mp4",
+                             "-f lavfi -i color=c=blue:size=64x64:rate=25 -t 600 -c:v libx264 -preset "
+                             "ultrafast")));
     record_.SelectedActions.store(kActionCreateAndBurn);
     std::thread worker([&] { engine_.RunJob(); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e.rfind("text0:Converting VTS 1: ETA", 0) == 0; }));
@@ -539,15 +531,13 @@ TEST_F(JobsConvert, EveryEncodeQualityGivesStreamsThePlayersAndTheToolsTake)
     record_.DiscSize = 4;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.quality) + " " + c.standard);
-        record_.TitleCount = 0;
-        CopyField(record_.TvStandard, c.standard);
+        NewProject(c.standard);
         CopyField(record_.EncodeQuality, c.quality);
-        ui_.Clear();
         const std::string name = std::string("clip-") + c.quality + "-" + c.standard + ".mp4";
-        ASSERT_TRUE(Add(Clip(name,
-                             std::string("-f lavfi -i testsrc2=size=960x540:rate=") + c.rate +
-                                 " -f lavfi -i sine=sample_rate=48000 -t 3 -vf noise=alls=12:allf=t "
-                                 "-pix_fmt yuv420p -c:v libx264 -c:a aac")));
+        ASSERT_TRUE(Add(MakeClip(name,
+                                 std::string("-f lavfi -i testsrc2=size=960x540:rate=") + c.rate +
+                                     " -f lavfi -i sine=sample_rate=48000 -t 3 -vf noise=alls=12:allf=t "
+                                     "-pix_fmt yuv420p -c:v libx264 -c:a aac")));
         Create();
         ASSERT_EQ(ui_.LastText(0), "Done.") << testing::PrintToString(ui_.Logs());
         bool twoPasses = false;

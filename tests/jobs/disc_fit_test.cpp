@@ -27,24 +27,7 @@ TEST(JobsDiscPlan, DvdReadyTitleSetsCountInBytes)
     EXPECT_EQ(PlanDisc(*record).plannedMiB, 113u);
 }
 
-class JobsDiscFill : public EngineTest {
-protected:
-    std::string Clip(const std::string& name, const std::string& ffmpegArgs)
-    {
-        const std::string path = scratch_ / name;
-        EXPECT_TRUE(Shell("ffmpeg -loglevel error -y " + ffmpegArgs + " '" + path + "'")) << name;
-        return path;
-    }
-    void Add(const std::string& path)
-    {
-        TitleMedia media;
-        std::string error;
-        bool probeFailed = false;
-        ASSERT_TRUE(ExamineTitleSet(record_.Probe, path.c_str(), &media, &error, &probeFailed)) << error;
-        AddTitleSet(path, TitleSetSizeMiB(path.c_str()));
-        record_.TitleInfo[record_.TitleCount - 1] = media;
-    }
-};
+using JobsDiscFill = EngineTest;
 
 TEST_F(JobsDiscFill, AMixedProjectOnASmallDiscStaysWithinIt)
 {
@@ -54,24 +37,25 @@ TEST_F(JobsDiscFill, AMixedProjectOnASmallDiscStaysWithinIt)
     record_.DiscSize = 30;
     // DVD-ready title sets of 1.49 MiB (noise does not compress; cut at a pack's end), which
     // whole MiB would count as 1 each, and a clip to convert into the room they leave.
-    const std::string ready = Clip("ready.mpg",
-                                   "-f lavfi -i testsrc=size=720x576:rate=25,noise=alls=30:allf=t -f lavfi -i "
-                                   "sine=sample_rate=48000 -t 3 -target pal-dvd -aspect 4:3 -b:v 5000k");
+    const std::string ready = MakeClip("ready.mpg",
+                                       "-f lavfi -i testsrc=size=720x576:rate=25,noise=alls=30:allf=t -f lavfi -i "
+                                       "sine=sample_rate=48000 -t 3 -target pal-dvd -aspect 4:3 -b:v 5000k");
     struct stat info;
     ASSERT_EQ(stat(ready.c_str(), &info), 0);
     const off_t cut = static_cast<off_t>(149 * kMiB / 100 / 2048 * 2048);
     ASSERT_GT(info.st_size, cut);
     ASSERT_EQ(truncate(ready.c_str(), cut), 0);
-    const std::string phone = Clip("phone.mp4",
-                                   "-f lavfi -i testsrc2=size=640x360:rate=30 -f lavfi -i sine=sample_rate=44100 -t 20 "
-                                   "-c:v libx264 -pix_fmt yuv420p -c:a aac");
+    const std::string phone =
+        MakeClip("phone.mp4",
+                 "-f lavfi -i testsrc2=size=640x360:rate=30 -f lavfi -i sine=sample_rate=44100 -t 20 "
+                 "-c:v libx264 -pix_fmt yuv420p -c:a aac");
     for (std::uint32_t menu : {0u, 1u}) {
         SCOPED_TRACE(menu ? "with the title menu" : "without a menu");
         record_.TitleMenu = menu;
         record_.TitleCount = 0;
         for (int i = 0; i < 14; ++i)
-            ASSERT_NO_FATAL_FAILURE(Add(ready));
-        ASSERT_NO_FATAL_FAILURE(Add(phone));
+            ASSERT_NO_FATAL_FAILURE(AddAsTheFrontEndsDo(ready));
+        ASSERT_NO_FATAL_FAILURE(AddAsTheFrontEndsDo(phone));
         ASSERT_TRUE(TitleVideoRate(record_, 14, PlanDisc(record_)).twoPass) << "the disc must set the rate";
         RecordingEvents ui;
         JobEngine engine(record_, ui, scratch_.Path().c_str());

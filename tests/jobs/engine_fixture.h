@@ -5,6 +5,8 @@
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
 #include "jobs/project_record.h"
+#include "jobs/title_check.h"
+#include "jobs/title_size.h"
 #include "recording_events.h"
 #include "test_support.h"
 
@@ -67,6 +69,23 @@ protected:
         record_.TitleSizeMB[record_.TitleCount] = sizeMB;
         record_.TitleCount += 1;
         return file;
+    }
+    // Adds `path` as both front ends do: its files stamped, then probed when a prober is set.
+    void AddAsTheFrontEndsDo(const std::string& path)
+    {
+        TitleMedia media;
+        std::string error;
+        bool probeFailed = false;
+        ASSERT_TRUE(ExamineTitleSet(record_.Probe, path.c_str(), &media, &error, &probeFailed)) << error;
+        AddTitleSet(path, TitleSetSizeMiB(path.c_str()));
+        record_.TitleInfo[record_.TitleCount - 1] = media;
+    }
+    // `name` in the scratch folder, made by ffmpeg from `ffmpegArgs` (its inputs and options).
+    std::string MakeClip(const std::string& name, const std::string& ffmpegArgs)
+    {
+        const std::string path = scratch_ / name;
+        EXPECT_TRUE(Shell("ffmpeg -loglevel error -y " + ffmpegArgs + " '" + path + "'")) << name;
+        return path;
     }
     // A target folder with VIDEO_TS/VIDEO_TS.IFO, as the burn step wants it.
     void MakeDvdFolder()

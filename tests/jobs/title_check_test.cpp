@@ -16,17 +16,6 @@ namespace {
 
 class JobsTitleCheck : public EngineTest {
 protected:
-    // Adds `path` as both front ends do: its files stamped, then probed when a prober is set.
-    void AddAsTheFrontEndsDo(const std::string& path)
-    {
-        TitleMedia media;
-        std::string error;
-        bool probeFailed = false;
-        ASSERT_TRUE(ExamineTitleSet(record_.Probe, path.c_str(), &media, &error, &probeFailed)) << error;
-        AddTitleSet(path, TitleSetSizeMiB(path.c_str()));
-        record_.TitleInfo[record_.TitleCount - 1] = media;
-    }
-
     // A run of "Create file structure" with its own events, on a project folder that holds the
     // last run's file structure.
     struct Run {
@@ -46,13 +35,6 @@ protected:
         worker.join();
         return {ui.LastText(0), ui.Logs(), fakes_.Runs("fake_repair") - repairRuns,
                 ReadFile(Target() + "/VIDEO_TS/VIDEO_TS.IFO") == "the last run's"};
-    }
-
-    std::string Clip(const std::string& name, const std::string& ffmpegArgs)
-    {
-        const std::string path = scratch_ / name;
-        EXPECT_TRUE(Shell("ffmpeg -loglevel error -y " + ffmpegArgs + " '" + path + "'")) << name;
-        return path;
     }
 };
 
@@ -157,11 +139,12 @@ TEST_F(JobsTitleCheck, AChangedTitleFileIsProbedAgainAndGoesOnOnlyWhenItIsStillW
     CopyField(record_.Convert, FakeToolPath("fake_repair").c_str());  // only the check matters here
     CopyField(record_.TvStandard, "PAL");
     fakes_.Script("fake_author", "drain-stdin\n");
-    const std::string small = Clip("small.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -c:v libx264");
-    const std::string large = Clip("large.mp4", "-f lavfi -i testsrc2=size=640x360:rate=25 -t 2 -c:v libx264");
-    const std::string ready = Clip("ready.mpg",
-                                   "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 -t 4 "
-                                   "-target pal-dvd -aspect 4:3");
+    const std::string small = MakeClip("small.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -c:v libx264");
+    const std::string large = MakeClip("large.mp4", "-f lavfi -i testsrc2=size=640x360:rate=25 -t 2 -c:v libx264");
+    const std::string ready =
+        MakeClip("ready.mpg",
+                 "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 -t 4 "
+                 "-target pal-dvd -aspect 4:3");
     struct Case {
         const char* what;
         std::string source;  // what is added
@@ -284,7 +267,7 @@ TEST_F(JobsTitleCheck, ATitleSetWhosePictureEndsEarlyFailsItsStep)
     ASSERT_EQ(chmod(wrapper.c_str(), 0755), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string clip = Clip(c.name, c.args);
+        const std::string clip = MakeClip(c.name, c.args);
         if (c.cut == Cut::kBeforeAdd) {
             struct stat info;
             ASSERT_EQ(stat(clip.c_str(), &info), 0);
