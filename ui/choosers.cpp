@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/run_window.h"
+#include "ui/deck_window.h"
 #include "winlib/application.h"
 #include "winlib/dialog.h"
 

@@ -15,17 +15,19 @@
 
 namespace {
 
-// Posted by the worker when its run has ended; not a menu command.
-constexpr USHORT kCmdRunEnded = 0x7F01;
 // Posted at start when the settings file or the log file could not be used as they are, or the
 // settings file holds values that are not read as they stand.
 constexpr USHORT kCmdStartProblems = 0x7F02;
 
+std::unique_ptr<RunPresenter> MakeRunPresenter(MainWindow& window) { return std::make_unique<RunPresenter>(window); }
+
 }  // namespace
 
-MainWindow::MainWindow(const char* programDir)
-    : CNotebookDialog(bdres::DLG_MAIN, bdres::ID_NOTEBOOK, 3, nullptr, 0), Project(), Announcer(*this, *this, Project),
-      Presenter(Announcer), Jobs(Project, Presenter, programDir)
+MainWindow::MainWindow(const char* programDir) : MainWindow(programDir, &MakeRunPresenter) {}
+
+MainWindow::MainWindow(const char* programDir, PresenterMaker makePresenter)
+    : CNotebookDialog(bdres::DLG_MAIN, bdres::ID_NOTEBOOK, 3, nullptr, 0), Project(), Show(makePresenter(*this)),
+      Jobs(Project, *Show, programDir)
 {
     ResetProjectRecord(Project);
 }
@@ -151,14 +153,15 @@ MRESULT MainWindow::OnCommand(Message& m)
                 tasks->CanLeave();
                 tasks->MeasureAgain();  // the run may have filled or freed the disk
             }
-            RefreshProgressPage();
+            if (ProgressPage* progress = Progress())
+                progress->Refresh();
         }
         break;
     case bdres::CMD_START:
         // The engine is free once its run has ended; the window waits until the worker has
         // also given up its message queue.
         if (!WorkerActive() && Jobs.StartRun() != -1)
-            RunsStarted.fetch_add(1);
+            Show->RunAccepted();
         break;
     case bdres::CMD_ABORT: Jobs.Abort(); break;
     case bdres::CMD_CONFIGURE: OnConfigure(); break;
@@ -200,7 +203,8 @@ void MainWindow::OnConfigure()
     Jobs.EnsurePath(Project.WorkPath);
     if (TasksPage* tasks = Tasks())
         tasks->OnInitDialog(0);
-    RefreshProgressPage();  // its Start and status line follow the device address
+    if (ProgressPage* progress = Progress())
+        progress->Refresh();  // its Start and status line follow the device address
 }
 
 void MainWindow::OnOpenFolder()
@@ -208,8 +212,9 @@ void MainWindow::OnOpenFolder()
     char made[kTargetSize];
     Jobs.MadeFolder(made, sizeof made);
     std::string problem;
-    if (made[0] != '\0' && !OpenFolderInFileManager(made, problem))
-        ErrorBox(kDeckCaption, problem.c_str());
+    CApplication* app = GetApp();
+    if (made[0] != '\0' && !OpenFolderInFileManager(made, problem) && app)
+        app->ErrorBox(kDeckCaption, 0, "%s", problem.c_str());
 }
 
 void MainWindow::AddTitleFiles(const std::vector<std::string>& files)
@@ -218,7 +223,8 @@ void MainWindow::AddTitleFiles(const std::vector<std::string>& files)
         tasks->AddStartFiles(files);
         tasks->CanLeave();  // the record holds them, as after Add and a menu
     }
-    RefreshProgressPage();
+    if (ProgressPage* progress = Progress())
+        progress->Refresh();
 }
 
 // Once at start: every key that took its default, and every key no setting reads.
@@ -238,80 +244,9 @@ void MainWindow::ShowSettingsReport()
     app->ErrorBox(kDeckCaption, 0, "%s", text.c_str());
 }
 
-bool MainWindow::HasLogPage() { return Log() != nullptr; }
-bool MainWindow::HasProgressPage() { return Progress() != nullptr; }
-
-void MainWindow::AddLine(const char* text)
-{
-    if (LogPage* log = Log())
-        log->AddLine(text);
-}
-
-void MainWindow::ClearLines()
-{
-    if (LogPage* log = Log())
-        log->ClearLines();
-}
-
-void MainWindow::SetProgress(int bar, unsigned position)
-{
-    if (ProgressPage* progress = Progress())
-        progress->SetProgress(bar, position);
-}
-
-void MainWindow::SetProgressText(int bar, const char* text)
-{
-    if (ProgressPage* progress = Progress())
-        progress->SetStatusText(bar, text);
-}
-
-void MainWindow::SetProgressFailed(int bar, bool failed)
-{
-    if (ProgressPage* progress = Progress())
-        progress->SetBarFailed(bar, failed);
-}
-
-void MainWindow::RunEnded(RunOutcome, const char* status) { SetPageStatus(kLogPage, status); }
-
-void MainWindow::RefreshProgressPage()
-{
-    if (ProgressPage* progress = Progress())
-        progress->Refresh();
-}
-
-void MainWindow::TurnToPage(int page)
+void MainWindow::TurnToPage(LONG index)
 {
     // The run's end turns to the Log page: every line logged until then is in the list first.
     FlushLog();
-    CNotebookDialog::TurnToPage(page);
-}
-
-void MainWindow::SetPageStatus(int page, const char* text) { CNotebookDialog::SetPageStatus(page, text); }
-
-void MainWindow::ErrorBox(const char* caption, const char* text)
-{
-    if (CApplication* app = GetApp())
-        app->ErrorBox(caption, 0, "%s", text);
-}
-
-bool MainWindow::QuestionBox(const char* caption, const char* text)
-{
-    CApplication* app = GetApp();
-    return app && app->QuestionBox(caption, 2, 0, "%s", text) == 2;
-}
-
-void MainWindow::Alarm(int kind)
-{
-    if (CApplication* app = GetApp())
-        app->Alarm(static_cast<ULONG>(kind));
-}
-
-void MainWindow::BeginWorkerThread() { WorkerQueue = std::make_unique<CMsgQueue>(); }
-
-void MainWindow::EndWorkerThread()
-{
-    WorkerQueue.reset();
-    // Counted first: the posted command finds the run over.
-    RunsEnded.fetch_add(1);
-    WinPostMsg(Window, WM_COMMAND, MPFROMSHORT(kCmdRunEnded), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+    CNotebookDialog::TurnToPage(index);
 }

@@ -8,7 +8,7 @@
 #include "burndeck/burndeck_resources.h"
 #include "jobs/menu_preview.h"
 #include "jobs/scratch_folder.h"
-#include "ui/run_window.h"
+#include "ui/deck_window.h"
 #include "winlib/application.h"
 
 MenuPreviewDialog::MenuPreviewDialog(ULONG dialogId, std::vector<std::string> pictures)

@@ -1,11 +1,10 @@
 #include "ui/progress_page.h"
 
-#include "ui/run_window.h"
-
 #include "burndeck/burndeck_resources.h"
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"
 #include "pm/pmctl.h"
+#include "ui/deck_window.h"
 #include "ui/status_line.h"
 
 const MessageMapEntry ProgressPage::MessageMap[] = {
@@ -68,30 +67,19 @@ void ProgressPage::GetStatusText(char* buffer, LONG size)
     IdleStatusText(FirstStartBlock(*Record), Jobs, buffer, size > 0 ? static_cast<std::size_t>(size) : 0);
 }
 
-void ProgressPage::SetProgress(int bar, unsigned position)
+// A bar has a step for every position of its row.
+static_assert(ProgressPage::Steps == static_cast<LONG>(kKeepPercent));
+
+void ProgressPage::SetProgress(Row row, unsigned position)
 {
-    if (position >= static_cast<unsigned>(Steps))
-        return;
-    if (bar == kCreateBar)
-        CreateBar.SetProgress(static_cast<LONG>(position));
-    else if (bar == kBurnBar)
-        BurnBar.SetProgress(static_cast<LONG>(position));
+    if (position < kKeepPercent)
+        Bar(row).SetProgress(static_cast<LONG>(position));
 }
 
-void ProgressPage::SetStatusText(int bar, const char* text)
+void ProgressPage::SetStatusText(Row row, const char* text)
 {
-    if (!text)
-        return;  // a missing text leaves the old one
-    if (bar == kCreateBar)
-        SetItemText(bdres::ID_CREATE_TEXT, text);
-    else if (bar == kBurnBar)
-        SetItemText(bdres::ID_BURN_TEXT, text);
+    if (text)
+        SetItemText(row == Row::kCreate ? bdres::ID_CREATE_TEXT : bdres::ID_BURN_TEXT, text);
 }
 
-void ProgressPage::SetBarFailed(int bar, bool failed)
-{
-    if (bar == kCreateBar)
-        CreateBar.SetFailed(failed ? TRUE : FALSE);
-    else if (bar == kBurnBar)
-        BurnBar.SetFailed(failed ? TRUE : FALSE);
-}
+void ProgressPage::SetBarFailed(Row row, bool failed) { Bar(row).SetFailed(failed ? TRUE : FALSE); }

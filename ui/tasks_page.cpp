@@ -13,7 +13,7 @@
 
 #include "burndeck/burndeck_resources.h"
 #include "devices/disk_helpers.h"
-#include "ui/run_window.h"
+#include "ui/deck_window.h"
 #include "jobs/disc_fit.h"
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"

@@ -50,17 +50,29 @@ struct Figures {
 } g_run;
 
 // The real main window; the run's end is timed as the worker leaves and ends the message loop.
-class TimedWindow : public MainWindow {
+class TimedPresenter : public RunPresenter {
 public:
-    using MainWindow::MainWindow;
-    void EndWorkerThread() override
+    using RunPresenter::RunPresenter;
+    void RunEnded(RunOutcome outcome, const char* status) override
     {
+        RunPresenter::RunEnded(outcome, status);
         g_run.end = Clock::now();
         g_run.guiEnd = ThreadSeconds(g_run.guiClock);
         g_run.ended = true;
-        MainWindow::EndWorkerThread();
-        WinPostMsg(Window, WM_QUIT, nullptr, nullptr);
+        WinPostMsg(window_->Window, WM_QUIT, nullptr, nullptr);
     }
+    MainWindow* window_ = nullptr;
+};
+
+class TimedWindow : public MainWindow {
+public:
+    explicit TimedWindow(const char* programDir)
+        : MainWindow(programDir, [](MainWindow& window) -> std::unique_ptr<RunPresenter> {
+              auto presenter = std::make_unique<TimedPresenter>(window);
+              presenter->window_ = &window;
+              return presenter;
+          })
+    {}
 };
 
 class BenchApp : public BurnDeckApp {

@@ -103,9 +103,9 @@ TEST_F(UiLog, LinesFromAnotherThreadArriveCompleteAndInOrderAcrossBatches)
         int n = 0;
         for (size_t r = 0; r < std::size(rounds); ++r) {
             for (int i = 0; i < rounds[r]; ++i)
-                Main()->AddLine(("line " + std::to_string(++n)).c_str());
+                Main()->Log()->AddLine(("line " + std::to_string(++n)).c_str());
             if (r == 2)
-                Main()->ClearLines();
+                Main()->Log()->ClearLines();
             if (r + 1 < std::size(rounds))
                 Main()->FlushLog();
         }
@@ -130,7 +130,7 @@ TEST_F(UiLog, TheListKeepsTheLast512LinesOfBatchesLargerAndSmallerThanItself)
     std::future<void> done = finished.get_future();
     std::thread logger = Logger([&] {
         for (int i = 1; i <= 1500; ++i) {
-            Main()->AddLine(("line " + std::to_string(i)).c_str());
+            Main()->Log()->AddLine(("line " + std::to_string(i)).c_str());
             if (i == 1000 || i == 1200)
                 Main()->FlushLog();
         }
@@ -150,7 +150,7 @@ TEST_F(UiLog, ALoggerIsNeverHeldUpAndTheFileHasEveryLineBeforeTheListShowsOne)
     std::future<void> done = finished.get_future();
     std::thread logger = Logger([&] {
         for (int i = 1; i <= 5000; ++i)
-            Main()->AddLine(("line " + std::to_string(i)).c_str());
+            Main()->Log()->AddLine(("line " + std::to_string(i)).c_str());
         finished.set_value();
     });
     JoinWithoutPumping(logger, done);
@@ -169,7 +169,7 @@ TEST_F(UiLog, EachLineKeepsTheTimeItWasLoggedAtNotTheTimeItWasShown)
     std::future<void> done = finished.get_future();
     std::thread logger = Logger([&] {
         for (const char* text : {"a", "b", "c"})
-            Main()->AddLine(text);
+            Main()->Log()->AddLine(text);
         finished.set_value();
     });
     JoinWithoutPumping(logger, done);
@@ -199,18 +199,18 @@ TEST_F(UiLog, TheListHoldsEveryQueuedLineAtTheRunsEndAtQuitAndBeforeAGuiThreadLi
         {"close", false, [](MainWindow* m) { EXPECT_TRUE(m->CanClose()); }, {"first", "a", "b"}},
         {"a line of the GUI thread",
          false,
-         [](MainWindow* m) { m->AddLine("DECK: Aborted by the user !"); },
+         [](MainWindow* m) { m->Log()->AddLine("DECK: Aborted by the user !"); },
          {"first", "a", "b", "DECK: Aborted by the user !"}},
     };
     for (const Case& c : cases) {
-        Main()->ClearLines();
-        Main()->AddLine("first");  // shown just now: the lines below wait for the frame's end
+        Main()->Log()->ClearLines();
+        Main()->Log()->AddLine("first");  // shown just now: the lines below wait for the frame's end
         ULONG seen = 0;
         std::promise<void> finished;
         std::future<void> done = finished.get_future();
         std::thread logger = Logger([&] {
-            Main()->AddLine("a");
-            Main()->AddLine("b");
+            Main()->Log()->AddLine("a");
+            Main()->Log()->AddLine("b");
             if (c.fromLogger) {
                 c.act(Main());
                 seen = log->LineCount();  // the send has returned: the GUI thread is done with it

@@ -205,11 +205,11 @@ TEST_F(UiTest, ProgressRefusesPositionsPastTheEnd)
         return LONGFROMMR(
             WinSendMsg(bar, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), nullptr));
     };
-    progress->SetProgress(kCreateBar, 99);
+    progress->SetProgress(Row::kCreate, 99);
     EXPECT_EQ(position(), 99);
-    progress->SetProgress(kCreateBar, 100);
+    progress->SetProgress(Row::kCreate, 100);
     EXPECT_EQ(position(), 99);
-    progress->SetStatusText(kCreateBar, "Done.");
+    progress->SetStatusText(Row::kCreate, "Done.");
     char text[16] = {};
     WinQueryDlgItemText(progress->Window, bdres::ID_CREATE_TEXT, sizeof text, text);
     EXPECT_STREQ(text, "Done.");

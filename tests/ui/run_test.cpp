@@ -30,31 +30,28 @@ bool OnPath(const char* program)
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-// The main window with every bar position and status text the jobs set kept for the test.
-class WatchedMainWindow : public MainWindow {
+// The presenter of the main window, keeping every row position and status text the jobs set
+// for the test.
+class WatchedPresenter : public RunPresenter {
 public:
-    using MainWindow::MainWindow;
-    void SetProgress(int bar, unsigned position) override
+    using RunPresenter::RunPresenter;
+    void Progress(Row row, unsigned percent, const char* text) override
     {
-        {
-            std::lock_guard<std::mutex> lock(mu);
-            if (position < 100 && position > highest[bar & 1])
-                highest[bar & 1] = position;
-        }
-        MainWindow::SetProgress(bar, position);
-    }
-    void SetProgressText(int bar, const char* text) override
-    {
+        const int bar = row == Row::kCreate ? 0 : 1;
         {
             std::unique_lock<std::mutex> lock(mu);
-            texts[bar & 1].push_back(text);
-            // Holds the worker inside its aborted job while the test acts on the pages.
-            if (holdAtAborted && std::string(text) == "Aborted.") {
-                heldAtAborted = true;
-                released.wait(lock, [&] { return !holdAtAborted; });
+            if (percent < 100 && percent > highest[bar])
+                highest[bar] = percent;
+            if (text != nullptr) {
+                texts[bar].push_back(text);
+                // Holds the worker inside its aborted job while the test acts on the pages.
+                if (holdAtAborted && std::string(text) == "Aborted.") {
+                    heldAtAborted = true;
+                    released.wait(lock, [&] { return !holdAtAborted; });
+                }
             }
         }
-        MainWindow::SetProgressText(bar, text);
+        RunPresenter::Progress(row, percent, text);
     }
     void Release()
     {
@@ -69,13 +66,18 @@ public:
         std::lock_guard<std::mutex> lock(mu);
         return heldAtAborted;
     }
-    bool SawText(int bar, const std::string& prefix)
+    bool SawText(Row row, const std::string& prefix)
     {
         std::lock_guard<std::mutex> lock(mu);
-        for (const std::string& t : texts[bar])
+        for (const std::string& t : texts[row == Row::kCreate ? 0 : 1])
             if (t.rfind(prefix, 0) == 0)
                 return true;
         return false;
+    }
+    unsigned Highest(Row row)
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        return highest[row == Row::kCreate ? 0 : 1];
     }
     std::mutex mu;
     std::condition_variable released;
@@ -83,6 +85,15 @@ public:
     bool heldAtAborted = false;
     unsigned highest[2] = {0, 0};
     std::vector<std::string> texts[2];
+};
+
+class WatchedMainWindow : public MainWindow {
+public:
+    explicit WatchedMainWindow(const char* programDir)
+        : MainWindow(programDir, [](MainWindow& window) -> std::unique_ptr<RunPresenter> {
+              return std::make_unique<WatchedPresenter>(window);
+          })
+    {}
 };
 
 class WatchedApp : public TestApp {
@@ -121,7 +132,7 @@ protected:
         ASSERT_TRUE(app->Start());
         Main()->Record().UseDVDDAO = 0;
     }
-    WatchedMainWindow* Watched() { return static_cast<WatchedMainWindow*>(Main()); }
+    WatchedPresenter* Watched() { return static_cast<WatchedPresenter*>(&Main()->Presenter()); }
 
     // As a user would: back on the Tasks page, pick the action there.
     void ChooseAction(LONG index)
@@ -178,7 +189,7 @@ protected:
         ChooseAction(0);
         ASSERT_TRUE(RunFromMenu());
         EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Done.");
-        EXPECT_GT(Watched()->highest[kCreateBar], 0u);
+        EXPECT_GT(Watched()->Highest(Row::kCreate), 0u);
         EXPECT_TRUE(std::filesystem::exists(dir + "/Holiday/VIDEO_TS/VIDEO_TS.IFO"));
         for (const char* vob : {"/Holiday/VIDEO_TS/VTS_01_1.VOB", "/Holiday/VIDEO_TS/VTS_02_1.VOB"}) {
             std::error_code error;
@@ -211,7 +222,7 @@ TEST_F(UiRun, TheTitleShowsThePercentOfTheRunningStepUntilTheRunEnds)
     // Back to the main window once the question is answered, as the window manager does.
     WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_ACTIVATE);
     EXPECT_TRUE(PumpUntil([&] { return Title() == "37% \u2014 BurnDeck"; })) << Title();
-    EXPECT_EQ(Watched()->highest[kCreateBar], 37u);
+    EXPECT_EQ(Watched()->Highest(Row::kCreate), 37u);
     ASSERT_TRUE(testsupport::WriteFile(dir + "/go", ""));
     ASSERT_TRUE(PumpUntil([&] { return Main()->RunsCompleted() == 1 && !Main()->WorkerActive(); }, 120000));
     EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Done.");
@@ -308,7 +319,7 @@ TEST_F(UiRun, BurnFolderShowsTheImageProgressAndEndsDone)
     ChooseAction(1);
     boxes.texts.clear();
     ASSERT_TRUE(RunFromMenu());
-    EXPECT_TRUE(Watched()->SawText(kBurnBar, "ETA  ")) << ReadFile(dir + "/BURNDECK.LOG");
+    EXPECT_TRUE(Watched()->SawText(Row::kBurn, "ETA  ")) << ReadFile(dir + "/BURNDECK.LOG");
     EXPECT_EQ(BarText(bdres::ID_BURN_TEXT), "Done.");
 }
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "burndeck/burndeck_resources.h"
-#include "ui/run_window.h"
+#include "ui/deck_window.h"
 #include "pm/pm.h"
 #include "pm/pmtest.h"
 #include "ui/burndeck_app.h"

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "jobs/progress_row.h"
+
 // What a log text is. Every kind is one line for the user's log, as it stands.
 enum class LogKind {
     kToolLine,    // a line an outside tool printed, passed on as it came
@@ -14,15 +16,9 @@ enum class LogKind {
     kError,       // the engine's own message about something that went wrong ("DECK: ... !")
 };
 
-// The two progress rows: creating the file structure, and everything that writes to a disc.
-enum class Row { kCreate = 0, kBurn = 1 };
-
 // How an action or a run ended: aborted by the user (also when a step failed meanwhile),
 // failed when any step failed or could not be done, else done.
 enum class RunOutcome { kDone, kFailed, kAborted };
-
-// A percent above 99 leaves a row's position as it was.
-constexpr unsigned kKeepPercent = 100;
 
 class JobEvents {
 public:

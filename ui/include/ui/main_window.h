@@ -1,19 +1,16 @@
 // The main window: a notebook of the Tasks, Progress and Log pages on template 1, with the menu
 // and the accelerator. It owns the ProjectRecord and the job engine, turns menu commands into
-// runs, Configure, help and About, and shows the engine's events: its RunPresenter turns them
-// into the window operations below.
+// runs, Configure, help and About; its RunPresenter shows the engine's events on the pages.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ui/run_window.h"
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"
 #include "jobs/settings_report.h"
-#include "ui/run_announcer.h"
+#include "ui/deck_window.h"
 #include "ui/run_presenter.h"
 #include "winlib/application.h"
 #include "winlib/notebook.h"
@@ -22,8 +19,11 @@ class TasksPage;
 class ProgressPage;
 class LogPage;
 
-class MainWindow : public CNotebookDialog, public RunWindow {
+class MainWindow : public CNotebookDialog {
 public:
+    // Posted by the worker when its run has ended; not a menu command.
+    static constexpr USHORT kCmdRunEnded = 0x7F01;
+
     explicit MainWindow(const char* programDir);
     ~MainWindow() override;
 
@@ -33,28 +33,11 @@ public:
     MRESULT OnClose(Message& message) override;
     CNotebookPage* CreatePage(ULONG index) override;
 
-    // What a run is shown with.
-    bool HasLogPage() override;
-    bool HasProgressPage() override;
-    void AddLine(const char* text) override;
-    void ClearLines() override;
-    void SetProgress(int bar, unsigned position) override;
-    void SetProgressText(int bar, const char* text) override;
-    void SetProgressFailed(int bar, bool failed) override;
-    void RefreshProgressPage() override;
-    void TurnToPage(int page) override;
-    void SetPageStatus(int page, const char* text) override;
-    void ErrorBox(const char* caption, const char* text) override;
-    bool QuestionBox(const char* caption, const char* text) override;
-    void Alarm(int kind) override;
-    // The Log page's status line tells how the run ended; the Tasks and Progress pages follow
-    // once the worker is gone.
-    void RunEnded(RunOutcome outcome, const char* status) override;
-    void BeginWorkerThread() override;
-    void EndWorkerThread() override;
+    // Every line queued for the Log page is in its list before the page turns.
+    void TurnToPage(LONG index) override;
 
     // From a confirmed Start until the worker has given up its message queue.
-    bool WorkerActive() const { return RunsStarted.load() != RunsEnded.load(); }
+    bool WorkerActive() const { return Show->WorkerActive(); }
     void SaveSettings();
     // Once the loop runs: an error box for the settings file and one for the log file when
     // they could not be used as they are, and one naming what the settings file holds that is
@@ -62,7 +45,7 @@ public:
     void ReportStartProblems();
     // Every line queued for the Log page is in its list when this returns (from any thread).
     void FlushLog();
-    unsigned RunsCompleted() const { return RunsEnded.load(); }
+    unsigned RunsCompleted() const { return Show->RunsCompleted(); }
 
     // Adds the files to the title set list as Add would (the start's file arguments).
     void AddTitleFiles(const std::vector<std::string>& files);
@@ -72,6 +55,12 @@ public:
     TasksPage* Tasks();
     ProgressPage* Progress();
     LogPage* Log();
+    RunPresenter& Presenter() { return *Show; }
+
+protected:
+    // A main window whose engine reports to a presenter `makePresenter` builds for it.
+    using PresenterMaker = std::unique_ptr<RunPresenter> (*)(MainWindow& window);
+    MainWindow(const char* programDir, PresenterMaker makePresenter);
 
 private:
     void OnConfigure();
@@ -81,12 +70,8 @@ private:
     void ShowSettingsReport();
 
     ProjectRecord Project;
-    SettingsReport SettingsRead;  // what the settings file held that was not read as it stands
-    RunAnnouncer Announcer;       // the presenter shows through it: title percent, notice at the end
-    RunPresenter Presenter;       // the engine's events, as pages, boxes and sounds
+    SettingsReport SettingsRead;         // what the settings file held that was not read as it stands
+    std::unique_ptr<RunPresenter> Show;  // the engine's events, as pages, boxes and sounds
     JobEngine Jobs;
     std::vector<std::string> SettingsProblems;  // what loading the settings found
-    std::unique_ptr<CMsgQueue> WorkerQueue;
-    std::atomic<unsigned> RunsStarted{0};
-    std::atomic<unsigned> RunsEnded{0};
 };

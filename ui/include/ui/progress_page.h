@@ -2,6 +2,7 @@
 // and the Start and Abort buttons, which hand their commands to the main window.
 #pragma once
 
+#include "jobs/progress_row.h"
 #include "winlib/notebook.h"
 
 struct ProjectRecord;
@@ -23,16 +24,19 @@ public:
     // Why Start is not available, else how the last run ended.
     void GetStatusText(char* buffer, LONG size) override;
 
-    // bar 0 creation, 1 burning; positions above 99 leave the bar where it was.
-    void SetProgress(int bar, unsigned position);
-    void SetStatusText(int bar, const char* text);
+    // Each of the engine's rows is one bar with its status text. Positions above 99 leave the
+    // bar where it was; a null text leaves the text.
+    void SetProgress(Row row, unsigned position);
+    void SetStatusText(Row row, const char* text);
     // A failed bar is drawn in the failure colour until it is set back.
-    void SetBarFailed(int bar, bool failed);
+    void SetBarFailed(Row row, bool failed);
 
     static constexpr LONG Steps = 100;
     static const MessageMapEntry MessageMap[];
 
 private:
+    CProgressSlider& Bar(Row row) { return row == Row::kCreate ? CreateBar : BurnBar; }
+
     ProjectRecord* Record;
     const JobEngine* Jobs;
     CProgressSlider CreateBar;

@@ -1,14 +1,30 @@
 // Shows the job engine's events in the main window: it decides which page the notebook turns
-// to, which box appears and what the status lines say, and passes log lines and bar positions
-// to their pages (nothing reaches a page that does not exist yet).
+// to, which box appears and what the status lines and the title say, and puts log lines and
+// row positions on their pages (nothing reaches a page that does not exist yet).
+//
+// The events arrive on the engine's worker thread (a question also on the window thread). From
+// the run's start to its end that thread owns a message queue, so every change below reaches
+// the window thread as a message sent to it, in the order of the events, and has taken effect
+// when the event returns.
+//
+// While a run goes on, the title shows the percent of the row that moved last ("37% — BurnDeck");
+// a run that ends while the main window is not the active window is announced with a desktop
+// notice saying how it ended.
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 #include "jobs/job_events.h"
-#include "ui/run_window.h"
+#include "pm/pm.h"
+
+class CMsgQueue;
+class MainWindow;
 
 class RunPresenter : public JobEvents {
 public:
-    explicit RunPresenter(RunWindow& window) : window_(window) {}
+    explicit RunPresenter(MainWindow& window);
+    ~RunPresenter() override;
 
     // The notebook turns to the Progress page with a fresh log list, both bars empty and drawn
     // as usual, and every page's status line naming the action.
@@ -18,13 +34,31 @@ public:
     void Log(LogKind kind, const char* text) override;
     void Progress(Row row, unsigned percent, const char* text) override;
     void RowFailed(Row row, bool failed) override;
-    // A question box titled "BurnDeck".
+    // A question box titled "BurnDeck" with No preselected; true only for Yes.
     bool Ask(const char* question) override;
     // An error box titled "BurnDeck".
     void Problem(const char* text) override;
-    // The status lines are emptied, the notebook turns to the Log page and the note sounds.
+    // The status lines are emptied but the Log page's, which tells how the run ended; the
+    // notebook turns to the Log page, the note sounds, the title is the window's own again, and
+    // the worker gives up its message queue. The window thread then gets the main window's
+    // kCmdRunEnded.
     void RunEnded(RunOutcome outcome, const char* status) override;
 
+    // On the window thread, when the engine has taken a Start: from then until the worker has
+    // given up its message queue the window counts as busy.
+    void RunAccepted() { accepted_.fetch_add(1); }
+    bool WorkerActive() const { return accepted_.load() != ended_.load(); }
+    unsigned RunsCompleted() const { return ended_.load(); }
+
 private:
-    RunWindow& window_;
+    HWND TitleWindow() const;
+    void ShowPercent(unsigned percent);
+
+    MainWindow& window_;
+    std::unique_ptr<CMsgQueue> workerQueue_;  // the worker's, during a run
+    std::atomic<unsigned> accepted_{0};
+    std::atomic<unsigned> ended_{0};
+    // The worker's alone: the window's own title, and the percent the title shows instead.
+    char normalTitle_[128] = {};
+    int shownPercent_ = -1;  // -1: the window's own title shows
 };
