@@ -1,8 +1,10 @@
 #include "cli/cli_args.h"
 
 #include "cli/settings_keys.h"
+#include "jobs/action_table.h"
 #include "jobs/project_record.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,24 +13,65 @@
 
 namespace {
 
-const CliActionInfo kActions[] = {
-    {"create", CliAction::kCreate, kActionCreate, "Create file structure", true},
-    {"burn", CliAction::kBurn, kActionBurn, "Burn folder to DVD", false},
-    {"create-burn", CliAction::kCreateBurn, kActionCreateAndBurn, "Create and burn DVD", true},
-    {"blank", CliAction::kBlank, kActionBlank, "Blank DVD-RW media", false},
-    {"format", CliAction::kFormat, kActionFormat, "Format DVD+RW media", false},
-    {"devices", CliAction::kDevices, 0, "List devices", false},
-    {"iso", CliAction::kIso, kActionIso, "Create ISO image", false},
-    {"create-iso", CliAction::kCreateIso, kActionCreateAndIso, "Create file structure and ISO image", true},
-    {"preview-menu", CliAction::kPreviewMenu, 0, "Preview menu", true},
+// What burndeck-cli does without the engine, each listed after the action named `after` (null:
+// last), in the order the help and the errors name them.
+struct OwnCommand {
+    const char* name;
+    CliCommand command;
+    const char* help;
+    bool takesTitleFiles;
+    const char* after;
 };
 
-const CliActionInfo* FindActionNamed(const char* name)
+constexpr OwnCommand kOwnCommands[] = {
+    {"devices", CliCommand::kDevices, "list the recorders found, one line each", false, "format"},
+    {"preview-menu", CliCommand::kPreviewMenu,
+     "draw the title menu's pages of the title files as PNG files,\n"
+     "WorkPath/FolderName-menuN.png, and name them; nothing is converted",
+     true, nullptr},
+};
+
+// One name the command line takes: an action of the table or one of burndeck-cli's own.
+struct CommandName {
+    const char* name;
+    CliCommand command;
+    const ActionRow* action;
+    const char* help;
+    bool takesTitleFiles;
+};
+
+std::vector<CommandName> CommandNames()
 {
-    for (const CliActionInfo& info : kActions)
-        if (std::strcmp(info.name, name) == 0)
-            return &info;
-    return nullptr;
+    std::vector<CommandName> names;
+    for (const ActionRow& row : ActionTable())
+        names.push_back({row.cliName, CliCommand::kRun, &row, row.cliHelp, row.needsTitleSets});
+    for (const OwnCommand& own : kOwnCommands) {
+        auto at = std::find_if(names.begin(), names.end(), [&own](const CommandName& entry) {
+            return own.after != nullptr && std::strcmp(entry.name, own.after) == 0;
+        });
+        names.insert(at == names.end() ? at : at + 1, {own.name, own.command, nullptr, own.help, own.takesTitleFiles});
+    }
+    return names;
+}
+
+// "a, b or c"
+std::string NameList(const std::vector<const char*>& names, const char* last)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? std::string(" ") + last + " " : std::string(", ");
+        text += names[i];
+    }
+    return text;
+}
+
+std::string AllCommandNames()
+{
+    std::vector<const char*> names;
+    for (const CommandName& entry : CommandNames())
+        names.push_back(entry.name);
+    return NameList(names, "or");
 }
 
 // "--name VALUE" or "--name=VALUE": the value, or nullptr when `arg` is not that option.
@@ -76,12 +119,14 @@ bool ParseLabelOption(const char* value, LabelOption& item, std::string& error)
 
 }  // namespace
 
-const CliActionInfo* FindCliAction(CliAction action)
+const char* CliCommandName(const CliOptions& options)
 {
-    for (const CliActionInfo& info : kActions)
-        if (info.action == action)
-            return &info;
-    return nullptr;
+    if (options.command == CliCommand::kRun)
+        return options.action != nullptr ? options.action->cliName : "";
+    for (const OwnCommand& own : kOwnCommands)
+        if (own.command == options.command)
+            return own.name;
+    return "";
 }
 
 bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, std::string& error)
@@ -157,15 +202,19 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
     }
 
     if (error.empty() && positional.empty())
-        error = "no action given (create, burn, create-burn, blank, format, devices, iso, create-iso or preview-menu)";
+        error = "no action given (" + AllCommandNames() + ")";
     if (!error.empty())
         return false;
-    const CliActionInfo* info = FindActionNamed(positional.front());
+    const std::vector<CommandName> names = CommandNames();
+    const CommandName* info = nullptr;
+    for (const CommandName& entry : names)
+        if (std::strcmp(entry.name, positional.front()) == 0)
+            info = &entry;
     if (info == nullptr) {
-        error = std::string("unknown action \"") + positional.front() +
-            "\" (create, burn, create-burn, blank, format, devices, iso, create-iso or preview-menu)";
+        error = std::string("unknown action \"") + positional.front() + "\" (" + AllCommandNames() + ")";
         return false;
     }
+    options.command = info->command;
     options.action = info->action;
     for (std::size_t i = 1; i < positional.size(); ++i)
         options.titleFiles.emplace_back(positional[i]);
@@ -218,23 +267,16 @@ std::string AbsolutePath(const std::string& path)
     return joined;
 }
 
-const char kCliUsage[] =
-    "Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... [-o DIR] [-n NAME]\n"
-    "                    [--label N=TEXT]... ACTION [TITLE-FILE...]\n"
-    "\n"
-    "Runs one BurnDeck action without a window.\n"
-    "\n"
-    "Actions:\n"
-    "  create       create the DVD file structure (VIDEO_TS) from the title files\n"
-    "  burn         burn the project folder to a DVD\n"
-    "  create-burn  create the file structure, then burn it\n"
-    "  blank        blank DVD-RW media (fast)\n"
-    "  format       format DVD+RW media\n"
-    "  devices      list the recorders found, one line each\n"
-    "  iso          write the project folder as an ISO image, WorkPath/FolderName.iso\n"
-    "  create-iso   create the file structure, then the ISO image\n"
-    "  preview-menu draw the title menu's pages of the title files as PNG files,\n"
-    "               WorkPath/FolderName-menuN.png, and name them; nothing is converted\n"
+namespace {
+
+const char kUsageHead[] = "Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... [-o DIR] [-n NAME]\n"
+                          "                    [--label N=TEXT]... ACTION [TITLE-FILE...]\n"
+                          "\n"
+                          "Runs one BurnDeck action without a window.\n"
+                          "\n"
+                          "Actions:\n";
+
+const char kUsageMiddle[] =
     "\n"
     "Each TITLE-FILE is the first file of one title set (at most 99); the files that follow it\n"
     "in its sequence (VTS_01_2.VOB, ...) belong to it.\n"
@@ -255,16 +297,38 @@ const char kCliUsage[] =
     "MenuTitle (the menu's heading; empty: the project name), MenuBackground (a picture behind\n"
     "the menu), MenuMusic (an audio file played with it, up to 60 s: the menu lasts as long),\n"
     "EncodeQuality (fast, standard or best: the encoder's time for a better picture at the same\n"
-    "size; default standard).\n"
-    "DevAddr is BUS,TARGET,LUN; only burn, create-burn, blank and format need it.\n"
-    "Settings are never saved.\n"
-    "\n"
-    "Without --settings the project is made in the current folder and named after the first\n"
-    "TITLE-FILE: burndeck-cli create holiday.mp4 makes ./holiday/VIDEO_TS.\n"
-    "\n"
-    "Log lines go to standard output and to BURNDECK.LOG (in the work path, or beside the\n"
-    "settings of an installed copy); progress goes to standard error. The last lines name\n"
-    "what was made. Ctrl-C, SIGTERM and SIGHUP (a closed terminal) abort the run.\n"
-    "\n"
-    "Exit status: 0 done, 1 failed, 2 usage or settings error, 129 aborted by SIGHUP,\n"
-    "130 aborted.\n";
+    "size; default standard).\n";
+
+const char kUsageTail[] = "Settings are never saved.\n"
+                          "\n"
+                          "Without --settings the project is made in the current folder and named after the first\n"
+                          "TITLE-FILE: burndeck-cli create holiday.mp4 makes ./holiday/VIDEO_TS.\n"
+                          "\n"
+                          "Log lines go to standard output and to BURNDECK.LOG (in the work path, or beside the\n"
+                          "settings of an installed copy); progress goes to standard error. The last lines name\n"
+                          "what was made. Ctrl-C, SIGTERM and SIGHUP (a closed terminal) abort the run.\n"
+                          "\n"
+                          "Exit status: 0 done, 1 failed, 2 usage or settings error, 129 aborted by SIGHUP,\n"
+                          "130 aborted.\n";
+
+}  // namespace
+
+std::string CliUsage()
+{
+    std::string usage = kUsageHead;
+    for (const CommandName& entry : CommandNames()) {
+        // "  NAME" in a column of 15, the help's further lines under its first.
+        std::string line = "  " + std::string(entry.name);
+        line.resize(std::max<std::size_t>(line.size() + 1, 15), ' ');
+        for (const char* help = entry.help; *help != '\0'; ++help)
+            line += *help == '\n' ? std::string("\n") + std::string(15, ' ') : std::string(1, *help);
+        usage += line + "\n";
+    }
+    usage += kUsageMiddle;
+    std::vector<const char*> deviceActions;
+    for (const ActionRow& row : ActionTable())
+        if (row.needsDevice)
+            deviceActions.push_back(row.cliName);
+    usage += "DevAddr is BUS,TARGET,LUN; only " + NameList(deviceActions, "and") + " need it.\n";
+    return usage + kUsageTail;
+}

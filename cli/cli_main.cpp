@@ -8,6 +8,7 @@
 #include "cli/settings_keys.h"
 #include "devices/aspi_linux.h"
 #include "devices/aspi_scan.h"
+#include "jobs/action_table.h"
 #include "jobs/job_engine.h"
 #include "jobs/media_probe.h"
 #include "jobs/menu_preview.h"
@@ -179,14 +180,14 @@ int PrepareRecord(const CliOptions& options, ProjectRecord& record, std::string&
 
 int RunAction(const CliOptions& options)
 {
-    const CliActionInfo* info = FindCliAction(options.action);
+    const ActionRow& action = *options.action;
     auto record = std::make_unique<ProjectRecord>();
     std::string error;
     std::string logFolder;
     if (const int status = PrepareRecord(options, *record, logFolder); status != 0)
         return status;
-    CopyField(record->ActionText, info->displayText);
-    record->SelectedActions.store(info->mask);
+    CopyField(record->ActionText, action.label);
+    record->SelectedActions.store(action.bits);
     std::string problem = StartProblem(*record);
     if (!problem.empty())
         return Fail(kExitUsage, problem);
@@ -264,16 +265,16 @@ int CliMain(int argc, const char* const* argv)
     std::string error;
     bool parsed = ParseCliArguments(argc > 0 ? argc - 1 : 0, argv + (argc > 0 ? 1 : 0), options, error);
     if (options.help) {
-        std::fputs(kCliUsage, stdout);
+        std::fputs(CliUsage().c_str(), stdout);
         return kExitDone;
     }
     if (!parsed)
         return UsageError(error);
-    if (options.action == CliAction::kDevices) {
+    if (options.command == CliCommand::kDevices) {
         CLinuxAspiDriver linuxDriver;
         return PrintDevices(linuxDriver, stdout, stderr);
     }
-    if (options.action == CliAction::kPreviewMenu)
+    if (options.command == CliCommand::kPreviewMenu)
         return PreviewMenu(options);
     return RunAction(options);
 }

@@ -1,6 +1,7 @@
 // "Blank DVD-RW media": fast blanking with the recorder in use.
 #include "jobs/job_entries.h"
 #include "jobs/prepare_media.h"
+#include "jobs/action_table.h"
 #include "jobs/project_record.h"
 
 std::unique_ptr<Action> NewBlankAction(const ProjectRecord&, std::uint32_t selected)

@@ -1,6 +1,7 @@
 #include "jobs/job_engine.h"
 
 #include "jobs/action.h"
+#include "jobs/action_table.h"
 #include "jobs/project_folder.h"
 #include "devices/disk_helpers.h"
 #include "jobs/settings.h"
@@ -379,35 +380,6 @@ bool JobEngine::CanClose()
     return true;
 }
 
-// The actions, in the order a run takes them: each is defined in its own file with its
-// factory, and `actions` are the bits of SelectedActions that choose it (RunningActions shows
-// them while it runs). A factory declines when its action is not chosen or is done by another
-// entry, as the burn of the other recorder.
-std::unique_ptr<Action> NewBlankAction(const ProjectRecord& record, std::uint32_t selected);
-std::unique_ptr<Action> NewFormatAction(const ProjectRecord& record, std::uint32_t selected);
-std::unique_ptr<Action> NewCreateAction(const ProjectRecord& record, std::uint32_t selected);
-std::unique_ptr<Action> NewIsoImageAction(const ProjectRecord& record, std::uint32_t selected);
-std::unique_ptr<Action> NewBurnRecordAction(const ProjectRecord& record, std::uint32_t selected);
-std::unique_ptr<Action> NewBurnRecord2Action(const ProjectRecord& record, std::uint32_t selected);
-
-namespace {
-
-struct ActionEntry {
-    std::uint32_t actions;
-    ActionFactory make;
-};
-
-constexpr ActionEntry kRunOrder[] = {
-    {kActionBlank | kActionFormat, &NewBlankAction},
-    {kActionBlank | kActionFormat, &NewFormatAction},
-    {kActionCreate, &NewCreateAction},
-    {kActionIso, &NewIsoImageAction},
-    {kActionBurn, &NewBurnRecordAction},
-    {kActionBurn, &NewBurnRecord2Action},
-};
-
-}  // namespace
-
 void JobEngine::RunJob()
 {
     runAborted_.store(false);
@@ -421,19 +393,23 @@ void JobEngine::RunJob()
 
     // A run that reads or writes the project holds it from its first action to its end.
     ProjectLock project;
-    const std::uint32_t chosen = record_.SelectedActions.load();
-    if ((chosen & (kActionCreate | kActionIso | kActionBurn)) != 0 && ValidProjectName(record_.FolderName) &&
-        !OpenProject(*this, target, (chosen & kActionCreate) != 0, project)) {
+    const ActionRow* chosen = ActionWithBits(record_.SelectedActions.load());
+    if (chosen != nullptr && UsesProjectFolder(*chosen) && ValidProjectName(record_.FolderName) &&
+        !OpenProject(*this, target, chosen->needsTitleSets, project)) {
         record_.RunningActions.store(0);
         EndRun(RunOutcome::kFailed);
         return;
     }
 
     std::unique_ptr<Action> failedAction;  // the failed action, which says what it stops
-    for (const ActionEntry& entry : kRunOrder) {
+    // The rows that run an action, in table order; a chaining row's bits choose its parts.
+    for (const ActionRow& row : ActionTable()) {
+        if (row.make == nullptr)
+            continue;
         // Read afresh before each action: Abort clears it, so that no further action begins.
-        const std::uint32_t selected = record_.SelectedActions.load() & entry.actions;
-        std::unique_ptr<Action> action = selected != 0 ? entry.make(record_, selected) : nullptr;
+        const std::uint32_t chosenBits = record_.SelectedActions.load();
+        const std::uint32_t selected = chosenBits & (row.bits | row.shares);
+        std::unique_ptr<Action> action = (chosenBits & row.bits) != 0 ? row.make(record_, selected) : nullptr;
         if (action == nullptr)
             continue;
         if (failedAction != nullptr) {

@@ -1,6 +1,7 @@
 #include "jobs/start_rule.h"
 
 #include "devices/disk_helpers.h"
+#include "jobs/action_table.h"
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"
 
@@ -21,21 +22,21 @@ StartBlock FirstStartBlock(const StartConditions& c)
 {
     if (c.running)
         return StartBlock::kRunning;
-    const std::uint32_t actions = c.actions & 31;
+    const std::uint32_t actions = c.actions & AllActionBits();
+    const ActionRow* row = ActionWithBits(actions);
     // Only what writes to or prepares a disc needs the recorder; a folder or an image on disk
-    // is made without one.
-    const bool needsDevice = (actions & (kActionBurn | kActionBlank | kActionFormat)) != 0;
+    // is made without one. Bits that make no row still say whether they would.
+    const bool needsDevice = row != nullptr ? row->needsDevice : ActionBitsNeedDevice(actions);
     if (needsDevice && (c.devAddr == nullptr || c.devAddr[0] == '\0'))
         return StartBlock::kNoDevice;
-    switch (actions) {
-    case kActionCreate:
-    case kActionCreateAndBurn:
-    case kActionCreateAndIso:
+    if (row == nullptr)
+        return StartBlock::kNoAction;
+    if (row->needsTitleSets) {
         if (c.titleCount == 0)
             return StartBlock::kNoTitleSet;
         return ProjectNameBlock(c.folderName);
-    case kActionBurn:
-    case kActionIso: {
+    }
+    if (row->needsFolder) {
         StartBlock name = ProjectNameBlock(c.folderName);
         if (name != StartBlock::kNone)
             return name;
@@ -44,10 +45,7 @@ StartBlock FirstStartBlock(const StartConditions& c)
         bool exists = n > 0 && static_cast<std::size_t>(n) < sizeof path && FileExists(path);
         return exists ? StartBlock::kNone : StartBlock::kNoFileStructure;
     }
-    case kActionBlank:
-    case kActionFormat: return StartBlock::kNone;
-    default: return StartBlock::kNoAction;
-    }
+    return StartBlock::kNone;
 }
 
 StartBlock FirstStartBlock(const ProjectRecord& record)

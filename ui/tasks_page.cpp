@@ -14,6 +14,7 @@
 #include "burndeck/burndeck_resources.h"
 #include "devices/disk_helpers.h"
 #include "ui/deck_window.h"
+#include "jobs/action_table.h"
 #include "jobs/disc_fit.h"
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
@@ -60,27 +61,6 @@ constexpr ULONG kTitleColumnCount = sizeof kTitleColumns / sizeof kTitleColumns[
 constexpr char kVideoPattern[] =
     "*01.mpg *.mpg *.mpeg *.vob *.mp4 *.m4v *.mov *.mkv *.webm *.avi *.mts *.m2ts *.ts *.wmv *.3gp;;*";
 
-struct ActionEntry {
-    const char* text;
-    std::uint32_t mask;
-};
-constexpr ActionEntry kActions[] = {
-    {"Create file structure", kActionCreate},
-    {"Burn folder to DVD", kActionBurn},
-    {"Create and burn DVD", kActionCreateAndBurn},
-    {"Blank DVD-RW media", kActionBlank},
-    {"Format DVD+RW media", kActionFormat},
-    {"Create ISO image", kActionIso},
-    {"Create file structure and ISO image", kActionCreateAndIso},
-};
-constexpr LONG kActionCount = sizeof kActions / sizeof kActions[0];
-constexpr LONG kIndexCreate = 0;
-constexpr LONG kIndexBurn = 1;
-constexpr LONG kIndexCreateAndBurn = 2;
-constexpr LONG kIndexBlank = 3;
-constexpr LONG kIndexIso = 5;
-constexpr LONG kIndexCreateAndIso = 6;
-
 TitleSetRecord* QueryTitle(CControl& list, TitleSetRecord* from, USHORT which)
 {
     return static_cast<TitleSetRecord*>(
@@ -93,19 +73,7 @@ TitleSetRecord* SelectedTitle(CControl& list)
         list.SendMsg(CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST), MPFROMSHORT(CRA_SELECTED)));
 }
 
-LONG ActionIndexOfText(const char* text)
-{
-    if (!text[0])
-        return -1;
-    for (LONG i = 0; i < kActionCount; ++i)
-        if (strcasecmp(text, kActions[i].text) == 0)
-            return i;
-    return -1;
-}
-
 }  // namespace
-
-std::uint32_t ActionMaskOfIndex(LONG index) { return index >= 0 && index < kActionCount ? kActions[index].mask : 0; }
 
 const MessageMapEntry TasksPage::MessageMap[] = {
     MapEntry<TasksPage, &TasksPage::OnDropFiles>(DM_DROPFILES),
@@ -126,8 +94,8 @@ HWND TasksPage::OnInitDialog(HWND focus)
     Filling = true;
     if (focus) {
         SetupDetailsView(TitleList.Handle(), kTitleColumns, kTitleColumnCount);
-        for (const ActionEntry& action : kActions)
-            Actions.Insert(action.text, LIT_END);
+        for (const ActionRow& action : ActionTable())
+            Actions.Insert(action.label, LIT_END);
         Actions.Select(0);
     }
     FillProjectNames();
@@ -168,19 +136,19 @@ void TasksPage::ReadProjectName(char* name, LONG size)
 
 void TasksPage::Refresh()
 {
-    char text[kActionTextSize] = {};
-    Actions.GetText(text, sizeof text);
-    LONG sel = ActionIndexOfText(text);
+    const ActionRow* chosen = ChosenAction();
     BOOL idle = Record->RunningActions.load() == 0 ? TRUE : FALSE;
+    // The folder as it stands is what burning it or making its image reads.
+    const bool takesFolder = chosen != nullptr && chosen->needsFolder;
 
-    BOOL listButtons = idle && (sel == kIndexCreate || sel == kIndexCreateAndBurn || sel == kIndexCreateAndIso);
+    BOOL listButtons = idle && chosen != nullptr && chosen->needsTitleSets;
     for (ULONG id : {bdres::ID_ADD, bdres::ID_DELETE, bdres::ID_UP, bdres::ID_DOWN})
         EnableItem(id, listButtons);
-    Projects.Enable(idle && sel != kIndexBlank);
+    Projects.Enable(idle && (chosen == nullptr || chosen->namesProject));
     EnableItem(bdres::ID_PREVIEW_MENU, idle);
     Actions.Enable(idle);
     WinAcceptDrop(TitleList.Handle(), listButtons);
-    WinAcceptDrop(Window, idle && (sel == kIndexBurn || sel == kIndexIso));
+    WinAcceptDrop(Window, idle && takesFolder);
 
     char name[kFolderNameSize];
     ReadProjectName(name, sizeof name);
@@ -215,7 +183,7 @@ void TasksPage::Refresh()
     const std::uint32_t disc = Record->DiscSize != 0 ? Record->DiscSize : kSingleLayerMiB;
     // The folder's disc structure counts for the actions that take the folder as it is, and
     // after a run until the list changes: one that does not fit the disc is shown against it.
-    const bool folderCounts = sel == kIndexBurn || sel == kIndexIso || AfterRun;
+    const bool folderCounts = takesFolder || AfterRun;
     if (folderCounts && FolderDiscBytes > DiscBytes(*Record)) {
         std::snprintf(space, sizeof space, "%llu/%u", static_cast<unsigned long long>(MiBRoundedUp(FolderDiscBytes)),
                       disc);
@@ -232,15 +200,17 @@ void TasksPage::Refresh()
     ShowIdleStatus(*this, kTasksPage, StartBlockShown(), Jobs);
 }
 
+// The list holds the table's rows in order, so the selected index is the row.
+const ActionRow* TasksPage::ChosenAction() { return ActionAt(Actions.Selection()); }
+
 StartBlock TasksPage::StartBlockShown()
 {
-    char action[kActionTextSize] = {};
-    Actions.GetText(action, sizeof action);
+    const ActionRow* chosen = ChosenAction();
     // The name as typed: a refused name is named as such, not as a missing one.
     char name[kFolderNameSize] = {};
     Projects.GetText(name, sizeof name);
     StartConditions conditions{
-        Record->RunningActions.load() != 0,          Record->DevAddr,  ActionMaskOfIndex(ActionIndexOfText(action)),
+        Record->RunningActions.load() != 0,          Record->DevAddr,  chosen != nullptr ? chosen->bits : 0,
         static_cast<std::uint32_t>(TitleSetCount()), Record->WorkPath, name};
     return FirstStartBlock(conditions);
 }
@@ -274,9 +244,10 @@ BOOL TasksPage::CanLeave()
     if (name[0] && Projects.Search(name, LIT_FIRST, TRUE) < 0)
         Projects.Insert(name, LIT_END);
 
+    const ActionRow* chosen = ChosenAction();
     std::memset(Record->ActionText, 0, sizeof Record->ActionText);
-    Actions.GetText(Record->ActionText, sizeof Record->ActionText);
-    Record->SelectedActions.store(ActionMaskOfIndex(ActionIndexOfText(Record->ActionText)));
+    CopyField(Record->ActionText, chosen != nullptr ? chosen->label : "");
+    Record->SelectedActions.store(chosen != nullptr ? chosen->bits : 0);
     return TRUE;
 }
 

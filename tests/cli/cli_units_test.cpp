@@ -81,45 +81,45 @@ TEST(CliArguments, GoodCommandLines)
 {
     struct Case {
         std::vector<const char*> args;
-        CliAction action;
+        const char* command;  // as CliCommandName gives it back
         std::string settings;
         std::vector<std::string> overrides;  // "KEY=VALUE"
         std::vector<std::string> titles;
         bool help;
     } cases[] = {
-        {{"create", "a.mpg"}, CliAction::kCreate, "", {}, {"a.mpg"}, false},
+        {{"create", "a.mpg"}, "create", "", {}, {"a.mpg"}, false},
         {{"--settings", "s.ini", "create-burn", "a.mpg", "b/VTS_01_1.VOB"},
-         CliAction::kCreateBurn,
+         "create-burn",
          "s.ini",
          {},
          {"a.mpg", "b/VTS_01_1.VOB"},
          false},
-        {{"--settings=s.ini", "burn"}, CliAction::kBurn, "s.ini", {}, {}, false},
+        {{"--settings=s.ini", "burn"}, "burn", "s.ini", {}, {}, false},
         // Options anywhere, a later --set of the same key after an earlier one, "=" inside a value.
         {{"--set", "FolderName=One", "create", "a.mpg", "--set=foldername=Two", "--set", "DevAddr=0,1,0"},
-         CliAction::kCreate,
+         "create",
          "",
          {"FolderName=One", "foldername=Two", "DevAddr=0,1,0"},
          {"a.mpg"},
          false},
-        {{"--set", "WorkPath=/w/a=b", "blank"}, CliAction::kBlank, "", {"WorkPath=/w/a=b"}, {}, false},
+        {{"--set", "WorkPath=/w/a=b", "blank"}, "blank", "", {"WorkPath=/w/a=b"}, {}, false},
         {{"--set", "DrvLetter=", "--set", "BurnSpeed=4294967295", "format"},
-         CliAction::kFormat,
+         "format",
          "",
          {"DrvLetter=", "BurnSpeed=4294967295"},
          {},
          false},
-        {{"devices"}, CliAction::kDevices, "", {}, {}, false},
-        {{"--set", "DevAddr=", "iso"}, CliAction::kIso, "", {"DevAddr="}, {}, false},
-        {{"create-iso", "a.mpg"}, CliAction::kCreateIso, "", {}, {"a.mpg"}, false},
-        {{"preview-menu", "a.mpg", "b.mpg"}, CliAction::kPreviewMenu, "", {}, {"a.mpg", "b.mpg"}, false},
+        {{"devices"}, "devices", "", {}, {}, false},
+        {{"--set", "DevAddr=", "iso"}, "iso", "", {"DevAddr="}, {}, false},
+        {{"create-iso", "a.mpg"}, "create-iso", "", {}, {"a.mpg"}, false},
+        {{"preview-menu", "a.mpg", "b.mpg"}, "preview-menu", "", {}, {"a.mpg", "b.mpg"}, false},
         // After "--" everything is a title file, also what looks like an option.
-        {{"create", "--", "-odd.mpg", "--help"}, CliAction::kCreate, "", {}, {"-odd.mpg", "--help"}, false},
-        {{"create", "-"}, CliAction::kCreate, "", {}, {"-"}, false},
-        {{"--help"}, CliAction::kNone, "", {}, {}, true},
+        {{"create", "--", "-odd.mpg", "--help"}, "create", "", {}, {"-odd.mpg", "--help"}, false},
+        {{"create", "-"}, "create", "", {}, {"-"}, false},
+        {{"--help"}, "", "", {}, {}, true},
         // -o and -n are --set WorkPath and --set FolderName, in their place among the others.
         {{"-o", "/discs", "create", "a.mpg", "-n", "Trip", "--set", "FolderName=Last"},
-         CliAction::kCreate,
+         "create",
          "",
          {"WorkPath=/discs", "FolderName=Trip", "FolderName=Last"},
          {"a.mpg"},
@@ -134,7 +134,7 @@ TEST(CliArguments, GoodCommandLines)
         EXPECT_EQ(options.help, c.help) << where;
         if (c.help)
             continue;
-        EXPECT_EQ(options.action, c.action) << where;
+        EXPECT_STREQ(CliCommandName(options), c.command) << where;
         EXPECT_EQ(options.settingsFile, c.settings) << where;
         std::vector<std::string> overrides;
         for (const SettingOverride& o : options.overrides)
@@ -302,7 +302,8 @@ TEST(CliSettings, TheUsageNamesEveryKeyThatSetTakes)
     // The words of the usage, so that Record is not found inside Record2.
     std::set<std::string> words;
     std::string word;
-    for (const char* c = kCliUsage;; ++c) {
+    const std::string usage = CliUsage();
+    for (const char* c = usage.c_str();; ++c) {
         if (std::isalnum(static_cast<unsigned char>(*c))) {
             word += *c;
             continue;

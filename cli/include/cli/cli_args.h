@@ -7,18 +7,11 @@
 #include <string>
 #include <vector>
 
-enum class CliAction { kNone, kCreate, kBurn, kCreateBurn, kBlank, kFormat, kDevices, kIso, kCreateIso, kPreviewMenu };
+struct ActionRow;
 
-struct CliActionInfo {
-    const char* name;  // as typed: "create", "burn", ...
-    CliAction action;
-    std::uint32_t mask;       // SelectedActions; 0 for the device scan and the menu preview
-    const char* displayText;  // the action's name as the window program lists it
-    bool takesTitleFiles;
-};
-
-// The entry for `action`; nullptr for kNone.
-const CliActionInfo* FindCliAction(CliAction action);
+// What the command line asks for: one of the engine's actions (its row of the action table),
+// or one of the two things burndeck-cli does itself.
+enum class CliCommand { kNone, kRun, kDevices, kPreviewMenu };
 
 struct SettingOverride {
     std::string key;
@@ -35,7 +28,8 @@ struct CliOptions {
     bool help = false;
     std::string settingsFile;                // empty: BURNDECK.INI in the program's directory
     std::vector<SettingOverride> overrides;  // in the order given; a later one wins
-    CliAction action = CliAction::kNone;
+    CliCommand command = CliCommand::kNone;
+    const ActionRow* action = nullptr;  // the row of kRun, else null
     std::vector<std::string> titleFiles;
     std::vector<LabelOption> labels;  // in the order given; a later one for the same title wins
 };
@@ -55,5 +49,8 @@ bool IsFileArgument(const std::string& path, const char* what, std::string& erro
 // cannot be told.
 std::string AbsolutePath(const std::string& path);
 
+// The command's name as typed ("create", "devices", ...); empty for kNone.
+const char* CliCommandName(const CliOptions& options);
+
 // The text --help prints.
-extern const char kCliUsage[];
+std::string CliUsage();

@@ -1,6 +1,7 @@
 // One action of a run (create the file structure, burn, blank, format, ...). Each action lives
-// in a file of its own with a factory; the dispatcher (RunJob) lists the factories in the order
-// a run takes them and runs every one the chosen actions select.
+// in a file of its own with a factory; the action table (jobs/action_table.h) holds the
+// factories in the order a run takes them, and the dispatcher (RunJob) runs every one the
+// chosen actions select.
 #pragma once
 
 #include "jobs/job_events.h"

@@ -2,6 +2,7 @@
 // the settings, the project (title sets, name, chosen action) and the state of a run.
 #pragma once
 
+#include "jobs/action_table.h"  // the action bits SelectedActions holds
 #include "jobs/title_media.h"
 
 #include <atomic>
@@ -23,17 +24,6 @@ constexpr std::size_t kMenuTextSize = 80;     // a menu label or heading in UTF-
 constexpr std::size_t kMaxTitleSets = 100;    // room in the record
 constexpr std::size_t kMaxDvdTitleSets = 99;  // what a disc holds: VTS_01 to VTS_99
 constexpr std::int32_t kNoPid = -1;
-
-// Action bits; SelectedActions holds one of these values.
-enum ActionBits : std::uint32_t {
-    kActionCreate = 1,
-    kActionBurn = 2,
-    kActionCreateAndBurn = 3,
-    kActionBlank = 4,
-    kActionFormat = 8,
-    kActionIso = 16,
-    kActionCreateAndIso = 17,
-};
 
 // The two threads share the record without a lock. The three run-state words that both
 // write are atomics so every read and write is whole; the others are written by one thread

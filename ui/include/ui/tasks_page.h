@@ -13,11 +13,9 @@
 #include "jobs/title_size.h"
 #include "winlib/notebook.h"
 
+struct ActionRow;
 struct ProjectRecord;
 class JobEngine;
-
-// SelectedActions mask of an action list index; 0 for none.
-std::uint32_t ActionMaskOfIndex(LONG index);
 
 class TasksPage : public CNotebookPage {
 public:
@@ -78,6 +76,8 @@ private:
     bool RoomForTitleSet();
     void FillProjectNames();
     void ReadProjectName(char* name, LONG size);
+    // The action chosen in the list, or null when none is.
+    const ActionRow* ChosenAction();
     // Why Start would not be available with what the page shows now.
     StartBlock StartBlockShown();
     // The disc plan of the list as shown; marks each title set as used as it is or converted.
