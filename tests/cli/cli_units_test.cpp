@@ -8,6 +8,7 @@
 #include "cli/run_control.h"
 #include "cli/settings_keys.h"
 #include "devices/aspi_scripted.h"
+#include "jobs/action_table.h"
 #include "jobs/project_record.h"
 #include "jobs/settings.h"
 #include "test_support.h"
@@ -231,6 +232,38 @@ TEST(CliArguments, BadCommandLinesNameTheProblem)
     CliOptions options;
     std::string error;
     EXPECT_TRUE(Parse(tooMany, options, error)) << error;
+}
+
+// Every action of the engine's table is a command: its name parses to its row, it takes title
+// files exactly when it is made from them, and the help and the errors name it.
+TEST(CliArguments, EveryActionOfTheTableIsACommandTheHelpAndTheErrorsName)
+{
+    const std::string usage = CliUsage();
+    CliOptions options;
+    std::string unknown;
+    EXPECT_FALSE(Parse({"erase"}, options, unknown));
+    for (const ActionRow& row : ActionTable()) {
+        std::string error;
+        const std::vector<const char*> args = row.needsTitleSets ? std::vector<const char*>{row.cliName, "a.mpg"}
+                                                                 : std::vector<const char*>{row.cliName};
+        ASSERT_TRUE(Parse(args, options, error)) << row.cliName << ": " << error;
+        EXPECT_EQ(options.command, CliCommand::kRun) << row.cliName;
+        EXPECT_EQ(options.action, &row) << row.cliName;
+        const std::vector<const char*> wrong = row.needsTitleSets ? std::vector<const char*>{row.cliName}
+                                                                  : std::vector<const char*>{row.cliName, "a.mpg"};
+        EXPECT_FALSE(Parse(wrong, options, error)) << row.cliName;
+        // "  NAME" and its help in the column after it, on a line of its own.
+        const std::size_t line = usage.find("\n  " + std::string(row.cliName) + " ");
+        ASSERT_NE(line, std::string::npos) << row.cliName;
+        EXPECT_EQ(usage.find(row.cliHelp), line + 1 + 15) << row.cliName << " is not listed with its help";
+        EXPECT_NE(unknown.find(row.cliName), std::string::npos) << row.cliName;
+        const std::size_t deviceLine = usage.find("DevAddr is BUS,TARGET,LUN; only ");
+        ASSERT_NE(deviceLine, std::string::npos);
+        const std::string devices = usage.substr(deviceLine, usage.find('\n', deviceLine) - deviceLine) + " ";
+        const bool listed = devices.find(" " + std::string(row.cliName) + ",") != std::string::npos ||
+            devices.find(" " + std::string(row.cliName) + " ") != std::string::npos;
+        EXPECT_EQ(listed, row.needsDevice) << row.cliName << " in \"" << devices << "\"";
+    }
 }
 
 // A title file's name made a project name: one folder below the work path, that fits its field.

@@ -10,6 +10,7 @@
 #include "pm/pmctl.h"
 #include "pm/pmtestsys.h"
 #include "devices/disk_helpers.h"
+#include "jobs/action_table.h"
 #include "jobs/job_engine.h"
 #include "ui/log_page.h"
 #include "ui/progress_page.h"
@@ -328,6 +329,28 @@ TEST_F(UiTest, EachActionEnablesTheControlsItNeeds)
         EXPECT_FALSE(enabled(id)) << id;
     EXPECT_TRUE(enabled(bdres::ID_TITLE_LIST));
     Main()->Record().RunningActions.store(0);
+}
+
+// The list shows the engine's actions in table order, and leaving the page commits the row at
+// the chosen index: its bits and its label.
+TEST_F(UiTest, TheActionListIsTheTableAndLeavingCommitsTheChosenRow)
+{
+    StartApp(true);
+    TasksPage* tasks = Main()->Tasks();
+    const auto rows = ActionTable();
+    EXPECT_EQ(LONGFROMMR(WinSendDlgItemMsg(tasks->Window, bdres::ID_ACTION, LM_QUERYITEMCOUNT, nullptr, nullptr)),
+              static_cast<LONG>(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        char text[64] = {};
+        WinSendDlgItemMsg(tasks->Window, bdres::ID_ACTION, LM_QUERYITEMTEXT,
+                          MPFROM2SHORT(static_cast<USHORT>(i), sizeof text), MPFROMP(text));
+        EXPECT_STREQ(text, rows[i].label);
+        WinSendDlgItemMsg(tasks->Window, bdres::ID_ACTION, LM_SELECTITEM, MPFROMLONG(static_cast<LONG>(i)),
+                          MPFROMLONG(TRUE));
+        tasks->CanLeave();
+        EXPECT_EQ(Main()->Record().SelectedActions.load(), rows[i].bits) << rows[i].label;
+        EXPECT_STREQ(Main()->Record().ActionText, rows[i].label);
+    }
 }
 
 namespace {
