@@ -244,13 +244,13 @@ TEST(CliArguments, EveryActionOfTheTableIsACommandTheHelpAndTheErrorsName)
     EXPECT_FALSE(Parse({"erase"}, options, unknown));
     for (const ActionRow& row : ActionTable()) {
         std::string error;
-        const std::vector<const char*> args = row.needsTitleSets ? std::vector<const char*>{row.cliName, "a.mpg"}
-                                                                 : std::vector<const char*>{row.cliName};
+        const std::vector<const char*> args =
+            row.needsTitleSets ? std::vector<const char*>{row.cliName, "a.mpg"} : std::vector<const char*>{row.cliName};
         ASSERT_TRUE(Parse(args, options, error)) << row.cliName << ": " << error;
         EXPECT_EQ(options.command, CliCommand::kRun) << row.cliName;
         EXPECT_EQ(options.action, &row) << row.cliName;
-        const std::vector<const char*> wrong = row.needsTitleSets ? std::vector<const char*>{row.cliName}
-                                                                  : std::vector<const char*>{row.cliName, "a.mpg"};
+        const std::vector<const char*> wrong =
+            row.needsTitleSets ? std::vector<const char*>{row.cliName} : std::vector<const char*>{row.cliName, "a.mpg"};
         EXPECT_FALSE(Parse(wrong, options, error)) << row.cliName;
         // "  NAME" and its help in the column after it, on a line of its own.
         const std::size_t line = usage.find("\n  " + std::string(row.cliName) + " ");
