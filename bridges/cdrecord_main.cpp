@@ -189,11 +189,13 @@ int RunWrite(const CdrecordRequest& request, const char* node)
 {
     // Nothing is written in dummy mode, so there is nothing to read back.
     const bool verify = !request.dummy && VerifyRequested();
+    TrackRecord sent;
+    if (verify && !ReadyToVerify(sent, SayVerify))
+        return kExitFailure;
     ArgVector args;
     if (!CdrskinArgs(request, node, nullptr, &args, verify ? "-eject" : nullptr))
         return kExitFailure;
     WriteSink sink;
-    TrackRecord sent;
     SplittingListener listener(sink, verify ? &sent : nullptr);
     const TrackWrite write = WriteTrack(args, request.trackBytes, listener);
     listener.Finish();

@@ -7,32 +7,20 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace {
 
-struct CrcTable {
-    std::uint32_t entry[256];
-    CrcTable()
-    {
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            entry[i] = c;
-        }
-    }
-};
-
-const CrcTable kCrc;
-
-constexpr std::size_t kReadBytes = 32 * kVerifyBlockBytes;
+// Each read fills one of the hash's chunks: the next read and the block check sums run while
+// the SHA-256 of the chunk before is computed.
+constexpr std::size_t kReadBytes = Sha256Worker::kChunkBytes;
+static_assert(kReadBytes % kVerifyBlockBytes == 0);
 
 class FileCloser {
 public:
@@ -72,11 +60,7 @@ std::size_t ReadFully(int fd, unsigned char* buffer, std::size_t size, std::uint
 
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size)
 {
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i)
-        crc = kCrc.entry[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    return static_cast<std::uint32_t>(crc32_z(crc, static_cast<const Bytef*>(data), size));
 }
 
 void TrackRecord::Feed(const void* data, std::size_t size)
@@ -105,7 +89,7 @@ void TrackRecord::Finish()
         crc_ = 0;
         inBlock_ = 0;
     }
-    sha_.Finish(digest_);
+    digestOk_ = sha_.Finish(digest_);
 }
 
 VerifyReport ReadBack(const char* node, const TrackRecord& sent, ReadBackProgress& progress)
@@ -122,15 +106,16 @@ VerifyReport ReadBack(const char* node, const TrackRecord& sent, ReadBackProgres
     if (fstat(fd, &info) == 0 && S_ISBLK(info.st_mode))
         ioctl(fd, BLKFLSBUF, 0);
     posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadBytes]);
-    Sha256 sha;
+    Sha256Worker sha;
     const std::uint64_t total = sent.Bytes();
     std::uint64_t done = 0;
     while (done < total) {
         const std::size_t want = total - done < kReadBytes ? static_cast<std::size_t>(total - done) : kReadBytes;
+        unsigned char* buffer = sha.Next();
         int error = 0;
-        const std::size_t usable = ReadFully(fd, buffer.get(), want, done, &error);
+        const std::size_t usable = ReadFully(fd, buffer, want, done, &error);
         // Whole blocks first: a block that was read is compared before a read error is told.
         for (std::size_t at = 0; at < usable; at += kVerifyBlockBytes) {
             const std::size_t length = usable - at < kVerifyBlockBytes ? usable - at : kVerifyBlockBytes;
@@ -138,7 +123,7 @@ VerifyReport ReadBack(const char* node, const TrackRecord& sent, ReadBackProgres
             const bool wholeBlock = length == kVerifyBlockBytes || done + at + length == total;
             if (!wholeBlock)
                 break;
-            if (Crc32(0, buffer.get() + at, length) != sent.BlockCrc(block)) {
+            if (Crc32(0, buffer + at, length) != sent.BlockCrc(block)) {
                 report.result = VerifyResult::kMismatch;
                 report.badBlock = block;
                 return report;
@@ -149,11 +134,16 @@ VerifyReport ReadBack(const char* node, const TrackRecord& sent, ReadBackProgres
             report.error = error;  // 0: the medium ends before the track does
             return report;
         }
-        sha.Update(buffer.get(), usable);
+        sha.Queue(usable);
         done += usable;
         progress.Read(done, total);
     }
-    sha.Finish(report.digest);
+    const bool digested = sha.Finish(report.digest);
+    if (!digested || !sent.DigestOk()) {
+        report.result = VerifyResult::kDigestError;
+        std::snprintf(report.problem, sizeof report.problem, "%s", digested ? sent.Problem() : sha.Problem());
+        return report;
+    }
     if (std::memcmp(report.digest, sent.Digest(), sizeof report.digest) != 0) {
         // Every block's check sum agreed, yet the whole differs: no block can be named.
         report.result = VerifyResult::kMismatch;
@@ -223,6 +213,17 @@ private:
 
 }  // namespace
 
+bool ReadyToVerify(const TrackRecord& sent, void (*say)(bool error, const char* text))
+{
+    if (sent.Ready())
+        return true;
+    char text[512];
+    std::snprintf(text, sizeof text, "Verify: the SHA-256 could not be computed: %s; nothing was burnt",
+                  sent.Problem());
+    say(true, text);
+    return false;
+}
+
 bool VerifyTrack(const char* node, const TrackRecord& sent, void (*say)(bool error, const char* text))
 {
     constexpr unsigned kLoadSeconds = 60;
@@ -252,6 +253,9 @@ bool VerifyTrack(const char* node, const TrackRecord& sent, void (*say)(bool err
     case VerifyResult::kReadError:
         std::snprintf(text, sizeof text, "Verify: read error at block %" PRIu64 " of %" PRIu64 ": %s", report.badBlock,
                       blocks, report.error != 0 ? std::strerror(report.error) : "the medium ends there");
+        break;
+    case VerifyResult::kDigestError:
+        std::snprintf(text, sizeof text, "Verify: the SHA-256 could not be computed: %s", report.problem);
         break;
     }
     say(true, text);

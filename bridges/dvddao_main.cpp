@@ -393,6 +393,8 @@ int RunWrite(const DvddaoRequest& request, const char* node)
     // Nothing is written in dummy mode, so there is nothing to read back.
     const bool verify = !request.dummy && VerifyRequested();
     TrackRecord sent;
+    if (verify && !ReadyToVerify(sent, SayVerify))
+        return kExitFailure;
     int status = request.dummy ? Simulate(trackBytes) : Burn(request, node, info, trackBytes, verify ? &sent : nullptr);
     if (status == 0 && verify) {
         sent.Finish();

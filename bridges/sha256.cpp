@@ -1,110 +1,59 @@
 #include "bridges/sha256.h"
 
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
 #include <cstdio>
 #include <cstring>
 
-namespace {
+Sha256::Sha256() : context_(EVP_MD_CTX_new()) { Start(); }
 
-constexpr std::uint32_t kRound[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
-};
+Sha256::~Sha256() { EVP_MD_CTX_free(context_); }
 
-inline std::uint32_t Rotate(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-}  // namespace
-
-Sha256::Sha256() { Reset(); }
-
-void Sha256::Reset()
+void Sha256::Start()
 {
-    static constexpr std::uint32_t kStart[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                                0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    std::memcpy(state_, kStart, sizeof state_);
-    length_ = 0;
-    pendingSize_ = 0;
+    ok_ = context_ != nullptr && EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) == 1;
+    if (!ok_)
+        NoteFailure(context_ == nullptr ? "no memory for the digest's state" : "SHA-256 cannot start");
 }
 
-void Sha256::Block(const unsigned char* block)
+void Sha256::NoteFailure(const char* what)
 {
-    std::uint32_t w[64];
-    for (int i = 0; i < 16; ++i)
-        w[i] = static_cast<std::uint32_t>(block[4 * i]) << 24 | static_cast<std::uint32_t>(block[4 * i + 1]) << 16 |
-            static_cast<std::uint32_t>(block[4 * i + 2]) << 8 | block[4 * i + 3];
-    for (int i = 16; i < 64; ++i) {
-        const std::uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        const std::uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    // The library's own reason, when it queued one; the queue is emptied either way, so an old
+    // reason never stands beside a later failure.
+    const unsigned long code = ERR_peek_last_error();
+    if (code != 0) {
+        char reason[200];
+        ERR_error_string_n(code, reason, sizeof reason);
+        std::snprintf(problem_, sizeof problem_, "%s (%s)", what, reason);
+    } else {
+        std::snprintf(problem_, sizeof problem_, "%s", what);
     }
-    std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-    std::uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
-    for (int i = 0; i < 64; ++i) {
-        const std::uint32_t t1 =
-            h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
-        const std::uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
-    }
-    state_[0] += a;
-    state_[1] += b;
-    state_[2] += c;
-    state_[3] += d;
-    state_[4] += e;
-    state_[5] += f;
-    state_[6] += g;
-    state_[7] += h;
+    ERR_clear_error();
 }
 
 void Sha256::Update(const void* data, std::size_t size)
 {
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    length_ += size;
-    if (pendingSize_ > 0) {
-        const std::size_t take = size < 64 - pendingSize_ ? size : 64 - pendingSize_;
-        std::memcpy(pending_ + pendingSize_, p, take);
-        pendingSize_ += take;
-        p += take;
-        size -= take;
-        if (pendingSize_ < 64)
-            return;
-        Block(pending_);
-        pendingSize_ = 0;
-    }
-    for (; size >= 64; p += 64, size -= 64)
-        Block(p);
-    std::memcpy(pending_, p, size);
-    pendingSize_ = size;
+    if (!ok_ || size == 0)
+        return;
+    ok_ = EVP_DigestUpdate(context_, data, size) == 1;
+    if (!ok_)
+        NoteFailure("SHA-256 failed");
 }
 
-void Sha256::Finish(unsigned char digest[32])
+bool Sha256::Finish(unsigned char digest[32])
 {
-    const std::uint64_t bits = length_ * 8;
-    static const unsigned char kPad[64] = {0x80};
-    const std::size_t padding = pendingSize_ < 56 ? 56 - pendingSize_ : 120 - pendingSize_;
-    Update(kPad, padding);
-    unsigned char size[8];
-    for (int i = 0; i < 8; ++i)
-        size[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-    Update(size, sizeof size);
-    for (int i = 0; i < 8; ++i) {
-        digest[4 * i] = static_cast<unsigned char>(state_[i] >> 24);
-        digest[4 * i + 1] = static_cast<unsigned char>(state_[i] >> 16);
-        digest[4 * i + 2] = static_cast<unsigned char>(state_[i] >> 8);
-        digest[4 * i + 3] = static_cast<unsigned char>(state_[i]);
+    unsigned int length = 0;
+    bool done = ok_;
+    if (done) {
+        done = EVP_DigestFinal_ex(context_, digest, &length) == 1 && length == 32;
+        if (!done)
+            NoteFailure("SHA-256 failed");
     }
-    Reset();
+    if (!done)
+        std::memset(digest, 0, 32);
+    Start();
+    return done;
 }
 
 void Sha256::Hex(const unsigned char digest[32], char text[65])

@@ -495,6 +495,35 @@ TEST_F(BridgeProgramTest, ABridgeStartedWithItsOutputClosedKeepsItOnTheNullDevic
     }
 }
 
+// A bridge asked to verify whose libcrypto has no SHA-256 (here: a configuration that loads only
+// the null provider) says so and burns nothing, since the disc could not be read back.
+TEST_F(BridgeProgramTest, ABridgeThatCannotVerifyBurnsNothing)
+{
+    const std::string config = dir_ / "openssl.cnf";
+    WriteFile(config,
+              "openssl_conf = init\n"
+              "[init]\n"
+              "providers = providers\n"
+              "[providers]\n"
+              "null = null\n"
+              "[null]\n"
+              "activate = 1\n");
+    setenv("OPENSSL_CONF", config.c_str(), 1);
+    setenv("BURNDECK_VERIFY", "1", 1);
+    for (const WritingBridge& c : kWritingBridges) {
+        SCOPED_TRACE(c.writer);
+        const ProgramRun run = RunProgram(c.argv, TrackFile(700));
+        const std::string said = run.out + run.err;
+        EXPECT_TRUE(run.exited && run.code == 1) << run.code << "\n" << said;
+        const std::string line = LineWith(said, "Verify: the SHA-256 could not be computed: SHA-256 cannot start");
+        EXPECT_TRUE(EndsWith(line, "; nothing was burnt")) << said;
+        EXPECT_TRUE(CallsOf(c.writer).empty());
+        EXPECT_FALSE(ReceivedAnything(c.writer));
+    }
+    unsetenv("BURNDECK_VERIFY");
+    unsetenv("OPENSSL_CONF");
+}
+
 // --- burndeck-cdrecord ---------------------------------------------------------------------
 
 TEST_F(BridgeProgramTest, CdrecordCheckAddsTheIsDvdLineOrSaysWhyNot)

@@ -15,6 +15,7 @@
 #include "bridge_fixture.h"
 #include "bridges/cdrecord_args.h"
 #include "bridges/disc_verify.h"
+#include "bridges/sha256_worker.h"
 #include "devices/drive_node.h"
 #include "bridges/dvddao_args.h"
 #include "bridges/media_report.h"
@@ -403,19 +404,20 @@ TEST(BridgesCdrecordArgs, ReadsSizesWithTheirUnits)
     }
 }
 
-std::string Sha256Hex(const std::string& message, std::size_t piece)
+template <typename Hash>
+std::string Sha256Hex(Hash& sha, const std::string& message, std::size_t piece)
 {
-    Sha256 sha;
     for (std::size_t at = 0; at < message.size(); at += piece)
         sha.Update(message.data() + at, std::min(piece, message.size() - at));
     unsigned char digest[32];
-    sha.Finish(digest);
+    EXPECT_TRUE(sha.Finish(digest)) << sha.Problem();
     char hex[65];
     Sha256::Hex(digest, hex);
     return hex;
 }
 
-// The standard's test messages, fed whole and in pieces that cross the 64-byte blocks.
+// The standard's test messages, fed whole and in pieces that cross the 64-byte blocks, each
+// case through one object, which starts afresh after every digest.
 TEST(DiscVerify, Sha256GivesTheStandardDigests)
 {
     const struct {
@@ -426,14 +428,63 @@ TEST(DiscVerify, Sha256GivesTheStandardDigests)
         {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrst"
+         "nopqrstu",
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
     for (const auto& c : cases) {
+        Sha256 sha;
+        ASSERT_TRUE(sha.Ok()) << sha.Problem();
+        Sha256Worker worker;
+        ASSERT_TRUE(worker.Ok()) << worker.Problem();
         for (std::size_t piece : {std::size_t{1} << 20, std::size_t{7}, std::size_t{64}}) {
-            EXPECT_EQ(Sha256Hex(c.message, piece), c.digest) << c.message.size() << " bytes in pieces of " << piece;
+            EXPECT_EQ(Sha256Hex(sha, c.message, piece), c.digest)
+                << c.message.size() << " bytes in pieces of " << piece;
+            EXPECT_EQ(Sha256Hex(worker, c.message, piece), c.digest)
+                << c.message.size() << " bytes in pieces of " << piece << " through the worker";
         }
     }
+}
+
+// The worker's digest of a stream longer than all its chunks together, handed over in pieces or
+// read straight into its chunks, is the digest of the whole.
+TEST(DiscVerify, Sha256WorkerInPiecesGivesTheDigestOfTheWhole)
+{
+    const std::size_t size = Sha256Worker::kChunks * Sha256Worker::kChunkBytes * 2 + 12345;
+    const std::string message = TrackBytes(size / 2048 + 1).substr(0, size);
+    Sha256 whole;
+    const std::string expected = Sha256Hex(whole, message, message.size());
+    Sha256Worker worker;
+    for (std::size_t piece : {std::size_t{5000}, Sha256Worker::kChunkBytes, Sha256Worker::kChunkBytes + 1}) {
+        EXPECT_EQ(Sha256Hex(worker, message, piece), expected) << "pieces of " << piece;
+    }
+    // Chunks filled in place, some of them only in part.
+    for (std::size_t piece : {Sha256Worker::kChunkBytes, std::size_t{2048 * 3}}) {
+        for (std::size_t at = 0; at < message.size(); at += piece) {
+            const std::size_t length = std::min(piece, message.size() - at);
+            std::memcpy(worker.Next(), message.data() + at, length);
+            worker.Queue(length);
+        }
+        unsigned char digest[32];
+        ASSERT_TRUE(worker.Finish(digest)) << worker.Problem();
+        char hex[65];
+        Sha256::Hex(digest, hex);
+        EXPECT_EQ(hex, expected) << "chunks filled with " << piece;
+    }
+}
+
+// The standard check value, and a CRC continued over pieces equals the CRC of the whole.
+TEST(DiscVerify, Crc32GivesTheCheckValueWholeOrInPieces)
+{
     EXPECT_EQ(Crc32(0, "123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(Crc32(0, "", 0), 0u);
+    const std::string data = TrackBytes(3) + "tail";
+    const std::uint32_t whole = Crc32(0, data.data(), data.size());
+    for (std::size_t split : {std::size_t{0}, std::size_t{1}, std::size_t{2047}, std::size_t{2048}, data.size() - 1}) {
+        const std::uint32_t head = Crc32(0, data.data(), split);
+        EXPECT_EQ(Crc32(head, data.data() + split, data.size() - split), whole) << "split at " << split;
+    }
 }
 
 // A track recorded as it passed, read back from a plain file that stands for the disc.
