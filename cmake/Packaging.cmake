@@ -1,6 +1,7 @@
 # The Debian package: `cmake --build build --target package` writes burndeck_<version>_<arch>.deb
-# into the build folder. The libraries BurnDeck links (Qt 6 and its dependencies) are found by
-# dpkg-shlibdeps; the tools it runs as child processes are named here, since no linker sees them.
+# into the build folder. The libraries BurnDeck links (Qt 6 and its dependencies, FreeType, and
+# the bridges' libcrypto and zlib, which give libssl3 and zlib1g) are found by dpkg-shlibdeps; the
+# tools it runs as child processes are named here, since no linker sees them.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME burndeck)
 set(CPACK_PACKAGE_VENDOR "BurnDeck")

@@ -15,7 +15,9 @@ dpkg-deb -x "$deb" "$scratch/root"
 root=$scratch/root/usr
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in dvdauthor genisoimage dvd+rw-tools cdrskin ffmpeg libqt6widgets6; do
+# The tools BurnDeck runs, and the libraries it links: Qt, and libcrypto and zlib for the bridges'
+# read-back.
+for needed in dvdauthor genisoimage dvd+rw-tools cdrskin ffmpeg libqt6widgets6 libssl3 zlib1g; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
 
