@@ -1,6 +1,7 @@
 #include "jobs/author_log.h"
 
 #include "jobs/job_engine.h"
+#include "jobs/trace.h"
 
 #include <cstring>
 
@@ -42,4 +43,12 @@ void AuthorLogFilter::EndTitleSet(JobEngine& engine)
             engine.Log(LogKind::kToolLine, "%s (%u times)", warning.text.c_str(), warning.count);
     warnings_.clear();
     byText_.clear();
+}
+
+void AuthorLines::Line(const char* line)
+{
+    if (std::strncmp(line, "STAT:", 5) == 0)
+        TracePrintf("%s\n", line);
+    else if (line[0] != '\0' && filter_.Admit(line))
+        engine_.LogTool(line);
 }

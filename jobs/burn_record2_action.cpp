@@ -54,7 +54,7 @@ RunOutcome BurnDVDFilesRecord2(JobEngine& engine, const char* target)
     const ProjectRecord& record = engine.Record();
     engine.SetBurnProgress(0, "Checking drive ...");
     Recorder2CheckSink check(engine);
-    RunToolStep(engine, RecorderArgs(record, record.Record2), Redirect::kPipe, Redirect::kNul, check);
+    RunStep(engine, {StepTool{RecorderArgs(record, record.Record2), ToolOutput::kMessages, ToolOutput::kNul}}, check);
     if (check.writeError != 0)
         engine.LogError("DECK: No writable DVD in drive (%d) !", check.writeError);
     engine.SetBurnProgress(0, "");
@@ -69,8 +69,7 @@ RunOutcome BurnDVDFilesRecord2(JobEngine& engine, const char* target)
         trackSize = 0;
     }
 
-    RunOutcome outcome = RunOutcome::kFailed;
-    JobTrace ran = JobTrace::kToolsDidNotRun;
+    StepOutcome writing;
     if (check.writeError == 0 && trackSize != 0) {
         ArgVector recorder = RecorderArgs(record, record.Record2);
         recorder.Add("-b").Addf("%u", 4 * record.BufferSize).Add("-S").Addf("%llus", trackSize);
@@ -78,7 +77,7 @@ RunOutcome BurnDVDFilesRecord2(JobEngine& engine, const char* target)
         const unsigned long long layerBreak = PlansDoubleLayer(record) ? PlanLayerBreak(engine, target, trackSize) : 0;
         if (layerBreak != 0)
             recorder.Add("-L").Addf("%llu", layerBreak);
-        outcome = RunWriting(engine, recorder, "-e", 1, target, ran);
+        writing = RunWriting(engine, recorder, "-e", 1, target);
     }
-    return EndBurn(engine, outcome, ran);
+    return EndBurn(engine, writing);
 }

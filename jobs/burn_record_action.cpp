@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,7 +49,7 @@ RunOutcome BurnDVDFilesRecord(JobEngine& engine, const char* target)
     ArgVector args = RecorderArgs(record, record.Record);
     args.Add("-checkdrive");
     DriveCheckSink check;
-    RunToolStep(engine, args, Redirect::kNul, Redirect::kPipe, check);
+    RunStep(engine, {StepTool{std::move(args), ToolOutput::kNul, ToolOutput::kMessages}}, check);
     engine.SetBurnProgress(0, "");
     unsigned long long trackSize = 0;
     if (check.isDvd == -1) {
@@ -59,14 +60,13 @@ RunOutcome BurnDVDFilesRecord(JobEngine& engine, const char* target)
         trackSize = MeasureTrack(engine, target);
     }
 
-    RunOutcome outcome = RunOutcome::kFailed;
-    JobTrace ran = JobTrace::kToolsDidNotRun;
+    StepOutcome writing;
     if (trackSize != 0) {
         ArgVector recorder = RecorderArgs(record, record.Record);
         recorder.Addf("fs=%um", record.BufferSize).Addf("tsize=%llus", trackSize).Add("-dao");
         if (PlansDoubleLayer(record))
             engine.LogLine("DECK: This recorder takes no layer break: it places the break itself");
-        outcome = RunWriting(engine, recorder, "-eject", 2, target, ran);
+        writing = RunWriting(engine, recorder, "-eject", 2, target);
     }
-    return EndBurn(engine, outcome, ran);
+    return EndBurn(engine, writing);
 }

@@ -8,11 +8,13 @@
 #include "jobs/disc_fit.h"
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
+#include "jobs/step_runner.h"
 #include "jobs/trace.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -193,7 +195,7 @@ unsigned long long MeasureTrack(JobEngine& engine, const char* target)
     ArgVector args = ImageBuilderArgs(engine.Record());
     args.Add("-print-size").AddQuoted(target);
     TrackSizeSink sink(engine);
-    RunToolStep(engine, args, Redirect::kPipe, Redirect::kNul, sink);
+    RunStep(engine, {StepTool{std::move(args), ToolOutput::kMessages, ToolOutput::kNul}}, sink);
     if (sink.trackSize == 0)
         engine.LogError("DECK: Failed to determine track size !");
     engine.SetBurnProgress(0, "");
@@ -213,79 +215,77 @@ void ImageBuilderLine(JobEngine& engine, const char* line)
     engine.LogTool(line);
 }
 
-RunOutcome EndBurn(JobEngine& engine, RunOutcome outcome, JobTrace ran)
+RunOutcome EndBurn(JobEngine& engine, const StepOutcome& writing)
 {
-    if (ran == JobTrace::kToolsDidNotRun)
+    RunOutcome outcome = RunOutcome::kFailed;
+    if (writing.ran)
+        outcome = engine.EndRow(Row::kBurn, writing.Aborted(), writing.Failed());  // an abort wins over a failure
+    else
         engine.SetBurnProgress(0, "");
-    TracePrintf("BurnDVDFiles: %d\n", static_cast<int>(ran));
+    TracePrintf("BurnDVDFiles: %d\n", writing.ran ? 1 : 0);
     return outcome;
 }
 
-RunOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectOption, int recorderMessages,
-                      const char* target, JobTrace& ran)
+namespace {
+
+// The writing step's message lines: the image builder's (and the first recorder's, on the same
+// pipe), the second recorder's, and either recorder's read-back.
+class WritingLines : public StepSink {
+public:
+    WritingLines(JobEngine& engine, bool secondRecorder, VerifyState& verify)
+        : engine_(engine), secondRecorder_(secondRecorder), verify_(verify)
+    {}
+    void Line(const char* line) override
+    {
+        if (VerifyLine(engine_, line, verify_))
+            return;
+        if (!secondRecorder_ || line[0] == '\0' || std::strstr(line, "% done") != nullptr) {
+            ImageBuilderLine(engine_, line);
+            return;
+        }
+        if (std::strstr(line, "Info : Writing time") != nullptr)
+            engine_.SetBurnProgress(99, "Finalizing...");
+        if (std::strstr(line, "%)") == nullptr && std::strncmp(line, "Error : Sense", 13) != 0)
+            engine_.LogTool(line);
+    }
+
+private:
+    JobEngine& engine_;
+    bool secondRecorder_;
+    VerifyState& verify_;
+};
+
+}  // namespace
+
+StepOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectOption, int recorderMessages,
+                       const char* target)
 {
     const ProjectRecord& record = engine.Record();
-    ran = JobTrace::kToolsDidNotRun;
     if (record.EjectDisc != 0)
         recorder.Add(ejectOption);
     recorder.Add("-");
-    using End = Pipeline::End;
     engine.SetBurnProgress(0, "Buffering ...");
-    Pipeline step(engine.Tools(), kMessagePipeSize, kDataPipeSize);  // the recorder reads the image
-    if (!step.Open()) {
-        engine.ReportPipeFailure(recorder.At(0), step.Error());
-        return RunOutcome::kFailed;
-    }
     ArgVector image = ImageBuilderArgs(record);
     image.AddQuoted(target);
-    const Pipeline::Ends recorderEnds = {End::kDataIn, recorderMessages == 1 ? End::kMessages : End::kParent,
-                                         recorderMessages == 2 ? End::kMessages : End::kParent};
     // A real burn is read back when the settings ask for it; the recorder is told in its
     // environment, which a recorder that cannot verify ignores. The name is always set, so
     // that the user's own environment does not decide.
     VerifyState verify;
     verify.asked = record.VerifyDisc != 0 && record.DummyMode == 0;
-    const char* notStarted = nullptr;
-    if (!step.Start(recorder, recorderEnds, verify.asked ? "BURNDECK_VERIFY=1" : "BURNDECK_VERIFY=0"))
-        notStarted = recorder.At(0);
-    else if (!step.Start(image, {End::kNul, End::kDataOut, End::kMessages}))
-        notStarted = record.Image;
-    if (notStarted != nullptr) {
-        engine.ReportSpawnFailure(notStarted, step.Error());
-        step.EndStep();  // before the step's tools are reaped
-        return RunOutcome::kFailed;
+    // The recorder reads the image; the image builder gets the higher raise and is the tool
+    // Abort ends the step through.
+    Step step{StepTool{std::move(image), ToolOutput::kParent, ToolOutput::kMessages, nullptr, 4}};
+    step.reader = StepTool{std::move(recorder), recorderMessages == 1 ? ToolOutput::kMessages : ToolOutput::kParent,
+                           recorderMessages == 2 ? ToolOutput::kMessages : ToolOutput::kParent,
+                           verify.asked ? "BURNDECK_VERIFY=1" : "BURNDECK_VERIFY=0", 2};
+    step.abortable = true;
+    step.pipesFor = step.reader->args.At(0);
+    WritingLines lines(engine, recorderMessages == 1, verify);
+    StepOutcome outcome = RunStep(engine, step, lines);
+    if (outcome.ran && !outcome.Aborted()) {
+        EndVerify(engine, verify, outcome.Failed());
+        if (verify.failed)  // also from a recorder whose exit does not say so
+            outcome.Fail("the disc does not read back as it was written");
     }
-    constexpr int kRecorder = 0;
-    constexpr int kImage = 1;
-    // The image builder gets the higher raise; without the right to raise, both run as they are.
-    RaiseProcessPriority(step.Tool(kRecorder), 2);
-    RaiseProcessPriority(step.Tool(kImage), 4);
-    engine.RegisterChild(step.Tool(kImage));
-
-    const bool secondRecorder = recorderMessages == 1;
-    auto handle = [&](const char* line) {
-        if (VerifyLine(engine, line, verify))
-            return;
-        if (!secondRecorder || line[0] == '\0' || std::strstr(line, "% done") != nullptr) {
-            ImageBuilderLine(engine, line);
-            return;
-        }
-        if (std::strstr(line, "Info : Writing time") != nullptr)
-            engine.SetBurnProgress(99, "Finalizing...");
-        if (std::strstr(line, "%)") == nullptr && std::strncmp(line, "Error : Sense", 13) != 0)
-            engine.LogTool(line);
-    };
-    LineHandlerSink<decltype(handle)> sink(handle);
-    LineSplitter splitter(sink, kToolLines);
-    step.ReadMessages(splitter);
-    bool aborted = !step.EndStep();
-    // Abort ends both tools: neither is a failure then.
-    bool failed = !ReportChildExit(engine, record.Image, step.Reap(kImage, aborted));
-    failed = !ReportChildExit(engine, recorder.At(0), step.Reap(kRecorder, aborted)) || failed;
-    if (!aborted) {
-        EndVerify(engine, verify, failed);
-        failed = failed || verify.failed;  // also from a recorder whose exit does not say so
-    }
-    ran = JobTrace::kToolsRan;
-    return engine.EndRow(Row::kBurn, aborted, failed);  // an abort wins over a failure
+    return outcome;
 }

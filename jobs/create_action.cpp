@@ -10,6 +10,7 @@
 #include "jobs/job_entries.h"
 #include "jobs/project_folder.h"
 #include "jobs/scratch_folder.h"
+#include "jobs/step_runner.h"
 #include "jobs/title_check.h"
 #include "jobs/title_menu.h"
 #include "jobs/trace.h"
@@ -18,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -35,19 +38,6 @@ std::string ChapterPoints()
     return chapters;
 }
 
-// "-o "target" -t -c <chapters> -f -"; with a title menu the title set's project instead,
-// whose title returns to the menu.
-ArgVector AuthorArguments(const char* author, const char* target, const std::string* titleSetProject)
-{
-    ArgVector args(author);
-    args.Add("-o").AddQuoted(target);
-    if (titleSetProject != nullptr)
-        args.Add("-x").AddQuoted(*titleSetProject);
-    else
-        args.Add("-t").Add("-c").Add(ChapterPoints()).Add("-f").Add("-");
-    return args;
-}
-
 // The authoring tool names the TV standard of what it read; the table-of-contents run needs
 // it again, as VIDEO_FORMAT, unless the user's environment sets it.
 void NoteVideoFormat(const char* line, char* videoFormat, std::size_t size)
@@ -61,49 +51,260 @@ void NoteVideoFormat(const char* line, char* videoFormat, std::size_t size)
         std::snprintf(videoFormat, size, "VIDEO_FORMAT=NTSC");
 }
 
-// ffmpeg's analysing pass alone; its progress moves the first half of the row. False when it
-// did not end well; `aborted` tells whether Abort ended it.
-bool RunAnalysingPass(JobEngine& engine, const ArgVector& args, ConversionProgress& progress, bool* aborted)
-{
-    using End = Pipeline::End;
-    ProjectRecord& record = engine.Record();
-    Pipeline step(engine.Tools(), kMessagePipeSize);
-    if (!step.Open()) {
-        engine.ReportPipeFailure(record.Convert, step.Error());
-        return false;
-    }
-    if (!step.Start(args, {End::kNul, End::kNul, End::kMessages})) {
-        engine.ReportSpawnFailure(record.Convert, step.Error());
-        step.EndStep();
-        return false;
-    }
-    engine.RegisterChild(step.Tool(0));
-    auto handle = [&](const char* line) {
-        if (line[0] != '\0' && !progress.Line(line))
-            engine.LogTool(line);
-    };
-    LineHandlerSink<decltype(handle)> sink(handle);
-    LineSplitter splitter(sink, kToolLines);
-    step.ReadMessages(splitter);
-    *aborted = !step.EndStep();
-    return ReportChildExit(engine, record.Convert, step.Reap(0, *aborted)) && !*aborted;
-}
+// What the title sets' steps hand on: the TV standard the authoring tool named and the number
+// of the title set it picked last.
+struct AuthorState {
+    char videoFormat[32] = "";
+    unsigned vts = 0;
+};
 
-class TocSink : public StepSink {
+// A title set's message lines: ffmpeg's progress when it feeds the authoring tool, the
+// authoring tool's "STAT:" lines moving the row (unless ffmpeg's progress does), its TV
+// standard and picture length noted, and the other lines logged as the filter admits them.
+class TitleSetLines : public StepSink {
 public:
-    TocSink(JobEngine& engine, AuthorLogFilter& filter) : engine_(engine), filter_(filter) {}
+    TitleSetLines(JobEngine& engine, AuthorLogFilter& filter, AuthorState& state, ConversionProgress& progress,
+                  bool viaFfmpeg, std::uint32_t sizeMB)
+        : engine_(engine), filter_(filter), state_(state), progress_(progress), viaFfmpeg_(viaFfmpeg), sizeMB_(sizeMB)
+    {}
     void Line(const char* line) override
     {
-        if (std::strncmp(line, "STAT:", 5) == 0)
+        if (line[0] == '\0' || (viaFfmpeg_ && progress_.Line(line)))
+            return;
+        if (std::strncmp(line, "STAT:", 5) == 0) {
             TracePrintf("%s\n", line);
-        else if (line[0] != '\0' && filter_.Admit(line))
+            StatusLine(line);
+            return;
+        }
+        NoteVideoFormat(line, state_.videoFormat, sizeof state_.videoFormat);
+        authored.Line(line);
+        if (std::strstr(line, "VOBMEND ") == nullptr && filter_.Admit(line))
             engine_.LogTool(line);
     }
+    void Ended() override { filter_.EndTitleSet(engine_); }
+
+    AuthoredLength authored;
 
 private:
+    void StatusLine(const char* line)
+    {
+        unsigned value = 0;
+        char text[32];
+        if (std::sscanf(line, "STAT: fixing VOBU at %*uMB (%*u/%*u, %u", &value) == 1) {
+            std::snprintf(text, sizeof text, "Fixing VTS %u:", state_.vts);
+            engine_.SetCreateProgress(value, text);
+        } else if (std::sscanf(line, "STAT: VOBU %*u at %u", &value) == 1) {
+            if (!viaFfmpeg_)
+                engine_.SetCreateProgress(sizeMB_ != 0 ? value * 100u / sizeMB_ : 0, nullptr);
+        } else if (std::sscanf(line, "STAT: Picking VTS %u", &value) == 1) {
+            state_.vts = value;
+            progress_.SetVts(value);
+            std::snprintf(text, sizeof text, "Scanning VTS %u:", value);
+            if (!viaFfmpeg_)
+                engine_.SetCreateProgress(0, text);
+        }
+    }
+
     JobEngine& engine_;
     AuthorLogFilter& filter_;
+    AuthorState& state_;
+    ConversionProgress& progress_;
+    bool viaFfmpeg_;
+    std::uint32_t sizeMB_;
 };
+
+// The create job's steps and what they share: every title set through vobmend or ffmpeg into
+// the authoring tool, then the menu or the table of contents, then the finish.
+class CreateSteps {
+public:
+    CreateSteps(JobEngine& engine, const char* target)
+        : engine_(engine), record_(engine.Record()), target_(target), plan_(PlanDisc(record_)),
+          quality_(SettingEncodeQuality(record_.EncodeQuality)), menu_(WantsTitleMenu(record_)),
+          menuFolder_(menu_ ? "burndeck-author" : nullptr)
+    {}
+
+    bool Aborted() const { return aborted_; }
+    // Authors title set `i`; false when the job cannot go on with the next.
+    bool TitleSet(std::uint32_t i);
+    // The title menu, whose authoring writes the table of contents too, or that table alone.
+    void IndexDisc();
+    // `finish` once every step went well; the row's end, the trace.
+    RunOutcome Finish(const char* folder, const std::function<bool()>& finish);
+
+private:
+    void Note(const StepOutcome& step)
+    {
+        ran_ = ran_ || step.ran;
+        aborted_ = aborted_ || step.Aborted();
+        failed_ = failed_ || step.Failed();
+    }
+    // The tool that feeds the authoring tool: vobmend with the title file, or ffmpeg remuxing
+    // or converting it (after the analysing pass when two passes are planned). None when the
+    // analysing pass did not go well.
+    std::optional<ArgVector> Source(std::uint32_t i, TitleUse use, ConversionProgress& progress,
+                                    ScratchFolder& passFolder);
+    // The title set's project for a title menu; false, logged, when it cannot be written.
+    bool WriteTitleSetProject(std::uint32_t i);
+    ArgVector AuthorArguments() const;
+
+    JobEngine& engine_;
+    ProjectRecord& record_;
+    const char* target_;
+    const DiscPlan plan_;
+    const EncodeQuality quality_;
+    const bool menu_;
+    ScratchFolder menuFolder_;
+    AuthorLogFilter authorLog_;
+    AuthorState state_;
+    bool ran_ = false;
+    bool aborted_ = false;
+    bool failed_ = false;
+};
+
+std::optional<ArgVector> CreateSteps::Source(std::uint32_t i, TitleUse use, ConversionProgress& progress,
+                                             ScratchFolder& passFolder)
+{
+    const TitleMedia& media = record_.TitleInfo[i];
+    if (use == TitleUse::kAsIs) {
+        ArgVector repair(record_.Prepare);
+        repair.AddQuoted(record_.TitlePath[i]);
+        return repair;
+    }
+    if (use != TitleUse::kConverted) {
+        const bool audio = use == TitleUse::kAudioConverted;
+        engine_.LogLine(audio ? "DECK: Converting the audio of %s to AC-3" : "DECK: Remuxing %s into a DVD stream",
+                        record_.TitlePath[i]);
+        return RemuxArguments(record_.Convert, record_.TitlePath[i], media, audio);
+    }
+    const VideoRate rate = TitleVideoRate(record_, i, plan_);
+    const PictureShape shape = ShapeFor(media, plan_.standard);
+    const FilmTransfer film = FilmTransferFor(media, plan_.standard);
+    engine_.LogLine("DECK: Converting %s to %s %s at %u kb/s%s%s", record_.TitlePath[i], TvStandardName(plan_.standard),
+                    shape.wide ? "16:9" : "4:3", rate.kbps, rate.twoPass ? " in two passes" : "",
+                    film == FilmTransfer::kSpeedUp        ? ", film played at 25 frames a second"
+                        : film == FilmTransfer::kPulldown ? ", film with 3:2 pulldown"
+                                                          : "");
+    const std::string passLog = passFolder.File("pass");
+    int pass = 0;
+    if (rate.twoPass && passFolder.Ok()) {
+        // The analysing pass alone; its progress moves the first half of the row.
+        progress.SetPass(0, 49);
+        Step analyse{StepTool{ConvertArguments(record_.Convert, record_.TitlePath[i], media, plan_.standard, rate, 1,
+                                               passLog.c_str(), quality_),
+                              ToolOutput::kNul, ToolOutput::kMessages}};
+        analyse.abortable = true;
+        auto handle = [&](const char* line) {
+            if (line[0] != '\0' && !progress.Line(line))
+                engine_.LogTool(line);
+        };
+        LineHandlerSink<decltype(handle)> lines(handle);
+        const StepOutcome analysed = RunStep(engine_, analyse, lines);
+        Note(analysed);
+        if (!analysed.Done())
+            return std::nullopt;
+        progress.SetPass(50, 99);
+        pass = 2;
+    }
+    return ConvertArguments(record_.Convert, record_.TitlePath[i], media, plan_.standard, rate, pass, passLog.c_str(),
+                            quality_);
+}
+
+bool CreateSteps::WriteTitleSetProject(std::uint32_t i)
+{
+    if (menuFolder_.Write("titleset.xml",
+                          TitleSetXml(plan_.standard, TitleSetIsWide(record_, i, plan_.standard), ChapterPoints())))
+        return true;
+    engine_.LogError("DECK: Cannot write the title set's project in %s !",
+                     menuFolder_.Ok() ? menuFolder_.Path().c_str() : "TMPDIR");
+    return false;
+}
+
+// "-o "target" -t -c <chapters> -f -"; with a title menu the title set's project instead,
+// whose title returns to the menu.
+ArgVector CreateSteps::AuthorArguments() const
+{
+    ArgVector args(record_.Author);
+    args.Add("-o").AddQuoted(target_);
+    if (menu_)
+        args.Add("-x").AddQuoted(menuFolder_.File("titleset.xml"));
+    else
+        args.Add("-t").Add("-c").Add(ChapterPoints()).Add("-f").Add("-");
+    return args;
+}
+
+bool CreateSteps::TitleSet(std::uint32_t i)
+{
+    engine_.SetCreateProgress(0, "Starting ...");
+    const TitleMedia& media = record_.TitleInfo[i];
+    const TitleUse use = TitleSetUse(record_, i, plan_.standard);
+    const bool viaFfmpeg = use != TitleUse::kAsIs;
+    ConversionProgress progress(engine_, DiscDurationMs(media, plan_.standard), state_.vts + 1);
+    ScratchFolder passFolder("burndeck-pass");
+    std::optional<ArgVector> source = Source(i, use, progress, passFolder);
+    if (!source)
+        return true;  // the analysing pass failed: the next title set may still go
+    if (menu_ && !WriteTitleSetProject(i)) {
+        failed_ = true;
+        return false;
+    }
+    // The authoring tool reads what vobmend or ffmpeg writes; Abort ends the step through its source.
+    Step step{StepTool{std::move(*source), ToolOutput::kParent, ToolOutput::kMessages}};
+    step.reader = StepTool{AuthorArguments(), ToolOutput::kParent, ToolOutput::kMessages};
+    step.abortable = true;
+    TitleSetLines lines(engine_, authorLog_, state_, progress, viaFfmpeg, record_.TitleSizeMB[i]);
+    StepOutcome authored = RunStep(engine_, step, lines);
+    // A stream that ended early (a damaged or cut file) is no good title set.
+    if (authored.Done() && !CheckAuthoredLength(engine_, record_.TitlePath[i], media, plan_.standard, lines.authored))
+        authored.Fail("the authored title set is shorter than its title file");
+    // A failed title set leaves the bar where it stopped.
+    if (authored.ran && !authored.Failed())
+        engine_.SetCreateProgress(99, nullptr);
+    Note(authored);
+    return true;
+}
+
+void CreateSteps::IndexDisc()
+{
+    if (!aborted_ && !ran_)
+        failed_ = true;  // no title set was authored: there is nothing to index
+    if (menu_ && !aborted_ && !failed_) {
+        Note(MakeTitleMenu(engine_, target_, authorLog_));
+        return;
+    }
+    if (menu_ && !failed_)
+        return;
+    engine_.SetCreateProgress(failed_ ? kKeepPercent : 99, "Creating TOC ...");
+    if (aborted_ || !ran_)
+        return;
+    ArgVector toc(record_.Author);
+    toc.Add("-o").AddQuoted(target_).Add("-T");
+    const bool userSetsFormat = std::getenv("VIDEO_FORMAT") != nullptr;
+    const char* env = (!userSetsFormat && state_.videoFormat[0] != '\0') ? state_.videoFormat : nullptr;
+    AuthorLines lines(engine_, authorLog_);
+    Note(RunStep(engine_, {StepTool{std::move(toc), ToolOutput::kParent, ToolOutput::kMessages, env}}, lines));
+    authorLog_.EndTitleSet(engine_);
+}
+
+RunOutcome CreateSteps::Finish(const char* folder, const std::function<bool()>& finish)
+{
+    if (!aborted_ && !failed_ && finish) {
+        // An Abort answered after the last tool ended still keeps the old structure.
+        if (engine_.RunAborted())
+            aborted_ = true;
+        else
+            failed_ = !finish();
+    }
+    // Measured where the structure now is: logged, not a failure; only a burn of it is refused.
+    if (!aborted_ && !failed_)
+        DiscStructureFits(engine_, folder, false);
+    const RunOutcome outcome = engine_.EndRow(Row::kCreate, aborted_, failed_);
+    if (outcome == RunOutcome::kDone) {
+        engine_.LogLine("DECK: DVD folder ready: %s", folder);
+        engine_.NoteMadeFolder(folder);
+    }
+    TracePrintf("CreateDVDFiles: %d\n", ran_ ? 1 : 0);
+    return outcome;
+}
 
 // Authors the new file structure into a hidden staging folder inside the project folder and,
 // once every step has succeeded, swaps it in for the old one. Whatever ended the run early,
@@ -199,178 +400,11 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target) { return Create
 RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const char* folder,
                           const std::function<bool()>& finish)
 {
-    ProjectRecord& record = engine.Record();
-    JobTrace result = JobTrace::kToolsDidNotRun;
-    unsigned vts = 0;
-    bool aborted = false;
-    bool failed = false;
-    char videoFormat[32] = "";
-    AuthorLogFilter authorLog;
-
-    const DiscPlan plan = PlanDisc(record);
-    const EncodeQuality quality = SettingEncodeQuality(record.EncodeQuality);
-    const bool menu = WantsTitleMenu(record);
-    ScratchFolder menuFolder(menu ? "burndeck-author" : nullptr);
-    for (std::uint32_t i = 0; i < record.TitleCount && i < kMaxTitleSets && !aborted; ++i) {
-        engine.SetCreateProgress(0, "Starting ...");
-        using End = Pipeline::End;
-        const TitleMedia& media = record.TitleInfo[i];
-        const TitleUse use = TitleSetUse(record, i, plan.standard);
-        const bool convert = use == TitleUse::kConverted;
-        const bool viaFfmpeg = use != TitleUse::kAsIs;
-        ConversionProgress progress(engine, DiscDurationMs(media, plan.standard), vts + 1);
-        ArgVector source(record.Prepare);
-        ScratchFolder passFolder("burndeck-pass");
-        if (convert) {
-            const VideoRate rate = TitleVideoRate(record, i, plan);
-            const PictureShape shape = ShapeFor(media, plan.standard);
-            const FilmTransfer film = FilmTransferFor(media, plan.standard);
-            engine.LogLine("DECK: Converting %s to %s %s at %u kb/s%s%s", record.TitlePath[i],
-                           TvStandardName(plan.standard), shape.wide ? "16:9" : "4:3", rate.kbps,
-                           rate.twoPass ? " in two passes" : "",
-                           film == FilmTransfer::kSpeedUp        ? ", film played at 25 frames a second"
-                               : film == FilmTransfer::kPulldown ? ", film with 3:2 pulldown"
-                                                                 : "");
-            int pass = 0;
-            if (rate.twoPass && passFolder.Ok()) {
-                progress.SetPass(0, 49);
-                const ArgVector first = ConvertArguments(record.Convert, record.TitlePath[i], media, plan.standard,
-                                                         rate, 1, passFolder.File("pass").c_str(), quality);
-                result = JobTrace::kToolsRan;
-                if (!RunAnalysingPass(engine, first, progress, &aborted)) {
-                    failed = failed || !aborted;
-                    continue;
-                }
-                progress.SetPass(50, 99);
-                pass = 2;
-            }
-            source = ConvertArguments(record.Convert, record.TitlePath[i], media, plan.standard, rate, pass,
-                                      passFolder.File("pass").c_str(), quality);
-        } else if (viaFfmpeg) {
-            const bool audio = use == TitleUse::kAudioConverted;
-            engine.LogLine(audio ? "DECK: Converting the audio of %s to AC-3" : "DECK: Remuxing %s into a DVD stream",
-                           record.TitlePath[i]);
-            source = RemuxArguments(record.Convert, record.TitlePath[i], media, audio);
-        } else {
-            source.AddQuoted(record.TitlePath[i]);
-        }
-        const char* sourceTool = viaFfmpeg ? record.Convert : record.Prepare;
-        // The authoring tool reads what vobmend or ffmpeg writes.
-        Pipeline step(engine.Tools(), kMessagePipeSize, kDataPipeSize);
-        if (!step.Open()) {
-            engine.ReportPipeFailure(sourceTool, step.Error());
-            failed = true;
-            continue;
-        }
-        const char* notStarted = nullptr;
-        std::string titleSetProject;
-        if (menu) {
-            titleSetProject = menuFolder.File("titleset.xml");
-            if (!menuFolder.Write(
-                    "titleset.xml",
-                    TitleSetXml(plan.standard, TitleSetIsWide(record, i, plan.standard), ChapterPoints()))) {
-                engine.LogError("DECK: Cannot write the title set's project in %s !",
-                                menuFolder.Ok() ? menuFolder.Path().c_str() : "TMPDIR");
-                failed = true;
-                break;
-            }
-        }
-        if (!step.Start(AuthorArguments(record.Author, target, menu ? &titleSetProject : nullptr),
-                        {End::kDataIn, End::kParent, End::kMessages}))
-            notStarted = record.Author;
-        else if (!step.Start(source, {End::kNul, End::kDataOut, End::kMessages}))
-            notStarted = sourceTool;
-        if (notStarted != nullptr) {
-            engine.ReportSpawnFailure(notStarted, step.Error());
-            step.EndStep();  // before the step's tools are reaped
-            failed = true;
-            continue;
-        }
-        constexpr int kAuthor = 0;
-        constexpr int kRepair = 1;
-        engine.RegisterChild(step.Tool(kRepair));
-        AuthoredLength authored;
-
-        auto handle = [&](const char* line) {
-            if (line[0] == '\0' || (viaFfmpeg && progress.Line(line)))
-                return;
-            if (std::strncmp(line, "STAT:", 5) != 0) {
-                NoteVideoFormat(line, videoFormat, sizeof videoFormat);
-                authored.Line(line);
-                if (std::strstr(line, "VOBMEND ") == nullptr && authorLog.Admit(line))
-                    engine.LogTool(line);
-                return;
-            }
-            TracePrintf("%s\n", line);
-            unsigned value = 0;
-            char text[32];
-            if (std::sscanf(line, "STAT: fixing VOBU at %*uMB (%*u/%*u, %u", &value) == 1) {
-                std::snprintf(text, sizeof text, "Fixing VTS %u:", vts);
-                engine.SetCreateProgress(value, text);
-            } else if (std::sscanf(line, "STAT: VOBU %*u at %u", &value) == 1) {
-                // A title set from ffmpeg has its row follow ffmpeg's progress.
-                std::uint32_t size = record.TitleSizeMB[i];
-                if (!viaFfmpeg)
-                    engine.SetCreateProgress(size != 0 ? value * 100u / size : 0, nullptr);
-            } else if (std::sscanf(line, "STAT: Picking VTS %u", &value) == 1) {
-                vts = value;
-                progress.SetVts(vts);
-                std::snprintf(text, sizeof text, "Scanning VTS %u:", vts);
-                if (!viaFfmpeg)
-                    engine.SetCreateProgress(0, text);
-            }
-        };
-        LineHandlerSink<decltype(handle)> sink(handle);
-        LineSplitter splitter(sink, kToolLines);
-        step.ReadMessages(splitter);
-        authorLog.EndTitleSet(engine);
-        result = JobTrace::kToolsRan;
-        aborted = !step.EndStep();
-        // Abort ends both tools: neither is a failure then.
-        bool titleSetOk = ReportChildExit(engine, sourceTool, step.Reap(kRepair, aborted));
-        titleSetOk = ReportChildExit(engine, record.Author, step.Reap(kAuthor, aborted)) && titleSetOk;
-        // A stream that ended early (a damaged or cut file) is no good title set.
-        titleSetOk =
-            titleSetOk && (aborted || CheckAuthoredLength(engine, record.TitlePath[i], media, plan.standard, authored));
-        // A failed title set leaves the bar where it stopped.
-        if (titleSetOk || aborted)
-            engine.SetCreateProgress(99, nullptr);
-        failed = failed || !titleSetOk;
-    }
-
-    if (!aborted && result == JobTrace::kToolsDidNotRun)
-        failed = true;  // no title set was authored: there is nothing to index
-    if (menu && !aborted && !failed && result == JobTrace::kToolsRan) {
-        // The menu's dvdauthor run also writes the table of contents.
-        failed = !MakeTitleMenu(engine, target, authorLog, &aborted) && !aborted;
-    } else if (!menu || failed) {
-        engine.SetCreateProgress(failed ? kKeepPercent : 99, "Creating TOC ...");
-        if (!aborted && result == JobTrace::kToolsRan) {
-            ArgVector tocArgs(record.Author);
-            tocArgs.Add("-o").AddQuoted(target).Add("-T");
-            bool userSetsFormat = std::getenv("VIDEO_FORMAT") != nullptr;
-            const char* env = (!userSetsFormat && videoFormat[0] != '\0') ? videoFormat : nullptr;
-            TocSink sink(engine, authorLog);
-            StepResult toc = RunToolStep(engine, tocArgs, Redirect::kUnchanged, Redirect::kPipe, sink, env);
-            authorLog.EndTitleSet(engine);
-            failed = failed || toc != kStepOk;
-        }
-    }
-    if (!aborted && !failed && finish) {
-        // An Abort answered after the last tool ended still keeps the old structure.
-        if (engine.RunAborted())
-            aborted = true;
-        else
-            failed = !finish();
-    }
-    // Measured where the structure now is: logged, not a failure; only a burn of it is refused.
-    if (!aborted && !failed)
-        DiscStructureFits(engine, folder, false);
-    const RunOutcome outcome = engine.EndRow(Row::kCreate, aborted, failed);
-    if (outcome == RunOutcome::kDone) {
-        engine.LogLine("DECK: DVD folder ready: %s", folder);
-        engine.NoteMadeFolder(folder);
-    }
-    TracePrintf("CreateDVDFiles: %d\n", static_cast<int>(result));
-    return outcome;
+    CreateSteps steps(engine, target);
+    const std::uint32_t count = engine.Record().TitleCount;
+    for (std::uint32_t i = 0; i < count && i < kMaxTitleSets && !steps.Aborted(); ++i)
+        if (!steps.TitleSet(i))
+            break;
+    steps.IndexDisc();
+    return steps.Finish(folder, finish);
 }

@@ -8,6 +8,7 @@
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
 #include "jobs/partial_image.h"
+#include "jobs/step_runner.h"
 #include "jobs/trace.h"
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,44 +54,30 @@ bool RoomForImage(JobEngine& engine, const char* workPath, unsigned long long by
     return false;
 }
 
-// Runs the image builder into `partial`; true when it ended well and wrote exactly `bytes`.
-RunOutcome WriteImage(JobEngine& engine, const char* target, const std::string& partial, int fd,
-                      unsigned long long bytes, JobTrace& ran)
+// Runs the image builder into `partial`; done when it ended well and wrote exactly `bytes`.
+StepOutcome WriteImage(JobEngine& engine, const char* target, const std::string& partial, int fd,
+                       unsigned long long bytes)
 {
-    using End = Pipeline::End;
     engine.SetBurnProgress(0, "Writing image ...");
-    Pipeline step(engine.Tools(), kMessagePipeSize);
     ArgVector image = ImageBuilderArgs(engine.Record());
-    if (!step.Open()) {
-        engine.ReportPipeFailure(image.At(0), step.Error());
-        return RunOutcome::kFailed;
-    }
     image.Add("-o").AddQuoted(partial).AddQuoted(target);
-    if (!step.Start(image, {End::kNul, End::kNul, End::kMessages})) {
-        engine.ReportSpawnFailure(image.At(0), step.Error());
-        step.EndStep();
-        return RunOutcome::kFailed;
-    }
-    engine.RegisterChild(step.Tool(0));
+    Step step{StepTool{std::move(image), ToolOutput::kNul, ToolOutput::kMessages}};
+    step.abortable = true;
     auto handle = [&](const char* line) { ImageBuilderLine(engine, line); };
-    LineHandlerSink<decltype(handle)> sink(handle);
-    LineSplitter splitter(sink, kToolLines);
-    step.ReadMessages(splitter);
-    const bool aborted = !step.EndStep();
-    bool failed = !ReportChildExit(engine, image.At(0), step.Reap(0, aborted));
-    ran = JobTrace::kToolsRan;
-    if (!aborted && !failed) {
-        struct stat info;
-        if (fstat(fd, &info) != 0 || static_cast<unsigned long long>(info.st_size) != bytes) {
-            engine.LogError("DECK: The ISO image has %lld bytes, %llu were announced !",
-                            static_cast<long long>(info.st_size), bytes);
-            failed = true;
-        } else if (fsync(fd) != 0) {
-            engine.LogError("DECK: Cannot write the ISO image %s: %s !", partial.c_str(), std::strerror(errno));
-            failed = true;
-        }
+    LineHandlerSink<decltype(handle)> lines(handle);
+    StepOutcome outcome = RunStep(engine, step, lines);
+    if (!outcome.Done())
+        return outcome;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || static_cast<unsigned long long>(info.st_size) != bytes) {
+        engine.LogError("DECK: The ISO image has %lld bytes, %llu were announced !",
+                        static_cast<long long>(info.st_size), bytes);
+        outcome.Fail("the image is not of the announced size");
+    } else if (fsync(fd) != 0) {
+        engine.LogError("DECK: Cannot write the ISO image %s: %s !", partial.c_str(), std::strerror(errno));
+        outcome.Fail(std::string("cannot write the image: ") + std::strerror(errno));
     }
-    return aborted ? RunOutcome::kAborted : failed ? RunOutcome::kFailed : RunOutcome::kDone;
+    return outcome;
 }
 
 }  // namespace
@@ -107,8 +95,7 @@ RunOutcome CreateIsoImage(JobEngine& engine, const char* target)
         engine.Problem("No DVD file structure on target path:\n%s", target);
         return RunOutcome::kFailed;
     }
-    JobTrace ran = JobTrace::kToolsDidNotRun;
-    RunOutcome outcome = RunOutcome::kFailed;
+    StepOutcome written;
     const unsigned long long blocks = MeasureTrack(engine, target);
     const std::string imagePath = std::string(target) + ".iso";
     if (blocks != 0 && RoomForImage(engine, record.WorkPath[0] != '\0' ? record.WorkPath : ".", blocks * kBlockBytes)) {
@@ -127,14 +114,15 @@ RunOutcome CreateIsoImage(JobEngine& engine, const char* target)
             engine.LogError("DECK: Cannot create a file in %s for the ISO image: %s !", folder.c_str(),
                             std::strerror(errno));
         } else {
-            outcome = WriteImage(engine, target, partial, fd, blocks * kBlockBytes, ran);
+            written = WriteImage(engine, target, partial, fd, blocks * kBlockBytes);
             close(fd);
-            if (outcome == RunOutcome::kDone && rename(partial.c_str(), imagePath.c_str()) != 0) {
+            if (written.Done() && rename(partial.c_str(), imagePath.c_str()) != 0) {
+                const int error = errno;
                 engine.LogError("DECK: Cannot rename %s to %s: %s !", partial.c_str(), imagePath.c_str(),
-                                std::strerror(errno));
-                outcome = RunOutcome::kFailed;
+                                std::strerror(error));
+                written.Fail(std::string("cannot rename the image: ") + std::strerror(error));
             }
-            if (outcome != RunOutcome::kDone)
+            if (!written.Done())
                 unlink(partial.c_str());
             else {
                 engine.LogLine("DECK: ISO image written to %s (%llu blocks)", imagePath.c_str(), blocks);
@@ -142,10 +130,10 @@ RunOutcome CreateIsoImage(JobEngine& engine, const char* target)
             }
         }
     }
-    if (ran == JobTrace::kToolsRan)
-        engine.EndRow(Row::kBurn, outcome == RunOutcome::kAborted, outcome == RunOutcome::kFailed);
+    if (written.ran)
+        engine.EndRow(Row::kBurn, written.Aborted(), written.Failed());
     else
         engine.SetBurnProgress(0, "");
-    TracePrintf("CreateIsoImage: %d\n", static_cast<int>(ran));
-    return outcome;
+    TracePrintf("CreateIsoImage: %d\n", written.ran ? 1 : 0);
+    return written.Outcome();
 }

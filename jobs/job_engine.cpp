@@ -306,45 +306,6 @@ void JobEngine::ReportPipeFailure(const char* program, int error)
     LogError("DECK: Cannot make the pipes for %s: %s !", FileNameOf(program), std::strerror(error));
 }
 
-bool ReportChildExit(JobEngine& engine, const char* program, const ChildEnd& end)
-{
-    switch (end.outcome) {
-    case ChildOutcome::kSignalled:
-        engine.LogError("DECK: %s ended by signal %d !", FileNameOf(program), end.code);
-        return false;
-    case ChildOutcome::kFailed:
-        engine.LogError("DECK: %s failed with exit code %d !", FileNameOf(program), end.code);
-        return false;
-    case ChildOutcome::kDone:
-    case ChildOutcome::kAborted:
-    case ChildOutcome::kNotStarted: break;
-    }
-    return true;
-}
-
-StepResult RunToolStep(JobEngine& engine, const ArgVector& args, Redirect output, Redirect error, StepSink& sink,
-                       const char* extraEnv)
-{
-    using End = Pipeline::End;
-    Pipeline step(engine.Tools(), kMessagePipeSize);
-    if (!step.Open()) {
-        engine.ReportPipeFailure(args.At(0), step.Error());
-        return kStepNoPipe;
-    }
-    auto pick = [](Redirect r) {
-        return r == Redirect::kPipe ? End::kMessages : r == Redirect::kNul ? End::kNul : End::kParent;
-    };
-    if (!step.Start(args, {End::kNul, pick(output), pick(error)}, extraEnv)) {
-        engine.ReportSpawnFailure(args.At(0), step.Error());
-        return kStepNoSpawn;
-    }
-    sink.Started();
-    LineSplitter splitter(sink, kToolLines);
-    step.ReadMessages(splitter);
-    step.EndStep();
-    return ReportChildExit(engine, args.At(0), step.Reap(0, false)) ? kStepOk : kStepFailed;
-}
-
 void JobEngine::Problem(const char* format, const char* argument, const char* detail)
 {
     char text[kLogTextSize];

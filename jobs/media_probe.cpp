@@ -1,6 +1,6 @@
 #include "jobs/media_probe.h"
 
-#include "jobs/step_tools.h"
+#include "jobs/step_runner.h"
 #include "jobs/stream_scan.h"
 
 #include <charconv>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <string_view>
 
 namespace {
@@ -159,7 +160,7 @@ AudioKind KindOfAudio(const StreamKeys& a)
     return AudioKind::kOther;
 }
 
-class CollectSink : public LineSink {
+class CollectSink : public StepSink {
 public:
     void Line(const char* line) override
     {
@@ -295,10 +296,12 @@ bool ProbeTitleSet(const char* probe, const char* path, TitleMedia* media, std::
     // "file:" keeps a name with a colon from being read as a protocol.
     args.Add("-i").AddQuoted(std::string("file:") + path);
     CollectSink sink;
-    ChildEnd end;
-    if (!RunLoneTool(args, sink, &end, error))
+    const StepOutcome probed = RunLoneStep(WholeLinesStep(std::move(args)), sink);
+    if (!probed.ran) {
+        *error = probed.reason;
         return false;
-    if (end.Ok() && ParseProbeOutput(sink.output, media)) {
+    }
+    if (probed.Done() && ParseProbeOutput(sink.output, media)) {
         // The repair tool starts a title at its first navigation pack or placeholder, which the
         // prober does not list for a damaged stream: look for one.
         if (media->dvdStandard != TvStandard::kUnknown && !media->navigationPacks)

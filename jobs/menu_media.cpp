@@ -1,6 +1,6 @@
 #include "jobs/menu_media.h"
 
-#include "jobs/step_tools.h"
+#include "jobs/step_runner.h"
 #include "process/line_splitter.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <charconv>
 #include <cstring>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -28,7 +29,7 @@ bool RegularFile(const char* path, std::string* error)
 
 // The prober's output: "codec_type=audio" for the first audio stream, "duration=<seconds>" of the
 // file, each on a line of its own; errors on the others.
-class DurationLines : public LineSink {
+class DurationLines : public StepSink {
 public:
     void Line(const char* line) override
     {
@@ -79,10 +80,12 @@ bool MenuSeconds(const ProjectRecord& record, double* seconds, std::string* erro
         .Add("stream=codec_type:format=duration");
     args.Add("-of").Add("default=noprint_wrappers=1").AddQuoted(std::string("file:") + record.MenuMusic);
     DurationLines lines;
-    ChildEnd end;
-    if (!RunLoneTool(args, lines, &end, error))
+    const StepOutcome probed = RunLoneStep(WholeLinesStep(std::move(args)), lines);
+    if (!probed.ran) {
+        *error = probed.reason;
         return false;
-    if (!end.Ok() || !lines.audio || lines.seconds <= 0.0) {
+    }
+    if (!probed.Done() || !lines.audio || lines.seconds <= 0.0) {
         *error = !lines.errors.empty() ? lines.errors : !lines.audio ? "it holds no audio" : "its audio has no length";
         return false;
     }

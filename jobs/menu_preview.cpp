@@ -2,17 +2,18 @@
 
 #include "jobs/disc_plan.h"
 #include "jobs/menu_media.h"
-#include "jobs/step_tools.h"
+#include "jobs/step_runner.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 // Keeps what ffmpeg says (its first lines, when it says much).
-class ErrorLines : public LineSink {
+class ErrorLines : public StepSink {
 public:
     void Line(const char* line) override
     {
@@ -97,10 +98,12 @@ bool DrawMenuPreview(const ProjectRecord& record, const std::string& folder, con
         args.Add("-map").Add("[v]").Add("-frames:v").Add("1").Add("-update").Add("1").Add("-y").AddQuoted(picture);
 
         ErrorLines lines;
-        ChildEnd end;
-        if (!RunLoneTool(args, lines, &end, error))
+        const StepOutcome drawn = RunLoneStep(WholeLinesStep(std::move(args)), lines);
+        if (!drawn.ran) {
+            *error = drawn.reason;
             return false;
-        if (!end.Ok()) {
+        }
+        if (!drawn.Done()) {
             *error = std::string(record.Convert) + " could not draw page " + std::to_string(p + 1) +
                 (lines.text.empty() ? std::string() : ": " + lines.text);
             return false;

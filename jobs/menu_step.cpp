@@ -9,9 +9,8 @@
 #include "jobs/menu_preview.h"
 #include "jobs/menu_text.h"
 #include "jobs/scratch_folder.h"
-#include "jobs/step_tools.h"
+#include "jobs/step_runner.h"
 #include "jobs/title_menu.h"
-#include "jobs/trace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,52 +21,19 @@ namespace {
 
 // Runs `first` alone, or `first` writing into `second`'s input; the last tool's output goes to
 // `outputFile` when one is named, and `first` reads `inputFile` when one is named. Their
-// messages go to the log. False when a tool failed or did not start.
-bool RunMenuTools(JobEngine& engine, AuthorLogFilter& filter, const ArgVector& first, const ArgVector* second,
-                  const std::string& outputFile, bool* aborted, const std::string& inputFile = "")
+// messages go to the log; Abort ends the step.
+StepOutcome RunMenuTools(JobEngine& engine, AuthorLogFilter& filter, const ArgVector& first, const ArgVector* second,
+                         const std::string& outputFile, const std::string& inputFile = "")
 {
-    using End = Pipeline::End;
-    Pipeline step(engine.Tools(), kMessagePipeSize, second != nullptr ? kDataPipeSize : 0);
-    if (!step.Open()) {
-        engine.ReportPipeFailure(first.At(0), step.Error());
-        return false;
-    }
-    if (!outputFile.empty() && !step.OpenFile(outputFile.c_str())) {
-        engine.LogError("DECK: Cannot write %s !", outputFile.c_str());
-        return false;
-    }
-    if (!inputFile.empty() && !step.OpenInputFile(inputFile.c_str())) {
-        engine.LogError("DECK: Cannot read %s !", inputFile.c_str());
-        return false;
-    }
-    const End input = inputFile.empty() ? End::kNul : End::kInputFile;
-    const End output = outputFile.empty() ? End::kMessages : End::kFile;
-    const char* notStarted = nullptr;
-    if (second != nullptr && !step.Start(*second, {End::kDataIn, output, End::kMessages}))
-        notStarted = second->At(0);
-    else if (!step.Start(first, {input, second != nullptr ? End::kDataOut : output, End::kMessages}))
-        notStarted = first.At(0);
-    if (notStarted != nullptr) {
-        engine.ReportSpawnFailure(notStarted, step.Error());
-        step.EndStep();
-        return false;
-    }
-    engine.RegisterChild(step.Tool(step.ToolCount() - 1));
-    auto handle = [&](const char* line) {
-        if (std::strncmp(line, "STAT:", 5) == 0)
-            TracePrintf("%s\n", line);
-        else if (line[0] != '\0' && filter.Admit(line))
-            engine.LogTool(line);
-    };
-    LineHandlerSink<decltype(handle)> sink(handle);
-    LineSplitter splitter(sink, kToolLines);
-    step.ReadMessages(splitter);
-    *aborted = !step.EndStep();
-    bool ok = true;
+    const ToolOutput output = outputFile.empty() ? ToolOutput::kMessages : ToolOutput::kFile;
+    Step step{StepTool{first, output}};
     if (second != nullptr)
-        ok = ReportChildExit(engine, second->At(0), step.Reap(0, *aborted));
-    ok = ReportChildExit(engine, first.At(0), step.Reap(step.ToolCount() - 1, *aborted)) && ok;
-    return ok && !*aborted;
+        step.reader = StepTool{*second, output};
+    step.inputFile = inputFile;
+    step.outputFile = outputFile;
+    step.abortable = true;
+    AuthorLines lines(engine, filter);
+    return RunStep(engine, step, lines);
 }
 
 // spumux comes with dvdauthor: beside it, or on PATH as it is.
@@ -109,10 +75,9 @@ void AddPageInputs(ArgVector& args, const ProjectRecord& record, const MenuLayou
     }
 }
 
-bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filter, bool* aborted)
+StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filter)
 {
     ProjectRecord& record = engine.Record();
-    *aborted = false;
     engine.SetCreateProgress(0, "Making the title menu ...");
     const unsigned count = std::min<std::uint32_t>(record.TitleCount, kMaxTitleSets);
     const MenuLayout layout = LayOutProjectMenu(record);
@@ -120,7 +85,7 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
     ScratchFolder work("burndeck-menu");
     if (!work.Ok()) {
         engine.LogError("DECK: No folder for the title menu can be made: %s !", std::strerror(errno));
-        return false;
+        return StepOutcome::Failure("no folder for the title menu");
     }
     engine.LogLine("DECK: Making the title menu: %u title sets on %zu page%s, %s %s", count, layout.pages.size(),
                    layout.pages.size() == 1 ? "" : "s", TvStandardName(layout.standard), layout.wide ? "16:9" : "4:3");
@@ -128,11 +93,11 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
     std::string problem;
     if (!MenuBackgroundReadable(record, &problem)) {
         engine.LogError("DECK: The menu background %s cannot be read: %s !", record.MenuBackground, problem.c_str());
-        return false;
+        return StepOutcome::Failure("the menu background cannot be read: " + problem);
     }
     if (!MenuSeconds(record, &seconds, &problem)) {
         engine.LogError("DECK: The menu music %s cannot be used: %s !", record.MenuMusic, problem.c_str());
-        return false;
+        return StepOutcome::Failure("the menu music cannot be used: " + problem);
     }
     if (record.MenuMusic[0] != '\0')
         engine.LogLine("DECK: Each menu page plays %.1f s of %s", seconds, record.MenuMusic);
@@ -200,11 +165,13 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
                     .Add("1")
                     .Add("-y")
                     .AddQuoted(*file);
-            return RunMenuTools(engine, filter, pictures, nullptr, "", aborted);
+            return RunMenuTools(engine, filter, pictures, nullptr, "");
         };
-        if (!drawPictures(pictureGraph, highlight, select) ||
-            (layout.wide && !drawPictures(work.File(boxPicturesName.c_str()), boxHighlight, boxSelect)))
-            return false;
+        StepOutcome drawn = drawPictures(pictureGraph, highlight, select);
+        if (drawn.Done() && layout.wide)
+            drawn = drawPictures(work.File(boxPicturesName.c_str()), boxHighlight, boxSelect);
+        if (!drawn.Done())
+            return drawn;
 
         ArgVector draw = Ffmpeg(record.Convert);
         AddPageInputs(draw, record, layout, page);
@@ -220,24 +187,24 @@ bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filte
         draw.Add("-f").Add("dvd").Add("pipe:1");
         ArgVector mark(SpumuxBeside(record.Author));
         mark.Add("-m").Add("dvd").AddQuoted(spuFile);
-        if (!RunMenuTools(engine, filter, draw, &mark, layout.wide ? widePage : pageFile, aborted))
-            return false;
-        if (layout.wide) {
+        StepOutcome marked = RunMenuTools(engine, filter, draw, &mark, layout.wide ? widePage : pageFile);
+        if (marked.Done() && layout.wide) {
             ArgVector markBoxes(SpumuxBeside(record.Author));
             markBoxes.Add("-m").Add("dvd").Add("-s").Add("1").AddQuoted(work.File(boxButtonsName.c_str()));
-            if (!RunMenuTools(engine, filter, markBoxes, nullptr, pageFile, aborted, widePage))
-                return false;
+            marked = RunMenuTools(engine, filter, markBoxes, nullptr, pageFile, widePage);
         }
+        if (!marked.Done())
+            return marked;
         pageFiles.push_back(pageFile);
         engine.SetCreateProgress((p + 1) * 99 / steps, nullptr);
     }
     if (!written || !work.Write("menu.xml", MenuXml(layout, count, pageFiles))) {
         engine.LogError("DECK: Cannot write the title menu's files in %s !", work.Path().c_str());
-        return false;
+        return StepOutcome::Failure("cannot write the title menu's files");
     }
     ArgVector author(record.Author);
     author.Add("-o").AddQuoted(target).Add("-x").AddQuoted(work.File("menu.xml"));
-    const bool ok = RunMenuTools(engine, filter, author, nullptr, "", aborted);
+    const StepOutcome authored = RunMenuTools(engine, filter, author, nullptr, "");
     filter.EndTitleSet(engine);
-    return ok;
+    return authored;
 }

@@ -5,6 +5,7 @@
 #include "jobs/burn_steps.h"
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
+#include "jobs/step_runner.h"
 #include "jobs/trace.h"
 
 #include <cstring>
@@ -51,13 +52,8 @@ RunOutcome PrepareMedia(JobEngine& engine, unsigned mode)
     else
         command.Add(format ? "-format" : "blank=fast");
     PrepareSink sink(engine, second);
-    StepResult step = RunToolStep(engine, command, Redirect::kPipe, Redirect::kNul, sink);
-    RunOutcome outcome = RunOutcome::kFailed;
-    JobTrace ran = JobTrace::kToolsDidNotRun;
-    if (step == kStepOk || step == kStepFailed) {
-        outcome = engine.EndRow(Row::kBurn, false, step != kStepOk);
-        ran = JobTrace::kToolsRan;
-    }
-    TracePrintf("PrepareMedia: %d\n", static_cast<int>(ran));
+    const StepOutcome step = RunStep(engine, {StepTool{command, ToolOutput::kMessages, ToolOutput::kNul}}, sink);
+    const RunOutcome outcome = step.ran ? engine.EndRow(Row::kBurn, false, !step.Done()) : RunOutcome::kFailed;
+    TracePrintf("PrepareMedia: %d\n", step.ran ? 1 : 0);
     return outcome;
 }

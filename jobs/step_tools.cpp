@@ -2,8 +2,6 @@
 
 #include "jobs/trace.h"
 
-#include <atomic>
-#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -49,25 +47,4 @@ bool StartTool(const ArgVector& args, const SpawnOptions& options, pid_t* pid)
 bool EngineTools::StartTool(const ArgVector& args, const SpawnOptions& options, pid_t* pid)
 {
     return ::StartTool(args, options, pid);
-}
-
-bool RunLoneTool(const ArgVector& args, LineSink& sink, ChildEnd* end, std::string* error)
-{
-    std::atomic<std::int32_t> none{StepRegistry::kNone};
-    StepRegistry tools(none);
-    Pipeline step(tools, kMessagePipeSize);
-    if (!step.Open()) {
-        *error = std::string("cannot make the pipes for ") + args.At(0) + ": " + std::strerror(step.Error());
-        return false;
-    }
-    using End = Pipeline::End;
-    if (!step.Start(args, {End::kNul, End::kMessages, End::kMessages})) {
-        *error = std::string("cannot start ") + args.At(0) + ": " + std::strerror(step.Error());
-        return false;
-    }
-    LineSplitter splitter(sink, LineSplitter::Options{LineSplitter::kMaxLineSize, false});
-    step.ReadMessages(splitter);
-    step.EndStep();
-    *end = step.Reap(0, false);
-    return true;
 }

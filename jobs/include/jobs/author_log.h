@@ -5,6 +5,8 @@
 // with its count instead of its copies.
 #pragma once
 
+#include "jobs/step_tools.h"
+
 #include <cstddef>
 #include <string>
 #include <unordered_map>
@@ -31,4 +33,16 @@ private:
     bool bannerSeen_[4] = {false, false, false, false};
     std::vector<Warning> warnings_;
     std::unordered_map<std::string, std::size_t> byText_;
+};
+
+// The message lines of an authoring tool's step (the table of contents, the menu's tools): its
+// "STAT:" progress traced, the rest that `filter` admits logged.
+class AuthorLines : public StepSink {
+public:
+    AuthorLines(JobEngine& engine, AuthorLogFilter& filter) : engine_(engine), filter_(filter) {}
+    void Line(const char* line) override;
+
+private:
+    JobEngine& engine_;
+    AuthorLogFilter& filter_;
 };

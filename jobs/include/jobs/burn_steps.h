@@ -5,6 +5,7 @@
 
 #include "jobs/action.h"
 #include "jobs/job_events.h"
+#include "jobs/step_runner.h"
 #include "process/arg_vector.h"
 
 #include <string>
@@ -40,15 +41,16 @@ unsigned long long MeasureTrack(JobEngine& engine, const char* target);
 
 // The image builder streams into `recorder`, which gets `ejectOption` when the disc is to be
 // ejected and reads the track from its standard input; the recorder's messages come on handle
-// `recorderMessages` (1 or 2), the image builder's on its standard error. `ran` tells whether
-// the step's tools ran until their messages ended.
-RunOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectOption, int recorderMessages,
-                      const char* target, JobTrace& ran);
+// `recorderMessages` (1 or 2), the image builder's on its standard error. A disc that does not
+// read back as written fails the step, whatever the recorder's exit.
+StepOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectOption, int recorderMessages,
+                       const char* target);
 
 // A message line of the image builder (or of the first recorder, whose lines share its pipe):
 // progress lines shown, not logged; the others logged, "Path table size" (the image is
 // complete) showing "Finalizing...".
 void ImageBuilderLine(JobEngine& engine, const char* line);
 
-// Ends a burn job: an empty row when nothing was written, and the trace.
-RunOutcome EndBurn(JobEngine& engine, RunOutcome outcome, JobTrace ran);
+// Ends a burn job on its writing step: the row ends as the step did, or is emptied when nothing
+// was written (a default StepOutcome: the job stopped before writing); then the trace.
+RunOutcome EndBurn(JobEngine& engine, const StepOutcome& writing);

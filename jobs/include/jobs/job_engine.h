@@ -62,6 +62,7 @@ public:
     void LogLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void LogError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void LogTool(const char* line) { events_.Log(LogKind::kToolLine, line); }
+    // The forms the step runner (jobs/step_runner.h) logs a step's failures in.
     // "DECK: Failed to spawn child process !", then which program could not be started (if known)
     // and why (`error`, an errno value; 0: no reason known).
     void ReportSpawnFailure(const char* program, int error);
@@ -147,18 +148,3 @@ private:
     bool perUser_ = false;
     char folderError_[kLogTextSize] = "";
 };
-
-// Where a tool's standard output or error goes in a one-tool step.
-enum class Redirect { kUnchanged, kNul, kPipe };
-
-// Results of a one-tool step.
-enum StepResult { kStepNoPipe, kStepNoSpawn, kStepFailed, kStepOk };
-
-// Runs one tool with its input on the null device and the chosen handles on a message pipe,
-// handing every line to the sink until the tool has ended, then reaps it (a failure is logged).
-StepResult RunToolStep(JobEngine& engine, const ArgVector& args, Redirect output, Redirect error, StepSink& sink,
-                       const char* extraEnv = nullptr);
-
-// Logs "DECK: <name> failed with exit code N !" or "... ended by signal N !" for a child that
-// did not end well, and tells whether it did; a child that Abort killed ended well.
-bool ReportChildExit(JobEngine& engine, const char* program, const ChildEnd& end);

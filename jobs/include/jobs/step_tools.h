@@ -1,5 +1,6 @@
 // How the jobs start and read their tools, over the process library: the traced start, the
 // programs that ship beside burndeck, the size of tool lines and the sink a step reads into.
+// The steps themselves run through the step runner (jobs/step_runner.h).
 #pragma once
 
 #include "process/pipeline.h"
@@ -19,12 +20,6 @@ constexpr LineSplitter::Options kToolLines{kToolLineSize, false};
 // two recorder bridges are looked for beside the running program first.
 bool StartTool(const ArgVector& args, const SpawnOptions& options, pid_t* pid);
 
-// Runs `args` on its own, outside a run's steps (nothing aborts it), with its output and errors on
-// one message pipe whose lines, however long, go to `sink`, until it has ended. False, with
-// `error` saying why ("cannot make the pipes for PROGRAM: ..." or "cannot start PROGRAM: ..."),
-// when it could not start; otherwise `end` tells how it ended.
-bool RunLoneTool(const ArgVector& args, LineSink& sink, ChildEnd* end, std::string* error);
-
 // The job engine's list of the running step's tools; they start through StartTool.
 class EngineTools : public StepRegistry {
 public:
@@ -34,10 +29,12 @@ protected:
     bool StartTool(const ArgVector& args, const SpawnOptions& options, pid_t* pid) override;
 };
 
-// What a step hands its tools' message lines to; Started comes once its tools run.
+// What a step hands its tools' message lines to; Started comes once its tools run, Ended once
+// their messages are over, before the tools are reaped.
 class StepSink : public LineSink {
 public:
     virtual void Started() {}
+    virtual void Ended() {}
 };
 
 // A StepSink that calls `handler` with each line.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "jobs/project_record.h"
+#include "jobs/step_runner.h"
 #include "jobs/title_media.h"
 
 #include <string>
@@ -130,6 +131,6 @@ std::string MenuFontFile();
 
 // Draws the pages, marks their buttons and builds the menu and the disc's table of contents in
 // `target`, with the first row's status "Making the title menu ..."; the tools' messages reach
-// the log through `filter`. False when a tool failed
-// or could not start; `aborted` tells whether Abort ended it.
-bool MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filter, bool* aborted);
+// the log through `filter`. Done, failed (a tool failed or could not start, a file could not be
+// written) or aborted.
+StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filter);
