@@ -25,7 +25,3 @@ public:
 // The action for the chosen action bits `selected` with these settings, or null when this
 // factory's action is not chosen.
 using ActionFactory = std::unique_ptr<Action> (*)(const ProjectRecord& record, std::uint32_t selected);
-
-// What each job traces at its end ("CreateDVDFiles: 1"): whether its main tools ran until their
-// messages ended. The outcome says whether what they did succeeded.
-enum class JobTrace : int { kToolsDidNotRun = 0, kToolsRan = 1 };
