@@ -50,6 +50,87 @@ ArgVector Ffmpeg(const char* program)
     return args;
 }
 
+// The files of menu page `number` in the work folder: the names it writes, the paths the tools get.
+struct PageFiles {
+    PageFiles(const ScratchFolder& work, unsigned number)
+        : graphName(Named("page%u.graph", number)), picturesName(Named("page%u-pictures.graph", number)),
+          buttonsName(Named("page%u-buttons.xml", number)),
+          boxPicturesName(Named("page%u-letterbox-pictures.graph", number)),
+          boxButtonsName(Named("page%u-letterbox-buttons.xml", number)), pageGraph(work.File(graphName.c_str())),
+          pictureGraph(work.File(picturesName.c_str())), spu(work.File(buttonsName.c_str())),
+          boxPictureGraph(work.File(boxPicturesName.c_str())), boxSpu(work.File(boxButtonsName.c_str())),
+          highlight(work.File(Named("page%u-highlight.png", number).c_str())),
+          select(work.File(Named("page%u-select.png", number).c_str())),
+          boxHighlight(work.File(Named("page%u-letterbox-highlight.png", number).c_str())),
+          boxSelect(work.File(Named("page%u-letterbox-select.png", number).c_str())),
+          page(work.File(Named("page%u.mpg", number).c_str())),
+          widePage(work.File(Named("page%u-wide.mpg", number).c_str()))
+    {}
+    static std::string Named(const char* format, unsigned number)
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, format, number);
+        return name;
+    }
+
+    std::string graphName, picturesName, buttonsName;
+    // A 16:9 page has a second set of buttons, where a 4:3 television letterboxing it shows
+    // them: their own pictures and subpicture stream, marked into the page in a second pass.
+    std::string boxPicturesName, boxButtonsName;
+    std::string pageGraph, pictureGraph, spu, boxPictureGraph, boxSpu;
+    std::string highlight, select, boxHighlight, boxSelect;
+    std::string page, widePage;
+};
+
+// The highlight and select pictures `graph` draws.
+StepOutcome DrawPictures(JobEngine& engine, AuthorLogFilter& filter, const MenuLayout& layout, const std::string& graph,
+                         const std::string& highlightFile, const std::string& selectFile)
+{
+    ArgVector pictures = Ffmpeg(engine.Record().Convert);
+    pictures.Add("-f").Add("lavfi").Add("-i").Addf("color=c=black@0.0:s=%ux%u,format=rgba", layout.frameWidth,
+                                                   layout.frameHeight);
+    pictures.Add("-filter_complex_script").AddQuoted(graph);
+    for (const auto& [label, file] : {std::pair{"[h]", &highlightFile}, std::pair{"[s]", &selectFile}})
+        pictures.Add("-map").Add(label).Add("-frames:v").Add("1").Add("-update").Add("1").Add("-y").AddQuoted(*file);
+    return RunMenuTools(engine, filter, pictures, nullptr, "");
+}
+
+// A page's steps: its button pictures drawn, then the page, `seconds` long, drawn into spumux,
+// which marks its buttons (a 16:9 page's letterbox buttons in a second pass).
+StepOutcome DrawAndMarkPage(JobEngine& engine, AuthorLogFilter& filter, const MenuLayout& layout, const MenuPage& page,
+                            const PageFiles& files, double seconds)
+{
+    const ProjectRecord& record = engine.Record();
+    StepOutcome drawn = DrawPictures(engine, filter, layout, files.pictureGraph, files.highlight, files.select);
+    if (drawn.Done() && layout.wide)
+        drawn = DrawPictures(engine, filter, layout, files.boxPictureGraph, files.boxHighlight, files.boxSelect);
+    if (!drawn.Done())
+        return drawn;
+
+    const bool ntsc = layout.standard == TvStandard::kNtsc;
+    ArgVector draw = Ffmpeg(record.Convert);
+    AddPageInputs(draw, record, layout, page);
+    // The music, looped to fill a page shorter than a second and cut at the page's end; else silence.
+    if (record.MenuMusic[0] != '\0')
+        draw.Add("-stream_loop").Add("-1").Add("-i").AddQuoted(std::string("file:") + record.MenuMusic);
+    else
+        draw.Add("-f").Add("lavfi").Add("-i").Add("anullsrc=r=48000:cl=stereo");
+    draw.Add("-filter_complex_script").AddQuoted(files.pageGraph);
+    draw.Add("-map").Add("[v]").Add("-map").Addf("%u:a:0", page.titles + 1).Add("-t").Addf("%.3f", seconds);
+    draw.Add("-target").Add(ntsc ? "ntsc-dvd" : "pal-dvd").Add("-aspect").Add(layout.wide ? "16:9" : "4:3");
+    draw.Add("-c:a").Add("ac3").Add("-b:a").Add("192k").Add("-ar").Add("48000").Add("-ac").Add("2");
+    draw.Add("-f").Add("dvd").Add("pipe:1");
+    ArgVector mark(SpumuxBeside(record.Author));
+    mark.Add("-m").Add("dvd").AddQuoted(files.spu);
+    StepOutcome marked = RunMenuTools(engine, filter, draw, &mark, layout.wide ? files.widePage : files.page);
+    if (marked.Done() && layout.wide) {
+        ArgVector markBoxes(SpumuxBeside(record.Author));
+        markBoxes.Add("-m").Add("dvd").Add("-s").Add("1").AddQuoted(files.boxSpu);
+        marked = RunMenuTools(engine, filter, markBoxes, nullptr, files.page, files.widePage);
+    }
+    return marked;
+}
+
 }  // namespace
 
 void AddPageInputs(ArgVector& args, const ProjectRecord& record, const MenuLayout& layout, const MenuPage& page)
@@ -81,7 +162,6 @@ StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter
     engine.SetCreateProgress(0, "Making the title menu ...");
     const unsigned count = std::min<std::uint32_t>(record.TitleCount, kMaxTitleSets);
     const MenuLayout layout = LayOutProjectMenu(record);
-    const bool ntsc = layout.standard == TvStandard::kNtsc;
     ScratchFolder work("burndeck-menu");
     if (!work.Ok()) {
         engine.LogError("DECK: No folder for the title menu can be made: %s !", std::strerror(errno));
@@ -110,7 +190,6 @@ StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter
     const unsigned steps = static_cast<unsigned>(layout.pages.size()) + 1;
     for (unsigned p = 0; p < layout.pages.size() && written; ++p) {
         const MenuPage& page = layout.pages[p];
-        char name[64];
         std::vector<std::string> labels;
         std::vector<double> aspects, skips;
         for (unsigned t = 0; t < page.titles; ++t) {
@@ -121,81 +200,22 @@ StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter
         }
         std::vector<MenuTextLine> texts = PageTextLines(layout, page, measure, heading, labels);
         written = WritePageTexts(work, p, texts);
-        auto named = [&](const char* format) {
-            std::snprintf(name, sizeof name, format, p + 1);
-            return std::string(name);
-        };
-        const std::string graphName = named("page%u.graph"), picturesName = named("page%u-pictures.graph");
-        const std::string buttonsName = named("page%u-buttons.xml");
-        const std::string highlight = work.File(named("page%u-highlight.png").c_str());
-        const std::string select = work.File(named("page%u-select.png").c_str());
-        const std::string pageFile = work.File(named("page%u.mpg").c_str());
-        const std::string pageGraph = work.File(graphName.c_str()), pictureGraph = work.File(picturesName.c_str());
-        const std::string spuFile = work.File(buttonsName.c_str());
-        // A 16:9 page has a second set of buttons, where a 4:3 television letterboxing it shows
-        // them: their own pictures and subpicture stream, marked into the page in a second pass.
-        const std::string boxPicturesName = named("page%u-letterbox-pictures.graph");
-        const std::string boxButtonsName = named("page%u-letterbox-buttons.xml");
-        const std::string boxHighlight = work.File(named("page%u-letterbox-highlight.png").c_str());
-        const std::string boxSelect = work.File(named("page%u-letterbox-select.png").c_str());
-        const std::string widePage = work.File(named("page%u-wide.mpg").c_str());
+        const PageFiles files(work, p + 1);
         written = written &&
-            work.Write(graphName.c_str(), PageFilterGraph(layout, page, font, texts, aspects, skips)) &&
-            work.Write(picturesName.c_str(), HighlightFilterGraph(layout, page)) &&
-            work.Write(buttonsName.c_str(), SpumuxXml(layout, page, highlight, select)) &&
+            work.Write(files.graphName.c_str(), PageFilterGraph(layout, page, font, texts, aspects, skips)) &&
+            work.Write(files.picturesName.c_str(), HighlightFilterGraph(layout, page)) &&
+            work.Write(files.buttonsName.c_str(), SpumuxXml(layout, page, files.highlight, files.select)) &&
             (!layout.wide ||
-             (work.Write(boxPicturesName.c_str(), HighlightFilterGraph(layout, page, true)) &&
-              work.Write(boxButtonsName.c_str(), SpumuxXml(layout, page, boxHighlight, boxSelect, true))));
+             (work.Write(files.boxPicturesName.c_str(), HighlightFilterGraph(layout, page, true)) &&
+              work.Write(files.boxButtonsName.c_str(),
+                         SpumuxXml(layout, page, files.boxHighlight, files.boxSelect, true))));
         if (!written)
             break;
 
-        // The highlight and select pictures `graph` draws.
-        auto drawPictures = [&](const std::string& graph, const std::string& highlightFile,
-                                const std::string& selectFile) {
-            ArgVector pictures = Ffmpeg(record.Convert);
-            pictures.Add("-f").Add("lavfi").Add("-i").Addf("color=c=black@0.0:s=%ux%u,format=rgba", layout.frameWidth,
-                                                           layout.frameHeight);
-            pictures.Add("-filter_complex_script").AddQuoted(graph);
-            for (const auto& [label, file] : {std::pair{"[h]", &highlightFile}, std::pair{"[s]", &selectFile}})
-                pictures.Add("-map")
-                    .Add(label)
-                    .Add("-frames:v")
-                    .Add("1")
-                    .Add("-update")
-                    .Add("1")
-                    .Add("-y")
-                    .AddQuoted(*file);
-            return RunMenuTools(engine, filter, pictures, nullptr, "");
-        };
-        StepOutcome drawn = drawPictures(pictureGraph, highlight, select);
-        if (drawn.Done() && layout.wide)
-            drawn = drawPictures(work.File(boxPicturesName.c_str()), boxHighlight, boxSelect);
-        if (!drawn.Done())
-            return drawn;
-
-        ArgVector draw = Ffmpeg(record.Convert);
-        AddPageInputs(draw, record, layout, page);
-        // The music, looped to fill a page shorter than a second and cut at the page's end; else silence.
-        if (record.MenuMusic[0] != '\0')
-            draw.Add("-stream_loop").Add("-1").Add("-i").AddQuoted(std::string("file:") + record.MenuMusic);
-        else
-            draw.Add("-f").Add("lavfi").Add("-i").Add("anullsrc=r=48000:cl=stereo");
-        draw.Add("-filter_complex_script").AddQuoted(pageGraph);
-        draw.Add("-map").Add("[v]").Add("-map").Addf("%u:a:0", page.titles + 1).Add("-t").Addf("%.3f", seconds);
-        draw.Add("-target").Add(ntsc ? "ntsc-dvd" : "pal-dvd").Add("-aspect").Add(layout.wide ? "16:9" : "4:3");
-        draw.Add("-c:a").Add("ac3").Add("-b:a").Add("192k").Add("-ar").Add("48000").Add("-ac").Add("2");
-        draw.Add("-f").Add("dvd").Add("pipe:1");
-        ArgVector mark(SpumuxBeside(record.Author));
-        mark.Add("-m").Add("dvd").AddQuoted(spuFile);
-        StepOutcome marked = RunMenuTools(engine, filter, draw, &mark, layout.wide ? widePage : pageFile);
-        if (marked.Done() && layout.wide) {
-            ArgVector markBoxes(SpumuxBeside(record.Author));
-            markBoxes.Add("-m").Add("dvd").Add("-s").Add("1").AddQuoted(work.File(boxButtonsName.c_str()));
-            marked = RunMenuTools(engine, filter, markBoxes, nullptr, pageFile, widePage);
-        }
-        if (!marked.Done())
-            return marked;
-        pageFiles.push_back(pageFile);
+        const StepOutcome made = DrawAndMarkPage(engine, filter, layout, page, files, seconds);
+        if (!made.Done())
+            return made;
+        pageFiles.push_back(files.page);
         engine.SetCreateProgress((p + 1) * 99 / steps, nullptr);
     }
     if (!written || !work.Write("menu.xml", MenuXml(layout, count, pageFiles))) {

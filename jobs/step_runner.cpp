@@ -152,7 +152,7 @@ StepOutcome Run(ToolLauncher& launcher, JobEngine* engine, const Step& step, Ste
 
 RunOutcome StepOutcome::Outcome() const
 {
-    return result == Result::kDone ? RunOutcome::kDone
+    return result == Result::kDone   ? RunOutcome::kDone
         : result == Result::kAborted ? RunOutcome::kAborted
                                      : RunOutcome::kFailed;
 }

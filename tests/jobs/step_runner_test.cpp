@@ -82,22 +82,61 @@ TEST_F(JobsStepRunner, EveryFailureIsLoggedOnceAndIsTheOutcomesReason)
     };
     const Case cases[] = {
         {"a tool that ends well", repair, "", "", "err fine\\n\n", "", true, {}, ""},
-        {"a tool that fails", repair, "", "", "exit 3\n", "", true,
-         {"DECK: fake_repair failed with exit code 3 !"}, "fake_repair failed with exit code 3"},
-        {"a tool that dies", repair, "", "", "signal 9\n", "", true,
-         {"DECK: fake_repair ended by signal 9 !"}, "fake_repair ended by signal 9"},
-        {"both tools fail: the source is the reason", repair, author, "", "exit 3\n", "drain-stdin\nbare-exit 4\n",
-         true, {"DECK: fake_repair failed with exit code 3 !", "DECK: fake_author failed with exit code 4 !"},
+        {"a tool that fails",
+         repair,
+         "",
+         "",
+         "exit 3\n",
+         "",
+         true,
+         {"DECK: fake_repair failed with exit code 3 !"},
          "fake_repair failed with exit code 3"},
-        {"a source that does not start", missing, author, "", "", "drain-stdin\n", false,
+        {"a tool that dies",
+         repair,
+         "",
+         "",
+         "signal 9\n",
+         "",
+         true,
+         {"DECK: fake_repair ended by signal 9 !"},
+         "fake_repair ended by signal 9"},
+        {"both tools fail: the source is the reason",
+         repair,
+         author,
+         "",
+         "exit 3\n",
+         "drain-stdin\nbare-exit 4\n",
+         true,
+         {"DECK: fake_repair failed with exit code 3 !", "DECK: fake_author failed with exit code 4 !"},
+         "fake_repair failed with exit code 3"},
+        {"a source that does not start",
+         missing,
+         author,
+         "",
+         "",
+         "drain-stdin\n",
+         false,
          {"DECK: Failed to spawn child process !",
           "DECK: Cannot start " + missing + ": No such file or directory (see File - Configure) !"},
          "cannot start " + missing + ": No such file or directory"},
-        {"a reader that does not start: the source is never started", repair, missing, "", "", "", false,
+        {"a reader that does not start: the source is never started",
+         repair,
+         missing,
+         "",
+         "",
+         "",
+         false,
          {"DECK: Failed to spawn child process !",
           "DECK: Cannot start " + missing + ": No such file or directory (see File - Configure) !"},
          "cannot start " + missing + ": No such file or directory"},
-        {"an output file that cannot be made", repair, "", folder, "", "", false, {"DECK: Cannot write " + folder + " !"},
+        {"an output file that cannot be made",
+         repair,
+         "",
+         folder,
+         "",
+         "",
+         false,
+         {"DECK: Cannot write " + folder + " !"},
          "cannot write " + folder + ": Is a directory"},
     };
     for (const Case& c : cases) {
@@ -152,9 +191,10 @@ TEST_F(JobsStepRunner, AStepWhosePipesCannotBeMadeFailsWithItsReason)
         EXPECT_TRUE(outcome.Failed());
         EXPECT_FALSE(outcome.ran);
         EXPECT_EQ(outcome.reason, "cannot make the pipes for " + repair + ": Too many open files");
-        EXPECT_EQ(ui_.Logs(), lone ? std::vector<std::string>{}
-                                   : std::vector<std::string>{
-                                         "DECK: Cannot make the pipes for fake_repair: Too many open files !"});
+        EXPECT_EQ(ui_.Logs(),
+                  lone
+                      ? std::vector<std::string>{}
+                      : std::vector<std::string>{"DECK: Cannot make the pipes for fake_repair: Too many open files !"});
         EXPECT_EQ(fakes_.Runs("fake_repair"), 0);
     }
 }
