@@ -7,36 +7,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <dlfcn.h>
 #include <atomic>
 #include <chrono>
 #include <string>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// While it lives, the process can open no further descriptor: its limit is the lowest free one.
-class NoMoreDescriptors {
-public:
-    NoMoreDescriptors()
-    {
-        getrlimit(RLIMIT_NOFILE, &saved_);
-        const int lowest = dup(0);
-        close(lowest);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = static_cast<rlim_t>(lowest);
-        ok_ = lowest >= 0 && setrlimit(RLIMIT_NOFILE, &lowered) == 0;
-    }
-    ~NoMoreDescriptors() { setrlimit(RLIMIT_NOFILE, &saved_); }
-    NoMoreDescriptors(const NoMoreDescriptors&) = delete;
-    NoMoreDescriptors& operator=(const NoMoreDescriptors&) = delete;
-    bool Ok() const { return ok_; }
+std::atomic<bool> gPipesFail{false};
 
-private:
-    rlimit saved_{};
-    bool ok_ = false;
+// While it lives, no pipe can be made in this program: pipe2 fails as when the descriptors are
+// used up. (A lowered descriptor limit would do the same but also stop the sanitizers, which
+// make pipes of their own.)
+class NoPipes {
+public:
+    NoPipes() { gPipesFail.store(true); }
+    ~NoPipes() { gPipesFail.store(false); }
+    NoPipes(const NoPipes&) = delete;
+    NoPipes& operator=(const NoPipes&) = delete;
 };
 
 // Keeps every line and when the step started and ended around them.
@@ -184,8 +176,7 @@ TEST_F(JobsStepRunner, AStepWhosePipesCannotBeMadeFailsWithItsReason)
         KeptLines lines;
         StepOutcome outcome;
         {
-            NoMoreDescriptors limit;
-            ASSERT_TRUE(limit.Ok());
+            NoPipes noPipes;
             outcome = lone ? RunLoneStep(step, lines) : RunStep(engine_, step, lines);
         }
         EXPECT_TRUE(outcome.Failed());
@@ -237,8 +228,7 @@ TEST_F(JobsStepRunner, ACreationWhosePipesCannotBeMadeFails)
     AddTitleSet("/videos/one.mpg", 10);
     RunOutcome outcome = RunOutcome::kDone;
     {
-        NoMoreDescriptors limit;
-        ASSERT_TRUE(limit.Ok());
+        NoPipes noPipes;
         outcome = CreateDVDFiles(engine_, Target().c_str());
     }
     EXPECT_EQ(outcome, RunOutcome::kFailed);
@@ -248,3 +238,16 @@ TEST_F(JobsStepRunner, ACreationWhosePipesCannotBeMadeFails)
 }
 
 }  // namespace
+
+// The program's pipe2 (the process library is linked into it) fails while a NoPipes lives and is
+// the C library's otherwise.
+extern "C" int pipe2(int fds[2], int flags)
+{
+    if (gPipesFail.load()) {
+        errno = EMFILE;
+        return -1;
+    }
+    using Pipe2 = int (*)(int*, int);
+    static const Pipe2 next = reinterpret_cast<Pipe2>(dlsym(RTLD_NEXT, "pipe2"));
+    return next(fds, flags);
+}
