@@ -157,11 +157,10 @@ RunOutcome StepOutcome::Outcome() const
                                      : RunOutcome::kFailed;
 }
 
-StepOutcome StepOutcome::Failure(std::string reason, bool ran)
+StepOutcome StepOutcome::Failure(std::string reason)
 {
     StepOutcome outcome;
     outcome.reason = std::move(reason);
-    outcome.ran = ran;
     return outcome;
 }
 

@@ -69,7 +69,7 @@ struct StepOutcome {
     bool Aborted() const { return result == Result::kAborted; }
     RunOutcome Outcome() const;
     // A failure that no tool's end told: a file that could not be written, a bad check.
-    static StepOutcome Failure(std::string reason, bool ran = false);
+    static StepOutcome Failure(std::string reason);
     // Turns a step that went well into a failure for `why`; an abort or an earlier failure stays.
     void Fail(std::string why);
 };
