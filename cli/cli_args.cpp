@@ -3,6 +3,7 @@
 #include "cli/settings_keys.h"
 #include "jobs/action_table.h"
 #include "jobs/project_record.h"
+#include "jobs/settings_table.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -288,16 +289,7 @@ const char kUsageMiddle[] =
     "  -n NAME           name the project NAME (--set FolderName=NAME)\n"
     "  --label N=TEXT    label the Nth title file TEXT on the title menu (default: its file name)\n"
     "  -h, --help        show this text\n"
-    "\n"
-    "Settings keys: WorkPath, FolderName (the project name), Prepare, Author, Image, Record,\n"
-    "Record2, VCDCreate, DevAddr, DrvLetter, DummyMode, UseDVDDAO, EjectDisc, BurnSpeed,\n"
-    "BufferSize, LastOpenPath, TvStandard, DiscSize, Convert, Probe, VerifyDisc, TitleMenu\n"
-    "(1: two or more title sets start at a title menu, 0: at the first title), MaxVideoRate\n"
-    "(the highest average video rate of a conversion, in kb/s: 1000 to 9000, default 8000),\n"
-    "MenuTitle (the menu's heading; empty: the project name), MenuBackground (a picture behind\n"
-    "the menu), MenuMusic (an audio file played with it, up to 60 s: the menu lasts as long),\n"
-    "EncodeQuality (fast, standard or best: the encoder's time for a better picture at the same\n"
-    "size; default standard).\n";
+    "\n";
 
 const char kUsageTail[] = "Settings are never saved.\n"
                           "\n"
@@ -325,6 +317,8 @@ std::string CliUsage()
         usage += line + "\n";
     }
     usage += kUsageMiddle;
+    // The keys come from the settings table, so the usage names each key --set takes.
+    usage += SettingKeysHelp(91);
     std::vector<const char*> deviceActions;
     for (const ActionRow& row : ActionTable())
         if (row.needsDevice)

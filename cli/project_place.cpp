@@ -2,6 +2,7 @@
 
 #include "jobs/project_record.h"
 #include "jobs/settings.h"
+#include "jobs/settings_table.h"
 
 #include <cerrno>
 #include <cstring>
@@ -27,7 +28,7 @@ std::string ProjectNameOfFile(const std::string& path)
         name.erase(cut);
     }
     if (name.empty() || name == "." || name == "..")
-        return kSettingsDefaults.FolderName;
+        return DefaultSettingText("FolderName");
     return name;
 }
 

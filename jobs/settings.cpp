@@ -1,40 +1,11 @@
 #include "jobs/settings.h"
 
 #include "jobs/cprofile.h"
-#include "jobs/disc_plan.h"
 #include "jobs/settings_report.h"
+#include "jobs/settings_table.h"
 
 #include <cstring>
 #include <sys/stat.h>
-
-const SettingsDefaults kSettingsDefaults = {
-    "MyDvd",
-    "vobmend",
-    "dvdauthor",
-    "mkisofs",
-    "burndeck-cdrecord",
-    "burndeck-dvddao",
-    "vcdgear",
-    "",
-    "",
-    0,
-    1,
-    1,
-    0,
-    16,
-    ".",
-    "",
-    kSingleLayerMiB,
-    "ffmpeg",
-    "ffprobe",
-    1,
-    1,
-    kDefaultMaxVideoKbps,
-    "",
-    "",
-    "",
-    "standard",
-};
 
 bool QuerySettingText(CProfile& profile, const char* file, const char* key, const char* fallback, char* field,
                       std::size_t width, std::string& problem)
@@ -56,7 +27,23 @@ bool QuerySettingText(CProfile& profile, const char* file, const char* key, cons
     return false;
 }
 
-SettingsProblems LoadSettings(ProjectRecord& r, const char* programDir, std::uintptr_t anchor,
+SettingsProblems ReadSettings(CProfile& profile, const char* file, Settings& settings, const char* workPath)
+{
+    SettingsProblems problems;
+    for (const SettingKey& key : SettingKeys()) {
+        if (key.type == SettingType::kNumber) {
+            settings.*key.number = profile.QueryLong(kSettingsApp, key.name, key.numberDefault);
+            continue;
+        }
+        std::string problem;
+        const char* fallback = key.textDefault != nullptr ? key.textDefault : workPath;
+        if (!QuerySettingText(profile, file, key.name, fallback, key.text(settings), key.width, problem))
+            problems.push_back(problem);
+    }
+    return problems;
+}
+
+SettingsProblems LoadSettings(Settings& settings, const char* programDir, std::uintptr_t anchor,
                               const char* defaultWorkPath, SettingsReport* report)
 {
     SettingsProblems problems;
@@ -76,85 +63,30 @@ SettingsProblems LoadSettings(ProjectRecord& r, const char* programDir, std::uin
     }
     if (!haveFolder)
         programDir = "";
-    const SettingsDefaults& d = kSettingsDefaults;
-    const char* app = kSettingsApp;
     if (report != nullptr) {
         report->file = file;
-        report->deviceAddressStored = profile.HasKey(app, "DevAddr");
-        report->outside = profile.KeysOutside(app);
+        report->deviceAddressStored = profile.HasKey(kSettingsApp, "DevAddr");
+        report->outside = profile.KeysOutside(kSettingsApp);
         profile.CollectUnreadable(&report->numbers);
     }
     const char* workPath = defaultWorkPath != nullptr && haveFolder ? defaultWorkPath : programDir;
-    auto text = [&](const char* key, const char* fallback, char* field, std::size_t width) {
-        std::string problem;
-        if (!QuerySettingText(profile, file.c_str(), key, fallback, field, width, problem))
-            problems.push_back(problem);
-    };
-    text("WorkPath", workPath, r.WorkPath, sizeof r.WorkPath);
-    text("FolderName", d.FolderName, r.FolderName, sizeof r.FolderName);
-    text("Prepare", d.Prepare, r.Prepare, sizeof r.Prepare);
-    text("Author", d.Author, r.Author, sizeof r.Author);
-    text("Image", d.Image, r.Image, sizeof r.Image);
-    text("Record", d.Record, r.Record, sizeof r.Record);
-    text("Record2", d.Record2, r.Record2, sizeof r.Record2);
-    text("VCDCreate", d.VCDCreate, r.VCDCreate, sizeof r.VCDCreate);
-    text("DevAddr", d.DevAddr, r.DevAddr, sizeof r.DevAddr);
-    text("DrvLetter", d.DrvLetter, r.DrvLetter, sizeof r.DrvLetter);
-    r.DummyMode = profile.QueryLong(app, "DummyMode", d.DummyMode);
-    r.UseDVDDAO = profile.QueryLong(app, "UseDVDDAO", d.UseDVDDAO);
-    r.EjectDisc = profile.QueryLong(app, "EjectDisc", d.EjectDisc);
-    r.BurnSpeed = profile.QueryLong(app, "BurnSpeed", d.BurnSpeed);
-    r.BufferSize = profile.QueryLong(app, "BufferSize", d.BufferSize);
-    text("LastOpenPath", d.LastOpenPath, r.LastOpenPath, sizeof r.LastOpenPath);
-    text("TvStandard", d.TvStandard, r.TvStandard, sizeof r.TvStandard);
-    r.DiscSize = profile.QueryLong(app, "DiscSize", d.DiscSize);
-    text("Convert", d.Convert, r.Convert, sizeof r.Convert);
-    text("Probe", d.Probe, r.Probe, sizeof r.Probe);
-    r.VerifyDisc = profile.QueryLong(app, "VerifyDisc", d.VerifyDisc);
-    r.TitleMenu = profile.QueryLong(app, "TitleMenu", d.TitleMenu);
-    r.MaxVideoRate = profile.QueryLong(app, "MaxVideoRate", d.MaxVideoRate);
-    profile.QueryString(app, "MenuTitle", d.MenuTitle, sizeof r.MenuTitle, r.MenuTitle);
-    profile.QueryString(app, "MenuBackground", d.MenuBackground, sizeof r.MenuBackground, r.MenuBackground);
-    profile.QueryString(app, "MenuMusic", d.MenuMusic, sizeof r.MenuMusic, r.MenuMusic);
-    profile.QueryString(app, "EncodeQuality", d.EncodeQuality, sizeof r.EncodeQuality, r.EncodeQuality);
+    problems = ReadSettings(profile, file.c_str(), settings, workPath);
     profile.Close();
     return problems;
 }
 
-void SaveSettings(const ProjectRecord& r, const char* programDir, std::uintptr_t anchor)
+void SaveSettings(const Settings& settings, const char* programDir, std::uintptr_t anchor)
 {
     CProfile profile(anchor);
     if (programDir == nullptr || programDir[0] == '\0' || profile.OpenIn(programDir, kSettingsFileName) == 0)
         return;
-    const char* app = kSettingsApp;
     profile.BeginUpdate();
-    profile.WriteString(app, "WorkPath", r.WorkPath);
-    profile.WriteString(app, "FolderName", r.FolderName);
-    profile.WriteString(app, "Prepare", r.Prepare);
-    profile.WriteString(app, "Author", r.Author);
-    profile.WriteString(app, "Image", r.Image);
-    profile.WriteString(app, "Record", r.Record);
-    profile.WriteString(app, "Record2", r.Record2);
-    profile.WriteString(app, "VCDCreate", r.VCDCreate);
-    profile.WriteString(app, "DevAddr", r.DevAddr);
-    profile.WriteString(app, "DrvLetter", r.DrvLetter);
-    profile.WriteLong(app, "DummyMode", r.DummyMode);
-    profile.WriteLong(app, "UseDVDDAO", r.UseDVDDAO);
-    profile.WriteLong(app, "EjectDisc", r.EjectDisc);
-    profile.WriteLong(app, "BurnSpeed", r.BurnSpeed);
-    profile.WriteLong(app, "BufferSize", r.BufferSize);
-    profile.WriteString(app, "LastOpenPath", r.LastOpenPath);
-    profile.WriteString(app, "TvStandard", r.TvStandard);
-    profile.WriteLong(app, "DiscSize", r.DiscSize);
-    profile.WriteString(app, "Convert", r.Convert);
-    profile.WriteString(app, "Probe", r.Probe);
-    profile.WriteLong(app, "VerifyDisc", r.VerifyDisc);
-    profile.WriteLong(app, "TitleMenu", r.TitleMenu);
-    profile.WriteLong(app, "MaxVideoRate", r.MaxVideoRate);
-    profile.WriteString(app, "MenuTitle", r.MenuTitle);
-    profile.WriteString(app, "MenuBackground", r.MenuBackground);
-    profile.WriteString(app, "MenuMusic", r.MenuMusic);
-    profile.WriteString(app, "EncodeQuality", r.EncodeQuality);
+    for (const SettingKey& key : SettingKeys()) {
+        if (key.type == SettingType::kNumber)
+            profile.WriteLong(kSettingsApp, key.name, settings.*key.number);
+        else
+            profile.WriteString(kSettingsApp, key.name, key.read(settings));
+    }
     profile.CommitUpdate();  // all keys in one replace of the file
     profile.Close();
 }

@@ -10,6 +10,7 @@
 #include "jobs/disc_plan.h"
 #include "jobs/encode_quality.h"
 #include "jobs/settings.h"
+#include "jobs/settings_table.h"
 #include "ui/choosers.h"
 #include "ui/device_dialog.h"
 #include "winlib/application.h"
@@ -46,62 +47,12 @@ ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const ch
       EncodeQuality(this, bdres::ID_ENCODE_QUALITY), MaxVideoRate(this, bdres::ID_MAX_VIDEO_RATE)
 {
     CopyField(ProgramDir, programDir);
-    CopyField(Copy.WorkPath, record->WorkPath);
-    CopyField(Copy.Prepare, record->Prepare);
-    CopyField(Copy.Author, record->Author);
-    CopyField(Copy.Image, record->Image);
-    CopyField(Copy.Record, record->Record);
-    CopyField(Copy.Record2, record->Record2);
-    CopyField(Copy.DevAddr, record->DevAddr);
-    CopyField(Copy.DrvLetter, record->DrvLetter);
-    Copy.DummyMode = record->DummyMode;
-    Copy.UseDVDDAO = record->UseDVDDAO;
-    Copy.EjectDisc = record->EjectDisc;
-    Copy.BurnSpeed = record->BurnSpeed;
-    Copy.BufferSize = record->BufferSize;
-    Copy.VerifyDisc = record->VerifyDisc;
-    Copy.TitleMenu = record->TitleMenu;
-    CopyField(Copy.TvStandard, record->TvStandard);
-    Copy.DiscSize = record->DiscSize;
-    CopyField(Copy.Convert, record->Convert);
-    CopyField(Copy.Probe, record->Probe);
-    CopyField(Copy.MenuTitle, record->MenuTitle);
-    CopyField(Copy.MenuBackground, record->MenuBackground);
-    CopyField(Copy.MenuMusic, record->MenuMusic);
-    Copy.MaxVideoRate = record->MaxVideoRate;
-    CopyField(Copy.EncodeQuality, record->EncodeQuality);
+    Copy = *record;
 }
 
 ConfigureDialog::~ConfigureDialog() = default;
 
-void ConfigureDialog::LoadDefaults()
-{
-    const SettingsDefaults& d = kSettingsDefaults;
-    CopyField(Copy.WorkPath, ProgramDir);
-    CopyField(Copy.Prepare, d.Prepare);
-    CopyField(Copy.Author, d.Author);
-    CopyField(Copy.Image, d.Image);
-    CopyField(Copy.Record, d.Record);
-    CopyField(Copy.Record2, d.Record2);
-    CopyField(Copy.DevAddr, d.DevAddr);
-    CopyField(Copy.DrvLetter, d.DrvLetter);
-    Copy.DummyMode = d.DummyMode;
-    Copy.UseDVDDAO = d.UseDVDDAO;
-    Copy.EjectDisc = d.EjectDisc;
-    Copy.BurnSpeed = d.BurnSpeed;
-    Copy.BufferSize = d.BufferSize;
-    Copy.VerifyDisc = d.VerifyDisc;
-    Copy.TitleMenu = d.TitleMenu;
-    CopyField(Copy.TvStandard, d.TvStandard);
-    Copy.DiscSize = d.DiscSize;
-    CopyField(Copy.Convert, d.Convert);
-    CopyField(Copy.Probe, d.Probe);
-    CopyField(Copy.MenuTitle, d.MenuTitle);
-    CopyField(Copy.MenuBackground, d.MenuBackground);
-    CopyField(Copy.MenuMusic, d.MenuMusic);
-    Copy.MaxVideoRate = d.MaxVideoRate;
-    CopyField(Copy.EncodeQuality, d.EncodeQuality);
-}
+void ConfigureDialog::LoadDefaults() { SetDefaultSettings(Copy, ProgramDir); }
 
 namespace {
 
@@ -216,7 +167,7 @@ MRESULT ConfigureDialog::OnCommand(Message& m)
 
 bool ConfigureDialog::ValidateAndStore()
 {
-    ConfigureValues v{};
+    Settings v{};
     ReadField(WorkPath, v.WorkPath);
     ReadField(Prepare, v.Prepare);
     ReadField(Author, v.Author);

@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
-struct ProjectRecord;
+struct Settings;
 struct SettingsReport;
 
-// Checks KEY and VALUE and, when `record` is given, stores VALUE in the key's field. Keys are
-// matched without regard to case; numbers are decimal, 0 to 4294967295; a text must fit its
-// field. False with `error` naming the key and what is wrong.
-bool SetSetting(ProjectRecord* record, const std::string& key, const std::string& value, std::string& error);
+// Checks KEY and VALUE and, when `settings` is given, stores VALUE in the key's field
+// (SetSettingValue of jobs/settings_table.h). False with `error` naming the key and what is wrong.
+bool SetSetting(Settings* settings, const std::string& key, const std::string& value, std::string& error);
 
 // Reads the keys from the settings file at `path` as the window program reads
 // BURNDECK.INI, a missing key giving its default; the work path defaults to the folder that
@@ -20,7 +19,7 @@ bool SetSetting(ProjectRecord* record, const std::string& key, const std::string
 // number that is neither decimal nor in the stored hex form is such an error, one line for
 // each, with the file, the line, the key and the value. `notes` gets a line for each key
 // outside [General], which is not read.
-bool LoadSettingsFile(ProjectRecord& record, const std::string& path, std::string& error,
+bool LoadSettingsFile(Settings& settings, const std::string& path, std::string& error,
                       std::vector<std::string>* notes = nullptr);
 
 // What the command line makes of a report of the settings read: false with `error` (a line
@@ -28,5 +27,5 @@ bool LoadSettingsFile(ProjectRecord& record, const std::string& path, std::strin
 // [General].
 bool CheckSettingsReport(const SettingsReport& report, std::string& error, std::vector<std::string>* notes);
 
-// "WorkPath, FolderName, ...": every key, in the settings file's order.
+// "WorkPath, FolderName, ...": every key --set takes, in the settings file's order.
 std::string SettingKeyNames();

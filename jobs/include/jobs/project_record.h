@@ -25,57 +25,63 @@ constexpr std::size_t kMaxTitleSets = 100;    // room in the record
 constexpr std::size_t kMaxDvdTitleSets = 99;  // what a disc holds: VTS_01 to VTS_99
 constexpr std::int32_t kNoPid = -1;
 
-// The two threads share the record without a lock. The three run-state words that both
-// write are atomics so every read and write is whole; the others are written by one thread
-// only, or not at all while a run is in progress.
-struct ProjectRecord {
+// The settings: what BURNDECK.INI stores, one field per key (jobs/settings_table.h lists them).
+struct Settings {
     char WorkPath[kPathSize];
     char Prepare[kPathSize];
     char Author[kPathSize];
-    char VCDCreate[kPathSize];
+    char VCDCreate[kPathSize];  // stored for old settings files, used by nothing
     char Image[kPathSize];
     char Record2[kPathSize];
     char Record[kPathSize];
     char DevAddr[kDevAddrSize];
     char DrvLetter[kDrvLetterSize];
-    char RecordParams[kPathSize];
     std::uint32_t DummyMode;
     std::uint32_t UseDVDDAO;
     std::uint32_t EjectDisc;
     std::uint32_t BurnSpeed;
     std::uint32_t BufferSize;
     char LastOpenPath[kPathSize];
-    char ActionText[kActionTextSize];
-    std::atomic<std::int32_t> ChildPid;
+    // The project's name, which is its folder's name below WorkPath.
     char FolderName[kFolderNameSize];
-    std::atomic<std::uint32_t> SelectedActions;
-    std::atomic<std::uint32_t> RunningActions;
-    std::uint32_t TotalSizeMB;
-    std::uint32_t TitleCount;
-    std::uint32_t TitleSizeMB[kMaxTitleSets];
-    char TitlePath[kMaxTitleSets][kPathSize];
     // Video conversion: the TV standard ("PAL", "NTSC" or empty: from the title sets), the
-    // disc's size in MiB, ffmpeg and ffprobe; and what probing found in each title set.
+    // disc's size in MiB, ffmpeg and ffprobe.
     char TvStandard[kTvStandardSize];
     std::uint32_t DiscSize;
     char Convert[kPathSize];
     char Probe[kPathSize];
-    TitleMedia TitleInfo[kMaxTitleSets];
     // Nonzero: after a real burn the recorder reads the disc back and compares it.
     std::uint32_t VerifyDisc;
     // Nonzero: a project of two or more title sets starts at a title menu.
     std::uint32_t TitleMenu;
     // The highest average video rate of a conversion, in kb/s (MaxVideoKbps; 0: its default).
     std::uint32_t MaxVideoRate;
-    // The menu's texts: each title set's label (empty: from its file name) and the heading
-    // (empty: the project name).
-    char TitleLabel[kMaxTitleSets][kMenuTextSize];
+    // The menu's heading (empty: the project name).
     char MenuTitle[kMenuTextSize];
     // The menu's own picture behind its pages and music under them; empty: none.
     char MenuBackground[kPathSize];
     char MenuMusic[kPathSize];
     // The encoder's effort in a conversion: "fast", "standard" or "best" (empty: standard).
     char EncodeQuality[kEncodeQualitySize];
+};
+
+// The two threads share the record without a lock. The three run-state words that both
+// write are atomics so every read and write is whole; the others are written by one thread
+// only, or not at all while a run is in progress.
+struct ProjectRecord : Settings {
+    char RecordParams[kPathSize];
+    char ActionText[kActionTextSize];
+    std::atomic<std::int32_t> ChildPid;
+    std::atomic<std::uint32_t> SelectedActions;
+    std::atomic<std::uint32_t> RunningActions;
+    std::uint32_t TotalSizeMB;
+    std::uint32_t TitleCount;
+    std::uint32_t TitleSizeMB[kMaxTitleSets];
+    char TitlePath[kMaxTitleSets][kPathSize];
+    // What probing found in each title set.
+    TitleMedia TitleInfo[kMaxTitleSets];
+    // The menu's label of each title set (empty: from its file name).
+    char TitleLabel[kMaxTitleSets][kMenuTextSize];
 };
 
 static_assert(std::atomic<std::int32_t>::is_always_lock_free);

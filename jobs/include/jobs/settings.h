@@ -1,4 +1,5 @@
-// Moving the settings between BURNDECK.INI in the program's directory and the record.
+// Moving the settings between BURNDECK.INI in the program's directory and a Settings record,
+// key by key as jobs/settings_table.h lists them.
 #pragma once
 
 #include "jobs/project_record.h"
@@ -25,7 +26,7 @@ using SettingsProblems = std::vector<std::string>;
 // text too long for its field leaves the field empty and is named too. An empty `programDir`
 // (no folder for the settings) gives the defaults, with an empty work path. A missing WorkPath
 // is `defaultWorkPath` when given, else `programDir`.
-SettingsProblems LoadSettings(ProjectRecord& record, const char* programDir, std::uintptr_t anchor = 0,
+SettingsProblems LoadSettings(Settings& settings, const char* programDir, std::uintptr_t anchor = 0,
                               const char* defaultWorkPath = nullptr, SettingsReport* report = nullptr);
 
 // Reads the text key `key` of the settings file `file` into its field of `width` bytes
@@ -36,37 +37,10 @@ SettingsProblems LoadSettings(ProjectRecord& record, const char* programDir, std
 // character is a single byte.
 bool QuerySettingText(CProfile& profile, const char* file, const char* key, const char* fallback, char* field,
                       std::size_t width, std::string& problem);
+// Reads every key of the settings table from the open `profile` (the file `file`) into
+// `settings`, a missing key giving its default and a missing WorkPath `workPath`. Each stored
+// text too long for its field is one of the problems returned.
+SettingsProblems ReadSettings(CProfile& profile, const char* file, Settings& settings, const char* workPath);
 // Writes the keys back in one replace of the file, all or none of them; nothing is written
 // when the file cannot be opened or `programDir` is empty.
-void SaveSettings(const ProjectRecord& record, const char* programDir, std::uintptr_t anchor = 0);
-
-// The default value of each key, as the Configure dialog's Default button needs them.
-struct SettingsDefaults {
-    const char* FolderName;
-    const char* Prepare;
-    const char* Author;
-    const char* Image;
-    const char* Record;
-    const char* Record2;
-    const char* VCDCreate;
-    const char* DevAddr;
-    const char* DrvLetter;
-    std::uint32_t DummyMode;
-    std::uint32_t UseDVDDAO;
-    std::uint32_t EjectDisc;
-    std::uint32_t BurnSpeed;
-    std::uint32_t BufferSize;
-    const char* LastOpenPath;
-    const char* TvStandard;
-    std::uint32_t DiscSize;
-    const char* Convert;
-    const char* Probe;
-    std::uint32_t VerifyDisc;
-    std::uint32_t TitleMenu;
-    std::uint32_t MaxVideoRate;
-    const char* MenuTitle;
-    const char* MenuBackground;
-    const char* MenuMusic;
-    const char* EncodeQuality;
-};
-extern const SettingsDefaults kSettingsDefaults;  // WorkPath defaults to the program directory
+void SaveSettings(const Settings& settings, const char* programDir, std::uintptr_t anchor = 0);

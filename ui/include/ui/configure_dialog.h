@@ -11,34 +11,6 @@
 #include "winlib/controls.h"
 #include "winlib/dialog.h"
 
-// The settings the dialog shows, copied from the record when the dialog is made.
-struct ConfigureValues {
-    char WorkPath[kPathSize];
-    char Prepare[kPathSize];
-    char Author[kPathSize];
-    char Image[kPathSize];
-    char Record[kPathSize];
-    char Record2[kPathSize];
-    char DevAddr[kDevAddrSize];
-    char DrvLetter[kDrvLetterSize];
-    std::uint32_t DummyMode;
-    std::uint32_t UseDVDDAO;
-    std::uint32_t EjectDisc;
-    std::uint32_t BurnSpeed;
-    std::uint32_t BufferSize;
-    std::uint32_t VerifyDisc;
-    std::uint32_t TitleMenu;
-    char TvStandard[kTvStandardSize];
-    std::uint32_t DiscSize;
-    char Convert[kPathSize];
-    char Probe[kPathSize];
-    char MenuTitle[kMenuTextSize];
-    char MenuBackground[kPathSize];
-    char MenuMusic[kPathSize];
-    std::uint32_t MaxVideoRate;
-    char EncodeQuality[kEncodeQualitySize];
-};
-
 // Shown in the dialog when Propose finds no device.
 constexpr const char kNoDeviceNote[] =
     "No device found. DVD folders and ISO images can be made without one; burning needs a drive.";
@@ -69,7 +41,7 @@ private:
     void StoreVideo();
 
     ProjectRecord* Target;
-    ConfigureValues Copy{};
+    Settings Copy{};  // what the dialog shows, copied from the record when it is made
     char ProgramDir[kPathSize];
     CEntryField WorkPath, Prepare, Author, Image, Record, Record2, DevAddr, DrvLetter;
     CRadioButton Recorder;
