@@ -135,7 +135,7 @@ std::string StartProblem(const ProjectRecord& record)
 {
     if (record.WorkPath[0] == '\0')
         return "no work path: set WorkPath in the settings or give --set WorkPath=FOLDER";
-    switch (FirstStartBlock(record)) {
+    switch (FirstStartBlock(record, false)) {
     case StartBlock::kNone: return "";
     case StartBlock::kNoDevice:
         return "no device address: set DevAddr in the settings or give --set DevAddr=BUS,TARGET,LUN";
@@ -187,7 +187,7 @@ int RunAction(const CliOptions& options)
     if (const int status = PrepareRecord(options, *record, logFolder); status != 0)
         return status;
     CopyField(record->ActionText, action.label);
-    record->SelectedActions.store(action.bits);
+    record->SelectedActions = action.bits;
     std::string problem = StartProblem(*record);
     if (!problem.empty())
         return Fail(kExitUsage, problem);
@@ -207,8 +207,8 @@ int RunAction(const CliOptions& options)
         return Fail(kExitFailed, error);
     ConsoleReporter reporter(console, control);
     // No program directory: the engine has nowhere to save settings, and never does.
-    JobEngine engine(*record, reporter, "");
-    if (engine.StartRun() == -1) {
+    JobEngine engine(reporter, "");
+    if (engine.StartRun(*record, *record) == -1) {
         console.Message("the run could not be started");
         return kExitFailed;
     }

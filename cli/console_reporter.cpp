@@ -20,11 +20,11 @@ void ConsoleReporter::Progress(Row row, unsigned percent, const char* text)
     control_.NoteActivity();
 }
 
-bool ConsoleReporter::Ask(const char* question)
+bool ConsoleReporter::Ask(Question question)
 {
-    if (std::strcmp(question, "Start selected action now ?") == 0)
+    if (question == Question::kStartRun)
         return true;
-    console_.Message((std::string("answered No: ") + question).c_str());
+    console_.Message((std::string("answered No: ") + QuestionText(question)).c_str());
     return false;
 }
 

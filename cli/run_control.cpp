@@ -98,8 +98,8 @@ void RunControl::Wait(JobEngine& engine, Console& console)
         if (!abortPending_.load() || ended_.load())
             continue;
         // As Abort: no action that has not begun runs, and the step's tools end.
-        engine.Record().SelectedActions.store(0);
-        if (engine.Record().ChildPid.load() != kNoPid)
+        engine.DropActionsLeft();
+        if (engine.Run().AbortableTool() != kNoPid)
             console.LogLine("DECK: Aborted by the user !");
         if (engine.KillRegisteredChild()) {
             abortPending_.store(false);

@@ -289,7 +289,7 @@ RunOutcome CreateSteps::Finish(const char* folder, const std::function<bool()>& 
 {
     if (!aborted_ && !failed_ && finish) {
         // An Abort answered after the last tool ended still keeps the old structure.
-        if (engine_.RunAborted())
+        if (engine_.Run().Aborted())
             aborted_ = true;
         else
             failed_ = !finish();

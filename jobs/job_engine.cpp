@@ -73,10 +73,21 @@ void BuildRecordParams(ProjectRecord& record)
     TracePrintf("RecordParams: >%s<\n", record.RecordParams);
 }
 
-JobEngine::JobEngine(ProjectRecord& record, JobEvents& events, const char* programDir)
-    : record_(record), events_(events)
+JobEngine::JobEngine(JobEvents& events, const char* programDir)
+    : run_(std::make_unique<ProjectRecord>()), events_(events)
 {
+    ResetProjectRecord(*run_);
     CopyField(programDir_, sizeof programDir_, programDir);
+}
+
+const char* QuestionText(Question question)
+{
+    switch (question) {
+    case Question::kAbortRun: return "Abort current action now ?";
+    case Question::kQuitDuringRun: return "There are action in progress.\nDo you really want to quit ?";
+    case Question::kStartRun: break;
+    }
+    return "Start selected action now ?";
 }
 
 void JobEngine::Logv(LogKind kind, const char* format, va_list args)
@@ -268,26 +279,26 @@ bool JobEngine::EndStep() { return tools_.EndStep(); }
 bool JobEngine::KillRegisteredChild()
 {
     return tools_.EndAbortable([&] {
-        record_.SelectedActions.store(0);
-        runAborted_.store(true);
+        state_.actionsLeft_.store(0);
+        state_.aborted_.store(true);
     });
 }
 
 void JobEngine::EndRunningTools()
 {
-    tools_.EndAll([&] { record_.SelectedActions.store(0); });
+    tools_.EndAll([&] { state_.actionsLeft_.store(0); });
 }
 
 bool JobEngine::Abort()
 {
-    if (record_.ChildPid.load() == kNoPid)
+    if (state_.abortable_.load() == kNoPid)
         return false;
-    if (!events_.Ask("Abort current action now ?"))
+    if (!events_.Ask(Question::kAbortRun))
         return false;
     // The answer holds even when the tool ended while the question was open: no further step
     // of the run begins.
-    record_.SelectedActions.store(0);
-    runAborted_.store(true);
+    state_.actionsLeft_.store(0);
+    state_.aborted_.store(true);
     LogError("DECK: Aborted by the user !");
     return KillRegisteredChild();
 }
@@ -321,43 +332,45 @@ void JobEngine::UsePerUserPlaces(const char* defaultWorkPath)
     CopyField(defaultWorkPath_, sizeof defaultWorkPath_, defaultWorkPath);
 }
 
-std::vector<std::string> JobEngine::LoadSettings(SettingsReport* report)
+std::vector<std::string> JobEngine::LoadSettings(Settings& settings, SettingsReport* report)
 {
-    std::vector<std::string> problems = ::LoadSettings(record_, programDir_, 0, DefaultWorkPath(), report);
+    std::vector<std::string> problems = ::LoadSettings(settings, programDir_, 0, DefaultWorkPath(), report);
     // The default work path is made on first use, so that it can be measured and listed.
-    if (perUser_ && record_.WorkPath[0] != '\0' && std::strcmp(record_.WorkPath, defaultWorkPath_) == 0)
-        MakeFolderPath(record_.WorkPath);
+    if (perUser_ && settings.WorkPath[0] != '\0' && std::strcmp(settings.WorkPath, defaultWorkPath_) == 0)
+        MakeFolderPath(settings.WorkPath);
     return problems;
 }
 
-void JobEngine::SaveSettings() { ::SaveSettings(record_, programDir_); }
+void JobEngine::SaveSettings(const Settings& settings) { ::SaveSettings(settings, programDir_); }
 
-bool JobEngine::CanClose()
+bool JobEngine::CanClose(const Settings& settings)
 {
-    if (record_.RunningActions.load() != 0 &&
-        !events_.Ask("There are action in progress.\nDo you really want to quit ?"))
+    if (state_.Going() && !events_.Ask(Question::kQuitDuringRun))
         return false;
-    SaveSettings();
+    SaveSettings(settings);
     return true;
 }
 
 void JobEngine::RunJob()
 {
-    runAborted_.store(false);
+    ProjectRecord& record = *run_;
+    // StartRun has begun the run; a caller that runs the record as it stands begins it here.
+    if (!state_.going_.exchange(true))
+        state_.actionsLeft_.store(record.SelectedActions);
+    state_.aborted_.store(false);
     NoteMadeFolder("");
-    events_.RunStarted(record_.ActionText);
+    events_.RunStarted(record.ActionText);
     char target[kTargetSize];
     // A relative work path that begins with "-" would read as an option to the tools.
-    std::snprintf(target, sizeof target, "%s%s/%s", record_.WorkPath[0] == '-' ? "./" : "", record_.WorkPath,
-                  record_.FolderName);
-    BuildRecordParams(record_);
+    std::snprintf(target, sizeof target, "%s%s/%s", record.WorkPath[0] == '-' ? "./" : "", record.WorkPath,
+                  record.FolderName);
+    BuildRecordParams(record);
 
     // A run that reads or writes the project holds it from its first action to its end.
     ProjectLock project;
-    const ActionRow* chosen = ActionWithBits(record_.SelectedActions.load());
-    if (chosen != nullptr && UsesProjectFolder(*chosen) && ValidProjectName(record_.FolderName) &&
+    const ActionRow* chosen = ActionWithBits(state_.actionsLeft_.load());
+    if (chosen != nullptr && UsesProjectFolder(*chosen) && ValidProjectName(record.FolderName) &&
         !OpenProject(*this, target, chosen->needsTitleSets, project)) {
-        record_.RunningActions.store(0);
         EndRun(RunOutcome::kFailed);
         return;
     }
@@ -368,9 +381,9 @@ void JobEngine::RunJob()
         if (row.make == nullptr)
             continue;
         // Read afresh before each action: Abort clears it, so that no further action begins.
-        const std::uint32_t chosenBits = record_.SelectedActions.load();
+        const std::uint32_t chosenBits = state_.actionsLeft_.load();
         const std::uint32_t selected = chosenBits & (row.bits | row.shares);
-        std::unique_ptr<Action> action = (chosenBits & row.bits) != 0 ? row.make(record_, selected) : nullptr;
+        std::unique_ptr<Action> action = (chosenBits & row.bits) != 0 ? row.make(record, selected) : nullptr;
         if (action == nullptr)
             continue;
         if (failedAction != nullptr) {
@@ -378,17 +391,15 @@ void JobEngine::RunJob()
                 LogError("%s", note);
             break;
         }
-        record_.RunningActions.fetch_or(selected);
-        events_.ActionsRunning(record_.RunningActions.load());
+        events_.ActionsRunning(state_.running_.fetch_or(selected) | selected);
         const RunOutcome outcome = action->Run(*this, target);
-        record_.RunningActions.fetch_and(~selected);
+        state_.running_.fetch_and(~selected);
         if (outcome == RunOutcome::kFailed)
             failedAction = std::move(action);
     }
 
     EndStep();
-    record_.RunningActions.store(0);
-    EndRun(runAborted_.load()            ? RunOutcome::kAborted
+    EndRun(state_.aborted_.load()        ? RunOutcome::kAborted
                : failedAction != nullptr ? RunOutcome::kFailed
                                          : RunOutcome::kDone);
 }
@@ -416,14 +427,15 @@ void JobEngine::EndRun(RunOutcome outcome)
             madeFolder_[0] = '\0';
         std::snprintf(shownFolder_, sizeof shownFolder_, "%s", madeFolder_);
         if (shownFolder_[0] != '\0')
-            std::snprintf(status, sizeof status, "%s: %s, in %s", record_.ActionText, RunOutcomeText(outcome),
+            std::snprintf(status, sizeof status, "%s: %s, in %s", run_->ActionText, RunOutcomeText(outcome),
                           shownFolder_);
         else
-            std::snprintf(status, sizeof status, "%s: %s", record_.ActionText, RunOutcomeText(outcome));
+            std::snprintf(status, sizeof status, "%s: %s", run_->ActionText, RunOutcomeText(outcome));
         std::snprintf(lastRunStatus_, sizeof lastRunStatus_, "%s", status);
     }
     // The run is over before its end is shown: what the front end asks meanwhile sees it idle.
-    workerActive_.store(false);
+    state_.running_.store(0);
+    state_.going_.store(false);
     events_.RunEnded(outcome, status);
 }
 
@@ -435,18 +447,22 @@ void JobEngine::LastRunStatus(char* buffer, std::size_t size) const
     std::snprintf(buffer, size, "%s", lastRunStatus_);
 }
 
-int JobEngine::StartRun()
+int JobEngine::StartRun(const Settings& settings, const Project& project)
 {
-    if (workerActive_.load() || !CanStart(record_))
+    if (state_.Going() || !CanStart(settings, project, false))
         return -1;
-    if (!events_.Ask("Start selected action now ?"))
+    if (!events_.Ask(Question::kStartRun))
         return -1;
     bool expected = false;
-    if (!workerActive_.compare_exchange_strong(expected, true))
+    if (!state_.going_.compare_exchange_strong(expected, true))
         return -1;
+    // The run works on its own copy: whatever the front end changes from now on is for the next.
+    static_cast<Settings&>(*run_) = settings;
+    static_cast<Project&>(*run_) = project;
+    state_.actionsLeft_.store(project.SelectedActions);
     CThreadStarter<JobEngine> starter;
     int id = starter.Start(this, &JobEngine::RunJob, kWorkerStackSize, kPriorityUnchanged);
     if (id == -1)
-        workerActive_.store(false);
+        state_.going_.store(false);
     return id;
 }

@@ -48,18 +48,24 @@ StartBlock FirstStartBlock(const StartConditions& c)
     return StartBlock::kNone;
 }
 
-StartBlock FirstStartBlock(const ProjectRecord& record)
+StartBlock FirstStartBlock(const Settings& settings, const Project& project, bool runGoing)
 {
-    StartConditions c{record.RunningActions.load() != 0,
-                      record.DevAddr,
-                      record.SelectedActions.load(),
-                      record.TitleCount,
-                      record.WorkPath,
-                      record.FolderName};
+    StartConditions c{runGoing,           settings.DevAddr,  project.SelectedActions,
+                      project.TitleCount, settings.WorkPath, settings.FolderName};
     return FirstStartBlock(c);
 }
 
-bool CanStart(const ProjectRecord& record) { return FirstStartBlock(record) == StartBlock::kNone; }
+StartBlock FirstStartBlock(const ProjectRecord& record, bool runGoing)
+{
+    return FirstStartBlock(record, record, runGoing);
+}
+
+bool CanStart(const Settings& settings, const Project& project, bool runGoing)
+{
+    return FirstStartBlock(settings, project, runGoing) == StartBlock::kNone;
+}
+
+bool CanStart(const ProjectRecord& record, bool runGoing) { return CanStart(record, record, runGoing); }
 
 const char* StartBlockText(StartBlock block)
 {

@@ -27,7 +27,7 @@ MainWindow::MainWindow(const char* programDir) : MainWindow(programDir, &MakeRun
 
 MainWindow::MainWindow(const char* programDir, PresenterMaker makePresenter)
     : CNotebookDialog(bdres::DLG_MAIN, bdres::ID_NOTEBOOK, 3, nullptr, 0), Project(), Show(makePresenter(*this)),
-      Jobs(Project, *Show, programDir)
+      Jobs(*Show, programDir)
 {
     ResetProjectRecord(Project);
 }
@@ -42,7 +42,7 @@ CNotebookPage* MainWindow::CreatePage(ULONG index)
 {
     switch (index) {
     case kTasksPage:
-        SettingsProblems = Jobs.LoadSettings(&SettingsRead);
+        SettingsProblems = Jobs.LoadSettings(Project, &SettingsRead);
         return new TasksPage(bdres::DLG_TASKS, &Project, &Jobs);
     case kProgressPage: return new ProgressPage(bdres::DLG_PROGRESS, &Project, &Jobs);
     case kLogPage: {
@@ -64,13 +64,13 @@ BOOL MainWindow::CanClose()
 {
     // What the log shows when the user decides is what has been logged.
     FlushLog();
-    return Jobs.CanClose() ? TRUE : FALSE;
+    return Jobs.CanClose(Project) ? TRUE : FALSE;
 }
 
 void MainWindow::SaveSettings()
 {
     FlushLog();
-    Jobs.SaveSettings();
+    Jobs.SaveSettings(Project);
 }
 
 void MainWindow::PostFirstStart()
@@ -128,12 +128,13 @@ MRESULT MainWindow::OnInitMenu(Message&)
     if (CNotebookPage* page = GetPage(-1))
         page->CanLeave();
     CMenu menu(WinWindowFromID(Frame ? Frame : Window, FID_MENU));
-    menu.SetItemEnabled(bdres::CMD_START, CanStart(Project) ? TRUE : FALSE);
-    menu.SetItemEnabled(bdres::CMD_CONFIGURE, Project.RunningActions.load() == 0 ? TRUE : FALSE);
+    const bool going = Jobs.Run().Going();
+    menu.SetItemEnabled(bdres::CMD_START, CanStart(Project, going) ? TRUE : FALSE);
+    menu.SetItemEnabled(bdres::CMD_CONFIGURE, going ? FALSE : TRUE);
     char made[kTargetSize];
     Jobs.MadeFolder(made, sizeof made);
-    menu.SetItemEnabled(bdres::CMD_OPEN_FOLDER, made[0] != '\0' && !Jobs.RunInProgress() ? TRUE : FALSE);
-    menu.SetItemEnabled(bdres::CMD_PREVIEW_MENU, Project.RunningActions.load() == 0 ? TRUE : FALSE);
+    menu.SetItemEnabled(bdres::CMD_OPEN_FOLDER, made[0] != '\0' && !going ? TRUE : FALSE);
+    menu.SetItemEnabled(bdres::CMD_PREVIEW_MENU, going ? FALSE : TRUE);
     return nullptr;
 }
 
@@ -146,9 +147,9 @@ MRESULT MainWindow::OnCommand(Message& m)
         PostFirstStart();
         break;
     case kCmdRunEnded:
-        // The Tasks page held back while the run went on (and Abort cleared the actions):
-        // what it shows now is what the next Start runs.
-        if (!Jobs.RunInProgress()) {
+        // The Tasks page held back while the run went on: what it shows now is what the next
+        // Start runs.
+        if (!Jobs.Run().Going()) {
             if (TasksPage* tasks = Tasks()) {
                 tasks->CanLeave();
                 tasks->MeasureAgain();  // the run may have filled or freed the disk
@@ -160,14 +161,17 @@ MRESULT MainWindow::OnCommand(Message& m)
     case bdres::CMD_START:
         // The engine is free once its run has ended; the window waits until the worker has
         // also given up its message queue.
-        if (!WorkerActive() && Jobs.StartRun() != -1)
+        // The Tasks page gives the project to the start, which runs on a copy of it.
+        if (TasksPage* tasks = Tasks(); tasks && !Jobs.Run().Going())
+            tasks->GiveProject(Project);
+        if (!WorkerActive() && Jobs.StartRun(Project, Project) != -1)
             Show->RunAccepted();
         break;
     case bdres::CMD_ABORT: Jobs.Abort(); break;
     case bdres::CMD_CONFIGURE: OnConfigure(); break;
     case bdres::CMD_OPEN_FOLDER: OnOpenFolder(); break;
     case bdres::CMD_PREVIEW_MENU:
-        if (Project.RunningActions.load() == 0)
+        if (!Jobs.Run().Going())
             ShowMenuPreview(Window, Project);
         break;
     case bdres::CMD_ABOUT:

@@ -52,9 +52,10 @@ MRESULT ProgressPage::OnDrawItem(Message& m)
 
 void ProgressPage::Refresh()
 {
-    StartBlock block = FirstStartBlock(*Record);
+    const bool going = Jobs != nullptr && Jobs->Run().Going();
+    StartBlock block = FirstStartBlock(*Record, going);
     EnableItem(bdres::ID_START, block == StartBlock::kNone ? TRUE : FALSE);
-    EnableItem(bdres::ID_ABORT, Record->RunningActions.load() != 0 ? TRUE : FALSE);
+    EnableItem(bdres::ID_ABORT, going ? TRUE : FALSE);
     ShowIdleStatus(*this, kProgressPage, block, Jobs);
 }
 
@@ -64,7 +65,8 @@ void ProgressPage::GetTabText(char* buffer, LONG size) { GetItemText(bdres::ID_T
 
 void ProgressPage::GetStatusText(char* buffer, LONG size)
 {
-    IdleStatusText(FirstStartBlock(*Record), Jobs, buffer, size > 0 ? static_cast<std::size_t>(size) : 0);
+    IdleStatusText(FirstStartBlock(*Record, Jobs != nullptr && Jobs->Run().Going()), Jobs, buffer,
+                   size > 0 ? static_cast<std::size_t>(size) : 0);
 }
 
 // A bar has a step for every position of its row.

@@ -77,10 +77,10 @@ void RunPresenter::RowFailed(Row row, bool failed)
         progress->SetBarFailed(row, failed);
 }
 
-bool RunPresenter::Ask(const char* question)
+bool RunPresenter::Ask(Question question)
 {
     CApplication* app = GetApp();
-    return app && app->QuestionBox(kDeckCaption, 2, 0, "%s", question) == 2;
+    return app && app->QuestionBox(kDeckCaption, 2, 0, "%s", QuestionText(question)) == 2;
 }
 
 void RunPresenter::Problem(const char* text)

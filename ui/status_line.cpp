@@ -17,7 +17,7 @@ void IdleStatusText(StartBlock block, const JobEngine* jobs, char* buffer, std::
 
 void ShowIdleStatus(CNotebookPage& page, LONG index, StartBlock block, const JobEngine* jobs)
 {
-    if (!page.OwnerDialog || block == StartBlock::kRunning || (jobs && jobs->RunInProgress()))
+    if (!page.OwnerDialog || block == StartBlock::kRunning || (jobs && jobs->Run().Going()))
         return;
     char text[kRunStatusSize + 128];  // the longest reason, or a run's end
     IdleStatusText(block, jobs, text, sizeof text);

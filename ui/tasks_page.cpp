@@ -137,7 +137,7 @@ void TasksPage::ReadProjectName(char* name, LONG size)
 void TasksPage::Refresh()
 {
     const ActionRow* chosen = ChosenAction();
-    BOOL idle = Record->RunningActions.load() == 0 ? TRUE : FALSE;
+    BOOL idle = Jobs && Jobs->Run().Going() ? FALSE : TRUE;
     // The folder as it stands is what burning it or making its image reads.
     const bool takesFolder = chosen != nullptr && chosen->needsFolder;
 
@@ -209,9 +209,12 @@ StartBlock TasksPage::StartBlockShown()
     // The name as typed: a refused name is named as such, not as a missing one.
     char name[kFolderNameSize] = {};
     Projects.GetText(name, sizeof name);
-    StartConditions conditions{
-        Record->RunningActions.load() != 0,          Record->DevAddr,  chosen != nullptr ? chosen->bits : 0,
-        static_cast<std::uint32_t>(TitleSetCount()), Record->WorkPath, name};
+    StartConditions conditions{Jobs && Jobs->Run().Going(),
+                               Record->DevAddr,
+                               chosen != nullptr ? chosen->bits : 0,
+                               static_cast<std::uint32_t>(TitleSetCount()),
+                               Record->WorkPath,
+                               name};
     return FirstStartBlock(conditions);
 }
 
@@ -220,34 +223,37 @@ void TasksPage::GetStatusText(char* buffer, LONG size)
     IdleStatusText(StartBlockShown(), Jobs, buffer, size > 0 ? static_cast<std::size_t>(size) : 0);
 }
 
-BOOL TasksPage::CanLeave()
+void TasksPage::GiveProject(ProjectRecord& into)
 {
-    // During a run the worker reads these fields, and Abort has cleared the selected actions:
-    // the page (disabled meanwhile) must not write them back.
-    if (Jobs && Jobs->RunInProgress())
-        return TRUE;
-    Record->TitleCount = 0;
-    Record->TotalSizeMB = 0;
-    for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r && Record->TitleCount < kMaxDvdTitleSets;
+    into.TitleCount = 0;
+    into.TotalSizeMB = 0;
+    for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r && into.TitleCount < kMaxDvdTitleSets;
          r = QueryTitle(TitleList, r, CMA_NEXT)) {
-        CopyField(Record->TitlePath[Record->TitleCount], r->path);
-        Record->TitleSizeMB[Record->TitleCount] = r->sizeMB;
-        Record->TitleInfo[Record->TitleCount] = r->media;
-        CopyField(Record->TitleLabel[Record->TitleCount], r->ownLabel ? r->labelText : "");
-        Record->TotalSizeMB += r->sizeMB;
-        Record->TitleCount += 1;
+        CopyField(into.TitlePath[into.TitleCount], r->path);
+        into.TitleSizeMB[into.TitleCount] = r->sizeMB;
+        into.TitleInfo[into.TitleCount] = r->media;
+        CopyField(into.TitleLabel[into.TitleCount], r->ownLabel ? r->labelText : "");
+        into.TotalSizeMB += r->sizeMB;
+        into.TitleCount += 1;
     }
 
     char name[kFolderNameSize];
     ReadProjectName(name, sizeof name);
-    CopyField(Record->FolderName, name);
+    CopyField(into.FolderName, name);
     if (name[0] && Projects.Search(name, LIT_FIRST, TRUE) < 0)
         Projects.Insert(name, LIT_END);
 
     const ActionRow* chosen = ChosenAction();
-    std::memset(Record->ActionText, 0, sizeof Record->ActionText);
-    CopyField(Record->ActionText, chosen != nullptr ? chosen->label : "");
-    Record->SelectedActions.store(chosen != nullptr ? chosen->bits : 0);
+    std::memset(into.ActionText, 0, sizeof into.ActionText);
+    CopyField(into.ActionText, chosen != nullptr ? chosen->label : "");
+    into.SelectedActions = chosen != nullptr ? chosen->bits : 0;
+}
+
+BOOL TasksPage::CanLeave()
+{
+    // The window's own record, for its menus, the other pages and the settings it saves; a run
+    // works on the copy it took at its start, which nothing here reaches.
+    GiveProject(*Record);
     return TRUE;
 }
 
@@ -363,7 +369,7 @@ void TasksPage::AddStartFiles(const std::vector<std::string>& files)
 
 void TasksPage::UseDroppedFolder(const DROPFILES& drop)
 {
-    if (Record->RunningActions.load() != 0)
+    if (Jobs && Jobs->Run().Going())
         return;
     for (ULONG i = 0; i < drop.cFiles; ++i) {
         std::string folder = drop.apszFiles[i];
@@ -613,7 +619,7 @@ void TasksPage::EditSelectedLabel()
 {
     TitleSetRecord* selected = SelectedTitle(TitleList);
     CApplication* app = GetApp();
-    if (!selected || !app || (Jobs && Jobs->RunInProgress()))
+    if (!selected || !app || (Jobs && Jobs->Run().Going()))
         return;
     char label[kMenuTextSize] = {};
     CopyField(label, selected->ownLabel ? selected->labelText : "");

@@ -40,7 +40,7 @@ public:
     void Log(LogKind, const char*) override {}
     void Progress(Row, unsigned, const char*) override {}
     void RowFailed(Row, bool) override {}
-    bool Ask(const char*) override { return true; }
+    bool Ask(Question) override { return true; }
     void Problem(const char* text) override { std::fprintf(stderr, "error: %s\n", text); }
     void RunEnded(RunOutcome, const char*) override {}
 };
@@ -111,15 +111,14 @@ bool Measure(const std::string& work, const std::string& title, int rounds, Figu
         return false;
     std::printf("title set %s: %lld MB\n", title.c_str(), static_cast<long long>(info.st_size) >> 20);
 
-    ProjectRecord record;
-    ResetProjectRecord(record);
+    SilentEvents events;
+    JobEngine engine(events, work.c_str());
+    ProjectRecord& record = engine.Record();  // the run's record, which the job reads
     CopyField(record.Prepare, VOBMEND_PATH);
     CopyField(record.Author, "dvdauthor");
     CopyField(record.TitlePath[0], title.c_str());
     record.TitleSizeMB[0] = static_cast<std::uint32_t>(info.st_size >> 20);
     record.TitleCount = 1;
-    SilentEvents events;
-    JobEngine engine(record, events, work.c_str());
     std::string engineTarget = work + "/engine/MyDvd";
     std::string shellTarget = work + "/shell/MyDvd";
     // The exit status of a pipeline is its reader's, so the result is checked by what it wrote.

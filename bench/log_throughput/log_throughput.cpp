@@ -88,7 +88,7 @@ public:
         pthread_getcpuclockid(pthread_self(), &g_run.guiClock);
         ProjectRecord& record = main->Record();
         CopyField(record.ActionText, "Blank DVD-RW media");
-        record.SelectedActions.store(kActionBlank);
+        record.SelectedActions = kActionBlank;
         g_run.start = Clock::now();
         g_run.guiStart = ThreadSeconds(g_run.guiClock);
         WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(bdres::CMD_START), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
@@ -112,7 +112,7 @@ public:
     void Log(LogKind, const char*) override { ++lines; }
     void Progress(Row, unsigned, const char*) override {}
     void RowFailed(Row, bool) override {}
-    bool Ask(const char*) override { return true; }
+    bool Ask(Question) override { return true; }
     void Problem(const char*) override {}
     void RunEnded(RunOutcome, const char*) override {}
     long lines = 0;
@@ -168,12 +168,11 @@ int main(int argc, char** argv)
                 count, seconds, static_cast<double>(count) / seconds, busy * 100.0);
 
     // The engine's line splitter alone: the same tool through PrepareMedia into a counter.
-    ProjectRecord record;
-    ResetProjectRecord(record);
+    CountingEvents ui;
+    JobEngine engine(ui, "/tmp");
+    ProjectRecord& record = engine.Record();  // the run's record, which the job reads
     record.UseDVDDAO = 0;
     CopyField(record.Record, LINE_TOOL_PATH);
-    CountingEvents ui;
-    JobEngine engine(record, ui, "/tmp");
     auto start = Clock::now();
     const RunOutcome result = PrepareMedia(engine, kPrepareBlank);
     const double splitter = std::chrono::duration<double>(Clock::now() - start).count();

@@ -41,7 +41,7 @@ public:
             verifyPercents_.push_back(percent);
     }
     void RowFailed(Row, bool) override {}
-    bool Ask(const char*) override { return true; }
+    bool Ask(Question) override { return true; }
     void Problem(const char* text) override { Log(LogKind::kError, (std::string("error box: ") + text).c_str()); }
     void RunEnded(RunOutcome, const char*) override {}
 
@@ -105,7 +105,7 @@ protected:
         setenv("PATH", (DirectoryOf(DVDDAO_PROGRAM) + ":" + savedPath_).c_str(), 1);
 
         ResetProjectRecord(record_);
-        engine_.LoadSettings();  // no settings file yet: the defaults
+        engine_.LoadSettings(record_);  // no settings file yet: the defaults
         CopyField(record_.WorkPath, (dir_ / "work").c_str());
         CopyField(record_.FolderName, "MyDvd");
         CopyField(record_.DevAddr, "1,2,0");
@@ -117,7 +117,7 @@ protected:
 
     void Run(std::uint32_t actions)
     {
-        record_.SelectedActions.store(actions);
+        record_.SelectedActions = actions;
         std::thread worker([&] { engine_.RunJob(); });
         worker.join();
     }
@@ -158,9 +158,9 @@ protected:
 
     TempDir dir_;
     std::string savedPath_;
-    ProjectRecord record_;
     LogEvents ui_;
-    JobEngine engine_{record_, ui_, dir_.Path().c_str()};
+    JobEngine engine_{ui_, dir_.Path().c_str()};
+    ProjectRecord& record_ = engine_.Record();  // the run's record
 };
 
 TEST_F(BridgeJobTest, BurnFolderToDvdWritesTheWholeImageWithEitherRecorder)
@@ -529,7 +529,7 @@ TEST_F(RealBurnerTest, ABurnerKilledMidWriteFailsTheBurn)
         Reset();
         record_.UseDVDDAO = b.useDvddao;
         record_.BufferSize = 1;
-        record_.SelectedActions.store(kActionBurn);
+        record_.SelectedActions = kActionBurn;
         std::thread worker([&] { engine_.RunJob(); });
         // The image builder holds back the last block of the stream; with a FIFO of 1 MiB the
         // burner writes what came before it.

@@ -522,8 +522,8 @@ TEST(CliReporter, EventsReachTheConsoleAndTheRunControl)
               "create: 100% Done.\ncreate: 0% Starting ...\ncreate: 51% Starting ...\n"
               "create: 51% Creating TOC ...\nburn: 10%\n");
     EXPECT_NE(out.Text().find("log\n"), std::string::npos);
-    EXPECT_TRUE(reporter.Ask("Start selected action now ?"));
-    EXPECT_FALSE(reporter.Ask("Abort current action now ?"));
+    EXPECT_TRUE(reporter.Ask(Question::kStartRun));
+    EXPECT_FALSE(reporter.Ask(Question::kAbortRun));
     reporter.RunEnded(RunOutcome::kDone, "Create file structure: done");
     EXPECT_EQ(control.ExitStatus(), kExitDone);
     reporter.Problem("No DVD file structure on target path:\n/w/p");

@@ -82,7 +82,7 @@ protected:
 
     void Create()
     {
-        record_.SelectedActions.store(kActionCreate);
+        record_.SelectedActions = kActionCreate;
         std::thread worker([&] { engine_.RunJob(); });
         worker.join();
     }
@@ -488,14 +488,14 @@ TEST_F(JobsConvert, AbortDuringTheConversionLeavesNoProcessBehind)
     ASSERT_TRUE(Add(MakeClip("long.mp4",
                              "-f lavfi -i color=c=blue:size=64x64:rate=25 -t 600 -c:v libx264 -preset "
                              "ultrafast")));
-    record_.SelectedActions.store(kActionCreateAndBurn);
+    record_.SelectedActions = kActionCreateAndBurn;
     std::thread worker([&] { engine_.RunJob(); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e.rfind("text0:Converting VTS 1: ETA", 0) == 0; }));
     EXPECT_TRUE(engine_.Abort());
     worker.join();
     EXPECT_EQ(ui_.LastText(0), "Aborted.");
     EXPECT_EQ(LiveChildren(), 0);
-    EXPECT_EQ(record_.ChildPid.load(), kNoPid);
+    EXPECT_EQ(engine_.Run().AbortableTool(), kNoPid);
 }
 
 }  // namespace

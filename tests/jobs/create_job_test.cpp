@@ -226,14 +226,14 @@ TEST_F(JobsCreate, MissingToolIsASpawnFailureAndTheNextTitleSetRuns)
         << "the log names the program and the reason";
     EXPECT_EQ(fakes_.Runs("fake_author"), 2);  // both title sets tried; nothing to index
     EXPECT_EQ(ui_.LastText(0), "Failed.");
-    EXPECT_EQ(record_.ChildPid.load(), kNoPid);
+    EXPECT_EQ(engine_.Run().AbortableTool(), kNoPid);
 }
 
 TEST_F(JobsCreate, AbortStopsTheRepairToolAndSkipsTheRest)
 {
     AddTitleSet("/v/a.mpg", 1);
     AddTitleSet("/v/b.mpg", 1);
-    record_.SelectedActions.store(kActionCreateAndBurn);
+    record_.SelectedActions = kActionCreateAndBurn;
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
     fakes_.Script("fake_author", "err VOBMEND: authoring\\n\ndrain-stdin\nerr closing\\n\nexit 0\n");
     std::thread job([&] { CreateDVDFiles(engine_, Target().c_str()); });
@@ -242,8 +242,8 @@ TEST_F(JobsCreate, AbortStopsTheRepairToolAndSkipsTheRest)
     EXPECT_TRUE(engine_.Abort());
     job.join();
     EXPECT_TRUE(ui_.Contains("ask:Abort current action now ?"));
-    EXPECT_EQ(record_.SelectedActions.load(), 0u);
-    EXPECT_EQ(record_.ChildPid.load(), kNoPid);
+    EXPECT_EQ(engine_.Run().ActionsLeft(), 0u);
+    EXPECT_EQ(engine_.Run().AbortableTool(), kNoPid);
     EXPECT_EQ(fakes_.Runs("fake_repair"), 1);
     EXPECT_EQ(fakes_.Runs("fake_author"), 1);  // no second title set, no table of contents
     EXPECT_EQ(ui_.LastText(0), "Aborted.");
@@ -319,7 +319,7 @@ TEST_F(JobsCreate, NoToolOfTheStepOutlivesItsEndOrAnAbort)
         }
         for (const std::string& log : ui_.Logs())
             EXPECT_EQ(log.find("DECK: fake_"), std::string::npos) << log;
-        EXPECT_EQ(record_.ChildPid.load(), kNoPid);
+        EXPECT_EQ(engine_.Run().AbortableTool(), kNoPid);
     }
 }
 
@@ -331,7 +331,7 @@ TEST_F(JobsCreate, AbortNeedsAYes)
     std::thread job([&] { CreateDVDFiles(engine_, Target().c_str()); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
     EXPECT_FALSE(engine_.Abort());
-    EXPECT_NE(record_.ChildPid.load(), kNoPid);
+    EXPECT_NE(engine_.Run().AbortableTool(), kNoPid);
     EXPECT_TRUE(engine_.KillRegisteredChild());
     job.join();
     EXPECT_EQ(ui_.LastText(0), "Aborted.");

@@ -57,14 +57,13 @@ TEST_F(JobsDiscFill, AMixedProjectOnASmallDiscStaysWithinIt)
             ASSERT_NO_FATAL_FAILURE(AddAsTheFrontEndsDo(ready));
         ASSERT_NO_FATAL_FAILURE(AddAsTheFrontEndsDo(phone));
         ASSERT_TRUE(TitleVideoRate(record_, 14, PlanDisc(record_)).twoPass) << "the disc must set the rate";
-        RecordingEvents ui;
-        JobEngine engine(record_, ui, scratch_.Path().c_str());
-        record_.SelectedActions.store(kActionCreate);
-        std::thread worker([&] { engine.RunJob(); });
+        ui_.Clear();
+        record_.SelectedActions = kActionCreate;
+        std::thread worker([&] { engine_.RunJob(); });
         worker.join();
-        ASSERT_EQ(ui.LastText(0), "Done.");
+        ASSERT_EQ(ui_.LastText(0), "Done.");
         EXPECT_LE(DiscStructureBytes(Target().c_str()), 30 * kMiB);
-        for (const std::string& log : ui.Logs())
+        for (const std::string& log : ui_.Logs())
             EXPECT_EQ(log.find("DECK: The disc structure needs"), std::string::npos) << log;
     }
 }

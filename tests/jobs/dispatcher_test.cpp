@@ -1,3 +1,4 @@
+#include "testsupport/run_state_seam.h"
 #include "engine_fixture.h"
 #include "devices/cdrom_drive.h"
 #include "devices/devtest.h"
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <linux/cdrom.h>
 #include <sys/resource.h>
 #include <string>
@@ -96,12 +98,11 @@ TEST_F(JobsCanStart, FollowsActionProjectAndDevice)
             MakeDirs(work / "MyDvd/VIDEO_TS");
             WriteFile(work / "MyDvd/VIDEO_TS/VIDEO_TS.IFO", "x");
         }
-        record_.SelectedActions.store(c.action);
+        record_.SelectedActions = c.action;
         record_.TitleCount = c.titles;
         CopyField(record_.DevAddr, c.address);
-        record_.RunningActions.store(c.running);
-        EXPECT_EQ(FirstStartBlock(record_), c.block) << c.name;
-        EXPECT_EQ(CanStart(record_), c.block == B::kNone) << c.name;
+        EXPECT_EQ(FirstStartBlock(record_, c.running != 0), c.block) << c.name;
+        EXPECT_EQ(CanStart(record_, c.running != 0), c.block == B::kNone) << c.name;
         // Every condition the user can change has its line; a start or a run needs none.
         bool needsLine = c.block != B::kNone && c.block != B::kRunning;
         EXPECT_EQ(StartBlockText(c.block) != nullptr, needsLine) << c.name;
@@ -128,7 +129,7 @@ protected:
 
 TEST_F(JobsRunJob, FormatOnlyForTwelveAndTheRunEndsOnTheLogPage)
 {
-    record_.SelectedActions.store(12);
+    record_.SelectedActions = 12;
     CopyField(record_.ActionText, "Format DVD+RW media");
     RunWorker();
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 1);
@@ -137,8 +138,8 @@ TEST_F(JobsRunJob, FormatOnlyForTwelveAndTheRunEndsOnTheLogPage)
     EXPECT_EQ(Dispatch(),
               (std::vector<std::string>{"started:Format DVD+RW media", "running:12", "ended:done",
                                         "status:Format DVD+RW media: done"}));
-    EXPECT_EQ(record_.RunningActions.load(), 0u);
-    EXPECT_EQ(record_.ChildPid.load(), kNoPid);
+    EXPECT_FALSE(engine_.Run().Going());
+    EXPECT_EQ(engine_.Run().AbortableTool(), kNoPid);
     EXPECT_STREQ(record_.RecordParams, "-d 0,1,0 -n");
 }
 
@@ -179,7 +180,7 @@ TEST_F(JobsRunJob, TheRunEndsDoneOrFailedAsItsStepsDid)
             MakeDvdFolder();
         else
             std::filesystem::remove_all(Target());
-        record_.SelectedActions.store(c.action);
+        record_.SelectedActions = c.action;
         CopyField(record_.ActionText, c.actionText);
         RunWorker();
         EXPECT_EQ(ui_.With("ended:"), std::vector<std::string>{c.outcome});
@@ -195,7 +196,7 @@ TEST_F(JobsRunJob, AnAbortedRunEndsAbortedEvenWhenAToolFailsOfIt)
     // The first title set's authoring fails on its own; Abort comes during the second.
     AddTitleSet("/v/a.mpg", 1);
     AddTitleSet("/v/b.mpg", 1);
-    record_.SelectedActions.store(kActionCreateAndBurn);
+    record_.SelectedActions = kActionCreateAndBurn;
     CopyField(record_.ActionText, "Create and burn DVD");
     fakes_.Script("fake_repair", "exit 0\n", 1);
     fakes_.Script("fake_author", "drain-stdin\nexit 1\n", 1);
@@ -212,17 +213,18 @@ TEST_F(JobsRunJob, AnAbortedRunEndsAbortedEvenWhenAToolFailsOfIt)
     EXPECT_TRUE(ui_.Contains("log:DECK: fake_author failed with exit code 1 !"));
 }
 
-TEST_F(JobsRunJob, RunningActionsShowTheActionInProgress)
+TEST_F(JobsRunJob, TheRunIsGoingWhileTheActionRuns)
 {
-    record_.SelectedActions.store(kActionBlank);
+    record_.SelectedActions = kActionBlank;
     std::string go = scratch_ / "go";
     fakes_.Script("fake_dvddao", "out blanking\\n\nwait-file " + go + "\n");
     std::thread worker([&] { engine_.RunJob(); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:blanking"; }));
-    EXPECT_EQ(record_.RunningActions.load(), static_cast<std::uint32_t>(kActionBlank));
+    EXPECT_TRUE(engine_.Run().Going());
+    EXPECT_EQ(ui_.With("running:"), std::vector<std::string>{"4"});
     WriteFile(go, "");
     worker.join();
-    EXPECT_EQ(record_.RunningActions.load(), 0u);
+    EXPECT_FALSE(engine_.Run().Going());
 }
 
 TEST_F(JobsRunJob, TracesParamsLockHandleAndResults)
@@ -232,7 +234,7 @@ TEST_F(JobsRunJob, TracesParamsLockHandleAndResults)
     MakeDirs(devices);
     ASSERT_TRUE(SetCdDeviceRoot(devices.c_str()));
     CopyField(record_.DrvLetter, "D");
-    record_.SelectedActions.store(kActionFormat);
+    record_.SelectedActions = kActionFormat;
     record_.BurnSpeed = 4;
     TraceSink trace(scratch_.Path());
     RunWorker();
@@ -293,7 +295,7 @@ TEST_F(JobsRunJob, TheDriveIsLockedAroundTheRecorderAndMediaAreRedetermined)
         g_driveRequests.clear();
         MakeDvdFolder();
         record_.EjectDisc = c.eject;
-        record_.SelectedActions.store(c.action);
+        record_.SelectedActions = c.action;
         fakes.Script("fake_dvddao", c.recorderFails ? "exit 1\n" : "out Info : Free space 100\\n\n", 1);
         fakes.Script("fake_image", "out 10\n", 1);
         RunWorker();
@@ -317,7 +319,7 @@ TEST_F(JobsRunJob, TheDriveIsLockedAroundTheRecorderAndMediaAreRedetermined)
 
 TEST_F(JobsRunJob, CreateAndBurnRunInOrder)
 {
-    record_.SelectedActions.store(kActionCreateAndBurn);
+    record_.SelectedActions = kActionCreateAndBurn;
     AddTitleSet("/v/a.mpg", 1);
     MakeDvdFolder();  // a structure from an earlier run, which the new one replaces
     WriteFile(Target() + "/VIDEO_TS/VTS_02_1.VOB", "old");
@@ -340,7 +342,7 @@ TEST_F(JobsRunJob, CreateAndBurnRunInOrder)
 
 TEST_F(JobsRunJob, BurnAfterCreateFindsTheNewStructure)
 {
-    record_.SelectedActions.store(kActionCreateAndBurn);
+    record_.SelectedActions = kActionCreateAndBurn;
     AddTitleSet("/v/a.mpg", 1);
     // The fake authoring tool writes VIDEO_TS.IFO in its table-of-contents run, as dvdauthor does.
     fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
@@ -353,7 +355,7 @@ TEST_F(JobsRunJob, BurnAfterCreateFindsTheNewStructure)
 
 TEST_F(JobsRunJob, AFailedCreationIsNotBurnt)
 {
-    record_.SelectedActions.store(kActionCreateAndBurn);
+    record_.SelectedActions = kActionCreateAndBurn;
     AddTitleSet("/v/a.mpg", 1);
     std::string ifo = Target() + "/VIDEO_TS/VIDEO_TS.IFO";
     fakes_.Script("fake_repair", "wait-file " + ifo + "\n");
@@ -378,7 +380,7 @@ TEST_F(JobsRunJob, ACleanupThatFailsIsAFailedCreationAndNothingIsBurnt)
     MakeDirs(oldDisc + "/VIDEO_TS");
     WriteFile(oldDisc + "/VIDEO_TS/VIDEO_TS.IFO", "old");
     ASSERT_EQ(symlink(oldDisc.c_str(), Target().c_str()), 0);
-    record_.SelectedActions.store(kActionCreateAndBurn);
+    record_.SelectedActions = kActionCreateAndBurn;
     AddTitleSet("/v/a.mpg", 1);
     fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
     fakes_.Script("fake_image", "out 10\n", 1);
@@ -395,7 +397,7 @@ TEST_F(JobsRunJob, ACleanupThatFailsIsAFailedCreationAndNothingIsBurnt)
 TEST_F(JobsRunJob, MoreTitleSetsThanADiscHoldsAreAFailedCreation)
 {
     // A hundredth title set would be written as VTS_100 and never played.
-    record_.SelectedActions.store(kActionCreateAndBurn);
+    record_.SelectedActions = kActionCreateAndBurn;
     for (int i = 0; i < 100; ++i)
         AddTitleSet("/v/a.mpg", 1);
     MakeDvdFolder();
@@ -412,7 +414,7 @@ TEST_F(JobsRunJob, MoreTitleSetsThanADiscHoldsAreAFailedCreation)
 
 TEST_F(JobsRunJob, AbortDuringCreationSkipsTheBurn)
 {
-    record_.SelectedActions.store(kActionCreateAndBurn);
+    record_.SelectedActions = kActionCreateAndBurn;
     AddTitleSet("/v/a.mpg", 1);
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
     std::thread worker([&] { engine_.RunJob(); });
@@ -428,7 +430,7 @@ TEST_F(JobsRunJob, AbortDuringCreationSkipsTheBurn)
 
 TEST_F(JobsRunJob, AbortAnsweredAfterTheToolEndedStillSkipsTheBurn)
 {
-    record_.SelectedActions.store(kActionCreateAndBurn);
+    record_.SelectedActions = kActionCreateAndBurn;
     AddTitleSet("/v/a.mpg", 1);
     std::string repairEnds = scratch_ / "repair-ends", tocEnds = scratch_ / "toc-ends";
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\nwait-file " + repairEnds + "\n");
@@ -446,7 +448,7 @@ TEST_F(JobsRunJob, AbortAnsweredAfterTheToolEndedStillSkipsTheBurn)
     };
     engine_.Abort();
     EXPECT_EQ(fakes_.Runs("fake_author"), 2) << "the title set did not end while the question was open";
-    EXPECT_EQ(record_.SelectedActions.load(), 0u);
+    EXPECT_EQ(engine_.Run().ActionsLeft(), 0u);
     WriteFile(tocEnds, "");
     worker.join();
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0) << "the user said Abort before the burn began";
@@ -457,7 +459,7 @@ TEST_F(JobsRunJob, AbortAnsweredAfterTheToolEndedStillSkipsTheBurn)
 
 TEST_F(JobsRunJob, ActionWrittenBackAfterAbortStillBurns)
 {
-    record_.SelectedActions.store(kActionCreateAndBurn);
+    record_.SelectedActions = kActionCreateAndBurn;
     AddTitleSet("/v/a.mpg", 1);
     fakes_.Script("fake_repair", "err VOBMEND: working\\n\nhang\n");
     fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
@@ -467,8 +469,8 @@ TEST_F(JobsRunJob, ActionWrittenBackAfterAbortStillBurns)
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
     EXPECT_TRUE(engine_.Abort());
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "text0:Aborted."; }));
-    // The actions are read before each step: one written back after Abort still runs.
-    record_.SelectedActions.store(kActionCreateAndBurn);
+    // The actions left are read before each step: one put back after Abort still runs.
+    RunStateTestSeam::BeginRun(engine_, kActionCreateAndBurn);
     MakeDvdFolder();
     ui_.Release();
     worker.join();
@@ -487,7 +489,7 @@ TEST_F(JobsRunJob, UnsafeProjectNameNeverReachesTheErase)
         CopyField(record_.WorkPath, (work_ + "/inner").c_str());
         MakeDirs(work_ + "/inner");
         CopyField(record_.FolderName, name);
-        record_.SelectedActions.store(kActionCreate);
+        record_.SelectedActions = kActionCreate;
         AddTitleSet("/v/a.mpg", 1);
         RunWorker();
         EXPECT_TRUE(PathExists(outside + "/precious")) << name;
@@ -503,7 +505,7 @@ TEST_F(JobsRunJob, AWorkPathThatLooksLikeAnOptionReachesTheToolsAsAPath)
     ASSERT_EQ(chdir(scratch_.Path().c_str()), 0);
     MakeDirs("-dvd");
     CopyField(record_.WorkPath, "-dvd");
-    record_.SelectedActions.store(kActionCreate);
+    record_.SelectedActions = kActionCreate;
     AddTitleSet("/v/a.mpg", 1);
     RunWorker();
     ASSERT_EQ(chdir(saved), 0);
@@ -515,7 +517,7 @@ TEST_F(JobsRunJob, AWorkPathThatLooksLikeAnOptionReachesTheToolsAsAPath)
 
 TEST_F(JobsRunJob, BurnWithoutStructureShowsAnError)
 {
-    record_.SelectedActions.store(kActionBurn);
+    record_.SelectedActions = kActionBurn;
     RunWorker();
     EXPECT_TRUE(ui_.Contains("problem:No DVD file structure on target path:\n" + Target()));
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);
@@ -526,26 +528,26 @@ TEST_F(JobsRunJob, StartRunAsksFirstAndRefusesWhatCannotStart)
     // The worker is detached: what it uses lives until the program ends.
     static ProjectRecord record;
     static RecordingEvents ui;
-    static JobEngine engine(record, ui, scratch_.Path().c_str());
+    static JobEngine engine(ui, scratch_.Path().c_str());
     ResetProjectRecord(record);
     CopyField(record.Record2, record_.Record2);
     CopyField(record.WorkPath, record_.WorkPath);
     record.UseDVDDAO = 1;
-    record.SelectedActions.store(kActionBlank);
+    record.SelectedActions = kActionBlank;
     CopyField(record.DevAddr, "0,1,0");
     ui.answerYes = false;
-    EXPECT_EQ(engine.StartRun(), -1);
+    EXPECT_EQ(engine.StartRun(record, record), -1);
     EXPECT_TRUE(ui.Contains("ask:Start selected action now ?"));
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 0);
 
     ui.Clear();
     ui.answerYes = true;
     CopyField(record.DevAddr, "");
-    EXPECT_EQ(engine.StartRun(), -1);  // cannot start: asks nothing
+    EXPECT_EQ(engine.StartRun(record, record), -1);  // cannot start: asks nothing
     EXPECT_TRUE(ui.Events().empty());
 
     CopyField(record.DevAddr, "0,1,0");
-    EXPECT_GT(engine.StartRun(), 0);
+    EXPECT_GT(engine.StartRun(record, record), 0);
     ASSERT_TRUE(ui.WaitFor([](const std::string& e) { return e.compare(0, 7, "status:") == 0; }));
     EXPECT_EQ(fakes_.Runs("fake_dvddao"), 1);
 }
@@ -611,3 +613,36 @@ TEST(JobsThreadStarter, PriorityOtherThanTwoMovesTheThread)
 }
 
 }  // namespace
+
+TEST_F(JobsRunJob, WhatTheFrontEndChangesDuringARunNeverReachesIt)
+{
+    // The worker is detached: what it uses lives until the program ends.
+    static RecordingEvents ui;
+    static JobEngine engine(ui, scratch_.Path().c_str());
+    AddTitleSet("/v/a.mpg", 1);
+    auto front = std::make_unique<ProjectRecord>(record_);  // what the window edits
+    front->SelectedActions = kActionCreateAndBurn;
+    CopyField(front->ActionText, "Create and burn DVD");
+    const std::string go = scratch_ / "go";
+    fakes_.Script("fake_repair", "err VOBMEND: working\\n\nwait-file " + go + "\n", 1);
+    fakes_.Script("fake_dvddao", "out Info : Free space 100\\n\n", 1);
+    fakes_.Script("fake_image", "out 10\n", 1);
+    ASSERT_GT(engine.StartRun(*front, *front), 0);
+    ASSERT_TRUE(ui.WaitFor([](const std::string& e) { return e == "log:VOBMEND: working"; }));
+    EXPECT_TRUE(engine.Run().Going());
+    // Settings and project change while the creation runs: another recorder, another project,
+    // no title sets, another action.
+    CopyField(front->Record2, (scratch_ / "no-such-recorder").c_str());
+    CopyField(front->FolderName, "Other");
+    CopyField(front->ActionText, "Blank DVD-RW media");
+    front->SelectedActions = kActionBlank;
+    front->TitleCount = 0;
+    WriteFile(go, "");
+    ASSERT_TRUE(ui.WaitFor([](const std::string& e) { return e.compare(0, 7, "status:") == 0; }));
+    EXPECT_EQ(ui.With("ended:"), std::vector<std::string>{"done"});
+    EXPECT_EQ(ui.With("status:"), std::vector<std::string>{"Create and burn DVD: done, in " + Target()});
+    EXPECT_EQ(fakes_.Runs("fake_dvddao"), 2);  // the burn ran the recorder the run began with
+    EXPECT_EQ(fakes_.Args("fake_image", 2).back(), Target());
+    EXPECT_FALSE(PathExists(work_ + "/Other"));
+    EXPECT_FALSE(engine.Run().Going());
+}

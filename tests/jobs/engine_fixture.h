@@ -97,7 +97,9 @@ protected:
     TempDir scratch_;
     FakeTools fakes_{scratch_.Path()};
     std::string work_ = scratch_ / "work";
-    ProjectRecord record_;
     RecordingEvents ui_;
-    JobEngine engine_{record_, ui_, scratch_.Path().c_str()};
+    JobEngine engine_{ui_, scratch_.Path().c_str()};
+    // The run's own record: the tests put the settings and the project there, as StartRun copies
+    // them, and run the worker's body or a job on it.
+    ProjectRecord& record_ = engine_.Record();
 };

@@ -155,7 +155,7 @@ TEST_F(JobsIsoImage, NoFileStructureIsAProblemBeforeAnyTool)
 TEST_F(JobsIsoImage, CreateAndImageRunsTheImageAfterTheCreation)
 {
     AddTitleSet("/v/a.mpg", 1);
-    record_.SelectedActions.store(kActionCreateAndIso);
+    record_.SelectedActions = kActionCreateAndIso;
     CopyField(record_.ActionText, "Create file structure and ISO image");
     fakes_.Script("fake_author", "drain-stdin\nexit 1\n", 1);
     std::thread worker([&] { engine_.RunJob(); });

@@ -1,3 +1,4 @@
+#include "testsupport/run_state_seam.h"
 #include "engine_fixture.h"
 
 #include <algorithm>
@@ -76,13 +77,14 @@ TEST_F(JobsPrepare, AbortDuringBlankingChangesNothing)
 {
     record_.UseDVDDAO = 1;
     fakes_.Script("fake_dvddao", "out started\\n\nsleep 200\n");
-    record_.SelectedActions.store(kActionBlank);
+    RunStateTestSeam::BeginRun(engine_, kActionBlank);  // the job runs as the run's only action
     std::thread job([&] { PrepareMedia(engine_, kPrepareBlank); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "log:started"; }));
     EXPECT_FALSE(engine_.Abort());
     job.join();
     EXPECT_FALSE(ui_.Contains("ask:Abort current action now ?"));
-    EXPECT_EQ(record_.SelectedActions.load(), static_cast<std::uint32_t>(kActionBlank));
+    EXPECT_EQ(engine_.Run().ActionsLeft(), static_cast<std::uint32_t>(kActionBlank));
+    RunStateTestSeam::EndRun(engine_);
 }
 
 TEST_F(JobsPrepare, QuittingEndsTheRecorderThatAbortLeavesAloneAndStartsNoMoreTools)

@@ -48,7 +48,7 @@ TEST_F(JobsProjectFolder, AForeignEntryAndABusyProjectAreShownInTheErrorBox)
     AddTitleSet("/v/a.mpg", 1);
     MakeDvdFolder();
     WriteFile(Target() + "/holiday.jpg", "jpg");
-    record_.SelectedActions.store(kActionCreate);
+    record_.SelectedActions = kActionCreate;
     RunWorker();
     const std::string foreign =
         "DECK: " + Target() + " holds holiday.jpg, which BurnDeck did not make: nothing is erased !";
@@ -67,7 +67,7 @@ TEST_F(JobsProjectFolder, AForeignEntryAndABusyProjectAreShownInTheErrorBox)
     for (std::uint32_t actions : {kActionCreate, kActionIso, kActionBurn, kActionCreateAndBurn}) {
         SCOPED_TRACE(actions);
         ui_.Clear();
-        record_.SelectedActions.store(actions);
+        record_.SelectedActions = actions;
         RunWorker();
         EXPECT_TRUE(ui_.Contains("problem:" + busy));
         EXPECT_EQ(ui_.LastText((actions & kActionCreate) != 0 ? 0 : 1), "Failed.");
@@ -78,7 +78,7 @@ TEST_F(JobsProjectFolder, AForeignEntryAndABusyProjectAreShownInTheErrorBox)
     EXPECT_EQ(ReadFile(Target() + "/VIDEO_TS/VIDEO_TS.IFO"), "ifo");
     // Blanking does not use the project.
     ui_.Clear();
-    record_.SelectedActions.store(kActionBlank);
+    record_.SelectedActions = kActionBlank;
     RunWorker();
     EXPECT_FALSE(ui_.Contains("problem:" + busy));
     close(held);

@@ -51,7 +51,7 @@ protected:
 
     void CreateStructure()
     {
-        record_.SelectedActions.store(kActionCreate);
+        record_.SelectedActions = kActionCreate;
         std::thread worker([&] { engine_.RunJob(); });
         worker.join();
     }
@@ -66,7 +66,7 @@ protected:
         record_.UseDVDDAO = 0;
         fakes_.Script("fake_cdrecord", "err identify_dvd: is_dvd: 1\\n\n", 1);
         fakes_.Script("fake_cdrecord", burnScript, 2);
-        record_.SelectedActions.store(kActionBurn);
+        record_.SelectedActions = kActionBurn;
     }
 
     std::vector<std::string> Failures()
@@ -147,7 +147,7 @@ TEST_F(JobsRealTools, BurnFolderStreamsTheWholeImageIntoTheRecorder)
 TEST_F(JobsRealTools, CreateIsoImageWritesALabelledImageOfTheAnnouncedSize)
 {
     CopyField(record_.ActionText, "Create file structure and ISO image");
-    record_.SelectedActions.store(kActionCreateAndIso);
+    record_.SelectedActions = kActionCreateAndIso;
     std::thread worker([&] { engine_.RunJob(); });
     worker.join();
     EXPECT_EQ(Failures(), std::vector<std::string>{});
@@ -173,7 +173,7 @@ TEST_F(JobsRealTools, AbortWhileTheImageStreams)
     std::string stdinFile = fakes_.File("fake_cdrecord", 2, "stdin");
     bool streaming = false;
     for (int i = 0; i < 1200 && !streaming; ++i) {
-        streaming = record_.ChildPid.load() != kNoPid && SizeOf(stdinFile) > 0;
+        streaming = engine_.Run().AbortableTool() != kNoPid && SizeOf(stdinFile) > 0;
         if (!streaming)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -34,9 +34,9 @@ public:
     {
         Add("bar" + std::to_string(static_cast<int>(row)) + (failed ? ":failed" : ":ok"));
     }
-    bool Ask(const char* question) override
+    bool Ask(Question question) override
     {
-        Add(std::string("ask:") + question);
+        Add(std::string("ask:") + QuestionText(question));
         if (whileAsking)
             whileAsking();  // what happens while the user reads the question
         return answerYes;

@@ -6,6 +6,7 @@
 #include "recording_events.h"
 #include "test_support.h"
 #include "testsupport/fifo_partner.h"
+#include "testsupport/run_state_seam.h"
 
 #include <csignal>
 #include <cstring>
@@ -328,22 +329,22 @@ TEST_F(JobsSettings, UnopenableFileReadsAndWritesNothing)
 TEST_F(JobsSettings, CanCloseAsksWhileRunningAndSavesOnlyOnYes)
 {
     RecordingEvents ui;
-    JobEngine engine(record_, ui, scratch_.Path().c_str());
+    JobEngine engine(ui, scratch_.Path().c_str());
     CopyField(record_.FolderName, "Saved");
-    record_.RunningActions.store(kActionCreate);
+    RunStateTestSeam::BeginRun(engine, kActionCreate);
     ui.answerYes = false;
-    EXPECT_FALSE(engine.CanClose());
+    EXPECT_FALSE(engine.CanClose(record_));
     EXPECT_TRUE(ui.Contains("ask:There are action in progress.\nDo you really want to quit ?"));
     EXPECT_FALSE(PathExists(IniPath()));
 
     ui.answerYes = true;
-    EXPECT_TRUE(engine.CanClose());
+    EXPECT_TRUE(engine.CanClose(record_));
     EXPECT_NE(ReadFile(IniPath()).find("FolderName=Saved\n"), std::string::npos);
 
     ui.Clear();
-    record_.RunningActions.store(0);
+    RunStateTestSeam::EndRun(engine);
     CopyField(record_.FolderName, "Idle");
-    EXPECT_TRUE(engine.CanClose());
+    EXPECT_TRUE(engine.CanClose(record_));
     EXPECT_TRUE(ui.Events().empty());
     EXPECT_NE(ReadFile(IniPath()).find("FolderName=Idle\n"), std::string::npos);
 }

@@ -217,7 +217,7 @@ TEST_F(JobsStepRunner, AbortEndsOnlyAnAbortableStepAndIsNoFailure)
         EXPECT_EQ(outcome.Aborted(), abortable);
         EXPECT_EQ(outcome.Failed(), !abortable) << "killed by someone else: a failure";
         EXPECT_EQ(LogCount("DECK: fake_repair ended by signal 9 !"), abortable ? 0 : 1);
-        EXPECT_EQ(record_.ChildPid.load(), StepRegistry::kNone);
+        EXPECT_EQ(engine_.Run().AbortableTool(), StepRegistry::kNone);
     }
 }
 

@@ -28,12 +28,11 @@ protected:
     {
         WriteFile(Target() + "/VIDEO_TS/VIDEO_TS.IFO", "the last run's");
         const int repairRuns = fakes_.Runs("fake_repair");
-        RecordingEvents ui;
-        JobEngine engine(record_, ui, scratch_.Path().c_str());
-        record_.SelectedActions.store(kActionCreate);
-        std::thread worker([&] { engine.RunJob(); });
+        ui_.Clear();
+        record_.SelectedActions = kActionCreate;
+        std::thread worker([&] { engine_.RunJob(); });
         worker.join();
-        return {ui.LastText(0), ui.Logs(), fakes_.Runs("fake_repair") - repairRuns,
+        return {ui_.LastText(0), ui_.Logs(), fakes_.Runs("fake_repair") - repairRuns,
                 ReadFile(Target() + "/VIDEO_TS/VIDEO_TS.IFO") == "the last run's"};
     }
 };

@@ -128,7 +128,7 @@ protected:
             record_.TitleInfo[record_.TitleCount] = clip.media;
             AddTitleSet(clip.path, 1);
         }
-        record_.SelectedActions.store(kActionCreate);
+        record_.SelectedActions = kActionCreate;
         std::thread worker([&] { engine_.RunJob(); });
         worker.join();
         ASSERT_EQ(ui_.LastText(0), "Done.") << Log();
@@ -507,7 +507,7 @@ TEST_F(JobsTitleMenuPlayed, ThumbnailsShowTheFrameATenthInWhereverTheKeyFramesAr
         ASSERT_TRUE(ProbeTitleSet("ffprobe", path.c_str(), &record_.TitleInfo[record_.TitleCount], &why)) << why;
         AddTitleSet(path, 1);
     }
-    record_.SelectedActions.store(kActionCreate);
+    record_.SelectedActions = kActionCreate;
     std::thread worker([&] { engine_.RunJob(); });
     worker.join();
     ASSERT_EQ(ui_.LastText(0), "Done.") << Log();

@@ -202,7 +202,7 @@ protected:
 
     void Create()
     {
-        record_.SelectedActions.store(kActionCreate);
+        record_.SelectedActions = kActionCreate;
         std::thread worker([&] { engine_.RunJob(); });
         worker.join();
     }
@@ -278,11 +278,11 @@ TEST_F(JobsTitleMenu, AbortWhileTheMenuIsMadeLeavesNoProcessBehind)
     ASSERT_TRUE(WriteFile(tool, "#!/bin/sh\nsleep 1000 &\nwait\n"));
     chmod(tool.c_str(), 0755);
     CopyField(record_.Convert, tool.c_str());
-    record_.SelectedActions.store(kActionCreateAndBurn);
+    record_.SelectedActions = kActionCreateAndBurn;
     std::thread worker([&] { engine_.RunJob(); });
     ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e == "text0:Making the title menu ..."; }));
     // The step's tool is registered once it runs.
-    while (record_.ChildPid.load() == kNoPid)
+    while (engine_.Run().AbortableTool() == kNoPid)
         std::this_thread::yield();
     EXPECT_TRUE(engine_.Abort());
     worker.join();

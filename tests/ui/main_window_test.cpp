@@ -15,6 +15,7 @@
 #include "ui/log_page.h"
 #include "ui/progress_page.h"
 #include "ui/tasks_page.h"
+#include "testsupport/run_state_seam.h"
 #include "ui_fixture.h"
 
 TEST_F(UiTest, OpensWithThreePagesAndTheirTabs)
@@ -278,7 +279,7 @@ TEST_F(UiTest, QuittingDuringARunAsksAndNoKeepsTheProgram)
 {
     StartApp(true);
     std::string before = ReadFile(dir + "/BURNDECK.INI");
-    Main()->Record().RunningActions = kActionCreate;
+    RunStateTestSeam::BeginRun(Main()->Engine(), kActionCreate);
     boxes.answer = MBID_NO;
     WinPostMsg(Main()->Window, WM_CLOSE, nullptr, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty(); }));
@@ -286,7 +287,7 @@ TEST_F(UiTest, QuittingDuringARunAsksAndNoKeepsTheProgram)
     PmTestPump(200);
     EXPECT_TRUE(WinIsWindow(app->Anchor(), Main()->Window));
     EXPECT_EQ(ReadFile(dir + "/BURNDECK.INI"), before);  // nothing saved on No
-    Main()->Record().RunningActions = 0;
+    RunStateTestSeam::EndRun(Main()->Engine());
 }
 
 TEST_F(UiTest, KeysHelpIsDisabledAndStartFollowsCanStart)
@@ -322,7 +323,7 @@ TEST_F(UiTest, OpeningAMenuCommitsTheTasksPage)
     WinSendMsg(Main()->Window, WM_INITMENU, MPFROMSHORT(bdres::CMD_FILE), MPFROMHWND(menu));
     EXPECT_STREQ(Main()->Record().FolderName, "Trip");
     EXPECT_STREQ(Main()->Record().ActionText, "Blank DVD-RW media");
-    EXPECT_EQ(Main()->Record().SelectedActions.load(), static_cast<unsigned>(kActionBlank));
+    EXPECT_EQ(Main()->Record().SelectedActions, static_cast<unsigned>(kActionBlank));
     EXPECT_GE(LONGFROMMR(WinSendDlgItemMsg(tasks->Window, bdres::ID_PROJECT, LM_SEARCHSTRING,
                                            MPFROM2SHORT(0, static_cast<USHORT>(LIT_FIRST)), MPFROMP("trip"))),
               0);
@@ -388,23 +389,26 @@ TEST_F(UiTest, ProgressButtonsFollowCanStartAndTheRun)
         CopyField(record.DevAddr, c.devAddr);
         CopyField(record.FolderName, "Holiday");
         record.SelectedActions = c.selected;
-        record.RunningActions = c.running;
+        if (c.running != 0)
+            RunStateTestSeam::BeginRun(Main()->Engine(), c.running);
+        else
+            RunStateTestSeam::EndRun(Main()->Engine());
         progress->Refresh();
         EXPECT_EQ(enabled(bdres::ID_START), c.start) << c.devAddr << " " << c.selected << " " << c.running;
         EXPECT_EQ(enabled(bdres::ID_ABORT), c.abort) << c.devAddr << " " << c.selected << " " << c.running;
     }
-    record.RunningActions = 0;
+    RunStateTestSeam::EndRun(Main()->Engine());
 }
 
 TEST_F(UiTest, AbortWithoutARunningToolAsksNothing)
 {
     StartApp(true);
-    Main()->Record().RunningActions = kActionCreate;
+    RunStateTestSeam::BeginRun(Main()->Engine(), kActionCreate);
     Main()->Progress()->Refresh();
     WinSendDlgItemMsg(Main()->Progress()->Window, bdres::ID_ABORT, BM_CLICK, nullptr, nullptr);
     PmTestPump(100);
     EXPECT_TRUE(boxes.texts.empty());
-    Main()->Record().RunningActions = 0;
+    RunStateTestSeam::EndRun(Main()->Engine());
 }
 
 TEST_F(UiTest, AboutShowsTheVersionBesideTheProductPicture)

@@ -15,6 +15,7 @@
 #include "ui/log_page.h"
 #include "ui/progress_page.h"
 #include "ui/tasks_page.h"
+#include "testsupport/run_state_seam.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -133,12 +134,12 @@ TEST_F(UiTest, ARefusedProjectNameIsNeverCommitted)
         WinSetDlgItemText(tasks->Window, bdres::ID_PROJECT, name);
         tasks->CanLeave();
         EXPECT_STREQ(Main()->Record().FolderName, "") << name;
-        EXPECT_FALSE(CanStart(Main()->Record())) << name;
+        EXPECT_FALSE(CanStart(Main()->Record(), false)) << name;
     }
     WinSetDlgItemText(tasks->Window, bdres::ID_PROJECT, "Holiday");
     tasks->CanLeave();
     EXPECT_STREQ(Main()->Record().FolderName, "Holiday");
-    EXPECT_TRUE(CanStart(Main()->Record()));
+    EXPECT_TRUE(CanStart(Main()->Record(), false));
 }
 
 TEST_F(UiTest, TheLogListKeeps512LinesAndTheFileKeepsThemAll)
@@ -322,13 +323,13 @@ TEST_F(UiTest, EachActionEnablesTheControlsItNeeds)
         EXPECT_TRUE(enabled(bdres::ID_ACTION));
     }
     // During a run only the list itself stays usable.
-    Main()->Record().RunningActions.store(kActionCreate);
+    RunStateTestSeam::BeginRun(Main()->Engine(), kActionCreate);
     tasks->Refresh();
     for (ULONG id :
          {bdres::ID_ADD, bdres::ID_DELETE, bdres::ID_UP, bdres::ID_DOWN, bdres::ID_PROJECT, bdres::ID_ACTION})
         EXPECT_FALSE(enabled(id)) << id;
     EXPECT_TRUE(enabled(bdres::ID_TITLE_LIST));
-    Main()->Record().RunningActions.store(0);
+    RunStateTestSeam::EndRun(Main()->Engine());
 }
 
 // The list shows the engine's actions in table order, and leaving the page commits the row at
@@ -348,7 +349,7 @@ TEST_F(UiTest, TheActionListIsTheTableAndLeavingCommitsTheChosenRow)
         WinSendDlgItemMsg(tasks->Window, bdres::ID_ACTION, LM_SELECTITEM, MPFROMLONG(static_cast<LONG>(i)),
                           MPFROMLONG(TRUE));
         tasks->CanLeave();
-        EXPECT_EQ(Main()->Record().SelectedActions.load(), rows[i].bits) << rows[i].label;
+        EXPECT_EQ(Main()->Record().SelectedActions, rows[i].bits) << rows[i].label;
         EXPECT_STREQ(Main()->Record().ActionText, rows[i].label);
     }
 }

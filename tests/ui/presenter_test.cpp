@@ -14,6 +14,7 @@
 #include "pm/pmctl.h"
 #include "ui/log_page.h"
 #include "ui/progress_page.h"
+#include "testsupport/run_state_seam.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -178,7 +179,7 @@ TEST_F(UiPresenter, ARunFromAnotherThreadStartsOnTheProgressPageAndEndsOnTheLogP
 
     // The events of the run, in the order the window must show them: the title follows the row
     // that moved last, a position above 99 and a missing text keep what the row shows.
-    Main()->Record().RunningActions = kActionBlank;
+    RunStateTestSeam::BeginRun(Main()->Engine(), kActionBlank);
     ASSERT_TRUE(OnWorker([&] {
         Presenter().ActionsRunning(kActionBlank);
         Presenter().Log(LogKind::kToolLine, "Formatting");
@@ -197,7 +198,7 @@ TEST_F(UiPresenter, ARunFromAnotherThreadStartsOnTheProgressPageAndEndsOnTheLogP
     EXPECT_EQ(Title(), "41% \u2014 BurnDeck");
     EXPECT_EQ(boxLog.Taken(), std::vector<std::string>{"BurnDeck|No DVD file structure on target path:\n/w/p"});
 
-    Main()->Record().RunningActions = 0;
+    RunStateTestSeam::EndRun(Main()->Engine());
     ASSERT_TRUE(OnWorker([&] { Presenter().RunEnded(RunOutcome::kDone, "Format DVD+RW media: done"); }));
     // Every line logged during the run is in the list once the Log page shows.
     EXPECT_EQ(Main()->GetPage(-1), Main()->Log());
@@ -217,17 +218,17 @@ TEST_F(UiPresenter, QuestionsAreBoxesTitledBurnDeckAndOnlyYesCounts)
 {
     // The engine asks from the window thread (Start, Abort, quit) and from its worker.
     boxLog.answers = {MBID_YES, MBID_NO, MBID_CANCEL};
-    EXPECT_TRUE(Presenter().Ask("Start selected action now ?"));
-    EXPECT_FALSE(Presenter().Ask("Abort current action now ?"));
-    EXPECT_FALSE(Presenter().Ask("There are action in progress.\nDo you really want to quit ?"));
+    EXPECT_TRUE(Presenter().Ask(Question::kStartRun));
+    EXPECT_FALSE(Presenter().Ask(Question::kAbortRun));
+    EXPECT_FALSE(Presenter().Ask(Question::kQuitDuringRun));
     Presenter().RunAccepted();
     bool yes = false;
     bool no = true;
     boxLog.answers = {MBID_YES, MBID_NO};
     ASSERT_TRUE(OnWorker([&] {
         Presenter().RunStarted("Burn DVD");
-        yes = Presenter().Ask("Insert a disc ?");
-        no = Presenter().Ask("Insert a disc ?");
+        yes = Presenter().Ask(Question::kAbortRun);
+        no = Presenter().Ask(Question::kAbortRun);
         Presenter().RunEnded(RunOutcome::kDone, "Burn DVD: done");
     }));
     EXPECT_TRUE(yes);
@@ -237,8 +238,8 @@ TEST_F(UiPresenter, QuestionsAreBoxesTitledBurnDeckAndOnlyYesCounts)
                   "BurnDeck|Start selected action now ?",
                   "BurnDeck|Abort current action now ?",
                   "BurnDeck|There are action in progress.\nDo you really want to quit ?",
-                  "BurnDeck|Insert a disc ?",
-                  "BurnDeck|Insert a disc ?",
+                  "BurnDeck|Abort current action now ?",
+                  "BurnDeck|Abort current action now ?",
               }));
 }
 

@@ -420,11 +420,11 @@ TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)
     boxes.answer = MBID_YES;
     HWND frame = Main()->Frame ? Main()->Frame : Main()->Window;
     ASSERT_TRUE(PmTestChooseMenuItem(frame, bdres::CMD_START));
-    ASSERT_TRUE(PumpUntil([&] { return Main()->Record().ChildPid.load() != kNoPid; }));
+    ASSERT_TRUE(PumpUntil([&] { return Main()->Engine().Run().AbortableTool() != kNoPid; }));
     WinSendDlgItemMsg(Main()->Progress()->Window, bdres::ID_ABORT, BM_CLICK, nullptr, nullptr);
     EXPECT_TRUE(boxes.Saw("Abort current action now ?"));
     HWND other = ActivateOtherWindow();
-    EXPECT_EQ(Main()->Record().SelectedActions.load(), 0u);
+    EXPECT_EQ(Main()->Engine().Run().ActionsLeft(), 0u);
     ASSERT_TRUE(PumpUntil([&] { return Watched()->Held(); }));
     // Turning to the Tasks page and back, or opening a menu, must not bring the actions back.
     Main()->TurnToPage(kTasksPage);
@@ -434,7 +434,7 @@ TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)
     Main()->TurnToPage(kProgressPage);
     PmTestPump(50);
     EXPECT_TRUE(Main()->WorkerActive()) << "the run ended before the pages were turned";
-    EXPECT_EQ(Main()->Record().SelectedActions.load(), 0u);
+    EXPECT_EQ(Main()->Engine().Run().ActionsLeft(), 0u);
 
     Watched()->Release();
     ASSERT_TRUE(PumpUntil([&] { return Main()->RunsCompleted() == 1 && !Main()->WorkerActive(); }, 120000));
@@ -450,7 +450,7 @@ TEST_F(UiRun, AbortDuringCreationEndsAbortedAndSkipsTheBurn)
     // Once the run is over, Start runs again what the Tasks page shows.
     HWND start = WinWindowFromID(Main()->Progress()->Window, bdres::ID_START);
     EXPECT_TRUE(PumpUntil([&] { return WinIsWindowEnabled(start) != FALSE; }, 10000));
-    EXPECT_EQ(Main()->Record().SelectedActions.load(), static_cast<std::uint32_t>(kActionCreateAndBurn));
+    EXPECT_EQ(Main()->Record().SelectedActions, static_cast<std::uint32_t>(kActionCreateAndBurn));
 }
 
 // Quits while the repair tool hangs in a run: `quit` runs in a forked copy of the program, where
@@ -466,7 +466,7 @@ void UiRun::QuitDuringARun(const std::function<void()>& quit)
     boxes.answer = MBID_YES;
     HWND frame = Main()->Frame ? Main()->Frame : Main()->Window;
     ASSERT_TRUE(PmTestChooseMenuItem(frame, bdres::CMD_START));
-    ASSERT_TRUE(PumpUntil([&] { return Main()->Record().ChildPid.load() != kNoPid; }));
+    ASSERT_TRUE(PumpUntil([&] { return Main()->Engine().Run().AbortableTool() != kNoPid; }));
     Main()->Record().BufferSize = 48;  // changed during the run; must reach the file
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(quit(), testing::ExitedWithCode(0), "");

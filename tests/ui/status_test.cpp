@@ -10,6 +10,7 @@
 
 #include "ui/progress_page.h"
 #include "ui/tasks_page.h"
+#include "testsupport/run_state_seam.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -118,10 +119,10 @@ TEST_F(UiStatus, TheProgressPageSaysWhyStartIsGreyedAndARunKeepsItsActionText)
 
     record.TitleCount = 0;
     Main()->SetPageStatus(kProgressPage, "Create file structure");
-    record.RunningActions = kActionCreate;
+    RunStateTestSeam::BeginRun(Main()->Engine(), kActionCreate);
     progress->Refresh();
     EXPECT_EQ(Status(kProgressPage), "Create file structure");
-    record.RunningActions = 0;
+    RunStateTestSeam::EndRun(Main()->Engine());
 }
 
 namespace {

@@ -19,7 +19,7 @@ public:
     void Progress(Row row, unsigned percent, const char* text) override;
     void RowFailed(Row, bool) override {}
     // Yes to the start question (the command line asked for the run), No to any other.
-    bool Ask(const char* question) override;
+    bool Ask(Question question) override;
     void Problem(const char* text) override;
     // The last event of a run: the waiting main thread may end the program.
     void RunEnded(RunOutcome outcome, const char* status) override;

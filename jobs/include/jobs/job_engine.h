@@ -1,11 +1,13 @@
-// The job engine: what every action works with (the record, the running step's tools, the
+// The job engine: what every action works with (the run's record, the running step's tools, the
 // reporting hooks, the folder operations) and the dispatcher that runs the chosen actions on a
-// worker thread. The actions themselves live in files of their own (action.h). The engine
+// worker thread. The engine owns the run: its copy of the settings and the project, and its
+// RunState. The actions themselves live in files of their own (action.h). The engine
 // reports only through JobEvents and never includes window-system headers.
 #pragma once
 
 #include "jobs/job_events.h"
 #include "jobs/project_record.h"
+#include "jobs/run_state.h"
 #include "jobs/start_rule.h"
 #include "jobs/step_tools.h"
 
@@ -13,6 +15,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -41,12 +44,16 @@ struct SettingsReport;
 
 class JobEngine {
 public:
-    JobEngine(ProjectRecord& record, JobEvents& events, const char* programDir);
+    JobEngine(JobEvents& events, const char* programDir);
     virtual ~JobEngine() = default;
     JobEngine(const JobEngine&) = delete;
     JobEngine& operator=(const JobEngine&) = delete;
 
-    ProjectRecord& Record() { return record_; }
+    // The record the actions work with: the settings and project StartRun took. Only the run
+    // reads and writes it while one is going.
+    ProjectRecord& Record() { return *run_; }
+    // The state of the run: whether one is going, and what Abort would reach.
+    const RunState& Run() const { return state_; }
     const char* ProgramDir() const { return programDir_; }
     // The settings live in the per-user data folder (an installed program): the log goes there
     // too, and a missing WorkPath is `defaultWorkPath`, made when the settings are loaded.
@@ -84,21 +91,21 @@ public:
     const char* FolderError() const { return folderError_; }
     void NoteFolderFailure(const char* action, const char* path, int error);
 
-    // The worker thread's body: the dispatcher. It runs the chosen actions in the fixed order
-    // (media preparation, creation, burning) and skips those that follow a failed one.
+    // The worker thread's body: the dispatcher. It runs the project's chosen actions of the
+    // run's record in the fixed order (media preparation, creation, burning) and skips those
+    // that follow a failed one.
     void RunJob();
-    // Asks "Start selected action now ?" and starts RunJob on a worker thread. Returns the
-    // thread id, or -1 when nothing was started.
-    int StartRun();
-    // True from a successful StartRun until the run has ended, before RunEnded is reported.
-    bool RunInProgress() const { return workerActive_.load(); }
-    // While a child is registered: asks "Abort current action now ?"; Yes clears SelectedActions
-    // and, if the child is still registered, ends every tool of its step. Returns whether it did.
+    // When no run is going and the project may start: asks whether to start and copies
+    // `settings` and `project` into the run's record, then starts RunJob on a worker thread.
+    // Returns the thread id, or -1 when nothing was started.
+    int StartRun(const Settings& settings, const Project& project);
+    // While an abortable tool is registered: asks whether to abort; Yes clears the actions left
+    // and, if the tool is still registered, ends every tool of its step. Returns whether it did.
     bool Abort();
-    // Whether the user aborted the run in progress.
-    bool RunAborted() const { return runAborted_.load(); }
     // Abort without the question.
     bool KillRegisteredChild();
+    // As Abort does first: no action of the run that has not begun yet will begin.
+    void DropActionsLeft() { state_.actionsLeft_.store(0); }
     // How the last run ended ("<action text>: done", ...); empty before the first run ends.
     // Any thread may ask; RunEnded tells the same.
     void LastRunStatus(char* buffer, std::size_t size) const;
@@ -116,30 +123,31 @@ public:
     // Starts the tools of the running step (StartTool). A tool is listed for Abort and quitting
     // until EndStep; once the program is quitting nothing starts.
     EngineTools& Tools() { return tools_; }
-    // Registers the step's abortable tool as ChildPid.
+    // Registers the step's abortable tool (RunState::AbortableTool).
     void RegisterChild(pid_t pid);
     // Ends the step's registration, before its tools are reaped: after this no kill reaches
     // them. False when Abort had ended the step.
     bool EndStep();
-    // The close query: asks while an action runs, then saves the settings.
-    bool CanClose();
+    // The close query: asks while a run is going, then saves `settings`.
+    bool CanClose(const Settings& settings);
 
-    // What the load found that the user must be told (see settings.h); `report`, when given,
-    // gets what the file holds that was not read as it stands.
-    std::vector<std::string> LoadSettings(SettingsReport* report = nullptr);
-    void SaveSettings();
+    // Loads the settings into `settings`; what the load found that the user must be told (see
+    // settings.h). `report`, when given, gets what the file holds that was not read as it stands.
+    std::vector<std::string> LoadSettings(Settings& settings, SettingsReport* report = nullptr);
+    void SaveSettings(const Settings& settings);
 
 private:
     void Logv(LogKind kind, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
     void EndRun(RunOutcome outcome);
 
-    ProjectRecord& record_;
+    friend class RunStateTestSeam;
+
+    std::unique_ptr<ProjectRecord> run_;
+    RunState state_;
     JobEvents& events_;
     char programDir_[4096];
-    // The running step's tools, with ChildPid as their abortable one.
-    EngineTools tools_{record_.ChildPid};
-    std::atomic<bool> workerActive_{false};
-    std::atomic<bool> runAborted_{false};  // the user aborted this run
+    // The running step's tools, with the run state's abortable one.
+    EngineTools tools_{state_.abortable_};
     mutable std::mutex statusMutex_;
     char lastRunStatus_[kRunStatusSize] = "";
     char madeFolder_[kTargetSize] = "";   // this run's, under statusMutex_

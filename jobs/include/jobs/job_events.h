@@ -20,6 +20,16 @@ enum class LogKind {
 // failed when any step failed or could not be done, else done.
 enum class RunOutcome { kDone, kFailed, kAborted };
 
+// The Yes/No questions the engine asks.
+enum class Question {
+    kStartRun,       // "Start selected action now ?"
+    kAbortRun,       // "Abort current action now ?"
+    kQuitDuringRun,  // "There are action in progress.\nDo you really want to quit ?"
+};
+
+// The question's text, as a front end shows it.
+const char* QuestionText(Question question);
+
 class JobEvents {
 public:
     virtual ~JobEvents() = default;
@@ -27,7 +37,7 @@ public:
     // A run begins on the worker thread; `actionText` names what was chosen. The first event of
     // every run, before anything is logged.
     virtual void RunStarted(const char* actionText) = 0;
-    // The actions running now (bits of RunningActions) have changed: one of them begins.
+    // The actions running now (action bits) have changed: one of them begins.
     virtual void ActionsRunning(std::uint32_t actions) = 0;
     // One log line (at most 3071 characters); the buffer may be reused after the call.
     virtual void Log(LogKind kind, const char* text) = 0;
@@ -35,11 +45,11 @@ public:
     virtual void Progress(Row row, unsigned percent, const char* text) = 0;
     // The row is drawn as failed (or as usual again); its position stays.
     virtual void RowFailed(Row row, bool failed) = 0;
-    // A Yes/No question; true only for Yes.
-    virtual bool Ask(const char* question) = 0;
+    // A Yes/No question (its text: QuestionText); true only for Yes.
+    virtual bool Ask(Question question) = 0;
     // Something the user must acknowledge before the run goes on; the call returns when he has.
     virtual void Problem(const char* text) = 0;
-    // The last event of every run: RunningActions is back to 0 and no tool of the run is left.
+    // The last event of every run: no run is going any more and no tool of the run is left.
     // `status` reads "<action text>: done" and the like.
     virtual void RunEnded(RunOutcome outcome, const char* status) = 0;
 };

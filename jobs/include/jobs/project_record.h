@@ -1,11 +1,10 @@
-// The one record that the main window, its pages, the Configure dialog and the jobs share:
-// the settings, the project (title sets, name, chosen action) and the state of a run.
+// What the jobs work with: the settings, the project (title sets, chosen action) and the record
+// that holds both. The state of a run is the engine's own (jobs/run_state.h).
 #pragma once
 
 #include "jobs/action_table.h"  // the action bits SelectedActions holds
 #include "jobs/title_media.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -65,15 +64,10 @@ struct Settings {
     char EncodeQuality[kEncodeQualitySize];
 };
 
-// The two threads share the record without a lock. The three run-state words that both
-// write are atomics so every read and write is whole; the others are written by one thread
-// only, or not at all while a run is in progress.
-struct ProjectRecord : Settings {
-    char RecordParams[kPathSize];
+// The project: the chosen action and the title sets, as a front end has put them together.
+struct Project {
     char ActionText[kActionTextSize];
-    std::atomic<std::int32_t> ChildPid;
-    std::atomic<std::uint32_t> SelectedActions;
-    std::atomic<std::uint32_t> RunningActions;
+    std::uint32_t SelectedActions;  // the chosen action's bits
     std::uint32_t TotalSizeMB;
     std::uint32_t TitleCount;
     std::uint32_t TitleSizeMB[kMaxTitleSets];
@@ -84,8 +78,13 @@ struct ProjectRecord : Settings {
     char TitleLabel[kMaxTitleSets][kMenuTextSize];
 };
 
-static_assert(std::atomic<std::int32_t>::is_always_lock_free);
-static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+// Settings and project together: what a front end edits, and the copy a run works on, which the
+// engine takes at the start (JobEngine::StartRun) so that nothing the front end changes reaches
+// a run in progress. Nothing in it is shared between threads; what a run shares is its RunState.
+struct ProjectRecord : Settings, Project {
+    // The recorder's arguments as traces show them, made when a run begins.
+    char RecordParams[kPathSize];
+};
 
 // Zero-fills the record, then sets ChildPid to none: the state of a freshly built main window.
 void ResetProjectRecord(ProjectRecord& record);

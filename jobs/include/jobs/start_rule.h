@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+struct Project;
 struct ProjectRecord;
+struct Settings;
 
 // The first unmet condition, in the order the rule checks them.
 enum class StartBlock {
@@ -18,21 +20,24 @@ enum class StartBlock {
     kNoFileStructure,  // burning a project folder without VIDEO_TS/VIDEO_TS.IFO
 };
 
-// What the rule looks at; the record gives it, the Tasks page gives it from its controls.
+// What the rule looks at; settings and project give it, the Tasks page gives it from its controls.
 struct StartConditions {
-    bool running;
+    bool running;  // a run is going
     const char* devAddr;
-    std::uint32_t actions;  // SelectedActions
+    std::uint32_t actions;  // the project's SelectedActions
     std::uint32_t titleCount;
     const char* workPath;
     const char* folderName;
 };
 
 StartBlock FirstStartBlock(const StartConditions& conditions);
-StartBlock FirstStartBlock(const ProjectRecord& record);
+// `runGoing`: whether the engine has a run going (RunState::Going).
+StartBlock FirstStartBlock(const Settings& settings, const Project& project, bool runGoing);
+StartBlock FirstStartBlock(const ProjectRecord& record, bool runGoing);
 
 // Whether the selected action may start now.
-bool CanStart(const ProjectRecord& record);
+bool CanStart(const Settings& settings, const Project& project, bool runGoing);
+bool CanStart(const ProjectRecord& record, bool runGoing);
 
 // One short line telling the user what to do; nullptr for kNone and kRunning, which need none.
 const char* StartBlockText(StartBlock block);

@@ -36,7 +36,8 @@ public:
     // Every line queued for the Log page is in its list before the page turns.
     void TurnToPage(LONG index) override;
 
-    // From a confirmed Start until the worker has given up its message queue.
+    // Whether the worker thread still holds its message queue: from a confirmed Start until it
+    // has given it up, after the run's end (JobEngine::Run().Going() tells whether a run goes).
     bool WorkerActive() const { return Show->WorkerActive(); }
     void SaveSettings();
     // Once the loop runs: an error box for the settings file and one for the log file when

@@ -35,7 +35,7 @@ public:
     void Progress(Row row, unsigned percent, const char* text) override;
     void RowFailed(Row row, bool failed) override;
     // A question box titled "BurnDeck" with No preselected; true only for Yes.
-    bool Ask(const char* question) override;
+    bool Ask(Question question) override;
     // An error box titled "BurnDeck".
     void Problem(const char* text) override;
     // The status lines are emptied but the Log page's, which tells how the run ended; the

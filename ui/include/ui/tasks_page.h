@@ -1,6 +1,6 @@
 // Page 0 of the main window: the action, the project name, the disk space needed and available,
-// and the ordered list of title sets. Leaving the page (or opening a menu while it is shown)
-// writes the project into the ProjectRecord.
+// and the ordered list of title sets. It gives the project to the start (GiveProject); leaving
+// the page (or opening a menu while it is shown) puts it into the window's own record.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,8 @@ public:
     HWND OnInitDialog(HWND focus) override;
     void Refresh() override;
     BOOL CanLeave() override;
+    // Puts the project as the page shows it (title sets, action, project name) into `into`.
+    void GiveProject(ProjectRecord& into);
     USHORT GetTabStyle() override;
     void GetTabText(char* buffer, LONG size) override;
     // Why Start is not available, else how the last run ended.
