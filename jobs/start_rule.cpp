@@ -34,6 +34,8 @@ StartBlock FirstStartBlock(const StartConditions& c)
     if (row->needsTitleSets) {
         if (c.titleCount == 0)
             return StartBlock::kNoTitleSet;
+        if (c.probing != 0)
+            return StartBlock::kProbing;
         return ProjectNameBlock(c.folderName);
     }
     if (row->needsFolder) {
@@ -52,6 +54,8 @@ StartBlock FirstStartBlock(const Settings& settings, const Project& project, boo
 {
     StartConditions c{runGoing,           settings.DevAddr,  project.SelectedActions,
                       project.TitleCount, settings.WorkPath, settings.FolderName};
+    for (std::uint32_t i = 0; i < project.TitleCount && i < kMaxTitleSets; ++i)
+        c.probing += project.TitleInfo[i].probing ? 1 : 0;
     return FirstStartBlock(c);
 }
 
@@ -73,6 +77,7 @@ const char* StartBlockText(StartBlock block)
     case StartBlock::kNoDevice: return "Set the device address in Configure to burn.";
     case StartBlock::kNoAction: return "Choose an action to start.";
     case StartBlock::kNoTitleSet: return "Add a title set to start.";
+    case StartBlock::kProbing: return "Wait until the title files are probed.";
     case StartBlock::kNoProjectName: return "Name the project to start.";
     case StartBlock::kBadProjectName: return "The project name may not be \".\", \"..\" or contain \"/\".";
     case StartBlock::kNoFileStructure: return "No VIDEO_TS folder in the project folder to burn.";

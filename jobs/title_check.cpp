@@ -3,6 +3,7 @@
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
 #include "jobs/media_probe.h"
+#include "jobs/title_probes.h"
 #include "jobs/title_size.h"
 #include "repair/sequence_name.h"
 
@@ -122,7 +123,7 @@ bool ExamineTitleSet(const char* probe, const char* firstFile, TitleMedia* media
     TitleFiles files;
     if (!StampTitleFiles(firstFile, &files, error))
         return false;
-    if (probe[0] != '\0' && !ProbeTitleSet(probe, firstFile, media, error)) {
+    if (probe[0] != '\0' && !ProbeCache::Shared().Probe(probe, firstFile, media, error)) {
         *probeFailed = true;
         return false;
     }
@@ -153,7 +154,7 @@ bool CheckTitleFiles(JobEngine& engine)
             continue;
         }
         TitleMedia fresh;
-        if (!ProbeTitleSet(record.Probe, path, &fresh, &error)) {
+        if (!ProbeCache::Shared().Probe(record.Probe, path, &fresh, &error)) {
             engine.LogError("DECK: The title file %s has changed since it was added, and %s cannot read it now: %s !",
                             path, FileNameOf(record.Probe), OneLine(error).c_str());
             ok = false;

@@ -15,6 +15,7 @@ enum class StartBlock {
     kNoDevice,         // burning or preparing media without a device address
     kNoAction,         // no valid action chosen
     kNoTitleSet,       // creating without a title set
+    kProbing,          // creating while a title set's probe has not ended
     kNoProjectName,    // creating or burning without a project name
     kBadProjectName,   // ".", ".." or a name with "/"
     kNoFileStructure,  // burning a project folder without VIDEO_TS/VIDEO_TS.IFO
@@ -28,6 +29,7 @@ struct StartConditions {
     std::uint32_t titleCount;
     const char* workPath;
     const char* folderName;
+    std::uint32_t probing = 0;  // title sets whose probe has not ended
 };
 
 StartBlock FirstStartBlock(const StartConditions& conditions);

@@ -42,4 +42,6 @@ struct TitleMedia {
     std::uint64_t durationMs;  // of the whole file
     std::uint64_t videoMs;     // of its video stream, 0 when the prober did not say
     TitleFiles files;
+    // Added, but its probe has not ended yet: nothing about it is known, and no creation starts.
+    bool probing;
 };
