@@ -17,6 +17,7 @@
 #include "jobs/settings_report.h"
 #include "jobs/start_rule.h"
 #include "jobs/title_check.h"
+#include "jobs/title_probes.h"
 #include "jobs/title_size.h"
 #include "platform/profile/program_dir.h"
 
@@ -97,37 +98,51 @@ bool LoadRunSettings(const CliOptions& options, ProjectRecord& record, std::stri
 
 bool AddTitleFiles(const CliOptions& options, ProjectRecord& record, std::string& error)
 {
+    // The names are checked in order up to the first that cannot be taken; the files before it
+    // are probed all at once and refused, each with its own message, in the order given.
+    std::vector<std::string> files;
+    std::string refusal;
     for (const std::string& given : options.titleFiles) {
-        if (!IsFileArgument(given, "title file", error))
-            return false;
+        if (!IsFileArgument(given, "title file", refusal))
+            break;
         const std::string file = AbsolutePath(given);
         if (file.empty()) {
-            error = "cannot tell the current folder of the title file " + given + ": " + std::strerror(errno);
-            return false;
+            refusal = "cannot tell the current folder of the title file " + given + ": " + std::strerror(errno);
+            break;
         }
         if (file.size() >= kPathSize) {
-            error = "the title file name " + file + " is longer than " + std::to_string(kPathSize - 1) + " characters";
-            return false;
+            refusal =
+                "the title file name " + file + " is longer than " + std::to_string(kPathSize - 1) + " characters";
+            break;
         }
-        // Without a prober every title set is taken as DVD-ready, as it is. Its files are
-        // stamped, so that the creation notices a change.
-        TitleMedia media{};
-        std::string reason;
-        bool probeFailed = false;
-        if (!ExamineTitleSet(record.Probe, file.c_str(), &media, &reason, &probeFailed)) {
-            error = probeFailed
-                ? "the title file " + file + " is not a video file that " + record.Probe + " can read: " + reason
-                : "cannot read the title file " + reason;
-            return false;
+        files.push_back(file);
+    }
+    // Without a prober every title set is taken as DVD-ready, as it is. Its files are stamped,
+    // so that the creation notices a change.
+    const std::vector<TitleExam> exams = ExamineTitleSets(record.Probe, files);
+    error.clear();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const TitleExam& exam = exams[i];
+        const std::string& file = files[i];
+        if (!exam.ok) {
+            error += error.empty() ? "" : "\n";
+            error += exam.probeFailed
+                ? "the title file " + file + " is not a video file that " + record.Probe + " can read: " + exam.error
+                : "cannot read the title file " + exam.error;
+            continue;
         }
-        record.TitleInfo[record.TitleCount] = media;
+        if (!error.empty())
+            continue;
+        record.TitleInfo[record.TitleCount] = exam.media;
         std::uint32_t mb = TitleSetSizeMiB(file.c_str());
         CopyField(record.TitlePath[record.TitleCount], file.c_str());
         record.TitleSizeMB[record.TitleCount] = mb;
         record.TotalSizeMB += mb;
         record.TitleCount += 1;
     }
-    return true;
+    if (!refusal.empty())
+        error += (error.empty() ? "" : "\n") + refusal;
+    return error.empty();
 }
 
 // Why the run cannot start, in terms of the settings keys; empty when it can.
@@ -148,6 +163,7 @@ std::string StartProblem(const ProjectRecord& record)
         return std::string("no VIDEO_TS folder in the project folder ") + record.WorkPath + "/" + record.FolderName +
             " to burn";
     case StartBlock::kNoTitleSet:
+    case StartBlock::kProbing:
     case StartBlock::kNoAction:
     case StartBlock::kRunning: break;
     }
