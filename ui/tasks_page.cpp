@@ -31,8 +31,7 @@
 #include "ui/status_line.h"
 #include "winlib/application.h"
 
-namespace {
-
+// A record of the title set list.
 struct TitleSetRecord {
     MINIRECORDCORE core;
     ULONG vts;
@@ -46,7 +45,14 @@ struct TitleSetRecord {
     bool ownLabel;  // the user gave the label; otherwise it is the file name's
     char lengthText[24];
     TitleMedia media;
+    std::uint64_t ticket;  // while its probe has not been taken in: what its result comes back by
 };
+
+namespace {
+
+// Posted by a prober's thread when it has left results and none were waiting.
+constexpr ULONG WM_PROBESENDED = WM_USER + 0x41;
+constexpr char kProbingText[] = "probing...";
 
 constexpr DetailColumn kTitleColumns[] = {
     {"VTS", CFA_ULONG, CFA_CENTER, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, vts)},
@@ -77,6 +83,7 @@ TitleSetRecord* SelectedTitle(CControl& list)
 
 const MessageMapEntry TasksPage::MessageMap[] = {
     MapEntry<TasksPage, &TasksPage::OnDropFiles>(DM_DROPFILES),
+    MapEntry<TasksPage, &TasksPage::OnProbesEnded>(WM_PROBESENDED),
     MapEnd(CNotebookPage::MessageMap),
 };
 
@@ -85,7 +92,14 @@ TasksPage::TasksPage(ULONG dialogId, ProjectRecord* record, const JobEngine* job
       Projects(this, bdres::ID_PROJECT), DiskSpace(this, bdres::ID_DISK_SPACE), TitleList(this, bdres::ID_TITLE_LIST)
 {}
 
-TasksPage::~TasksPage() = default;
+TasksPage::~TasksPage()
+{
+    {
+        std::lock_guard<std::mutex> lock(ProbedMutex);
+        Closing = true;  // a probe that ends now posts nothing
+    }
+    Probes.reset();
+}
 
 const MessageMapEntry* TasksPage::GetMessageMap() const { return MessageMap; }
 
@@ -215,6 +229,8 @@ StartBlock TasksPage::StartBlockShown()
                                static_cast<std::uint32_t>(TitleSetCount()),
                                Record->WorkPath,
                                name};
+    for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r; r = QueryTitle(TitleList, r, CMA_NEXT))
+        conditions.probing += r->ticket != 0 ? 1 : 0;
     return FirstStartBlock(conditions);
 }
 
@@ -427,18 +443,16 @@ bool TasksPage::AddTitleSet(const char* path)
     if (!RoomForTitleSet())
         return false;
     // Without a prober every title set is taken as DVD-ready, as it is. Its files are stamped,
-    // so that the creation notices a change.
+    // so that the creation notices a change. With one, the files are looked at here and probed
+    // (stamped again) on a prober's thread.
+    const bool probe = Record->Probe[0] != '\0';
     TitleMedia media{};
     std::string reason;
     bool probeFailed = false;
-    if (!ExamineTitleSet(Record->Probe, path, &media, &reason, &probeFailed)) {
-        if (CApplication* app = GetApp()) {
-            if (probeFailed)
-                app->ErrorBox(kDeckCaption, 0, "%s is not a video file that %s can read:\n%s", path, Record->Probe,
-                              reason.c_str());
-            else
-                app->ErrorBox(kDeckCaption, 0, "Cannot read the title file %s", reason.c_str());
-        }
+    TitleFiles files;
+    if (probe ? !StampTitleFiles(path, &files, &reason) : !ExamineTitleSet("", path, &media, &reason, &probeFailed)) {
+        if (CApplication* app = GetApp())
+            app->ErrorBox(kDeckCaption, 0, "Cannot read the title file %s", reason.c_str());
         return false;
     }
     ULONG count = TitleSetCount();
@@ -453,12 +467,12 @@ bool TasksPage::AddTitleSet(const char* path)
     CopyField(record->path, path);
     record->name = record->path;
     record->sizeMB = mb;
+    media.probing = probe;
     record->media = media;
-    record->lengthText[0] = '\0';
-    if (media.probed)
-        FormatLength(media.durationMs, record->lengthText, sizeof record->lengthText);
+    record->ticket = probe ? NextTicket++ : 0;
+    CopyField(record->lengthText, probe ? kProbingText : "");
     record->length = record->lengthText;
-    record->use = TitleUseText(TitleUse::kAsIs);
+    record->use = probe ? "" : TitleUseText(TitleUse::kAsIs);
     record->ownLabel = false;
     CopyField(record->labelText, MenuLabel(path, ~0u, count + 1).c_str());
     record->label = record->labelText;
@@ -470,8 +484,130 @@ bool TasksPage::AddTitleSet(const char* path)
     TitleList.SendMsg(CM_INSERTRECORD, MPFROMP(record), MPFROMP(&insert));
     ListSizeMB += mb;
     AfterRun = false;
+    if (probe) {
+        if (!Probes)
+            Probes = std::make_unique<ProbeQueue>(
+                [this](std::uint64_t ticket, TitleExam exam) { ProbeEnded(ticket, std::move(exam)); });
+        Probes->Submit(record->ticket, Record->Probe, path);
+    }
     Refresh();
     return true;
+}
+
+bool TasksPage::ProbesPending()
+{
+    for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r; r = QueryTitle(TitleList, r, CMA_NEXT))
+        if (r->ticket != 0)
+            return true;
+    return false;
+}
+
+void TasksPage::ProbeEnded(std::uint64_t ticket, TitleExam exam)
+{
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(ProbedMutex);
+        Probed.emplace_back(ticket, std::move(exam));
+        wake = !ProbedWakePosted && !Closing;
+        ProbedWakePosted = ProbedWakePosted || wake;
+    }
+    if (wake && !WinPostMsg(Window, WM_PROBESENDED, nullptr, nullptr)) {
+        std::lock_guard<std::mutex> lock(ProbedMutex);
+        ProbedWakePosted = false;  // the next result tries again
+    }
+}
+
+MRESULT TasksPage::OnProbesEnded(Message&)
+{
+    std::deque<std::pair<std::uint64_t, TitleExam>> ended;
+    {
+        std::lock_guard<std::mutex> lock(ProbedMutex);
+        ended.swap(Probed);
+        ProbedWakePosted = false;
+    }
+    if (ended.empty())
+        return nullptr;
+    std::map<std::uint64_t, TitleSetRecord*> waiting;
+    for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r; r = QueryTitle(TitleList, r, CMA_NEXT))
+        if (r->ticket != 0)
+            waiting[r->ticket] = r;
+    for (auto& [ticket, exam] : ended) {
+        auto found = waiting.find(ticket);
+        if (found == waiting.end())
+            continue;  // deleted while it was probed
+        TitleSetRecord* r = found->second;
+        if (!exam.ok) {
+            char text[kPathSize * 2 + 512];
+            if (exam.probeFailed)
+                std::snprintf(text, sizeof text, "%s is not a video file that %s can read:\n%s", r->path, Record->Probe,
+                              exam.error.c_str());
+            else
+                std::snprintf(text, sizeof text, "Cannot read the title file %s", exam.error.c_str());
+            FailedProbes[ticket] = text;
+            continue;
+        }
+        r->ticket = 0;
+        r->media = exam.media;
+        r->lengthText[0] = '\0';
+        if (r->media.probed)
+            FormatLength(r->media.durationMs, r->lengthText, sizeof r->lengthText);
+        // The files may have grown or shrunk since they were added.
+        const std::uint32_t mb = TitleSetSizeMiB(r->path);
+        ListSizeMB = ListSizeMB - r->sizeMB + mb;
+        r->sizeMB = mb;
+    }
+    TitleList.SendMsg(CM_INVALIDATERECORD, nullptr, MPFROM2SHORT(0, CMA_TEXTCHANGED));
+    ReportFailedProbes();
+    if (!ProbesPending()) {
+        // The record may hold the list as it was while it was probed: it now takes the results,
+        // and Start follows.
+        CanLeave();
+        if (OwnerDialog)
+            if (CNotebookPage* progress = OwnerDialog->GetPage(kProgressPage))
+                progress->Refresh();
+    }
+    Refresh();
+    return nullptr;
+}
+
+void TasksPage::ReportFailedProbes()
+{
+    // An error box runs a loop of its own, in which more probes may end: only the outermost
+    // call shows boxes, and it looks again from the top after each.
+    if (ReportingFailures)
+        return;
+    ReportingFailures = true;
+    for (bool again = true; again;) {
+        again = false;
+        for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r; r = QueryTitle(TitleList, r, CMA_NEXT)) {
+            if (r->ticket == 0)
+                continue;
+            auto failed = FailedProbes.find(r->ticket);
+            if (failed == FailedProbes.end())
+                break;  // still probing: what fails after it is told after it
+            const std::string text = failed->second;
+            FailedProbes.erase(failed);
+            RemoveTitle(r);
+            if (CApplication* app = GetApp())
+                app->ErrorBox(kDeckCaption, 0, "%s", text.c_str());
+            again = true;
+            break;
+        }
+    }
+    ReportingFailures = false;
+}
+
+void TasksPage::RemoveTitle(TitleSetRecord* victim)
+{
+    for (TitleSetRecord* r = QueryTitle(TitleList, victim, CMA_NEXT); r; r = QueryTitle(TitleList, r, CMA_NEXT))
+        r->vts -= 1;
+    ListSizeMB -= victim->sizeMB;
+    if (victim->ticket != 0)
+        FailedProbes.erase(victim->ticket);
+    AfterRun = false;
+    MINIRECORDCORE* list[1] = {&victim->core};
+    TitleList.SendMsg(CM_REMOVERECORD, MPFROMP(list), MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));
+    TitleList.SendMsg(CM_INVALIDATERECORD, nullptr, MPFROM2SHORT(0, CMA_TEXTCHANGED));
 }
 
 void TasksPage::DeleteSelected()
@@ -479,13 +615,7 @@ void TasksPage::DeleteSelected()
     TitleSetRecord* victim = SelectedTitle(TitleList);
     if (!victim)
         return;
-    for (TitleSetRecord* r = QueryTitle(TitleList, victim, CMA_NEXT); r; r = QueryTitle(TitleList, r, CMA_NEXT))
-        r->vts -= 1;
-    ListSizeMB -= victim->sizeMB;
-    AfterRun = false;
-    MINIRECORDCORE* list[1] = {&victim->core};
-    TitleList.SendMsg(CM_REMOVERECORD, MPFROMP(list), MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE));
-    TitleList.SendMsg(CM_INVALIDATERECORD, nullptr, MPFROM2SHORT(0, CMA_TEXTCHANGED));
+    RemoveTitle(victim);
     Refresh();
 }
 
@@ -508,6 +638,7 @@ void TasksPage::MoveSelected(int direction)
     std::swap(selected->lengthText, neighbour->lengthText);
     std::swap(selected->labelText, neighbour->labelText);
     std::swap(selected->ownLabel, neighbour->ownLabel);
+    std::swap(selected->ticket, neighbour->ticket);
     AfterRun = false;
     Refresh();  // the first DVD-ready title set may have changed, and with it the TV standard
     MINIRECORDCORE* both[2] = {&selected->core, &neighbour->core};
@@ -571,7 +702,7 @@ DiscPlan TasksPage::PlanShown()
     bool changed = false;
     for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r && i < Shown->TitleCount;
          r = QueryTitle(TitleList, r, CMA_NEXT), ++i) {
-        const char* use = TitleUseText(TitleSetUse(*Shown, i, plan.standard));
+        const char* use = r->ticket != 0 ? "" : TitleUseText(TitleSetUse(*Shown, i, plan.standard));
         changed = changed || use != r->use;
         r->use = use;
     }

@@ -15,6 +15,8 @@
 #include "ui/log_page.h"
 #include "ui/progress_page.h"
 #include "ui/tasks_page.h"
+#include "jobs/start_rule.h"
+#include "testsupport/watched_prober.h"
 #include "testsupport/run_state_seam.h"
 #include "ui_fixture.h"
 
@@ -416,6 +418,80 @@ TEST_F(UiDrop, FilesDroppedOnTheListAreAddedInTheOrderDroppedAsAddAddsThem)
     EXPECT_EQ(ListOf(tasks).size(), 2u);
 }
 
+TEST_F(UiDrop, ADropOfManyFilesListsThemAtOnceAndTheProbesEndOnOtherThreads)
+{
+    if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    testsupport::MakeDirs(dir + "/in");
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc=size=720x576:rate=25 -t 1 -target pal-dvd "
+                           "-aspect 4:3 -y '" +
+                           dir + "/clip.mpg'")
+                              .c_str()),
+              0);
+    // Twenty-two files, the first two no video; every probe is held until the test lets it go.
+    // (Both first ones are probed at once as soon as two probes run at a time.)
+    std::vector<std::string> files;
+    for (int i = 1; i <= 22; ++i) {
+        const std::string name = i == 1 ? "notes-a.txt" : i == 2 ? "notes-b.txt" : "t" + std::to_string(i) + "01.mpg";
+        files.push_back(dir + "/in/" + name);
+        if (name.front() == 'n')
+            WriteBytes(files.back(), 100);
+        else
+            ASSERT_EQ(std::system(("cp '" + dir + "/clip.mpg' '" + files.back() + "'").c_str()), 0);
+    }
+    testsupport::WatchedProber prober(dir + "/prober", false);
+    CopyField(Main()->Record().Probe, prober.Path().c_str());
+    ChooseAction(0);
+    WinSetDlgItemText(tasks->Window, bdres::ID_PROJECT, "Trip");
+
+    // The drop returns with every file listed while no probe has ended.
+    ASSERT_TRUE(Drop(list, files));
+    ASSERT_EQ(ListOf(tasks).size(), files.size());
+    for (ULONG i = 0; i < files.size(); ++i) {
+        std::string length, use;
+        ASSERT_TRUE(tasks->QueryTitleCells(i, &length, &use));
+        EXPECT_EQ(length, "probing...") << i;
+    }
+    EXPECT_TRUE(prober.Ended().empty());
+    // Nothing can start before the probes have ended.
+    tasks->CanLeave();
+    EXPECT_EQ(FirstStartBlock(Main()->Record()), StartBlock::kProbing);
+    char status[128] = {};
+    tasks->GetStatusText(status, sizeof status);
+    EXPECT_STREQ(status, "Wait until the title files are probed.");
+
+    // The later file the prober cannot read ends first: its message waits for the earlier one.
+    prober.Open("notes-b.txt");
+    ASSERT_TRUE(PumpUntil([&] { return !prober.Ended().empty(); }));
+    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(ListOf(tasks).size(), files.size());
+
+    prober.Open();
+    ASSERT_TRUE(PumpUntil([&] { return !tasks->ProbesPending(); }));
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[0].rfind(files[0] + " is not a video file that " + prober.Path() + " can read:\n", 0), 0u)
+        << boxes.texts[0];
+    EXPECT_EQ(boxes.texts[1].rfind(files[1] + " is not a video file that " + prober.Path() + " can read:\n", 0), 0u)
+        << boxes.texts[1];
+    const std::vector<Entry> entries = ListOf(tasks);
+    ASSERT_EQ(entries.size(), files.size() - 2);
+    for (ULONG i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].path);
+        EXPECT_EQ(entries[i].vts, i + 1);
+        std::string length, use;
+        ASSERT_TRUE(tasks->QueryTitleCells(i, &length, &use));
+        EXPECT_EQ(length + " " + use, "0:00:01 as is");
+    }
+    EXPECT_EQ(entries[0].path, files[2]);
+    // The record took the probes without the page being left, and the run may start.
+    const ProjectRecord& record = Main()->Record();
+    ASSERT_EQ(record.TitleCount, entries.size());
+    for (std::uint32_t i = 0; i < record.TitleCount; ++i)
+        EXPECT_TRUE(record.TitleInfo[i].probed && !record.TitleInfo[i].probing) << i;
+    EXPECT_EQ(FirstStartBlock(record), StartBlock::kNone);
+}
+
 TEST_F(UiDrop, TheListTakesFilesOnlyWhileAddIsPossible)
 {
     WriteBytes(dir + "/a01.mpg", 10);
@@ -487,13 +563,19 @@ TEST_F(UiTest, AddProbesEachFileAndTheListShowsItsLengthAndWhetherItIsConverted)
                               .c_str()),
               0);
     WriteBytes(dir + "/notes.txt", 100);
+    // Each is listed at once and probed on another thread; the one the prober cannot read then
+    // leaves the list with a message.
     ASSERT_TRUE(tasks->AddTitleSet((dir + "/phone.mp4").c_str()));
-    EXPECT_FALSE(tasks->AddTitleSet((dir + "/notes.txt").c_str()));
+    ASSERT_TRUE(tasks->AddTitleSet((dir + "/notes.txt").c_str()));
+    ASSERT_TRUE(tasks->AddTitleSet((dir + "/ready01.mpg").c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return !tasks->ProbesPending(); }));
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0].rfind(dir + "/notes.txt is not a video file that ffprobe can read:\n", 0), 0u)
         << boxes.texts[0];
-    ASSERT_TRUE(tasks->AddTitleSet((dir + "/ready01.mpg").c_str()));
-    EXPECT_EQ(tasks->TitleSetCount(), 2u);
+    std::vector<Entry> entries = ListOf(tasks);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].vts, 2u);
+    EXPECT_EQ(entries[1].path, dir + "/ready01.mpg");
 
     // The NTSC title set sets the standard: it is used as it is, the phone clip converted.
     std::string length, use;

@@ -387,7 +387,9 @@ TEST_F(UiRun, AFirstStartWithoutADriveGetsPastConfigureToACreate)
     EXPECT_STREQ(Main()->Record().DevAddr, "");
     EXPECT_STREQ(Main()->Record().WorkPath, dir.c_str());
 
+    // The defaults probe each title set: the run can start once that has ended.
     ASSERT_TRUE(Main()->Tasks()->AddTitleSet((dir + "/in/first01.mpg").c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return !Main()->Tasks()->ProbesPending(); }));
     ChooseAction(0);
     ASSERT_TRUE(RunFromMenu());
     EXPECT_EQ(BarText(bdres::ID_CREATE_TEXT), "Done.") << ReadFile(dir + "/BURNDECK.LOG");

@@ -4,17 +4,23 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jobs/disc_plan.h"
 #include "jobs/start_rule.h"
+#include "jobs/title_probes.h"
 #include "jobs/title_size.h"
 #include "winlib/notebook.h"
 
 struct ActionRow;
 struct ProjectRecord;
+struct TitleSetRecord;
 class JobEngine;
 
 class TasksPage : public CNotebookPage {
@@ -30,6 +36,9 @@ public:
     // that holds VIDEO_TS, or that VIDEO_TS itself) dropped on the page while "Burn folder to
     // DVD" is chosen becomes the work path and project name.
     MRESULT OnDropFiles(Message& message);
+    // Probes that ended on the prober's threads: their title sets are filled in, and those the
+    // prober could not read are taken out of the list with a message, in list order.
+    MRESULT OnProbesEnded(Message& message);
     HWND OnInitDialog(HWND focus) override;
     void Refresh() override;
     BOOL CanLeave() override;
@@ -40,10 +49,13 @@ public:
     // Why Start is not available, else how the last run ended.
     void GetStatusText(char* buffer, LONG size) override;
 
-    // Appends the title set whose first file is path, probed as video; false, after an error
-    // box, when the list already holds the most title sets a disc can have or the file is no
-    // video the prober can read.
+    // Appends the title set whose first file is path. With a prober it is shown at once as
+    // "probing..." and probed on another thread; when the prober cannot read it, it leaves the
+    // list again with an error box. False, after an error box, when the list already holds the
+    // most title sets a disc can have or the title files cannot be read.
     bool AddTitleSet(const char* path);
+    // Whether a title set in the list still waits for its probe (no creation starts meanwhile).
+    bool ProbesPending();
     // Adds each file as Add adds a chosen one; one that is not there or no file is named in an
     // error box and left out. Stops once the list holds the most title sets a disc can have.
     void AddStartFiles(const std::vector<std::string>& files);
@@ -84,6 +96,13 @@ private:
     StartBlock StartBlockShown();
     // The disc plan of the list as shown; marks each title set as used as it is or converted.
     DiscPlan PlanShown();
+    // Removes a title set from the list; those after it move up one place.
+    void RemoveTitle(TitleSetRecord* title);
+    // Takes out, from the top, the title sets whose probe failed with nothing before them still
+    // probing, each with its error box.
+    void ReportFailedProbes();
+    // Called on a prober's thread.
+    void ProbeEnded(std::uint64_t ticket, TitleExam exam);
 
     ProjectRecord* Record;
     const JobEngine* Jobs;
@@ -97,4 +116,15 @@ private:
     bool AfterRun = false;              // set by MeasureAgain, cleared when the list changes
     bool Filling = false;
     std::unique_ptr<ProjectRecord> Shown;  // the list as a project, for planning the disc
+
+    // Title sets waiting for their probe carry a ticket; results come back by it, so a title set
+    // moved or deleted meanwhile is found, or its result dropped.
+    std::uint64_t NextTicket = 1;
+    std::map<std::uint64_t, std::string> FailedProbes;  // the error box of each, until shown
+    bool ReportingFailures = false;
+    std::mutex ProbedMutex;  // guards the three below, which the probers' threads write
+    std::deque<std::pair<std::uint64_t, TitleExam>> Probed;
+    bool ProbedWakePosted = false;
+    bool Closing = false;
+    std::unique_ptr<ProbeQueue> Probes;  // last: its threads end before the rest goes
 };
