@@ -2,6 +2,7 @@
 // outside programs, and with the real vobmend and dvdauthor on a clip ffmpeg makes.
 #include "test_support.h"
 #include "testsupport/fifo_partner.h"
+#include "testsupport/watched_prober.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -643,6 +644,38 @@ TEST_F(CliRun, CreateConvertsAVideoFileAndRefusesOneThatIsNone)
     EXPECT_NE(r.err.find("burndeck-cli: the title file " + title_ + " is not a video file that ffprobe can read: "),
               std::string::npos)
         << r.err;
+}
+
+TEST_F(CliRun, TheTitleFilesAreProbedTogetherAndEachOneRefusedIsNamedInTheOrderGiven)
+{
+    for (const char* tool : {"ffmpeg", "ffprobe"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    const std::string clip = scratch_ / "in/clip01.mpg";
+    ASSERT_TRUE(MakeClip(clip, PalDvdClip(1)));
+    const std::string notesA = scratch_ / "in/notes-a.txt", notesB = scratch_ / "in/notes-b.txt";
+    WriteFile(notesA, "not a video\n");
+    WriteFile(notesB, "nor this\n");
+    testsupport::WatchedProber prober(scratch_ / "prober");
+    // The names are taken up to the first that is no file: the files after it are not probed.
+    const std::string gone = scratch_ / "in/gone01.mpg", after = scratch_ / "in/after01.mpg";
+    std::filesystem::copy_file(clip, after);
+    Result r = Run({"--set", "Probe=" + prober.Path(), "create", notesB, clip, notesA, gone, after});
+    EXPECT_EQ(r.status, 2);
+    const std::string refused = " is not a video file that " + prober.Path() + " can read: ";
+    const std::size_t b = r.err.find("burndeck-cli: the title file " + notesB + refused);
+    const std::size_t a = r.err.find("burndeck-cli: the title file " + notesA + refused);
+    const std::size_t missing = r.err.find("burndeck-cli: cannot read the title file " + gone + ": ");
+    ASSERT_NE(b, std::string::npos) << r.err;
+    ASSERT_NE(a, std::string::npos) << r.err;
+    ASSERT_NE(missing, std::string::npos) << r.err;
+    EXPECT_LT(b, a);
+    EXPECT_LT(a, missing);
+    EXPECT_EQ(r.err.find(clip + refused), std::string::npos) << r.err;
+    std::vector<std::string> started = prober.Started();
+    std::sort(started.begin(), started.end());
+    EXPECT_EQ(started, (std::vector<std::string>{"clip01.mpg", "notes-a.txt", "notes-b.txt"}));
+    EXPECT_FALSE(std::filesystem::exists(work_ + "/MyDvd"));
 }
 
 // Without --settings the command line works where it runs: the project is made in the current
