@@ -195,12 +195,9 @@ TEST_F(TitleProbes, ManyTitleSetsAreProbedAtOnceAndTheirResultsKeepTheOrderGiven
         const char* errorHas;
     };
     const Expected expected[] = {
-        {true, false, ""},
-        {false, true, ""},
-        {true, false, ""},
-        {false, false, "gone01.mpg: No such file or directory"},
-        {false, true, ""},
-        {true, false, ""},
+        {true, false, ""}, {false, true, ""},
+        {true, false, ""}, {false, false, "gone01.mpg: No such file or directory"},
+        {false, true, ""}, {true, false, ""},
     };
     for (std::size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(names[i]);

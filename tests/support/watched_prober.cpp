@@ -23,18 +23,19 @@ WatchedProber::WatchedProber(const std::string& folder, bool open) : folder_(fol
 {
     MakeDirs(folder_);
     // The file is the last argument ("file:PATH"); its notes are lines appended whole.
-    WriteFile(script_, "#!/bin/sh\n"
-                       "for last in \"$@\"; do :; done\n"
-                       "name=${last##*/}\n"
-                       "notes='" +
-                           folder_ +
-                           "'\n"
-                           "echo \"$name\" >> \"$notes/started\"\n"
-                           "while [ ! -e \"$notes/open\" ] && [ ! -e \"$notes/open-$name\" ]; do sleep 0.01; done\n"
-                           "ffprobe \"$@\"\n"
-                           "status=$?\n"
-                           "echo \"$name\" >> \"$notes/ended\"\n"
-                           "exit $status\n");
+    WriteFile(script_,
+              "#!/bin/sh\n"
+              "for last in \"$@\"; do :; done\n"
+              "name=${last##*/}\n"
+              "notes='" +
+                  folder_ +
+                  "'\n"
+                  "echo \"$name\" >> \"$notes/started\"\n"
+                  "while [ ! -e \"$notes/open\" ] && [ ! -e \"$notes/open-$name\" ]; do sleep 0.01; done\n"
+                  "ffprobe \"$@\"\n"
+                  "status=$?\n"
+                  "echo \"$name\" >> \"$notes/ended\"\n"
+                  "exit $status\n");
     chmod(script_.c_str(), 0755);
     if (open)
         Open();

@@ -19,7 +19,8 @@ constexpr std::uint64_t kLengthToleranceMs = 1000;
 bool StampTitleFiles(const char* firstFile, TitleFiles* files, std::string* error);
 
 // Adding a title set: its files stamped, then its first file probed with `probe` (nothing is
-// probed when `probe` is empty). False when either fails; `probeFailed` then tells which.
+// probed when `probe` is empty; a probe the shared ProbeCache keeps for the file as it is now is
+// used without running the prober). False when either fails; `probeFailed` then tells which.
 bool ExamineTitleSet(const char* probe, const char* firstFile, TitleMedia* media, std::string* error,
                      bool* probeFailed);
 
