@@ -455,7 +455,7 @@ TEST_F(UiDrop, ADropOfManyFilesListsThemAtOnceAndTheProbesEndOnOtherThreads)
     EXPECT_TRUE(prober.Ended().empty());
     // Nothing can start before the probes have ended.
     tasks->CanLeave();
-    EXPECT_EQ(FirstStartBlock(Main()->Record()), StartBlock::kProbing);
+    EXPECT_EQ(FirstStartBlock(Main()->Record(), false), StartBlock::kProbing);
     char status[128] = {};
     tasks->GetStatusText(status, sizeof status);
     EXPECT_STREQ(status, "Wait until the title files are probed.");
@@ -489,7 +489,7 @@ TEST_F(UiDrop, ADropOfManyFilesListsThemAtOnceAndTheProbesEndOnOtherThreads)
     ASSERT_EQ(record.TitleCount, entries.size());
     for (std::uint32_t i = 0; i < record.TitleCount; ++i)
         EXPECT_TRUE(record.TitleInfo[i].probed && !record.TitleInfo[i].probing) << i;
-    EXPECT_EQ(FirstStartBlock(record), StartBlock::kNone);
+    EXPECT_EQ(FirstStartBlock(record, false), StartBlock::kNone);
 }
 
 TEST_F(UiDrop, TheListTakesFilesOnlyWhileAddIsPossible)
