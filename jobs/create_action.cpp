@@ -8,9 +8,11 @@
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
+#include "jobs/layer_break.h"
 #include "jobs/project_folder.h"
 #include "jobs/scratch_folder.h"
 #include "jobs/step_runner.h"
+#include "jobs/title_cells.h"
 #include "jobs/title_check.h"
 #include "jobs/title_menu.h"
 #include "jobs/trace.h"
@@ -120,7 +122,7 @@ public:
     CreateSteps(JobEngine& engine, const char* target)
         : engine_(engine), record_(engine.Record()), target_(target), plan_(PlanDisc(record_)),
           quality_(SettingEncodeQuality(record_.EncodeQuality)), menu_(WantsTitleMenu(record_)),
-          menuFolder_(menu_ ? "burndeck-author" : nullptr)
+          menuFolder_(menu_ || PlansDoubleLayer(record_) ? "burndeck-author" : nullptr)
     {}
 
     bool Aborted() const { return aborted_; }
@@ -143,8 +145,9 @@ private:
     // analysing pass did not go well.
     std::optional<ArgVector> Source(std::uint32_t i, TitleUse use, ConversionProgress& progress,
                                     ScratchFolder& passFolder);
-    // The title set's project for a title menu; false, logged, when it cannot be written.
-    bool WriteTitleSetProject(std::uint32_t i);
+    // The title set's project, for a title menu or with cells for a layer break; false,
+    // logged, when it cannot be written.
+    bool WriteTitleSetProject(std::uint32_t i, const std::vector<std::uint64_t>& breakCells);
     ArgVector AuthorArguments() const;
 
     JobEngine& engine_;
@@ -154,6 +157,7 @@ private:
     const EncodeQuality quality_;
     const bool menu_;
     ScratchFolder menuFolder_;
+    bool project_ = false;  // the title set at hand is authored from its project
     AuthorLogFilter authorLog_;
     AuthorState state_;
     bool ran_ = false;
@@ -209,23 +213,25 @@ std::optional<ArgVector> CreateSteps::Source(std::uint32_t i, TitleUse use, Conv
                             quality_);
 }
 
-bool CreateSteps::WriteTitleSetProject(std::uint32_t i)
+bool CreateSteps::WriteTitleSetProject(std::uint32_t i, const std::vector<std::uint64_t>& breakCells)
 {
-    if (menuFolder_.Write("titleset.xml",
-                          TitleSetXml(plan_.standard, TitleSetIsWide(record_, i, plan_.standard), ChapterPoints())))
+    const std::string xml = menu_
+        ? TitleSetXml(plan_.standard, TitleSetIsWide(record_, i, plan_.standard), ChapterPoints(), breakCells)
+        : PlainTitleSetXml(ChapterPoints(), breakCells);
+    if (menuFolder_.Write("titleset.xml", xml))
         return true;
     engine_.LogError("DECK: Cannot write the title set's project in %s !",
                      menuFolder_.Ok() ? menuFolder_.Path().c_str() : "TMPDIR");
     return false;
 }
 
-// "-o "target" -t -c <chapters> -f -"; with a title menu the title set's project instead,
-// whose title returns to the menu.
+// "-o "target" -t -c <chapters> -f -"; with a title menu (whose title returns to the menu) or
+// cells for a layer break, the title set's project instead.
 ArgVector CreateSteps::AuthorArguments() const
 {
     ArgVector args(record_.Author);
     args.Add("-o").AddQuoted(target_);
-    if (menu_)
+    if (project_)
         args.Add("-x").AddQuoted(menuFolder_.File("titleset.xml"));
     else
         args.Add("-t").Add("-c").Add(ChapterPoints()).Add("-f").Add("-");
@@ -243,7 +249,12 @@ bool CreateSteps::TitleSet(std::uint32_t i)
     std::optional<ArgVector> source = Source(i, use, progress, passFolder);
     if (!source)
         return true;  // the analysing pass failed: the next title set may still go
-    if (menu_ && !WriteTitleSetProject(i)) {
+    // Without a scratch folder a title set without a menu keeps its chapters alone: the writer
+    // may then have to place the break.
+    const std::vector<std::uint64_t> breakCells =
+        menu_ || menuFolder_.Ok() ? LayerBreakCellTimes(record_, plan_, i) : std::vector<std::uint64_t>{};
+    project_ = menu_ || !breakCells.empty();
+    if (project_ && !WriteTitleSetProject(i, breakCells)) {
         failed_ = true;
         return false;
     }

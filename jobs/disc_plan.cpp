@@ -196,14 +196,9 @@ DiscPlan PlanDisc(const ProjectRecord& record)
         plan.minutesFit = room > 0 ? static_cast<std::uint32_t>(room / perSecond / 60.0) : 0;
     }
     double planned = asIsBytes + overhead;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (!ConvertsTitleSet(record, i, plan.standard))
-            continue;
-        const TitleMedia& media = record.TitleInfo[i];
-        VideoRate video = TitleVideoRate(record, i, plan);
-        planned += ConvertedBytes(static_cast<double>(DiscDurationMs(media, plan.standard)) / 1000.0,
-                                  plan.fits ? video.kbps : kMinVideoKbps, AudioKbps(media));
-    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (ConvertsTitleSet(record, i, plan.standard))
+            planned += TitleSetBytes(record, i, plan);
     plan.plannedMiB = static_cast<std::uint32_t>(std::min((planned + kMiB - 1) / kMiB, 4294967295.0));
     return plan;
 }
@@ -227,4 +222,14 @@ VideoRate TitleVideoRate(const ProjectRecord& record, std::uint32_t index, const
     video.kbps = std::max(plan.videoKbps, kMinVideoKbps);
     video.twoPass = true;
     return video;
+}
+
+double TitleSetBytes(const ProjectRecord& record, std::uint32_t index, const DiscPlan& plan)
+{
+    const TitleMedia& media = record.TitleInfo[index];
+    if (!ConvertsTitleSet(record, index, plan.standard))
+        return media.files.known ? static_cast<double>(media.files.bytes) : record.TitleSizeMB[index] * kMiB;
+    const VideoRate video = TitleVideoRate(record, index, plan);
+    return ConvertedBytes(static_cast<double>(DiscDurationMs(media, plan.standard)) / 1000.0,
+                          plan.fits ? video.kbps : kMinVideoKbps, AudioKbps(media));
 }

@@ -3,6 +3,7 @@
 #include "jobs/convert_step.h"
 #include "jobs/disc_plan.h"
 #include "jobs/menu_text.h"
+#include "jobs/title_cells.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -366,13 +367,14 @@ std::string XmlText(std::string_view text)
     return out;
 }
 
-std::string TitleSetXml(TvStandard standard, bool wide, const std::string& chapters)
+std::string TitleSetXml(TvStandard standard, bool wide, const std::string& chapters,
+                        const std::vector<std::uint64_t>& extraCellsMs)
 {
     std::string xml = "<dvdauthor>\n <titleset>\n  <menus>\n   ";
     xml += VideoElement(standard, wide);
     // The Menu key during the title reaches the disc's menu through the title set's own.
     xml += "\n   <pgc entry=\"root\"><pre>jump vmgm menu 1;</pre></pgc>\n  </menus>\n  <titles>\n";
-    xml += "   <pgc>\n    <vob file=\"-\" chapters=\"" + XmlText(chapters) + "\"/>\n";
+    xml += "   <pgc>\n    " + TitleVobXml(chapters, extraCellsMs) + "\n";
     xml += "    <post>g2 = 1; call vmgm menu 1;</post>\n   </pgc>\n  </titles>\n </titleset>\n</dvdauthor>\n";
     return xml;
 }

@@ -82,3 +82,6 @@ struct DiscPlan {
 DiscPlan PlanDisc(const ProjectRecord& record);
 // The rate of title set `index` under `plan`.
 VideoRate TitleVideoRate(const ProjectRecord& record, std::uint32_t index, const DiscPlan& plan);
+// The bytes title set `index` takes under `plan`: measured when it is not converted, from its
+// rate and length when it is.
+double TitleSetBytes(const ProjectRecord& record, std::uint32_t index, const DiscPlan& plan);

@@ -1,0 +1,134 @@
+#include "jobs/title_cells.h"
+
+#include "jobs/layer_break.h"
+#include "jobs/title_menu.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// The image's first bytes before the first title set: the file system and the disc's own
+// IFO and BUP files.
+constexpr double kImageStartBytes = 1048576.0;
+
+// "h:mm:ss" (or "m:ss", or seconds) in ms; false for anything else.
+bool ParseTimeMs(const std::string& text, std::uint64_t* ms)
+{
+    if (text.empty())
+        return false;
+    std::uint64_t total = 0;
+    std::size_t at = 0;
+    for (int field = 0; field < 3; ++field) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(text.c_str() + at, &end, 10);
+        const std::size_t used = static_cast<std::size_t>(end - (text.c_str() + at));
+        if (used == 0)
+            return false;
+        total = total * 60 + value;
+        at += used;
+        if (at == text.size()) {
+            *ms = total * 1000;
+            return true;
+        }
+        if (text[at] != ':')
+            return false;
+        ++at;
+    }
+    return false;
+}
+
+std::string TimeText(std::uint64_t ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu.%03llu", static_cast<unsigned long long>(ms / 1000),
+                  static_cast<unsigned long long>(ms % 1000));
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> LayerBreakCellTimes(const ProjectRecord& record, const DiscPlan& plan,
+                                               std::uint32_t index)
+{
+    std::vector<std::uint64_t> times;
+    const std::uint32_t count = std::min<std::uint32_t>(record.TitleCount, kMaxTitleSets);
+    if (!PlansDoubleLayer(record) || index >= count)
+        return times;
+    // Where each title set is expected in the image, in the order the image holds them.
+    double total = kImageStartBytes, begin = 0, bytes = 0, playedMs = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const double size = TitleSetBytes(record, i, plan);
+        if (i == index) {
+            begin = total;
+            bytes = size;
+        }
+        total += size;
+        playedMs += static_cast<double>(DiscDurationMs(record.TitleInfo[i], plan.standard));
+    }
+    const double durationMs = static_cast<double>(DiscDurationMs(record.TitleInfo[index], plan.standard));
+    if (bytes <= 0 || durationMs <= 0 || playedMs <= 0)
+        return times;
+    // The break goes at or after the middle, so the window reaches further after it than before.
+    const double window = std::max(kLayerBreakWindowShare * total, total / playedMs * kMinLayerBreakWindowMs);
+    const double middle = total / 2;
+    const double low = std::max(middle - 0.4 * window, begin);
+    const double high = std::min(middle + 0.6 * window, begin + bytes);
+    if (low >= high)
+        return times;
+    const double fromMs = (low - begin) / bytes * durationMs;
+    const double toMs = (high - begin) / bytes * durationMs;
+    const auto cells = static_cast<std::uint64_t>(
+        std::min<double>(kLayerBreakCells, (toMs - fromMs) / static_cast<double>(kMinCellSpacingMs)));
+    if (cells == 0)
+        return times;
+    const double spacing = (toMs - fromMs) / static_cast<double>(cells);
+    for (std::uint64_t k = 0; k < cells; ++k)
+        times.push_back(static_cast<std::uint64_t>(fromMs + spacing * (static_cast<double>(k) + 0.5)));
+    return times;
+}
+
+std::string TitleVobXml(const std::string& chapters, const std::vector<std::uint64_t>& extraCellsMs)
+{
+    if (extraCellsMs.empty())
+        return "<vob file=\"-\" chapters=\"" + XmlText(chapters) + "\"/>";
+    // (time, chapter) in playing order; an extra cell on a chapter point is that chapter's.
+    std::vector<std::pair<std::uint64_t, bool>> cells;
+    std::size_t at = 0;
+    while (at <= chapters.size()) {
+        std::size_t comma = chapters.find(',', at);
+        if (comma == std::string::npos)
+            comma = chapters.size();
+        std::uint64_t ms = 0;
+        if (ParseTimeMs(chapters.substr(at, comma - at), &ms))
+            cells.emplace_back(ms, true);
+        at = comma + 1;
+    }
+    const std::size_t room = cells.size() < kMaxPgcCells ? kMaxPgcCells - cells.size() : 0;
+    for (std::size_t i = 0; i < extraCellsMs.size() && i < room; ++i)
+        cells.emplace_back(extraCellsMs[i], false);
+    // Chapters sort before extra cells at the same time, which are then dropped.
+    std::sort(cells.begin(), cells.end(),
+              [](const auto& a, const auto& b) { return a.first != b.first ? a.first < b.first : a.second > b.second; });
+    cells.erase(std::unique(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                cells.end());
+    std::string xml = "<vob file=\"-\">\n";
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        // A cell without an end would run to the stream's end and confuse the authoring tool's
+        // cell table: each one ends where the next begins, the last at the stream's end.
+        xml += "     <cell start=\"" + TimeText(cells[i].first) + "\"";
+        if (i + 1 < cells.size())
+            xml += " end=\"" + TimeText(cells[i + 1].first) + "\"";
+        xml += cells[i].second ? " chapter=\"1\"/>\n" : "/>\n";
+    }
+    xml += "    </vob>";
+    return xml;
+}
+
+std::string PlainTitleSetXml(const std::string& chapters, const std::vector<std::uint64_t>& extraCellsMs)
+{
+    return "<dvdauthor>\n <titleset>\n  <titles>\n   <pgc>\n    " + TitleVobXml(chapters, extraCellsMs) +
+        "\n   </pgc>\n  </titles>\n </titleset>\n</dvdauthor>\n";
+}
