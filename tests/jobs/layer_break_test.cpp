@@ -2,10 +2,12 @@
 // image's layout and of the cell tables, and the whole plan with the real image builder,
 // checked against the image as isoinfo and libdvdread read it.
 #include "engine_fixture.h"
+#include "jobs/disc_plan.h"
 #include "jobs/layer_break.h"
 #include "testsupport/dvd_layout.h"
 
 #include <algorithm>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,75 @@ TEST_F(LayerBreakReal, PlanBreaksAtACellOfTheImageOrLeavesItToTheRecorder)
             << Joined(ui_.Events());
     }
     EXPECT_EQ(LiveChildren(), 0) << "the image builder is stopped and reaped";
+}
+
+// A DVD-ready film of a little over ten minutes (two chapters), authored by the create job.
+class LayerBreakCreate : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        if (!UseRealTools({"ffmpeg", "ffprobe", "dvdauthor", "mkisofs", "isoinfo"}))
+            return;
+        CopyField(record_.Image, "mkisofs");
+        CopyField(record_.TvStandard, "PAL");
+        AddAsTheFrontEndsDo(MakeClip("film.mpg",
+                                     "-f lavfi -i testsrc2=size=352x288:rate=25 -f lavfi -i "
+                                     "sine=frequency=440:sample_rate=48000 -t 610 -target pal-dvd -s 352x288 "
+                                     "-aspect 4:3 -b:v 500k"));
+    }
+
+    // The file structure for a disc of `discSize` MiB; its image's cells and the chapters.
+    void Create(std::uint32_t discSize)
+    {
+        ui_.Clear();
+        record_.DiscSize = discSize;
+        record_.SelectedActions.store(kActionCreate);
+        std::thread worker([&] { engine_.RunJob(); });
+        worker.join();
+        ASSERT_EQ(ui_.LastText(0), "Done.") << Joined(ui_.Events());
+        std::string error;
+        image_ = scratch_ / "image.iso";
+        ASSERT_TRUE(Shell("mkisofs -quiet -dvd-video -V MYDVD -o '" + image_ + "' '" + Target() + "'"));
+        imageBlocks_ = ReadFile(image_).size() / 2048;
+        cells_ = ImageCellStarts(Target(), image_, &error);
+        ASSERT_FALSE(cells_.empty()) << error;
+        sectors_ = TitleCellSectors(Target(), 1, &error);
+        chapters_ = TitleChapters(Target(), 1, &error);
+        ASSERT_FALSE(chapters_.empty()) << error;
+    }
+
+    std::string image_;
+    std::uint64_t imageBlocks_ = 0;
+    Blocks cells_, sectors_;
+    std::vector<Chapter> chapters_;
+};
+
+TEST_F(LayerBreakCreate, ADoubleLayerDiscBreaksAtAnAddedCellAndKeepsTheChapters)
+{
+    // One layer: a cell at each chapter, nothing more, and no break is planned.
+    ASSERT_NO_FATAL_FAILURE(Create(kSingleLayerMiB));
+    const std::vector<Chapter> chapters = chapters_;
+    ASSERT_EQ(chapters.size(), 2u);
+    EXPECT_EQ(chapters[1].frames, 10u * 25) << "the second chapter begins at 10:00 and lasts ten seconds";
+    EXPECT_EQ(sectors_, (Blocks{chapters[0].sector, chapters[1].sector}));
+
+    ASSERT_NO_FATAL_FAILURE(Create(kDoubleLayerMiB));
+    EXPECT_EQ(chapters_, chapters) << "the added cells are no chapters";
+    EXPECT_GT(sectors_.size(), 100u);
+    for (const Chapter& chapter : chapters)
+        EXPECT_TRUE(std::binary_search(sectors_.begin(), sectors_.end(), chapter.sector)) << chapter.sector;
+
+    const std::uint64_t chosen = PlanLayerBreak(engine_, Target().c_str(), imageBlocks_);
+    ASSERT_NE(chosen, 0u) << Joined(ui_.Events());
+    EXPECT_TRUE(ui_.Contains("log:DECK: Layer break at block " + std::to_string(chosen)));
+    // The image as isoinfo and libdvdread see it starts a cell there, on an ECC block boundary,
+    // at or after the middle, and it is one of the added cells, not a chapter's.
+    EXPECT_TRUE(std::binary_search(cells_.begin(), cells_.end(), chosen)) << chosen;
+    EXPECT_EQ(chosen % 16, 0u);
+    EXPECT_GE(chosen * 2, imageBlocks_);
+    const std::uint64_t vob = cells_.front();  // the first chapter starts the title VOBs
+    for (const Chapter& chapter : chapters)
+        EXPECT_NE(chosen, vob + chapter.sector);
 }
 
 class LayerBreakPlan : public EngineTest {};

@@ -77,6 +77,57 @@ std::vector<std::uint64_t> TitleCellSectors(const std::string& folder, int title
     return sectors;
 }
 
+namespace {
+
+unsigned FromBcd(std::uint8_t value) { return (value >> 4) * 10u + (value & 0x0F); }
+
+// A cell's playing time in frames: hours, minutes, seconds and frames in BCD, the frame rate in
+// the top bits of the frames byte (1: 25, 3: 30 frames a second).
+std::uint64_t PlaybackFrames(const dvd_time_t& time)
+{
+    const unsigned rate = (time.frame_u >> 6) == 1 ? 25 : 30;
+    const std::uint64_t seconds = FromBcd(time.hour) * 3600ull + FromBcd(time.minute) * 60ull + FromBcd(time.second);
+    return seconds * rate + FromBcd(time.frame_u & 0x3F);
+}
+
+}  // namespace
+
+std::vector<Chapter> TitleChapters(const std::string& folder, int titleSet, std::string* error)
+{
+    std::vector<Chapter> chapters;
+    dvd_reader_t* reader = DVDOpen(folder.c_str());
+    if (!reader) {
+        *error = "libdvdread cannot open " + folder;
+        return chapters;
+    }
+    ifo_handle_t* ifo = ifoOpen(reader, titleSet);
+    if (!ifo || !ifo->vts_ptt_srpt || !ifo->vts_pgcit || ifo->vts_ptt_srpt->nr_of_srpts == 0) {
+        *error = "libdvdread reads no chapter table of title set " + std::to_string(titleSet);
+    } else {
+        const ttu_t& title = ifo->vts_ptt_srpt->title[0];
+        for (int i = 0; i < title.nr_of_ptts; ++i) {
+            const ptt_info_t& ptt = title.ptt[i];
+            if (ptt.pgcn == 0 || ptt.pgcn > ifo->vts_pgcit->nr_of_pgci_srp) {
+                *error = "a chapter names no program chain";
+                chapters.clear();
+                break;
+            }
+            const pgc_t* pgc = ifo->vts_pgcit->pgci_srp[ptt.pgcn - 1].pgc;
+            const int first = pgc->program_map[ptt.pgn - 1];
+            const int next = ptt.pgn < pgc->nr_of_programs ? pgc->program_map[ptt.pgn] : pgc->nr_of_cells + 1;
+            Chapter chapter;
+            chapter.sector = pgc->cell_playback[first - 1].first_sector;
+            for (int cell = first; cell < next; ++cell)
+                chapter.frames += PlaybackFrames(pgc->cell_playback[cell - 1].playback_time);
+            chapters.push_back(chapter);
+        }
+    }
+    if (ifo)
+        ifoClose(ifo);
+    DVDClose(reader);
+    return chapters;
+}
+
 std::map<std::string, std::uint64_t> ImageExtents(const std::string& image, std::string* error)
 {
     std::map<std::string, std::uint64_t> extents;

@@ -25,6 +25,17 @@ bool MakeManyCellDvd(const std::string& folder, std::string* error);
 // as libdvdread reads VTS_C_ADT; empty with a reason on failure.
 std::vector<std::uint64_t> TitleCellSectors(const std::string& folder, int titleSet, std::string* error);
 
+// A chapter of a title as a player lists it: the first sector of its first cell (relative to
+// VTS_nn_1.VOB) and its playing time in frames, the sum of its cells' times.
+struct Chapter {
+    std::uint64_t sector = 0;
+    std::uint64_t frames = 0;
+    bool operator==(const Chapter&) const = default;
+};
+// The chapters of title set `titleSet`'s first title, from its chapter table (VTS_PTT_SRPT)
+// and its program chain through libdvdread; empty with a reason on failure.
+std::vector<Chapter> TitleChapters(const std::string& folder, int titleSet, std::string* error);
+
 // Every file of the image with its first block, from "isoinfo -l": full ISO 9660 names without
 // the version ("/VIDEO_TS/VTS_01_1.VOB"). Empty with a reason on failure.
 std::map<std::string, std::uint64_t> ImageExtents(const std::string& image, std::string* error);
