@@ -50,8 +50,7 @@ std::string TimeText(std::uint64_t ms)
 
 }  // namespace
 
-std::vector<std::uint64_t> LayerBreakCellTimes(const ProjectRecord& record, const DiscPlan& plan,
-                                               std::uint32_t index)
+std::vector<std::uint64_t> LayerBreakCellTimes(const ProjectRecord& record, const DiscPlan& plan, std::uint32_t index)
 {
     std::vector<std::uint64_t> times;
     const std::uint32_t count = std::min<std::uint32_t>(record.TitleCount, kMaxTitleSets);
@@ -110,10 +109,12 @@ std::string TitleVobXml(const std::string& chapters, const std::vector<std::uint
     for (std::size_t i = 0; i < extraCellsMs.size() && i < room; ++i)
         cells.emplace_back(extraCellsMs[i], false);
     // Chapters sort before extra cells at the same time, which are then dropped.
-    std::sort(cells.begin(), cells.end(),
-              [](const auto& a, const auto& b) { return a.first != b.first ? a.first < b.first : a.second > b.second; });
-    cells.erase(std::unique(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                cells.end());
+    std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    cells.erase(
+        std::unique(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        cells.end());
     std::string xml = "<vob file=\"-\">\n";
     for (std::size_t i = 0; i < cells.size(); ++i) {
         // A cell without an end would run to the stream's end and confuse the authoring tool's

@@ -66,9 +66,10 @@ TEST(TitleCells, ExtraCellsJoinTheChaptersInPlayingOrderEachEndingWhereTheNextBe
           {"600.000", "601.000", true},
           {"601.000", "3600.000", false},
           {"3600.000", "", true}}},
-        {"a chapter after the extra cells", "0:00:00,1:40:00", {3000000}, {{"0.000", "3000.000", true},
-                                                                           {"3000.000", "6000.000", false},
-                                                                           {"6000.000", "", true}}},
+        {"a chapter after the extra cells",
+         "0:00:00,1:40:00",
+         {3000000},
+         {{"0.000", "3000.000", true}, {"3000.000", "6000.000", false}, {"6000.000", "", true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,9 +99,8 @@ TEST(TitleCells, BothTitleSetProjectsCarryTheCells)
     const Times extra = {1000, 2000};
     for (const std::string& xml :
          {PlainTitleSetXml("0:00:00", extra), TitleSetXml(TvStandard::kNtsc, true, "0:00:00", extra)}) {
-        EXPECT_EQ(CellsOf(xml), (std::vector<Cell>{{"0.000", "1.000", true},
-                                                   {"1.000", "2.000", false},
-                                                   {"2.000", "", false}}))
+        EXPECT_EQ(CellsOf(xml),
+                  (std::vector<Cell>{{"0.000", "1.000", true}, {"1.000", "2.000", false}, {"2.000", "", false}}))
             << xml;
         EXPECT_NE(xml.find("<titles>\n   <pgc>\n    <vob file=\"-\">\n"), std::string::npos) << xml;
     }
