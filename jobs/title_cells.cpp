@@ -74,7 +74,10 @@ std::vector<std::uint64_t> LayerBreakCellTimes(const ProjectRecord& record, cons
     const double window = std::max(kLayerBreakWindowShare * total, total / playedMs * kMinLayerBreakWindowMs);
     const double middle = total / 2;
     const double low = std::max(middle - 0.4 * window, begin);
-    const double high = std::min(middle + 0.6 * window, begin + bytes);
+    // A cell beyond what layer 0 holds can never take the break: on a nearly full disc the
+    // cells crowd into the little room left after the middle.
+    const double layerEnd = static_cast<double>(kLayerBlocks) * 2048.0;
+    const double high = std::min({middle + 0.6 * window, begin + bytes, layerEnd});
     if (low >= high)
         return times;
     const double fromMs = (low - begin) / bytes * durationMs;

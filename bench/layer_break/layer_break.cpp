@@ -106,7 +106,8 @@ bool RunTrial(const std::string& work, int n, int seconds, Trial& trial)
     ImagePrefix prefix(fd);
     std::vector<ImageFile> files;
     std::vector<std::uint64_t> cells;
-    const bool read = ReadVideoTsFiles(prefix, &files, &error) && CellStartBlocks(target.c_str(), files, &cells, &error);
+    const bool read =
+        ReadVideoTsFiles(prefix, &files, &error) && CellStartBlocks(target.c_str(), files, &cells, &error);
     close(fd);
     if (!read) {
         std::fprintf(stderr, "image: %s\n", error.c_str());
@@ -165,8 +166,8 @@ int main(int argc, char** argv)
     for (long room : {4L, 8L, 16L, 32L, 64L, 120L}) {
         const auto found = std::count_if(results.begin(), results.end(),
                                          [&](const Trial& t) { return t.afterMiddle > 0 && t.afterMiddle <= room; });
-        std::printf("break within the first %3ld cells after the middle: %ld of %zu trials (at random %.1f %%)\n",
-                    room, static_cast<long>(found), results.size(),
+        std::printf("break within the first %3ld cells after the middle: %ld of %zu trials (at random %.1f %%)\n", room,
+                    static_cast<long>(found), results.size(),
                     100.0 * (1.0 - std::pow(15.0 / 16.0, static_cast<double>(room))));
     }
     return 0;

@@ -160,6 +160,22 @@ TEST_F(LayerBreakCellPlan, OneFilmGetsItsCellsAroundItsMiddleOnlyOnADoubleLayerD
     }
 }
 
+TEST_F(LayerBreakCellPlan, ANearlyFullDiscCrowdsItsCellsBeforeLayerZeroEnds)
+{
+    // Four hours fill the disc in two passes: layer 0 ends a little after the middle.
+    AddConverted(4 * 3600);
+    const DiscPlan plan = PlanDisc(*record_);
+    const double bytes = TitleSetBytes(*record_, 0, plan);
+    ASSERT_GT(bytes, 0.97 * kDoubleLayerMiB * 1048576.0);
+    const double layerEndMs = static_cast<double>(kLayerBlocks) * 2048.0 / bytes * 4 * 3600 * 1000;
+    ASSERT_LT(layerEndMs, 0.52 * 4 * 3600 * 1000);
+    const Times times = CellsOfTitleSet(0);
+    ASSERT_EQ(times.size(), kLayerBreakCells);
+    EXPECT_LT(times.front(), 2 * 3600 * 1000u);
+    EXPECT_LE(static_cast<double>(times.back()), layerEndMs);
+    EXPECT_GE(times[1] - times[0], kMinCellSpacingMs);
+}
+
 TEST_F(LayerBreakCellPlan, OnlyTheTitleSetsAroundTheMiddleGetCells)
 {
     // Half an hour, an hour, half an hour at one rate: the middle lies in the middle of the second.

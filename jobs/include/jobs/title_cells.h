@@ -25,8 +25,9 @@ constexpr std::uint64_t kMinLayerBreakWindowMs = 200000;
 constexpr std::uint64_t kMinCellSpacingMs = 500;
 
 // The times (in ms of the title set as it plays on the disc, ascending) of the cells without a
-// chapter that title set `index` gets for the layer break. Empty on a single-layer disc, for a
-// title set outside the window and for one whose length is not known.
+// chapter that title set `index` gets for the layer break, none beyond what layer 0 holds.
+// Empty on a single-layer disc, for a title set outside the window and for one whose length is
+// not known.
 std::vector<std::uint64_t> LayerBreakCellTimes(const ProjectRecord& record, const DiscPlan& plan, std::uint32_t index);
 
 // The title's <vob> element for the stream on standard input, with a chapter at every point of
