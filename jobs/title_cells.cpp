@@ -96,8 +96,7 @@ std::string TitleVobXml(const std::string& chapters, const std::vector<std::uint
 {
     if (extraCellsMs.empty())
         return "<vob file=\"-\" chapters=\"" + XmlText(chapters) + "\"/>";
-    // (time, chapter) in playing order; an extra cell on a chapter point is that chapter's.
-    std::vector<std::pair<std::uint64_t, bool>> cells;
+    std::vector<std::uint64_t> points;
     std::size_t at = 0;
     while (at <= chapters.size()) {
         std::size_t comma = chapters.find(',', at);
@@ -105,19 +104,29 @@ std::string TitleVobXml(const std::string& chapters, const std::vector<std::uint
             comma = chapters.size();
         std::uint64_t ms = 0;
         if (ParseTimeMs(chapters.substr(at, comma - at), &ms))
-            cells.emplace_back(ms, true);
+            points.push_back(ms);
         at = comma + 1;
     }
+    std::sort(points.begin(), points.end());
+    // (time, chapter) in playing order. The authoring tool drops a cell in which no VOBU
+    // begins, and its chapter with it: an extra cell on a chapter point, or closer after it
+    // than the longest VOBU, could leave the chapter's cell empty, so it is left out.
+    std::vector<std::pair<std::uint64_t, bool>> cells;
+    for (std::uint64_t point : points)
+        cells.emplace_back(point, true);
     const std::size_t room = cells.size() < kMaxPgcCells ? kMaxPgcCells - cells.size() : 0;
-    for (std::size_t i = 0; i < extraCellsMs.size() && i < room; ++i)
-        cells.emplace_back(extraCellsMs[i], false);
-    // Chapters sort before extra cells at the same time, which are then dropped.
-    std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second > b.second;
-    });
-    cells.erase(
-        std::unique(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-        cells.end());
+    std::size_t added = 0;
+    for (std::uint64_t ms : extraCellsMs) {
+        if (added == room)
+            break;
+        const auto after = std::upper_bound(points.begin(), points.end(), ms);
+        if (after != points.begin() && ms < *(after - 1) + kChapterCellGuardMs)
+            continue;
+        cells.emplace_back(ms, false);
+        ++added;
+    }
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     std::string xml = "<vob file=\"-\">\n";
     for (std::size_t i = 0; i < cells.size(); ++i) {
         // A cell without an end would run to the stream's end and confuse the authoring tool's

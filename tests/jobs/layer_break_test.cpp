@@ -271,6 +271,24 @@ TEST_F(LayerBreakCreate, ADoubleLayerDiscBreaksAtAnAddedCellAndKeepsTheChapters)
     const std::uint64_t vob = cells_.front();  // the first chapter starts the title VOBs
     for (const Chapter& chapter : chapters)
         EXPECT_NE(chosen, vob + chapter.sector);
+
+    // The film twice behind a title menu: the middle lies where the first title set ends and
+    // the second begins, so both get cells there, through the menu's title set projects.
+    ui_.Clear();
+    record_.TitleMenu = 1;
+    AddAsTheFrontEndsDo(record_.TitlePath[0]);
+    ASSERT_NO_FATAL_FAILURE(Create(kDoubleLayerMiB));
+    std::string error;
+    for (int titleSet = 1; titleSet <= 2; ++titleSet) {
+        SCOPED_TRACE(titleSet);
+        EXPECT_EQ(TitleChapters(Target(), titleSet, &error), chapters) << error;
+        EXPECT_GT(TitleCellSectors(Target(), titleSet, &error).size(), 20u) << error;
+    }
+    const std::uint64_t menuBreak = PlanLayerBreak(engine_, Target().c_str(), imageBlocks_);
+    ASSERT_NE(menuBreak, 0u) << Joined(ui_.Events());
+    EXPECT_TRUE(std::binary_search(cells_.begin(), cells_.end(), menuBreak)) << menuBreak;
+    EXPECT_EQ(menuBreak % 16, 0u);
+    EXPECT_GE(menuBreak * 2, imageBlocks_);
 }
 
 class LayerBreakPlan : public EngineTest {};

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ struct Cell {
     bool chapter;
     bool operator==(const Cell&) const = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const Cell& cell)
+{
+    return out << "[" << cell.start << " " << cell.end << (cell.chapter ? " chapter" : "") << "]";
+}
 
 std::vector<Cell> CellsOf(const std::string& xml)
 {
@@ -59,12 +65,12 @@ TEST(TitleCells, ExtraCellsJoinTheChaptersInPlayingOrderEachEndingWhereTheNextBe
           {"600.000", "700.500", true},
           {"700.500", "700.501", false},
           {"700.501", "", false}}},
-        {"an extra cell on a chapter point is that chapter",
+        {"extra cells on a chapter point or just after it go, so that the chapter keeps a VOBU",
          "0:00:00,0:10:00,1:00:00",
-         {600000, 601000},
+         {0, 250, 600000, 600250, 601499, 601500},
          {{"0.000", "600.000", true},
-          {"600.000", "601.000", true},
-          {"601.000", "3600.000", false},
+          {"600.000", "601.500", true},
+          {"601.500", "3600.000", false},
           {"3600.000", "", true}}},
         {"a chapter after the extra cells",
          "0:00:00,1:40:00",
@@ -96,11 +102,11 @@ TEST(TitleCells, APgcNeverGetsMoreThan255CellsAndKeepsEveryChapter)
 
 TEST(TitleCells, BothTitleSetProjectsCarryTheCells)
 {
-    const Times extra = {1000, 2000};
+    const Times extra = {2000, 3000};
     for (const std::string& xml :
          {PlainTitleSetXml("0:00:00", extra), TitleSetXml(TvStandard::kNtsc, true, "0:00:00", extra)}) {
         EXPECT_EQ(CellsOf(xml),
-                  (std::vector<Cell>{{"0.000", "1.000", true}, {"1.000", "2.000", false}, {"2.000", "", false}}))
+                  (std::vector<Cell>{{"0.000", "2.000", true}, {"2.000", "3.000", false}, {"3.000", "", false}}))
             << xml;
         EXPECT_NE(xml.find("<titles>\n   <pgc>\n    <vob file=\"-\">\n"), std::string::npos) << xml;
     }

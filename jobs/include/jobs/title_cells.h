@@ -23,6 +23,9 @@ constexpr unsigned kLayerBreakCells = 200;
 constexpr double kLayerBreakWindowShare = 0.08;
 constexpr std::uint64_t kMinLayerBreakWindowMs = 200000;
 constexpr std::uint64_t kMinCellSpacingMs = 500;
+// A chapter's cell must hold a VOBU (at most a second long), or the authoring tool drops it
+// with its chapter: no extra cell begins closer than this after a chapter point.
+constexpr std::uint64_t kChapterCellGuardMs = 1500;
 
 // The times (in ms of the title set as it plays on the disc, ascending) of the cells without a
 // chapter that title set `index` gets for the layer break, none beyond what layer 0 holds.
@@ -33,7 +36,8 @@ std::vector<std::uint64_t> LayerBreakCellTimes(const ProjectRecord& record, cons
 // The title's <vob> element for the stream on standard input, with a chapter at every point of
 // `chapters` ("h:mm:ss,..."). Without `extraCellsMs` the chapter points are its attribute;
 // otherwise every chapter point and every extra time starts a <cell>, each ending where the next
-// begins, the extra ones without a chapter, at most kMaxPgcCells in all.
+// begins, the extra ones without a chapter, at most kMaxPgcCells in all. Extra times on a
+// chapter point or less than kChapterCellGuardMs after one are left out.
 std::string TitleVobXml(const std::string& chapters, const std::vector<std::uint64_t>& extraCellsMs);
 
 // dvdauthor's project for a title set without a menu: one title of TitleVobXml's cells.
