@@ -1,5 +1,6 @@
 #include "engine_fixture.h"
 #include "jobs/author_log.h"
+#include "jobs/disc_plan.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -335,6 +336,67 @@ TEST_F(JobsCreate, AbortNeedsAYes)
     EXPECT_TRUE(engine_.KillRegisteredChild());
     job.join();
     EXPECT_EQ(ui_.LastText(0), "Aborted.");
+}
+
+}  // namespace
+
+namespace {
+
+// A double-layer disc authors the title set that holds the middle from a project with extra
+// cells; a single-layer disc, a title set of unknown length and a run without a scratch folder
+// keep the chapters on the command line.
+TEST_F(JobsCreate, ADoubleLayerDiscAuthorsTheMiddleTitleSetFromAProjectWithCells)
+{
+    const char* savedTmp = std::getenv("TMPDIR");
+    const std::string saved = savedTmp != nullptr ? savedTmp : "";
+    const std::string chapters = "-o " + Target() + " -t -c " + kChapters + " -f -";
+    struct Case {
+        const char* name;
+        std::uint32_t discSize;
+        bool probed;
+        bool scratch;
+        bool project;
+    } cases[] = {
+        {"double layer", kDoubleLayerMiB, true, true, true},
+        {"single layer", kSingleLayerMiB, true, true, false},
+        {"no DiscSize", 0, true, true, false},
+        {"length unknown", kDoubleLayerMiB, false, true, false},
+        {"no scratch folder", kDoubleLayerMiB, true, false, false},
+    };
+    fakes_.Script("fake_author", "drain-stdin\n");
+    int run = 1;  // each case runs the authoring tool twice: its title set, then the table of contents
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetProjectRecord(record_);
+        CopyField(record_.WorkPath, work_.c_str());
+        CopyField(record_.FolderName, "MyDvd");
+        CopyField(record_.Prepare, FakeToolPath("fake_repair").c_str());
+        CopyField(record_.Author, FakeToolPath("fake_author").c_str());
+        CopyField(record_.TvStandard, "PAL");
+        record_.DiscSize = c.discSize;
+        AddTitleSet("/v/film.mpg", 4000);
+        TitleMedia& media = record_.TitleInfo[0];
+        media.probed = c.probed;
+        media.dvdStandard = TvStandard::kPal;
+        media.navigationPacks = true;
+        media.durationMs = c.probed ? 2 * 3600 * 1000 : 0;
+        setenv("TMPDIR", c.scratch ? scratch_.Path().c_str() : "/nonexistent/tmp", 1);
+        EXPECT_EQ(CreateDVDFiles(engine_, Target().c_str()), RunOutcome::kDone);
+        const std::vector<std::string> args = fakes_.Args("fake_author", run);
+        if (c.project) {
+            ASSERT_EQ(args.size(), 5u) << fakes_.JoinedArgs("fake_author", run);  // argv[0] first
+            EXPECT_EQ(args[3], "-x");
+            EXPECT_NE(args[4].find("/titleset.xml"), std::string::npos) << args[4];
+        } else {
+            EXPECT_EQ(fakes_.JoinedArgs("fake_author", run), chapters);
+        }
+        EXPECT_EQ(fakes_.JoinedArgs("fake_author", run + 1), "-o " + Target() + " -T");
+        run += 2;
+    }
+    if (savedTmp != nullptr)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 }  // namespace
