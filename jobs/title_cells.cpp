@@ -4,6 +4,7 @@
 #include "jobs/title_menu.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -87,8 +88,17 @@ std::vector<std::uint64_t> LayerBreakCellTimes(const ProjectRecord& record, cons
     if (cells == 0)
         return times;
     const double spacing = (toMs - fromMs) / static_cast<double>(cells);
-    for (std::uint64_t k = 0; k < cells; ++k)
-        times.push_back(static_cast<std::uint64_t>(fromMs + spacing * (static_cast<double>(k) + 0.5)));
+    // Evenly spaced cells would take every n-th VOBU; where the VOBUs are all about as long (a
+    // still picture), their sectors then repeat a few remainders modulo 16 that may all miss
+    // the boundary. Each cell moves within its slot by a step of the golden ratio, so the VOBUs
+    // taken follow no period, and two cells stay at least kMinCellSpacingMs apart.
+    const double play = spacing - static_cast<double>(kMinCellSpacingMs);
+    double shift = 0.0;
+    for (std::uint64_t k = 0; k < cells; ++k) {
+        shift = std::fmod(shift + 0.6180339887498949, 1.0);
+        const double offset = static_cast<double>(kMinCellSpacingMs) / 2 + play * shift;
+        times.push_back(static_cast<std::uint64_t>(fromMs + spacing * static_cast<double>(k) + offset));
+    }
     return times;
 }
 

@@ -166,6 +166,33 @@ TEST_F(LayerBreakCellPlan, OneFilmGetsItsCellsAroundItsMiddleOnlyOnADoubleLayerD
     }
 }
 
+TEST_F(LayerBreakCellPlan, CellsOnAStillPictureStillReachAnEccBoundaryPastTheMiddle)
+{
+    // A still picture makes VOBUs that are all as long (`ms`) and as big (`sectors`): a cell
+    // at time t starts VOBU ceil(t / ms), that many times `sectors` into the title. Cells that
+    // took every n-th VOBU would meet only a few remainders modulo 16, for many films never 0.
+    for (std::uint64_t seconds = 7195; seconds <= 7205; ++seconds) {
+        ResetProjectRecord(*record_);
+        CopyField(record_->TvStandard, "PAL");
+        record_->DiscSize = kDoubleLayerMiB;
+        AddConverted(seconds);
+        const Times times = CellsOfTitleSet(0);
+        for (std::uint64_t ms : {480u, 600u}) {
+            for (std::uint64_t sectors : {37u, 73u, 75u, 121u, 36u, 74u, 40u}) {
+                SCOPED_TRACE(std::to_string(seconds) + " s, VOBUs of " + std::to_string(ms) + " ms and " +
+                             std::to_string(sectors) + " sectors");
+                int past = 0;
+                bool aligned = false;
+                for (std::uint64_t t : times) {
+                    if (t >= seconds * 500 && ++past <= 64)
+                        aligned = aligned || (t + ms - 1) / ms * sectors % 16 == 0;
+                }
+                EXPECT_TRUE(aligned);
+            }
+        }
+    }
+}
+
 TEST_F(LayerBreakCellPlan, ANearlyFullDiscCrowdsItsCellsBeforeLayerZeroEnds)
 {
     // Four hours fill the disc in two passes: layer 0 ends a little after the middle.
