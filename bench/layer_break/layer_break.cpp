@@ -33,7 +33,7 @@ public:
     void Log(LogKind, const char*) override {}
     void Progress(Row, unsigned, const char*) override {}
     void RowFailed(Row, bool) override {}
-    bool Ask(const char*) override { return true; }
+    bool Ask(Question) override { return true; }
     void Problem(const char* text) override { std::fprintf(stderr, "error: %s\n", text); }
     void RunEnded(RunOutcome, const char*) override {}
 };
@@ -73,8 +73,9 @@ bool RunTrial(const std::string& work, int n, int seconds, Trial& trial)
                " -target pal-dvd -s 352x288 -aspect 4:3 -b:v " + std::to_string(trial.kbps) + "k -y '" + clip + "'"))
         return false;
 
-    ProjectRecord record;
-    ResetProjectRecord(record);
+    SilentEvents events;
+    JobEngine engine(events, work.c_str());
+    ProjectRecord& record = engine.Record();  // the run's record, which the job reads
     CopyField(record.Prepare, VOBMEND_PATH);
     CopyField(record.Author, "dvdauthor");
     CopyField(record.Probe, "ffprobe");
@@ -91,8 +92,6 @@ bool RunTrial(const std::string& work, int n, int seconds, Trial& trial)
     record.TitleSizeMB[0] = TitleSetSizeMiB(clip.c_str());
     record.TitleInfo[0] = media;
     record.TitleCount = 1;
-    SilentEvents events;
-    JobEngine engine(record, events, work.c_str());
     Shell("mkdir -p '" + target + "'");
     if (CreateDVDFiles(engine, target.c_str()) != RunOutcome::kDone)
         return false;

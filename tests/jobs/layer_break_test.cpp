@@ -224,7 +224,7 @@ protected:
     {
         ui_.Clear();
         record_.DiscSize = discSize;
-        record_.SelectedActions.store(kActionCreate);
+        record_.SelectedActions = kActionCreate;
         std::thread worker([&] { engine_.RunJob(); });
         worker.join();
         ASSERT_EQ(ui_.LastText(0), "Done.") << Joined(ui_.Events());
