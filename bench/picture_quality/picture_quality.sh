@@ -9,7 +9,9 @@
 # once per candidate. A candidate is a set of settings (EncodeQuality=...) and, for encoder
 # options no setting gives, ffmpeg options added after the conversion's own (a wrapper used as
 # Convert puts them before the output, so they replace the conversion's values in both passes).
-# Each title set is then decoded and compared with its source scaled to the disc's frame:
+# A candidate may give its first pass options of its own (the analysing pass only logs each
+# picture's type and cost for the second, which needs the same picture types but not the same
+# effort). Each title set is then decoded and compared with its source scaled to the disc's frame:
 # mean SSIM (all planes), PSNR from the mean squared error, the 1 %-low (mean SSIM of the
 # worst 1 % of frames), the first frame's SSIM and how many frames are worse, the video rate
 # the title set got, and the create's wall and processor time (what the user waits for).
@@ -18,7 +20,10 @@
 # creates run at once (3 unless given: wall times are comparable only within one run, the
 # processor times across runs). CANDIDATES (environment) names the candidates to run, from the
 # table below (the measured choices and the candidates closest to them unless given), SOURCES the
-# sources (all five unless given). The sources are kept in WORK_DIR/src.
+# sources (all five unless given). ROUNDS (1 unless given) runs every source and candidate that
+# many times, the candidates in a different order each round, and the times are the rounds'
+# medians: candidates compared by time then ran side by side under the same load. The sources
+# are kept in WORK_DIR/src.
 set -eu
 seconds=${1:-60}
 jobs=${2:-3}
@@ -27,13 +32,14 @@ work=${4:-/tmp/picture_quality}
 bin=$(dirname "$(readlink -f "$0")")
 mkdir -p "$work/src" "$work/runs"
 
-# candidate NAME SETTINGS OPTIONS: settings as KEY=VALUE words, ffmpeg options put after the conversion's own.
-declare -A candidateSettings candidateOptions
-candidate() { candidateSettings[$1]=$2; candidateOptions[$1]=$3; order+=("$1"); }
+# candidate NAME SETTINGS OPTIONS [FIRST_PASS_OPTIONS]: settings as KEY=VALUE words, ffmpeg
+# options put after the conversion's own (in the first pass FIRST_PASS_OPTIONS where given).
+declare -A candidateSettings candidateOptions candidateFirst
+candidate() { candidateSettings[$1]=$2; candidateOptions[$1]=$3; candidateFirst[$1]=${4-$3}; order+=("$1"); }
 order=()
 # The settings before EncodeQuality: I and P frames only, as -target leaves mpeg2video.
 today="-bf 0 -intra_vlc 0 -mbd 0 -trellis 0 -cmp 0 -subcmp 0 -precmp 0 -dia_size 0 -last_pred 0 -b_strategy 0"
-today="$today -bidir_refine 1 -alternate_scan 0 -non_linear_quant 0 -qmin 2 -qmax 31 -dc 0 -mpv_flags 0"
+today="$today -bidir_refine 1 -alternate_scan 0 -non_linear_quant 0 -qmin 2 -qmax 31 -dc 0 -mpv_flags 0 -qcomp 0.5"
 candidate today "" "$today"
 candidate fast "EncodeQuality=fast" ""
 candidate standard "EncodeQuality=standard" ""
@@ -46,6 +52,15 @@ candidate bf2-mbd-me "" "$today -bf 2 -intra_vlc 1 -mbd rd -dia_size 2 -last_pre
 candidate bf2-mbd-satd "" "$today -bf 2 -intra_vlc 1 -mbd rd -cmp 2 -subcmp 2"
 candidate bf2-mbd-bs1 "" "$today -bf 2 -intra_vlc 1 -mbd rd -b_strategy 1"
 candidate bf2-rd-set "" "$today -bf 2 -intra_vlc 1 -mbd rd -cmp 2 -subcmp 2 -precmp 2 -dia_size 2 -last_pred 3 -bidir_refine 4 -mpv_flags +mv0"
+# The choices before the measurement that set today's standard and best.
+candidate old-standard "" "$today -bf 2 -intra_vlc 1 -mbd rd -dia_size 2 -last_pred 3"
+candidate old-best "" "$today -bf 2 -intra_vlc 1 -mbd rd -dia_size 2 -last_pred 3 -trellis 1 -cmp 2 -subcmp 2 -precmp 2 -bidir_refine 4 -mpv_flags +mv0"
+# A wider motion search, rate-distortion quantization and a rate control that gives complex
+# pictures more of the rate, alone and together.
+candidate dia3-qc7 "" "$today -bf 2 -intra_vlc 1 -dia_size 3 -last_pred 3 -qcomp 0.7"
+candidate rd-dia3-qc7 "" "$today -bf 2 -intra_vlc 1 -mbd rd -dia_size 3 -last_pred 3 -qcomp 0.7"
+candidate dia3-trellis-qc7 "" "$today -bf 2 -intra_vlc 1 -dia_size 3 -last_pred 3 -trellis 1 -qcomp 0.7"
+candidate best-dia3-qc7 "" "$today -bf 2 -intra_vlc 1 -mbd rd -dia_size 3 -last_pred 3 -trellis 1 -cmp 2 -subcmp 2 -precmp 2 -bidir_refine 4 -mpv_flags +mv0 -qcomp 0.7"
 # The long option list of DVD encoding guides.
 candidate guides "" "$today -bf 2 -intra_vlc 1 -mbd rd -trellis 2 -cmp 2 -subcmp 2 -precmp 2 -dia_size 2 -last_pred 3 -bidir_refine 4 -mpv_flags +mv0 -b_strategy 2 -alternate_scan 1 -non_linear_quant 1 -qmin 1 -qmax 28 -dc 10"
 candidate guides-no-scan "" "$today -bf 2 -intra_vlc 1 -mbd rd -trellis 1 -cmp 2 -subcmp 2 -precmp 2 -dia_size 2 -last_pred 3 -bidir_refine 4 -mpv_flags +mv0 -non_linear_quant 1 -qmin 1 -qmax 28 -dc 10"
@@ -114,24 +129,44 @@ disc=$(discFor "$kbps")
 
 cat >"$work/ffmpeg-wrapper" <<'WRAP'
 #!/bin/bash
-# The candidate's options before the output (the last three arguments: -f FORMAT TARGET).
-read -r -a extra <<<"${PQ_OPTIONS:-}"
+# The candidate's options before the output (the last three arguments: -f FORMAT TARGET), its
+# first pass's own in the first pass.
 args=("$@")
+options=${PQ_OPTIONS:-}
+for ((i = 0; i + 1 < ${#args[@]}; ++i)); do
+    [ "${args[i]}" = -pass ] && [ "${args[i + 1]}" = 1 ] && options=${PQ_FIRST_OPTIONS:-}
+done
+read -r -a extra <<<"$options"
 n=${#args[@]}
 exec ffmpeg "${args[@]:0:n-3}" "${extra[@]}" "${args[@]:n-3}"
 WRAP
 chmod +x "$work/ffmpeg-wrapper"
 
-runOne() {  # source candidate
-    local src=$1 cand=$2 dir="$work/runs/$1-${seconds}s-$2" settings=()
+runOne() {  # source candidate round
+    local src=$1 cand=$2 round=$3 dir="$work/runs/$1-${seconds}s-$2" settings=()
+    if ((round > 1)); then
+        # A later round only times the create again: the picture is the first round's.
+        local again="$dir/round$round"
+        rm -rf "$again" && mkdir -p "$again"
+        for s in ${candidateSettings[$cand]}; do settings+=(--set "$s"); done
+        PQ_OPTIONS="${candidateOptions[$cand]}" PQ_FIRST_OPTIONS="${candidateFirst[$cand]}" \
+            /usr/bin/time -f "%e %U %S" -o "$again/time" "$bin/burndeck-cli" --set WorkPath="$again" \
+            --set FolderName=Disc --set DevAddr=0,0,0 --set Prepare="$bin/vobmend" --set TvStandard=PAL \
+            --set Convert="$work/ffmpeg-wrapper" --set DiscSize="$disc" "${settings[@]}" create \
+            "$work/src/$src-${seconds}s.mkv" >"$again/create.log" 2>&1 || echo "$src $cand round $round: create failed" >&2
+        cat "$again/time" >>"$dir/times" 2>/dev/null
+        rm -rf "$again"
+        return
+    fi
     rm -rf "$dir" && mkdir -p "$dir"
     local s
     for s in ${candidateSettings[$cand]}; do settings+=(--set "$s"); done
-    PQ_OPTIONS="${candidateOptions[$cand]}" /usr/bin/time -f "%e %U %S" -o "$dir/time" \
+    PQ_OPTIONS="${candidateOptions[$cand]}" PQ_FIRST_OPTIONS="${candidateFirst[$cand]}" /usr/bin/time -f "%e %U %S" -o "$dir/time" \
         "$bin/burndeck-cli" --set WorkPath="$dir" --set FolderName=Disc --set DevAddr=0,0,0 \
         --set Prepare="$bin/vobmend" --set TvStandard=PAL --set Convert="$work/ffmpeg-wrapper" \
         --set DiscSize="$disc" "${settings[@]}" create "$work/src/$src-${seconds}s.mkv" >"$dir/create.log" 2>&1 ||
         { echo "$src $cand: create failed" >&2; tail -5 "$dir/create.log" >&2; return 1; }
+    cat "$dir/time" >"$dir/times"
     local vobs=("$dir"/Disc/VIDEO_TS/VTS_01_[1-9].VOB)
     local joined
     joined=$(printf '%s|' "${vobs[@]}")
@@ -144,13 +179,23 @@ runOne() {  # source candidate
 }
 export -f runOne
 # REPORT_ONLY=1 prints the table of the runs already made.
+rounds=${ROUNDS:-1}
 queue=()
-[ -n "${REPORT_ONLY:-}" ] || for c in "${wanted[@]}"; do for s in "${sources[@]}"; do queue+=("$s $c"); done; done
-# At most JOBS creates at a time.
+# Round r starts the list of candidates at its r-th: each goes first, last and in between in turn.
+[ -n "${REPORT_ONLY:-}" ] || for ((r = 1; r <= rounds; ++r)); do
+    for ((k = 0; k < ${#wanted[@]}; ++k)); do
+        c=${wanted[(k + r - 1) % ${#wanted[@]}]}
+        for s in "${sources[@]}"; do queue+=("$s $c $r"); done
+    done
+done
+# At most JOBS creates at a time. A round's first creates wait for the round before: the
+# pictures of round 1 are compared before round 2 starts anything.
 running=0
+lastRound=1
 for item in "${queue[@]}"; do
-    read -r s c <<<"$item"
-    runOne "$s" "$c" &
+    read -r s c r <<<"$item"
+    if ((r != lastRound)); then wait; running=0; lastRound=$r; fi
+    runOne "$s" "$c" "$r" &
     running=$((running + 1))
     if ((running >= jobs)); then wait -n || true; running=$((running - 1)); fi
 done
@@ -162,8 +207,12 @@ summary() {  # source candidate
     local low
     low=$(awk '{ for (i = 1; i <= NF; ++i) if ($i ~ /^All:/) print substr($i, 5) }' "$dir/ssim.txt" | sort -g |
         awk '{ v[NR] = $1 } END { k = int(NR / 100); if (k < 1) k = 1; for (i = 1; i <= k; ++i) s += v[i]; print s / k }')
+    # The median wall and processor time of the rounds.
+    local t
+    median() { sort -g | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); print NR % 2 ? v[m] : (v[m] + v[m + 1]) / 2 }'; }
+    t="$(awk '{ print $1 }' "$dir/times" | median) $(awk '{ print $2 + $3 }' "$dir/times" | median) 0"
     awk -v src="$1" -v cand="$2" -v bytes="$(cat "$dir/video-bytes")" -v secs="$seconds" \
-        -v t="$(cat "$dir/time")" -v low="$low" '
+        -v t="$t" -v low="$low" '
         FILENAME ~ /ssim/ { for (i = 1; i <= NF; ++i) if ($i ~ /^All:/) { v = substr($i, 5); s[++n] = v; sum += v } }
         FILENAME ~ /psnr/ { for (i = 1; i <= NF; ++i) if ($i ~ /^mse_avg:/) { mse += substr($i, 9); m++ } }
         END {
