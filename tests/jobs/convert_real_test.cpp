@@ -525,8 +525,8 @@ TEST_F(JobsConvert, EveryEncodeQualityGivesStreamsThePlayersAndTheToolsTake)
         std::size_t gop;  // the longest group of pictures players take
     };
     const Case cases[] = {
-        {"fast", "PAL", "25", 15},          {"standard", "PAL", "25", 15},      {"best", "PAL", "25", 15},
-        {"fast", "NTSC", "24000/1001", 18}, {"best", "NTSC", "24000/1001", 18},
+        {"fast", "PAL", "25", 15},          {"standard", "PAL", "25", 15},          {"best", "PAL", "25", 15},
+        {"fast", "NTSC", "24000/1001", 18}, {"standard", "NTSC", "24000/1001", 18}, {"best", "NTSC", "24000/1001", 18},
     };
     record_.DiscSize = 4;
     for (const Case& c : cases) {
