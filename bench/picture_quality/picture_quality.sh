@@ -64,7 +64,7 @@ candidate best-dia3-qc7 "" "$today -bf 2 -intra_vlc 1 -mbd rd -dia_size 3 -last_
 # The long option list of DVD encoding guides.
 candidate guides "" "$today -bf 2 -intra_vlc 1 -mbd rd -trellis 2 -cmp 2 -subcmp 2 -precmp 2 -dia_size 2 -last_pred 3 -bidir_refine 4 -mpv_flags +mv0 -b_strategy 2 -alternate_scan 1 -non_linear_quant 1 -qmin 1 -qmax 28 -dc 10"
 candidate guides-no-scan "" "$today -bf 2 -intra_vlc 1 -mbd rd -trellis 1 -cmp 2 -subcmp 2 -precmp 2 -dia_size 2 -last_pred 3 -bidir_refine 4 -mpv_flags +mv0 -non_linear_quant 1 -qmin 1 -qmax 28 -dc 10"
-read -r -a wanted <<<"${CANDIDATES:-today fast standard best bf2-mbd-bs1 bf2-mbd-trellis1 bf2-rd-set guides}"
+read -r -a wanted <<<"${CANDIDATES:-today fast standard best old-standard dia3-qc7 dia3-trellis-qc7}"
 read -r -a sources <<<"${SOURCES:-grain fractal pan zoompan scope}"
 
 # The sources, 1080p at 25 frames, kept as near-lossless H.264 (the comparison is against the
