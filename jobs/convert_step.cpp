@@ -1,6 +1,7 @@
 #include "jobs/convert_step.h"
 
 #include "jobs/job_engine.h"
+#include "jobs/title_streams.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,17 @@ std::uint32_t Even(double value, std::uint32_t step)
 {
     std::uint32_t n = static_cast<std::uint32_t>(value / step + 0.5) * step;
     return n < 16 ? 16 : n;
+}
+
+// An option for output audio stream `index`: "-c:a:1".
+std::string Stream(const char* option, unsigned index) { return std::string(option) + ":" + std::to_string(index); }
+
+// Audio stream `index` converted to stereo AC-3 at 48 kHz.
+void AddAc3(ArgVector& args, unsigned index)
+{
+    args.Add(Stream("-c:a", index)).Add("ac3");
+    args.Add(Stream("-b:a", index)).Addf("%uk", kAudioKbps);
+    args.Add(Stream("-ar:a", index)).Add("48000").Add(Stream("-ac:a", index)).Add("2");
 }
 
 }  // namespace
@@ -74,14 +86,19 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
     // Both passes read and map the same streams: where the audio starts before the video, the
     // multiplex's first frames depend on it, and a first pass without it would log fewer frames
     // than the second encodes.
-    const bool silence = !media.hasAudio;
+    const AudioPlan audio = PlanAudio(media, standard, true, retimed);
+    const bool silence = audio.count == 0;
     if (silence) {
         // Players expect an audio track: silence as long as the video.
         args.Add("-f").Add("lavfi").Add("-t").Addf("%.3f", seconds);
         args.Add("-i").Add("anullsrc=r=48000:cl=stereo");
     }
     args.Add("-map").Add("0:v:0");
-    args.Add("-map").Add(silence ? "1:a:0" : "0:a:0");
+    // Every audio stream, in the source's order, the disc's streams 0, 1, ...
+    if (silence)
+        args.Add("-map").Add("1:a:0");
+    for (unsigned a = 0; a < audio.count; ++a)
+        args.Add("-map").Addf("0:a:%u", a);
     args.Add("-target").Add(ntsc ? "ntsc-dvd" : "pal-dvd").Add("-muxrate").Addf("%u000", kMuxKbps);
     // Constant frame rate in both passes: the analysing pass's null output would otherwise take
     // frames as they come, while the DVD multiplex fills a late video start with repeated
@@ -127,16 +144,18 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
 
     if (pass == 1 || pass == 2)
         args.Add("-pass").Addf("%d", pass).Add("-passlogfile").AddQuoted(passLog);
-    if (media.hasAudio && media.audioIsAc3 && !retimed) {
-        args.Add("-c:a").Add("copy");
-    } else {
+    for (unsigned a = 0; a < std::max(audio.count, 1u); ++a) {
+        if (!silence && audio.copy[a]) {
+            args.Add(Stream("-c:a", a)).Add("copy");
+            continue;
+        }
         // Silence after the sound up to the title's length: a track that ends early leaves the
         // player's last frames without audio.
         if (!silence && retimed)
-            args.Add("-af").Addf("atempo=%.6f,apad=whole_dur=%.3f", tempo, seconds);
+            args.Add(Stream("-filter:a", a)).Addf("atempo=%.6f,apad=whole_dur=%.3f", tempo, seconds);
         else if (!silence)
-            args.Add("-af").Addf("apad=whole_dur=%.3f", seconds);
-        args.Add("-c:a").Add("ac3").Add("-b:a").Addf("%uk", kAudioKbps).Add("-ar").Add("48000").Add("-ac").Add("2");
+            args.Add(Stream("-filter:a", a)).Addf("apad=whole_dur=%.3f", seconds);
+        AddAc3(args, a);
     }
     if (pass == 1)
         args.Add("-f").Add("null").Add("-");
@@ -145,19 +164,22 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
     return args;
 }
 
-ArgVector RemuxArguments(const char* ffmpeg, const char* path, const TitleMedia& media, bool convertAudio)
+ArgVector RemuxArguments(const char* ffmpeg, const char* path, const TitleMedia& media, TvStandard standard)
 {
     ArgVector args(ffmpeg);
     args.Add("-nostdin").Add("-hide_banner").Add("-nostats").Add("-loglevel").Add("error");
     args.Add("-progress").Add("pipe:2");
     args.Add("-i").AddQuoted(std::string("file:") + path);
     args.Add("-map").Add("0:v:0").Add("-c:v").Add("copy");
-    if (media.hasAudio) {
-        args.Add("-map").Add("0:a:0");
-        if (convertAudio)
-            args.Add("-c:a").Add("ac3").Add("-b:a").Addf("%uk", kAudioKbps).Add("-ar").Add("48000").Add("-ac").Add("2");
+    const unsigned count = AudioStreamCount(media);
+    for (unsigned a = 0; a < count; ++a)
+        args.Add("-map").Addf("0:a:%u", a);
+    const AudioPlan audio = PlanAudio(media, standard, false, false);
+    for (unsigned a = 0; a < count; ++a) {
+        if (audio.copy[a])
+            args.Add(Stream("-c:a", a)).Add("copy");
         else
-            args.Add("-c:a").Add("copy");
+            AddAc3(args, a);
     }
     args.Add("-muxrate").Addf("%u000", kMuxKbps).Add("-f").Add("dvd").Add("pipe:1");
     return args;

@@ -15,6 +15,7 @@
 #include "jobs/title_cells.h"
 #include "jobs/title_check.h"
 #include "jobs/title_menu.h"
+#include "jobs/title_streams.h"
 #include "jobs/trace.h"
 
 #include <cerrno>
@@ -27,18 +28,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A chapter every ten minutes: "0:00:00,0:10:00,...,6:30:00".
-std::string ChapterPoints()
-{
-    std::string chapters;
-    for (unsigned minutes = 0; minutes <= 390; minutes += 10) {
-        char point[16];
-        std::snprintf(point, sizeof point, "%s%u:%02u:00", minutes == 0 ? "" : ",", minutes / 60, minutes % 60);
-        chapters += point;
-    }
-    return chapters;
-}
 
 // The authoring tool names the TV standard of what it read; the table-of-contents run needs
 // it again, as VIDEO_FORMAT, unless the user's environment sets it.
@@ -158,6 +147,7 @@ private:
     const bool menu_;
     ScratchFolder menuFolder_;
     bool project_ = false;  // the title set at hand is authored from its project
+    std::string chapters_;  // the title set at hand's chapter points
     AuthorLogFilter authorLog_;
     AuthorState state_;
     bool ran_ = false;
@@ -178,7 +168,7 @@ std::optional<ArgVector> CreateSteps::Source(std::uint32_t i, TitleUse use, Conv
         const bool audio = use == TitleUse::kAudioConverted;
         engine_.LogLine(audio ? "DECK: Converting the audio of %s to AC-3" : "DECK: Remuxing %s into a DVD stream",
                         record_.TitlePath[i]);
-        return RemuxArguments(record_.Convert, record_.TitlePath[i], media, audio);
+        return RemuxArguments(record_.Convert, record_.TitlePath[i], media, plan_.standard);
     }
     const VideoRate rate = TitleVideoRate(record_, i, plan_);
     const PictureShape shape = ShapeFor(media, plan_.standard);
@@ -216,8 +206,8 @@ std::optional<ArgVector> CreateSteps::Source(std::uint32_t i, TitleUse use, Conv
 bool CreateSteps::WriteTitleSetProject(std::uint32_t i, const std::vector<std::uint64_t>& breakCells)
 {
     const std::string xml = menu_
-        ? TitleSetXml(plan_.standard, TitleSetIsWide(record_, i, plan_.standard), ChapterPoints(), breakCells)
-        : PlainTitleSetXml(ChapterPoints(), breakCells);
+        ? TitleSetXml(plan_.standard, TitleSetIsWide(record_, i, plan_.standard), chapters_, breakCells)
+        : PlainTitleSetXml(chapters_, breakCells);
     if (menuFolder_.Write("titleset.xml", xml))
         return true;
     engine_.LogError("DECK: Cannot write the title set's project in %s !",
@@ -234,7 +224,7 @@ ArgVector CreateSteps::AuthorArguments() const
     if (project_)
         args.Add("-x").AddQuoted(menuFolder_.File("titleset.xml"));
     else
-        args.Add("-t").Add("-c").Add(ChapterPoints()).Add("-f").Add("-");
+        args.Add("-t").Add("-c").Add(chapters_).Add("-f").Add("-");
     return args;
 }
 
@@ -249,6 +239,7 @@ bool CreateSteps::TitleSet(std::uint32_t i)
     std::optional<ArgVector> source = Source(i, use, progress, passFolder);
     if (!source)
         return true;  // the analysing pass failed: the next title set may still go
+    chapters_ = ChapterPoints(media, plan_.standard, record_.ChapterMinutes);
     // Without a scratch folder a title set without a menu keeps its chapters alone: the writer
     // may then have to place the break.
     const std::vector<std::uint64_t> breakCells =

@@ -1,6 +1,7 @@
 #include "jobs/disc_plan.h"
 
 #include "jobs/title_menu.h"
+#include "jobs/title_streams.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,19 +30,19 @@ constexpr const char* kNtscCountries[] = {"US", "CA", "MX", "JP", "KR", "TW", "P
                                           "EC", "CL", "BO", "SV", "GT", "HN", "NI", "PA", "CR", "DO", "CU", "BS",
                                           "BZ", "JM", "TT", "BM", "MM", "BR", "AS", "VI", "MP", "FM", "MH", "PW"};
 
-std::uint32_t AudioKbps(const TitleMedia& media)
+// Every audio stream of a converted title set, copied at its own rate or converted at kAudioKbps.
+std::uint32_t AudioKbps(const TitleMedia& media, TvStandard standard)
 {
-    if (media.hasAudio && media.audioIsAc3)
-        return media.audioKbps != 0 ? media.audioKbps : 448;
-    return kAudioKbps;
+    return PlanAudio(media, standard, true, RetimesSound(media, standard)).TotalKbps();
 }
 
 // The peak the title set's video may reach: the encoder's peak, or what the multiplex leaves
-// beside its audio.
-std::uint32_t PeakKbps(const TitleMedia& media)
+// beside its audio (which also keeps video and audio together below the DVD's 9.8 Mb/s).
+std::uint32_t PeakKbps(const TitleMedia& media, TvStandard standard)
 {
-    double muxRoom = kMuxKbps / kMuxFactor - kNavKbps - AudioKbps(media);
-    return static_cast<std::uint32_t>(std::min<double>(kPeakVideoKbps, muxRoom));
+    double muxRoom = kMuxKbps / kMuxFactor - kNavKbps - AudioKbps(media, standard);
+    return static_cast<std::uint32_t>(
+        std::min<double>({kPeakVideoKbps, muxRoom, static_cast<double>(kMaxVideoKbps) - AudioKbps(media, standard)}));
 }
 
 // Bytes of a converted title set of `seconds` at `videoKbps`.
@@ -104,15 +105,7 @@ FilmTransfer FilmTransferFor(const TitleMedia& media, TvStandard standard)
 
 std::uint64_t DiscDurationMs(const TitleMedia& media, TvStandard standard)
 {
-    const double ms = static_cast<double>(media.durationMs);
-    switch (FilmTransferFor(media, standard)) {
-    case FilmTransfer::kSpeedUp: return static_cast<std::uint64_t>(ms * media.rateNum / (25.0 * media.rateDen) + 0.5);
-    case FilmTransfer::kPulldown:
-        // 24 frames become 23.976; 23.976 keeps its length.
-        return media.rateNum == 24000 ? media.durationMs : static_cast<std::uint64_t>(ms * 1001.0 / 1000.0 + 0.5);
-    case FilmTransfer::kNone: break;
-    }
-    return media.durationMs;
+    return DiscTimeMs(media, standard, media.durationMs);
 }
 
 bool CopiesAudio(AudioKind audio, TvStandard standard)
@@ -134,7 +127,7 @@ TitleUse TitleSetUse(const ProjectRecord& record, std::uint32_t index, TvStandar
         return TitleUse::kAsIs;
     if (media.dvdStandard != standard)
         return TitleUse::kConverted;
-    if (!CopiesAudio(media.audio, standard))
+    if (!CopiesEveryAudioStream(media, standard))
         return TitleUse::kAudioConverted;
     return media.navigationPacks ? TitleUse::kAsIs : TitleUse::kRemuxed;
 }
@@ -172,7 +165,7 @@ DiscPlan PlanDisc(const ProjectRecord& record)
         double t = static_cast<double>(DiscDurationMs(media, plan.standard)) / 1000.0;
         plan.converted += 1;
         seconds += t;
-        audioBytes += ConvertedBytes(t, 0, AudioKbps(media));
+        audioBytes += ConvertedBytes(t, 0, AudioKbps(media, plan.standard));
     }
     if (plan.converted == 0) {
         double total = asIsBytes / kMiB;
@@ -213,7 +206,7 @@ std::uint32_t MaxVideoKbps(const ProjectRecord& record)
 VideoRate TitleVideoRate(const ProjectRecord& record, std::uint32_t index, const DiscPlan& plan)
 {
     VideoRate video;
-    video.peakKbps = PeakKbps(record.TitleInfo[index]);
+    video.peakKbps = PeakKbps(record.TitleInfo[index], plan.standard);
     const std::uint32_t cap = std::min(MaxVideoKbps(record), video.peakKbps);
     if (plan.videoKbps >= cap) {
         video.kbps = cap;
@@ -231,5 +224,5 @@ double TitleSetBytes(const ProjectRecord& record, std::uint32_t index, const Dis
         return media.files.known ? static_cast<double>(media.files.bytes) : record.TitleSizeMB[index] * kMiB;
     const VideoRate video = TitleVideoRate(record, index, plan);
     return ConvertedBytes(static_cast<double>(DiscDurationMs(media, plan.standard)) / 1000.0,
-                          plan.fits ? video.kbps : kMinVideoKbps, AudioKbps(media));
+                          plan.fits ? video.kbps : kMinVideoKbps, AudioKbps(media, plan.standard));
 }

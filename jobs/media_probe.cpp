@@ -1,16 +1,19 @@
 #include "jobs/media_probe.h"
 
+#include "jobs/language_code.h"
 #include "jobs/step_runner.h"
 #include "jobs/stream_scan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,8 @@ struct StreamKeys {
     Fraction rate, sar, dar;
     int rotation = 0;
     bool coverPicture = false;
+    bool isDefault = false, commentary = false, descriptive = false;
+    std::string language;
     double seconds = 0;  // the stream's own length, 0 when not given
 };
 
@@ -69,6 +74,14 @@ double ParseSeconds(std::string_view text)
         text.remove_prefix(1);
         total *= 60;
     }
+}
+
+// A chapter's start, which may lie before the file's zero: "-0.021000"; 0 for "N/A".
+double ParseSignedSeconds(std::string_view text)
+{
+    if (!text.empty() && text.front() == '-')
+        return 0;
+    return ParseSeconds(text);
 }
 
 std::uint32_t ParseCount(std::string_view text)
@@ -107,6 +120,14 @@ void TakeStreamKey(StreamKeys& s, std::string_view key, std::string_view value)
         s.bufferBits = ParseCount(value);
     else if (key == "DISPOSITION:attached_pic")
         s.coverPicture = value == "1";
+    else if (key == "DISPOSITION:default")
+        s.isDefault = value == "1";
+    else if (key == "DISPOSITION:comment")
+        s.commentary = value == "1";
+    else if (key == "DISPOSITION:visual_impaired" || key == "DISPOSITION:descriptions")
+        s.descriptive = s.descriptive || value == "1";
+    else if (key == "TAG:language")
+        s.language = value;
     else if (key == "rotation" || key == "TAG:rotate")
         s.rotation = std::atoi(std::string(value).c_str());
     else if (key == "duration" || (key == "TAG:DURATION" && s.seconds == 0))
@@ -160,6 +181,35 @@ AudioKind KindOfAudio(const StreamKeys& a)
     return AudioKind::kOther;
 }
 
+AudioStream AudioStreamOf(const StreamKeys& a)
+{
+    AudioStream stream{};
+    stream.kind = KindOfAudio(a);
+    stream.role = a.commentary ? AudioRole::kCommentary : a.descriptive ? AudioRole::kDescriptive : AudioRole::kNormal;
+    stream.isDefault = a.isDefault;
+    stream.kbps = a.bitRate / 1000;
+    TwoLetterLanguage(a.language, stream.language);
+    return stream;
+}
+
+// The source's chapter starts in milliseconds, ascending: the first at 0 (a title starts with
+// its first chapter), each later one at least a second after the last kept, at most kMaxChapters.
+void KeepChapters(std::vector<double> starts, TitleMedia& m)
+{
+    std::sort(starts.begin(), starts.end());
+    m.chapterCount = 0;
+    for (double seconds : starts) {
+        const auto ms = static_cast<std::uint32_t>(std::llround(std::min(std::max(seconds, 0.0), 4.0e6) * 1000.0));
+        if (m.chapterCount == 0)
+            m.chapterMs[m.chapterCount++] = 0;
+        if (m.chapterCount < kMaxChapters && ms >= m.chapterMs[m.chapterCount - 1] + 1000)
+            m.chapterMs[m.chapterCount++] = ms;
+    }
+    // A file of one chapter has no chapters of its own to give.
+    if (m.chapterCount < 2)
+        m.chapterCount = 0;
+}
+
 class CollectSink : public StepSink {
 public:
     void Line(const char* line) override
@@ -199,8 +249,10 @@ private:
 bool ParseProbeOutput(const std::string& text, TitleMedia* media)
 {
     *media = TitleMedia{};
-    StreamKeys video, audio, current;
-    bool haveVideo = false, haveAudio = false, inStream = false, navigation = false;
+    StreamKeys video, current;
+    std::vector<StreamKeys> audio;
+    std::vector<double> chapters;
+    bool haveVideo = false, inStream = false, inChapter = false, inProgram = false, navigation = false;
     std::string formatName;
     double duration = 0;
     std::size_t at = 0;
@@ -215,14 +267,25 @@ bool ParseProbeOutput(const std::string& text, TitleMedia* media)
             inStream = true;
             continue;
         }
+        // A transport stream lists its streams in each program and then once more on their own.
+        if (line == "[PROGRAM]" || line == "[/PROGRAM]") {
+            inProgram = line == "[PROGRAM]";
+            continue;
+        }
+        if (inProgram)
+            continue;
+        if (line == "[CHAPTER]" || line == "[/CHAPTER]") {
+            inChapter = line == "[CHAPTER]";
+            continue;
+        }
         if (line == "[/STREAM]") {
             inStream = false;
             if (current.type == "video" && !current.coverPicture && !haveVideo) {
                 video = current;
                 haveVideo = true;
-            } else if (current.type == "audio" && !haveAudio) {
-                audio = current;
-                haveAudio = true;
+            } else if (current.type == "audio") {
+                if (audio.size() < kMaxAudioStreams)
+                    audio.push_back(current);
             } else if (current.codec == "dvd_nav_packet") {
                 navigation = true;
             }
@@ -234,6 +297,8 @@ bool ParseProbeOutput(const std::string& text, TitleMedia* media)
         std::string_view key = line.substr(0, equals), value = line.substr(equals + 1);
         if (inStream)
             TakeStreamKey(current, key, value);
+        else if (inChapter && key == "start_time")
+            chapters.push_back(ParseSignedSeconds(value));
         else if (key == "format_name")
             formatName = value;
         else if (key == "duration")
@@ -268,10 +333,14 @@ bool ParseProbeOutput(const std::string& text, TitleMedia* media)
         m.fieldOrder = FieldOrder::kTopFirst;
     else if (video.fieldOrder == "bb" || video.fieldOrder == "bt")
         m.fieldOrder = FieldOrder::kBottomFirst;
-    m.hasAudio = haveAudio;
-    m.audio = haveAudio ? KindOfAudio(audio) : AudioKind::kNone;
+    m.hasAudio = !audio.empty();
+    m.audioCount = static_cast<std::uint32_t>(audio.size());
+    for (std::size_t i = 0; i < audio.size(); ++i)
+        m.audioStreams[i] = AudioStreamOf(audio[i]);
+    m.audio = m.hasAudio ? m.audioStreams[0].kind : AudioKind::kNone;
     m.audioIsAc3 = m.audio == AudioKind::kAc3;
-    m.audioKbps = haveAudio ? audio.bitRate / 1000 : 0;
+    m.audioKbps = m.hasAudio ? m.audioStreams[0].kbps : 0;
+    KeepChapters(std::move(chapters), m);
     m.durationMs = static_cast<std::uint64_t>(std::llround(duration * 1000.0));
     m.videoMs = static_cast<std::uint64_t>(std::llround(video.seconds * 1000.0));
     // Only a program stream's video is authored as it is; a transport stream of the same video
@@ -291,8 +360,9 @@ bool ProbeTitleSet(const char* probe, const char* path, TitleMedia* media, std::
     args.Add("-show_entries")
         .Add("format=format_name,duration:stream=codec_type,codec_name,width,height,r_frame_rate,"
              "sample_aspect_ratio,display_aspect_ratio,field_order,sample_rate,bit_rate,duration:"
-             "stream_disposition=attached_pic:stream_side_data=rotation,max_bitrate,buffer_size:"
-             "stream_tags=rotate,DURATION");
+             "stream_disposition=attached_pic,default,comment,visual_impaired,descriptions:"
+             "stream_side_data=rotation,max_bitrate,buffer_size:stream_tags=rotate,DURATION,language:"
+             "chapter=start_time");
     // "file:" keeps a name with a colon from being read as a protocol.
     args.Add("-i").AddQuoted(std::string("file:") + path);
     CollectSink sink;

@@ -7,6 +7,7 @@ void ResetProjectRecord(ProjectRecord& record)
     static_cast<Settings&>(record) = Settings{};
     static_cast<Project&>(record) = Project{};
     std::memset(record.RecordParams, 0, sizeof record.RecordParams);
+    record.ChapterMinutes = kDefaultChapterMinutes;
 }
 
 void CopyField(char* field, std::size_t size, const char* text)

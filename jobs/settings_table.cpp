@@ -110,6 +110,9 @@ const SettingKey kSettingKeys[] = {
                                    "fast, standard or best: the encoder's time for a better picture at the same "
                                    "size; default standard",
                                    &AcceptsEncodeQuality, "fast, standard or best"),
+    Number("ChapterMinutes", &Settings::ChapterMinutes, kDefaultChapterMinutes,
+           "a chapter every so many minutes in a title file without chapters of its own; default 10, 0: none "
+           "but the start"),
 };
 
 // Decimal digits only, at most 4294967295.

@@ -15,7 +15,8 @@ namespace {
 // IFO and BUP files.
 constexpr double kImageStartBytes = 1048576.0;
 
-// "h:mm:ss" (or "m:ss", or seconds) in ms; false for anything else.
+// "h:mm:ss" (or "m:ss", or seconds), the seconds with up to three decimals ("0:01:26.314"), in
+// ms; false for anything else.
 bool ParseTimeMs(const std::string& text, std::uint64_t* ms)
 {
     if (text.empty())
@@ -32,6 +33,19 @@ bool ParseTimeMs(const std::string& text, std::uint64_t* ms)
         at += used;
         if (at == text.size()) {
             *ms = total * 1000;
+            return true;
+        }
+        if (text[at] == '.') {
+            // The last field's thousandths, digit by digit.
+            std::uint64_t fraction = 0, scale = 1000;
+            for (++at; at < text.size() && scale > 1; ++at, scale /= 10) {
+                if (text[at] < '0' || text[at] > '9')
+                    return false;
+                fraction += static_cast<std::uint64_t>(text[at] - '0') * (scale / 10);
+            }
+            if (at != text.size() || scale == 1000)
+                return false;
+            *ms = total * 1000 + fraction;
             return true;
         }
         if (text[at] != ':')

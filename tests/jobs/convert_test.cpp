@@ -162,7 +162,7 @@ std::string EncoderWords(const ArgVector& args)
         const std::string word = args.At(i);
         if (word == "-bf")
             in = true;
-        if (word == "-pass" || word == "-c:a")
+        if (word == "-pass" || word.rfind("-c:a", 0) == 0)
             break;
         if (in)
             words += (words.empty() ? "" : " ") + word;

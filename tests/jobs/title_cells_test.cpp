@@ -76,6 +76,13 @@ TEST(TitleCells, ExtraCellsJoinTheChaptersInPlayingOrderEachEndingWhereTheNextBe
          "0:00:00,1:40:00",
          {3000000},
          {{"0.000", "3000.000", true}, {"3000.000", "6000.000", false}, {"6000.000", "", true}}},
+        {"a source's chapters in thousandths of a second",
+         "0:00:00,0:01:26.314,0:03:50.17",
+         {100000},
+         {{"0.000", "86.314", true},
+          {"86.314", "100.000", true},
+          {"100.000", "230.170", false},
+          {"230.170", "", true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,7 +24,8 @@ struct PictureShape {
 
 PictureShape ShapeFor(const TitleMedia& media, TvStandard standard);
 
-// ffmpeg's arguments for `path`: `pass` 0 is a single pass writing the program stream to its
+// ffmpeg's arguments for `path`, every audio stream mapped in the source's order (the same in
+// both passes): `pass` 0 is a single pass writing the program stream to its
 // standard output; 1 the analysing pass (nothing written but `passLog`), 2 the pass after it.
 // `quality` sets the encoder's effort, the same in both passes.
 ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedia& media, TvStandard standard,
@@ -32,9 +33,9 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
                            EncodeQuality quality = EncodeQuality::kStandard);
 
 // ffmpeg's arguments for a DVD-ready title set that is not authored as it is: its video copied
-// into a DVD multiplex on standard output, its audio copied too or, with `convertAudio`,
-// converted to stereo AC-3.
-ArgVector RemuxArguments(const char* ffmpeg, const char* path, const TitleMedia& media, bool convertAudio);
+// into a DVD multiplex on standard output with every audio stream in the source's order, each
+// copied or converted to stereo AC-3 as PlanAudio says for a disc of `standard`.
+ArgVector RemuxArguments(const char* ffmpeg, const char* path, const TitleMedia& media, TvStandard standard);
 
 // ffmpeg's "-progress" lines ("out_time_us=1520000", "progress=continue", ...). Line is true for
 // such a line, and moves the first row: `first` to `last` percent over the title set's length,

@@ -8,8 +8,9 @@
 #include <string>
 
 // Reads ffprobe's "-of default" output (sections in brackets, key=value lines) of the first
-// video stream that is not a cover picture, the first audio stream and the container. False,
-// with `media` not probed, when there is no such video stream or no length.
+// video stream that is not a cover picture, every audio stream (up to a title set's eight), the
+// chapters and the container. False, with `media` not probed, when there is no such video
+// stream or no length.
 bool ParseProbeOutput(const std::string& text, TitleMedia* media);
 
 // Runs `probe` (ffprobe) on `path` and parses its answer. False with `error` holding ffprobe's

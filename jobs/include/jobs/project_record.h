@@ -23,6 +23,7 @@ constexpr std::size_t kMenuTextSize = 80;     // a menu label or heading in UTF-
 constexpr std::size_t kMaxTitleSets = 100;    // room in the record
 constexpr std::size_t kMaxDvdTitleSets = 99;  // what a disc holds: VTS_01 to VTS_99
 constexpr std::int32_t kNoPid = -1;
+constexpr std::uint32_t kDefaultChapterMinutes = 10;
 
 // The settings: what BURNDECK.INI stores, one field per key (jobs/settings_table.h lists them).
 struct Settings {
@@ -62,6 +63,9 @@ struct Settings {
     char MenuMusic[kPathSize];
     // The encoder's effort in a conversion: "fast", "standard" or "best" (empty: standard).
     char EncodeQuality[kEncodeQualitySize];
+    // A title set whose file has no chapters of its own gets one every this many minutes (0: only
+    // the title's start).
+    std::uint32_t ChapterMinutes;
 };
 
 // The project: the chosen action and the title sets, as a front end has put them together.
@@ -86,7 +90,8 @@ struct ProjectRecord : Settings, Project {
     char RecordParams[kPathSize];
 };
 
-// Zero-fills the record, then sets ChildPid to none: the state of a freshly built main window.
+// Zero-fills the record but for ChapterMinutes, which takes its default: the state of a freshly
+// built main window.
 void ResetProjectRecord(ProjectRecord& record);
 
 // Copies `text` into a fixed field of `size` bytes, cut to size - 1 characters.

@@ -12,6 +12,21 @@ enum class FieldOrder : std::uint8_t { kProgressive = 0, kTopFirst, kBottomFirst
 // MPEG audio at 48 kHz can be copied (MPEG audio on PAL discs only); anything else is converted.
 enum class AudioKind : std::uint8_t { kNone = 0, kAc3, kLpcm, kMp2, kOther };
 
+constexpr unsigned kMaxAudioStreams = 8;  // what a title set carries
+constexpr unsigned kMaxChapters = 99;     // what a title has
+
+// What an audio stream is for, as its source marks it.
+enum class AudioRole : std::uint8_t { kNormal = 0, kCommentary, kDescriptive };
+
+// One audio stream of the source, in the source's order.
+struct AudioStream {
+    AudioKind kind;
+    AudioRole role;
+    bool isDefault;      // the source marks it as the one to play
+    char language[3];    // two-letter ISO 639-1 code; empty when not known
+    std::uint32_t kbps;  // 0 when not known
+};
+
 // The files of a title set (its title file sequence) as they were when it was added: a creation
 // compares them with the files as they are, so a file changed since then is noticed.
 struct TitleFiles {
@@ -44,4 +59,12 @@ struct TitleMedia {
     TitleFiles files;
     // Added, but its probe has not ended yet: nothing about it is known, and no creation starts.
     bool probing;
+    // Every audio stream (the first kMaxAudioStreams of them); audio, audioIsAc3 and audioKbps
+    // above describe the first.
+    std::uint32_t audioCount;
+    AudioStream audioStreams[kMaxAudioStreams];
+    // The source's own chapters, in milliseconds of the source from its start: the first at 0,
+    // each at least a second after the one before; none when the file has no chapters.
+    std::uint32_t chapterCount;
+    std::uint32_t chapterMs[kMaxChapters];
 };
