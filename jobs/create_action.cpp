@@ -111,7 +111,7 @@ public:
     CreateSteps(JobEngine& engine, const char* target)
         : engine_(engine), record_(engine.Record()), target_(target), plan_(PlanDisc(record_)),
           quality_(SettingEncodeQuality(record_.EncodeQuality)), menu_(WantsTitleMenu(record_)),
-          menuFolder_(menu_ || PlansDoubleLayer(record_) ? "burndeck-author" : nullptr)
+          menuFolder_(menu_ || PlansDoubleLayer(record_) || AnyTitleSetNeedsXml(record_) ? "burndeck-author" : nullptr)
     {}
 
     bool Aborted() const { return aborted_; }
@@ -137,6 +137,14 @@ private:
     // The title set's project, for a title menu or with cells for a layer break; false,
     // logged, when it cannot be written.
     bool WriteTitleSetProject(std::uint32_t i, const std::vector<std::uint64_t>& breakCells);
+    // Whether a title set has audio streams only its project can describe.
+    static bool AnyTitleSetNeedsXml(const ProjectRecord& record)
+    {
+        for (std::uint32_t i = 0; i < record.TitleCount && i < kMaxTitleSets; ++i)
+            if (TitleSetNeedsXml(record.TitleInfo[i]))
+                return true;
+        return false;
+    }
     ArgVector AuthorArguments() const;
 
     JobEngine& engine_;
@@ -205,9 +213,10 @@ std::optional<ArgVector> CreateSteps::Source(std::uint32_t i, TitleUse use, Conv
 
 bool CreateSteps::WriteTitleSetProject(std::uint32_t i, const std::vector<std::uint64_t>& breakCells)
 {
+    const TitleMedia* media = &record_.TitleInfo[i];
     const std::string xml = menu_
-        ? TitleSetXml(plan_.standard, TitleSetIsWide(record_, i, plan_.standard), chapters_, breakCells)
-        : PlainTitleSetXml(chapters_, breakCells);
+        ? TitleSetXml(plan_.standard, TitleSetIsWide(record_, i, plan_.standard), chapters_, breakCells, media)
+        : PlainTitleSetXml(chapters_, breakCells, media);
     if (menuFolder_.Write("titleset.xml", xml))
         return true;
     engine_.LogError("DECK: Cannot write the title set's project in %s !",
@@ -215,8 +224,8 @@ bool CreateSteps::WriteTitleSetProject(std::uint32_t i, const std::vector<std::u
     return false;
 }
 
-// "-o "target" -t -c <chapters> -f -"; with a title menu (whose title returns to the menu) or
-// cells for a layer break, the title set's project instead.
+// "-o "target" -t -c <chapters> -f -"; with a title menu (whose title returns to the menu),
+// cells for a layer break or audio streams to describe, the title set's project instead.
 ArgVector CreateSteps::AuthorArguments() const
 {
     ArgVector args(record_.Author);
@@ -244,7 +253,9 @@ bool CreateSteps::TitleSet(std::uint32_t i)
     // may then have to place the break.
     const std::vector<std::uint64_t> breakCells =
         menu_ || menuFolder_.Ok() ? LayerBreakCellTimes(record_, plan_, i) : std::vector<std::uint64_t>{};
-    project_ = menu_ || !breakCells.empty();
+    // Audio streams with languages, roles or a default the command line cannot give need the
+    // project as well; without a scratch folder they reach the disc unnamed.
+    project_ = menu_ || !breakCells.empty() || (menuFolder_.Ok() && TitleSetNeedsXml(media));
     if (project_ && !WriteTitleSetProject(i, breakCells)) {
         failed_ = true;
         return false;

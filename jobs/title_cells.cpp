@@ -2,6 +2,7 @@
 
 #include "jobs/layer_break.h"
 #include "jobs/title_menu.h"
+#include "jobs/title_streams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,8 +165,9 @@ std::string TitleVobXml(const std::string& chapters, const std::vector<std::uint
     return xml;
 }
 
-std::string PlainTitleSetXml(const std::string& chapters, const std::vector<std::uint64_t>& extraCellsMs)
+std::string PlainTitleSetXml(const std::string& chapters, const std::vector<std::uint64_t>& extraCellsMs,
+                             const TitleMedia* media)
 {
-    return "<dvdauthor>\n <titleset>\n  <titles>\n   <pgc>\n    " + TitleVobXml(chapters, extraCellsMs) +
+    return "<dvdauthor>\n <titleset>\n  <titles>\n" + TitlesHead(media) + "    " + TitleVobXml(chapters, extraCellsMs) +
         "\n   </pgc>\n  </titles>\n </titleset>\n</dvdauthor>\n";
 }

@@ -128,6 +128,19 @@ std::string AudioPreCommands(const TitleMedia& media)
     return first == 0 ? "" : "audio=" + std::to_string(first) + ";";
 }
 
+bool TitleSetNeedsXml(const TitleMedia& media)
+{
+    return !AudioElements(media, "").empty() || !AudioPreCommands(media).empty();
+}
+
+std::string TitlesHead(const TitleMedia* media)
+{
+    if (media == nullptr)
+        return "   <pgc>\n";
+    const std::string pre = AudioPreCommands(*media);
+    return AudioElements(*media, "   ") + "   <pgc>\n" + (pre.empty() ? std::string() : "    <pre>" + pre + "</pre>\n");
+}
+
 std::uint64_t DiscTimeMs(const TitleMedia& media, TvStandard standard, std::uint64_t sourceMs)
 {
     const double ms = static_cast<double>(sourceMs);

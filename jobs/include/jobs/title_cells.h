@@ -40,5 +40,7 @@ std::vector<std::uint64_t> LayerBreakCellTimes(const ProjectRecord& record, cons
 // chapter point or less than kChapterCellGuardMs after one are left out.
 std::string TitleVobXml(const std::string& chapters, const std::vector<std::uint64_t>& extraCellsMs);
 
-// dvdauthor's project for a title set without a menu: one title of TitleVobXml's cells.
-std::string PlainTitleSetXml(const std::string& chapters, const std::vector<std::uint64_t>& extraCellsMs);
+// dvdauthor's project for a title set without a menu: one title of TitleVobXml's cells, with the
+// audio streams of `media` (see TitlesHead).
+std::string PlainTitleSetXml(const std::string& chapters, const std::vector<std::uint64_t>& extraCellsMs,
+                             const TitleMedia* media = nullptr);

@@ -43,6 +43,13 @@ unsigned DefaultAudioStream(const TitleMedia& media);
 std::string AudioElements(const TitleMedia& media, const std::string& indent);
 std::string AudioPreCommands(const TitleMedia& media);
 
+// Whether a title set without a menu needs a project of its own: its audio streams have
+// languages, roles or a default the command line cannot give.
+bool TitleSetNeedsXml(const TitleMedia& media);
+// The start of a title set's `<titles>` in its project, up to the title's stream: the audio
+// lines, then the title's `<pgc>` with its `<pre>` commands; without `media` the `<pgc>` alone.
+std::string TitlesHead(const TitleMedia* media);
+
 // A time of the source as it plays on the disc: film played at 25 frames on PAL runs faster,
 // 24 frames slowed to 23.976 slower.
 std::uint64_t DiscTimeMs(const TitleMedia& media, TvStandard standard, std::uint64_t sourceMs);

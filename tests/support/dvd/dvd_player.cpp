@@ -363,6 +363,28 @@ int DvdPlayer::Title() const
     return title;
 }
 
+std::vector<DvdAudio> DvdPlayer::AudioStreams() const
+{
+    std::vector<DvdAudio> streams;
+    const ifo_handle_t* ifo = Title() != 0 ? tables_->Ifo(vts_) : nullptr;
+    if (!ifo || !ifo->vtsi_mat)
+        return streams;
+    for (int i = 0; i < ifo->vtsi_mat->nr_of_vts_audio_streams && i < 8; ++i) {
+        const audio_attr_t& attr = ifo->vtsi_mat->vts_audio_attr[i];
+        DvdAudio audio;
+        // Only a stream whose language type says so has a code.
+        if (attr.lang_type == 1 && attr.lang_code != 0) {
+            audio.language += static_cast<char>(attr.lang_code >> 8);
+            audio.language += static_cast<char>(attr.lang_code & 0xff);
+        }
+        audio.content = attr.code_extension;
+        streams.push_back(audio);
+    }
+    return streams;
+}
+
+int DvdPlayer::ActiveAudioStream() const { return Title() != 0 ? dvdnav_get_active_audio_stream(nav_) : -1; }
+
 std::vector<DvdButton> DvdPlayer::Buttons() const
 {
     std::vector<DvdButton> buttons;

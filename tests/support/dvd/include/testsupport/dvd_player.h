@@ -57,6 +57,12 @@ struct DvdSubpicture {
     }
 };
 
+// An audio stream of a title set as its IFO describes it.
+struct DvdAudio {
+    std::string language;  // the two-letter code, empty when the disc names none
+    int content = 0;       // 0 not said, 1 normal, 2 for the visually impaired, 3 and 4 commentaries
+};
+
 // The remote's keys for a menu's buttons.
 enum class DvdKey { kUp, kDown, kLeft, kRight, kEnter };
 
@@ -102,6 +108,11 @@ public:
     int MenuPgc() const;
     // The title playing (its number on the disc), 0 outside a title.
     int Title() const;
+    // The audio streams of the title playing, in their order on the disc; none outside a title.
+    std::vector<DvdAudio> AudioStreams() const;
+    // The audio stream the player plays (0-based), as the title's commands and the player's
+    // register have set it; -1 outside a title.
+    int ActiveAudioStream() const;
     // The buttons of the menu the player rests at; none outside a menu.
     std::vector<DvdButton> Buttons() const;
     // The buttons as a player showing the menu on `screen` reads them: the nav packet's button
