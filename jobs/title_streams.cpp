@@ -98,6 +98,18 @@ unsigned DefaultAudioStream(const TitleMedia& media)
     return 0;
 }
 
+std::string AudioLanguagesText(const TitleMedia& media)
+{
+    std::string text;
+    bool named = false;
+    for (unsigned i = 0; i < AudioStreamCount(media); ++i) {
+        const AudioStream stream = AudioStreamAt(media, i);
+        named = named || stream.language[0] != '\0';
+        text += (i == 0 ? "" : " ") + std::string(stream.language[0] != '\0' ? stream.language : "?");
+    }
+    return named ? text : "";
+}
+
 std::string AudioElements(const TitleMedia& media, const std::string& indent)
 {
     const unsigned count = AudioStreamCount(media);

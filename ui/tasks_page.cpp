@@ -23,6 +23,7 @@
 #include "jobs/title_menu.h"
 #include "jobs/project_record.h"
 #include "jobs/title_check.h"
+#include "jobs/title_streams.h"
 #include "pm/pmcnr.h"
 #include "ui/choosers.h"
 #include "ui/details_view.h"
@@ -39,11 +40,13 @@ struct TitleSetRecord {
     ULONG sizeMB;
     const char* length;  // points at lengthText
     const char* use;     // TitleUseText: "as is", "remuxed", "audio converted" or "converted"
+    const char* audio;   // points at audioText
     const char* label;   // points at labelText
     char path[kPathSize];
     char labelText[kMenuTextSize];
     bool ownLabel;  // the user gave the label; otherwise it is the file name's
     char lengthText[24];
+    char audioText[3 * kMaxAudioStreams];  // AudioLanguagesText: "en de"
     TitleMedia media;
     std::uint64_t ticket;  // while its probe has not been taken in: what its result comes back by
 };
@@ -60,6 +63,7 @@ constexpr DetailColumn kTitleColumns[] = {
     {"Label", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, label)},
     {"Size (MB)", CFA_ULONG, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, sizeMB)},
     {"Length", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, length)},
+    {"Audio", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, audio)},
     {"Used", CFA_STRING, CFA_LEFT, CFA_HORZSEPARATOR, offsetof(TitleSetRecord, use)},
 };
 constexpr ULONG kTitleColumnCount = sizeof kTitleColumns / sizeof kTitleColumns[0];
@@ -472,6 +476,8 @@ bool TasksPage::AddTitleSet(const char* path)
     record->ticket = probe ? NextTicket++ : 0;
     CopyField(record->lengthText, probe ? kProbingText : "");
     record->length = record->lengthText;
+    CopyField(record->audioText, AudioLanguagesText(media).c_str());
+    record->audio = record->audioText;
     record->use = probe ? "" : TitleUseText(TitleUse::kAsIs);
     record->ownLabel = false;
     CopyField(record->labelText, MenuLabel(path, ~0u, count + 1).c_str());
@@ -551,6 +557,7 @@ MRESULT TasksPage::OnProbesEnded(Message&)
         r->lengthText[0] = '\0';
         if (r->media.probed)
             FormatLength(r->media.durationMs, r->lengthText, sizeof r->lengthText);
+        CopyField(r->audioText, AudioLanguagesText(r->media).c_str());
         // The files may have grown or shrunk since they were added.
         const std::uint32_t mb = TitleSetSizeMiB(r->path);
         ListSizeMB = ListSizeMB - r->sizeMB + mb;
@@ -636,6 +643,7 @@ void TasksPage::MoveSelected(int direction)
     neighbour->sizeMB = size;
     std::swap(selected->media, neighbour->media);
     std::swap(selected->lengthText, neighbour->lengthText);
+    std::swap(selected->audioText, neighbour->audioText);
     std::swap(selected->labelText, neighbour->labelText);
     std::swap(selected->ownLabel, neighbour->ownLabel);
     std::swap(selected->ticket, neighbour->ticket);
@@ -709,6 +717,17 @@ DiscPlan TasksPage::PlanShown()
     if (changed)
         TitleList.SendMsg(CM_INVALIDATERECORD, nullptr, MPFROM2SHORT(0, CMA_TEXTCHANGED));
     return plan;
+}
+
+bool TasksPage::QueryTitleAudio(ULONG index, std::string* languages)
+{
+    TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST);
+    for (ULONG i = 0; r && i < index; ++i)
+        r = QueryTitle(TitleList, r, CMA_NEXT);
+    if (!r)
+        return false;
+    *languages = r->audio;
+    return true;
 }
 
 bool TasksPage::QueryTitleCells(ULONG index, std::string* length, std::string* use)

@@ -111,19 +111,21 @@ protected:
 std::string MakeFilm(TempDir& scratch, const std::string& name)
 {
     const std::string chapters = scratch / "chapters.txt";
-    WriteFile(chapters, ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=3000\n"
-                        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=3000\nEND=8000\n"
-                        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=8000\nEND=10000\n");
+    WriteFile(chapters,
+              ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=3000\n"
+              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=3000\nEND=8000\n"
+              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=8000\nEND=10000\n");
     const std::string path = scratch / name;
-    EXPECT_TRUE(Shell("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25 "
-                      "-f lavfi -i sine=frequency=440:sample_rate=48000 -f lavfi -i sine=frequency=660:sample_rate=48000 "
-                      "-f lavfi -i sine=frequency=880:sample_rate=48000 -i '" +
-                      chapters +
-                      "' -map 0:v -map 1:a -map 2:a -map 3:a -map_chapters 4 -t 10 -c:v libx264 -pix_fmt yuv420p "
-                      "-c:a:0 aac -c:a:1 ac3 -b:a:1 192k -c:a:2 aac -metadata:s:a:0 language=eng "
-                      "-metadata:s:a:1 language=ger -metadata:s:a:2 language=und -disposition:a:0 0 "
-                      "-disposition:a:1 default -disposition:a:2 comment '" +
-                      path + "'"));
+    EXPECT_TRUE(
+        Shell("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25 "
+              "-f lavfi -i sine=frequency=440:sample_rate=48000 -f lavfi -i sine=frequency=660:sample_rate=48000 "
+              "-f lavfi -i sine=frequency=880:sample_rate=48000 -i '" +
+              chapters +
+              "' -map 0:v -map 1:a -map 2:a -map 3:a -map_chapters 4 -t 10 -c:v libx264 -pix_fmt yuv420p "
+              "-c:a:0 aac -c:a:1 ac3 -b:a:1 192k -c:a:2 aac -metadata:s:a:0 language=eng "
+              "-metadata:s:a:1 language=ger -metadata:s:a:2 language=und -disposition:a:0 0 "
+              "-disposition:a:1 default -disposition:a:2 comment '" +
+              path + "'"));
     return path;
 }
 

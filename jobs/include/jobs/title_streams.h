@@ -37,6 +37,10 @@ bool CopiesEveryAudioStream(const TitleMedia& media, TvStandard standard);
 // The stream a player starts with (0-based): the first the source marks as default, else the first.
 unsigned DefaultAudioStream(const TitleMedia& media);
 
+// The audio streams' languages as the title set list shows them, "en de" ("?" for a stream the
+// file names none of); empty when no stream names its language.
+std::string AudioLanguagesText(const TitleMedia& media);
+
 // The `<audio .../>` lines of a title set's `<titles>` for the authoring tool (each stream's
 // language and whether it is a commentary or a description), and the title's `<pre>` commands
 // that start the default stream; both empty when the source says nothing the disc can carry.

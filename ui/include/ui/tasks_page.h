@@ -66,6 +66,8 @@ public:
     bool QueryTitleSet(ULONG index, ULONG* vts, char* path, LONG pathSize, ULONG* sizeMB);
     // The Length and Used cells of entry index; false past the end.
     bool QueryTitleCells(ULONG index, std::string* length, std::string* use);
+    // The Audio cell of entry index (its streams' languages); false past the end.
+    bool QueryTitleAudio(ULONG index, std::string* languages);
     ULONG TitleSetCount();
     bool SelectTitleSet(ULONG index);
     // The menu label of entry index: `label` as one line, or its file name's when that is empty.
