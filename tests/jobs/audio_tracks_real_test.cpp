@@ -189,6 +189,28 @@ TEST_F(JobsAudioTracks, AFilmsTracksAndChaptersReachTheDiscInItsOrderWithItsDefa
     }
 }
 
+TEST_F(JobsAudioTracks, AnMp4GivesItsChaptersAndItsTracksLanguage)
+{
+    const std::string chapters = scratch_ / "chapters.txt";
+    WriteFile(chapters,
+              ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=3000\n"
+              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=3000\nEND=6000\n");
+    AddAsTheFrontEndsDo(MakeClip("clip.mp4",
+                                 "-f lavfi -i testsrc2=size=320x240:rate=30 -f lavfi -i "
+                                 "sine=sample_rate=44100 -i '" +
+                                     chapters +
+                                     "' -map 0:v -map 1:a -map_chapters 2 -t 6 -c:v libx264 -pix_fmt yuv420p -c:a aac "
+                                     "-metadata:s:a:0 language=fra"));
+    Create();
+    ASSERT_EQ(ui_.LastText(0), "Done.") << Log();
+    const std::vector<ListedTitle> titles = Listed();
+    ASSERT_EQ(titles.size(), 1u);
+    ASSERT_EQ(titles[0].audio.size(), 1u);
+    EXPECT_EQ(titles[0].audio[0].language, "fr");
+    ASSERT_EQ(titles[0].chapterStarts.size(), 2u);
+    EXPECT_NEAR(titles[0].chapterStarts[1], 3.0, 0.6);
+}
+
 TEST_F(JobsAudioTracks, ADvdReadyTitleSetKeepsEveryAudioStream)
 {
     const std::string pal = "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 "
