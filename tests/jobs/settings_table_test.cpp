@@ -56,6 +56,7 @@ std::vector<KeyEdges> Edges()
         path("MenuBackground"),
         path("MenuMusic"),
         {"EncodeQuality", {"fast", "standard", "best"}, {"", "fastest"}},
+        {"ChapterMinutes", anyNumber, noNumber},
     };
 }
 
