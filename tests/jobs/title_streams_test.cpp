@@ -390,6 +390,12 @@ TEST(TitleStreamsXml, LanguagesRolesAndTheDefaultStreamReachTheTitleSetsProject)
                            "chapters=\"0:00:00,0:01:30\"/>\n"),
                   std::string::npos);
     }
+    // With cells for a layer break the streams come before the title's cells all the same.
+    const std::string cells = PlainTitleSetXml("0:00:00,0:01:30", {60000}, &media);
+    EXPECT_NE(cells.find("  <titles>\n" + audio + "   <pgc>\n    <pre>audio=1;</pre>\n    <vob file=\"-\">\n"),
+              std::string::npos)
+        << cells;
+    EXPECT_NE(cells.find("<cell start=\"60.000\""), std::string::npos) << cells;
 }
 
 }  // namespace
