@@ -690,3 +690,24 @@ std::vector<PrfKeyLine> PrfQueryKeysOutside(HINI profile, const char* app)
     std::sort(keys.begin(), keys.end(), [](const PrfKeyLine& a, const PrfKeyLine& b) { return a.line < b.line; });
     return keys;
 }
+
+bool PrfReplaceFile(const char* path, std::string_view text, int* error)
+{
+    const std::string target = path ? path : "";
+    RemoveStaleTemporaries(target);
+    std::string temp;
+    int fd = CreateTemporary(target, temp);
+    if (fd < 0) {
+        if (error)
+            *error = errno;
+        return false;
+    }
+    bool ok = WriteAll(fd, text) && fchmod(fd, 0644) == 0 && fsync(fd) == 0 && rename(temp.c_str(), path) == 0;
+    const int failure = errno;
+    if (!ok)
+        unlink(temp.c_str());
+    close(fd);
+    if (!ok && error)
+        *error = failure != 0 ? failure : EIO;
+    return ok;
+}

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using HINI = std::uintptr_t;
@@ -75,3 +76,9 @@ struct PrfKeyLine {
 // The keys read from the file that no query of section `app` finds: those of the other sections
 // and those before the first section, in the order of their lines.
 std::vector<PrfKeyLine> PrfQueryKeysOutside(HINI profile, const char* app);
+
+// Replaces the file `path` with `text` as a profile save does: a locked temporary file beside
+// it, written, synced and renamed over it, so a reader sees the old file or the new one, never
+// a half-written one. False, with the errno in `error`, when that failed; the old file is then
+// as it was and no temporary file is left.
+bool PrfReplaceFile(const char* path, std::string_view text, int* error);
