@@ -2,6 +2,7 @@
 
 #include "cli/settings_keys.h"
 #include "jobs/action_table.h"
+#include "jobs/project_file.h"
 #include "jobs/project_record.h"
 #include "jobs/settings_table.h"
 
@@ -227,6 +228,12 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
         error = std::string(info->name) + " needs the first file of at least one title set";
         return false;
     }
+    if (options.titleFiles.size() == 1 && IsProjectFileName(options.titleFiles.front())) {
+        // Its title sets, and so what --label may name, are known once it is read.
+        options.projectFile = options.titleFiles.front();
+        options.titleFiles.clear();
+        return true;
+    }
     if (options.titleFiles.size() > kMaxDvdTitleSets) {
         error = "A DVD holds at most " + std::to_string(kMaxDvdTitleSets) + " title sets.";
         return false;
@@ -280,7 +287,9 @@ const char kUsageHead[] = "Usage: burndeck-cli [--settings FILE] [--set KEY=VALU
 const char kUsageMiddle[] =
     "\n"
     "Each TITLE-FILE is the first file of one title set (at most 99); the files that follow it\n"
-    "in its sequence (VTS_01_2.VOB, ...) belong to it.\n"
+    "in its sequence (VTS_01_2.VOB, ...) belong to it. A project file (NAME.burndeck, as the\n"
+    "window saves it) in their place gives the title sets, their labels, the project name and\n"
+    "the project's settings; --set, -n and --label still choose otherwise.\n"
     "\n"
     "Options:\n"
     "  --settings FILE   read the settings from FILE instead of BURNDECK.INI\n"

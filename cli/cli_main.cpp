@@ -12,6 +12,7 @@
 #include "jobs/job_engine.h"
 #include "jobs/media_probe.h"
 #include "jobs/menu_preview.h"
+#include "jobs/project_file.h"
 #include "jobs/project_record.h"
 #include "jobs/settings.h"
 #include "jobs/settings_report.h"
@@ -178,12 +179,36 @@ unsigned TerminalWidth(int fd)
 
 // The record a run works on: the settings, the --set values, the title files and their labels.
 // 0, or the exit status of the first thing that could not be taken.
-int PrepareRecord(const CliOptions& options, ProjectRecord& record, std::string& logFolder)
+int PrepareRecord(const CliOptions& given, ProjectRecord& record, std::string& logFolder)
 {
     ResetProjectRecord(record);
     std::string error;
+    // A project file stands for its title files and labels; the command line's labels follow
+    // its own, so they win.
+    CliOptions options = given;
+    ProjectFile project;
+    if (!given.projectFile.empty()) {
+        if (!ReadProjectFile(given.projectFile, project, error))
+            return Fail(kExitUsage, error);
+        if (project.titles.empty())
+            return Fail(kExitUsage, given.projectFile + ": the project has no title sets");
+        options.labels.clear();
+        for (std::size_t i = 0; i < project.titles.size(); ++i) {
+            options.titleFiles.push_back(project.titles[i].path);
+            if (!project.titles[i].label.empty())
+                options.labels.push_back({static_cast<unsigned>(i + 1), project.titles[i].label});
+        }
+        for (const LabelOption& label : given.labels) {
+            if (label.title > project.titles.size())
+                return UsageError("--label " + std::to_string(label.title) + ": " + given.projectFile + " holds " +
+                                  std::to_string(project.titles.size()) + " title sets");
+            options.labels.push_back(label);
+        }
+    }
     if (!LoadRunSettings(options, record, logFolder, error))
         return Fail(kExitUsage, error);
+    if (!given.projectFile.empty())
+        TakeProjectSettings(project, record);
     for (const SettingOverride& item : options.overrides)
         if (!SetSetting(&record, item.key, item.value, error))
             return UsageError("--set " + item.key + ": " + error);

@@ -287,7 +287,8 @@ std::string SettingText(const Settings& settings, const char* name)
     const SettingKey* key = FindSettingKey(name, true);
     if (!key)
         return "";
-    return key->type == SettingType::kNumber ? std::to_string(settings.*(key->number)) : std::string(key->read(settings));
+    return key->type == SettingType::kNumber ? std::to_string(settings.*(key->number))
+                                             : std::string(key->read(settings));
 }
 
 }  // namespace

@@ -420,3 +420,36 @@ TEST_F(CliProject, ASecondRunOnTheProjectIsRefusedUntilTheFirstIsKilled)
     EXPECT_TRUE(Named(project_, ".burndeck-new-").empty());
     EXPECT_EQ(ReadFile(project_ + "/VIDEO_TS/VIDEO_TS.IFO"), "ifo");
 }
+
+TEST_F(CliProject, AProjectFileGivesTheTitleSetsTheNameAndTheProjectsSettings)
+{
+    const std::string second = scratch_ / "elsewhere/second.mpg";
+    WriteFile(second, std::string(1 << 20, 'w'));
+    const std::string file = scratch_ / "Trip.burndeck";
+    WriteFile(file,
+              "BurnDeck project 1\nName=Trip\nAction=create-iso\nDiscSize=1000\nTitle=in/title.mpg\n"
+              "Label=Start\nTitle=" +
+                  second + "\nLabel=End\n");
+    Result r = Run({"create", file});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, "DECK: DVD folder ready: " + work_ + "/Trip\n")) << r.out;
+    // The title files in the file's order, the first found relative to the project file.
+    for (int run = 1; run <= 2; ++run) {
+        const std::vector<std::string> args = fakes_.Args("fake_repair", run);
+        ASSERT_FALSE(args.empty()) << run;
+        EXPECT_EQ(args.back(), run == 1 ? title_ : second) << run;
+    }
+    // The command line still wins over the file.
+    r = Run({"-n", "Other", "create", file});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, "DECK: DVD folder ready: " + work_ + "/Other\n")) << r.out;
+
+    // A damaged file is named with its line, and nothing is made.
+    WriteFile(file, "BurnDeck project 1\nName=Trip\nTitle\n");
+    r = Run({"create", file});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "burndeck-cli: " + file + ": line 3: \"Title\" is not a KEY=VALUE line\n");
+    r = Run({"--label", "2=x", "create", scratch_ / "One.burndeck"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "burndeck-cli: " + scratch_ / "One.burndeck" + ": No such file or directory\n");
+}

@@ -87,16 +87,17 @@ TEST(ProjectFile, KeysItDoesNotKnowAreKeptWhereTheyStood)
 {
     testsupport::TempDir dir("project-file");
     const std::string file = dir / "Trip.burndeck";
-    ASSERT_TRUE(testsupport::WriteFile(file, "BurnDeck project 1\r\n"
-                                             "Name=Trip\n"
-                                             "# made by hand\n"
-                                             "\n"
-                                             "Chapters=auto\n"
-                                             "DiscSize=4482\n"
-                                             "Title=a.mp4\n"
-                                             "Subtitle=a.srt\n"
-                                             "Label=First\n"
-                                             "Title=b.mp4\n"));
+    ASSERT_TRUE(testsupport::WriteFile(file,
+                                       "BurnDeck project 1\r\n"
+                                       "Name=Trip\n"
+                                       "# made by hand\n"
+                                       "\n"
+                                       "Chapters=auto\n"
+                                       "DiscSize=4482\n"
+                                       "Title=a.mp4\n"
+                                       "Subtitle=a.srt\n"
+                                       "Label=First\n"
+                                       "Title=b.mp4\n"));
     ProjectFile opened;
     std::string error;
     ASSERT_TRUE(ReadProjectFile(file, opened, error)) << error;
@@ -113,8 +114,7 @@ TEST(ProjectFile, KeysItDoesNotKnowAreKeptWhereTheyStood)
     records.Add(dir / "a.mp4", "First");
     ASSERT_TRUE(WriteProjectFile(file, ProjectFileOf(*records.settings, *records.project, &opened), error)) << error;
     const std::string text = testsupport::ReadFile(file);
-    EXPECT_NE(text.find("\nChapters=auto\nTitle=c.mp4\nTitle=a.mp4\nLabel=First\nSubtitle=a.srt\n"),
-              std::string::npos)
+    EXPECT_NE(text.find("\nChapters=auto\nTitle=c.mp4\nTitle=a.mp4\nLabel=First\nSubtitle=a.srt\n"), std::string::npos)
         << text;
 }
 
@@ -145,20 +145,23 @@ TEST(ProjectFile, ADamagedFileIsRefusedWithItsLineAndNothingIsTaken)
         {"a long name", head + "Name=" + std::string(32, 'n') + "\n",
          "line 2: the project name is longer than 31 bytes"},
         {"two names", head + "Name=a\nName=b\n", "line 3: Name is given twice"},
-        {"a bad number", head + "DiscSize=big\n", "line 2: " + [] {
-             std::string why;
-             SetSettingValue(nullptr, "DiscSize", "big", why);
-             return why;
-         }()},
-        {"a bad standard", head + "TvStandard=SECAM\n", "line 2: " + [] {
-             std::string why;
-             SetSettingValue(nullptr, "TvStandard", "SECAM", why);
-             return why;
-         }()},
+        {"a bad number", head + "DiscSize=big\n",
+         "line 2: " +
+             [] {
+                 std::string why;
+                 SetSettingValue(nullptr, "DiscSize", "big", why);
+                 return why;
+             }()},
+        {"a bad standard", head + "TvStandard=SECAM\n",
+         "line 2: " +
+             [] {
+                 std::string why;
+                 SetSettingValue(nullptr, "TvStandard", "SECAM", why);
+                 return why;
+             }()},
         {"an unknown action", head + "Action=cook\n", "line 2: there is no action \"cook\""},
         {"a label first", head + "Label=x\nTitle=a.mp4\n", "line 2: Label stands before any Title"},
-        {"two labels", head + "Title=a.mp4\nLabel=x\nLabel=y\n",
-         "line 4: the title set of line 2 has a second Label"},
+        {"two labels", head + "Title=a.mp4\nLabel=x\nLabel=y\n", "line 4: the title set of line 2 has a second Label"},
         {"a setting among the title sets", head + "Title=a.mp4\nDiscSize=4482\n",
          "line 3: DiscSize must stand before the first Title"},
         {"an empty title", head + "Title=\n", "line 2: Title names no file"},

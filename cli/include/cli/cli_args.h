@@ -31,11 +31,13 @@ struct CliOptions {
     CliCommand command = CliCommand::kNone;
     const ActionRow* action = nullptr;  // the row of kRun, else null
     std::vector<std::string> titleFiles;
+    // A project file given in place of the title files (its name ends in ".burndeck").
+    std::string projectFile;
     std::vector<LabelOption> labels;  // in the order given; a later one for the same title wins
 };
 
 // Parses the arguments after the program name. Options may stand anywhere before "--"; the
-// first other argument is the action, the rest are title files. Every --set is checked against
+// first other argument is the action, the rest are title files, or a project file alone. Every --set is checked against
 // the settings keys here. False with `error` naming the problem (options.help may still be set:
 // --help wins over any error).
 bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, std::string& error);
