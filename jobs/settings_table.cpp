@@ -113,6 +113,7 @@ const SettingKey kSettingKeys[] = {
     Number("ChapterMinutes", &Settings::ChapterMinutes, kDefaultChapterMinutes,
            "a chapter every so many minutes in a title file without chapters of its own; default 10, 0: none "
            "but the start"),
+    StoredOnly(Text<&Settings::LastProject>("LastProject", "")),
 };
 
 // Decimal digits only, at most 4294967295.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "burndeck/burndeck_resources.h"
+#include "jobs/project_file.h"
 #include "ui/main_window.h"
 
 void QuerySystemVersion(ULONG* major, ULONG* minor)
@@ -98,8 +99,14 @@ HWND BurnDeckApp::CreateMainWindow()
     HWND hwnd = CreateModeless(HWND_DESKTOP, HWND_DESKTOP, main);
     if (!hwnd)
         return 0;
-    if (!StartFiles.empty())
+    // A project file named alone opens as the project, title files named make a new one, and
+    // without either the last project reopens.
+    if (StartFiles.size() == 1 && IsProjectFileName(StartFiles.front()))
+        main->OpenStartProject(StartFiles.front());
+    else if (!StartFiles.empty())
         main->AddTitleFiles(StartFiles);
+    else
+        main->OpenStartProject("");
     HWND frame = main->Frame ? main->Frame : hwnd;
 
     SWCNTRL entry{};

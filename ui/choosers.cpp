@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "ui/deck_window.h"
 #include "winlib/application.h"
@@ -34,7 +35,7 @@ CFileDialog::CFileDialog(ULONG templateId, const char* initialName) : Data(std::
     CopyName(Data->szFullFile, sizeof Data->szFullFile, initialName);
 }
 
-CFileDialog::~CFileDialog() = default;
+CFileDialog::~CFileDialog() { WinFreeFileDlgList(Data->papszFQFilename); }
 
 MRESULT CFileDialog::HookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -60,7 +61,7 @@ bool CFileDialog::OnHelpRequest(HWND) { return false; }
 
 bool CFileDialog::ShowDialog(HWND owner, const char* name)
 {
-    Data->fl |= FDS_OPEN_DIALOG;
+    Data->fl |= IsOpenDialog() ? FDS_OPEN_DIALOG : FDS_SAVEAS_DIALOG;
     if (name) {
         char* slash = std::strrchr(Data->szFullFile, '/');
         size_t at = slash ? static_cast<size_t>(slash - Data->szFullFile) + 1 : 0;
@@ -86,6 +87,29 @@ LONG CFileDialog::Choose(HWND owner, char* buffer, LONG size)
     std::memset(buffer, 0, static_cast<size_t>(size));
     std::memcpy(buffer, Data->szFullFile, length);
     return static_cast<LONG>(length);
+}
+
+bool CFileDialog::ChooseFiles(HWND owner, std::vector<std::string>& files, std::size_t size)
+{
+    files.clear();
+    Data->fl |= FDS_MULTIPLESEL;
+    if (!ShowDialog(owner, nullptr))
+        return false;
+    for (ULONG i = 0; Data->papszFQFilename && i < Data->ulFQFCount; ++i) {
+        std::string name = Data->papszFQFilename[i];
+        for (char& c : name)
+            c = c == '\\' ? '/' : c;
+        if (name.size() >= size) {
+            // A cut name would be another file than the chosen one.
+            if (CApplication* app = GetApp())
+                app->ErrorBox(kDeckCaption, 0, "The name is too long (at most %ld characters):\n%s",
+                              static_cast<long>(size - 1), name.c_str());
+            files.clear();
+            return false;
+        }
+        files.push_back(std::move(name));
+    }
+    return !files.empty();
 }
 
 FileChooser::~FileChooser() = default;

@@ -15,6 +15,7 @@ bool SetupDetailsView(HWND container, const DetailColumn* columns, ULONG count)
         field->pTitleData = columns[i].title;
         field->offStruct = columns[i].offset;
         field->cxWidth = 0;
+        field->offTip = columns[i].tipOffset;
     }
     FIELDINFOINSERT insert{};
     insert.cb = sizeof insert;

@@ -1,11 +1,14 @@
 #include "ui/main_window.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "burndeck/burndeck_resources.h"
 #include "jobs/open_folder.h"
+#include "ui/choosers.h"
 #include "ui/configure_dialog.h"
 #include "ui/menu_preview_dialog.h"
 #include "ui/log_page.h"
@@ -64,7 +67,132 @@ BOOL MainWindow::CanClose()
 {
     // What the log shows when the user decides is what has been logged.
     FlushLog();
+    // During a run the quit question stands alone: the run's own question decides.
+    if (!Jobs.Run().Going() && !SettleChanges())
+        return FALSE;
     return Jobs.CanClose(Project) ? TRUE : FALSE;
+}
+
+ProjectFile MainWindow::CurrentProject()
+{
+    if (TasksPage* tasks = Tasks(); tasks && !Jobs.Run().Going())
+        tasks->CanLeave();
+    return ProjectFileOf(Project, Project, Saved.get());
+}
+
+bool MainWindow::ProjectChanged()
+{
+    if (!Saved)
+        return Project.TitleCount > 0 || (Tasks() && Tasks()->TitleSetCount() > 0);
+    return CurrentProject() != *Saved;
+}
+
+bool MainWindow::SettleChanges()
+{
+    CApplication* app = GetApp();
+    if (!app || !ProjectChanged())
+        return true;
+    const std::string name = ProjectFileName.empty() ? std::string(Project.FolderName) : ProjectFileName;
+    switch (app->QuestionBox(kDeckCaption, 1, 0, "The project %s has changes that are not saved.\nSave them?",
+                             name.empty() ? "without a name" : name.c_str())) {
+    case 2: return SaveProject(false);
+    case 1: return true;
+    default: return false;
+    }
+}
+
+bool MainWindow::OpenProject(const std::string& file)
+{
+    ProjectFile opened;
+    std::string error;
+    if (!ReadProjectFile(file, opened, error)) {
+        if (CApplication* app = GetApp())
+            app->ErrorBox(kDeckCaption, 0, "%s", error.c_str());
+        return false;
+    }
+    TakeProjectSettings(opened, Project);
+    std::vector<std::string> files;
+    std::vector<std::string> labels;
+    for (const ProjectFileTitle& title : opened.titles) {
+        files.push_back(title.path);
+        labels.push_back(title.label);
+    }
+    ProjectFileName = file;
+    CopyField(Project.LastProject, file.c_str());
+    if (TasksPage* tasks = Tasks()) {
+        tasks->ReplaceTitleSets(files, labels, opened.action.c_str());
+        tasks->CanLeave();
+    }
+    if (ProgressPage* progress = Progress())
+        progress->Refresh();
+    // The project as opened is what the window now shows, but for the title files it refused:
+    // their loss is a change, which closing asks about.
+    auto baseline = std::make_unique<ProjectFile>(ProjectFileOf(Project, Project, &opened));
+    baseline->titles = opened.titles;
+    Saved = std::move(baseline);
+    return true;
+}
+
+void MainWindow::OpenStartProject(const std::string& named)
+{
+    if (!named.empty()) {
+        OpenProject(named);
+        return;
+    }
+    const std::string last = Project.LastProject;
+    if (last.empty())
+        return;
+    struct stat info {};
+    if (stat(last.c_str(), &info) != 0) {
+        Project.LastProject[0] = '\0';  // moved or deleted since: nothing to reopen
+        return;
+    }
+    OpenProject(last);
+}
+
+bool MainWindow::SaveProject(bool askName)
+{
+    CApplication* app = GetApp();
+    std::string file = ProjectFileName;
+    if (askName || file.empty()) {
+        const std::string folder = file.empty()
+            ? std::string(Project.WorkPath)
+            : file.substr(0, file.rfind('/') == std::string::npos ? 0 : file.rfind('/'));
+        const std::string name = Project.FolderName[0] != '\0' ? Project.FolderName : "project";
+        const std::string start = (folder.empty() ? std::string(".") : folder) + "/" + name + kProjectFileSuffix;
+        SaveFileChooser chooser(bdres::DLG_SAVE_PROJECT, start.c_str());
+        char chosen[kPathSize] = {};
+        if (!chooser.Choose(Window, chosen, sizeof chosen))
+            return false;
+        file = chosen;
+        if (!IsProjectFileName(file))
+            file += kProjectFileSuffix;
+    }
+    const ProjectFile project = CurrentProject();
+    std::string error;
+    if (!WriteProjectFile(file, project, error)) {
+        if (app)
+            app->ErrorBox(kDeckCaption, 0, "The project is not saved:\n%s", error.c_str());
+        return false;
+    }
+    ProjectFileName = file;
+    CopyField(Project.LastProject, file.c_str());
+    Saved = std::make_unique<ProjectFile>(project);
+    return true;
+}
+
+void MainWindow::OnOpenProject()
+{
+    if (Jobs.Run().Going() || !SettleChanges())
+        return;
+    const std::string folder = ProjectFileName.empty()
+        ? std::string(Project.WorkPath)
+        : ProjectFileName.substr(0, ProjectFileName.rfind('/') == std::string::npos ? 0 : ProjectFileName.rfind('/'));
+    const std::string start = (folder.empty() ? std::string(".") : folder) + "/*" + kProjectFileSuffix;
+    FileChooser chooser(bdres::DLG_OPEN_PROJECT, start.c_str());
+    char chosen[kPathSize] = {};
+    if (chooser.Choose(Window, chosen, sizeof chosen))
+        OpenProject(chosen);
 }
 
 void MainWindow::SaveSettings()
@@ -135,6 +263,7 @@ MRESULT MainWindow::OnInitMenu(Message&)
     Jobs.MadeFolder(made, sizeof made);
     menu.SetItemEnabled(bdres::CMD_OPEN_FOLDER, made[0] != '\0' && !going ? TRUE : FALSE);
     menu.SetItemEnabled(bdres::CMD_PREVIEW_MENU, going ? FALSE : TRUE);
+    menu.SetItemEnabled(bdres::CMD_OPEN_PROJECT, going ? FALSE : TRUE);
     return nullptr;
 }
 
@@ -170,6 +299,9 @@ MRESULT MainWindow::OnCommand(Message& m)
     case bdres::CMD_ABORT: Jobs.Abort(); break;
     case bdres::CMD_CONFIGURE: OnConfigure(); break;
     case bdres::CMD_OPEN_FOLDER: OnOpenFolder(); break;
+    case bdres::CMD_OPEN_PROJECT: OnOpenProject(); break;
+    case bdres::CMD_SAVE_PROJECT: SaveProject(false); break;
+    case bdres::CMD_SAVE_PROJECT_AS: SaveProject(true); break;
     case bdres::CMD_PREVIEW_MENU:
         if (!Jobs.Run().Going())
             ShowMenuPreview(Window, Project);

@@ -24,6 +24,7 @@
 #include "jobs/project_record.h"
 #include "jobs/title_check.h"
 #include "jobs/title_streams.h"
+#include "jobs/title_folder.h"
 #include "pm/pmcnr.h"
 #include "ui/choosers.h"
 #include "ui/details_view.h"
@@ -36,13 +37,15 @@
 struct TitleSetRecord {
     MINIRECORDCORE core;
     ULONG vts;
-    const char* name;
+    const char* name;    // the file's name, within path
+    const char* folder;  // points at folderText: the Name cell's tooltip
     ULONG sizeMB;
     const char* length;  // points at lengthText
     const char* use;     // TitleUseText: "as is", "remuxed", "audio converted" or "converted"
     const char* audio;   // points at audioText
     const char* label;   // points at labelText
     char path[kPathSize];
+    char folderText[kPathSize];
     char labelText[kMenuTextSize];
     bool ownLabel;  // the user gave the label; otherwise it is the file name's
     char lengthText[24];
@@ -59,7 +62,8 @@ constexpr char kProbingText[] = "probing...";
 
 constexpr DetailColumn kTitleColumns[] = {
     {"VTS", CFA_ULONG, CFA_CENTER, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, vts)},
-    {"Name", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, name)},
+    {"Name", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, name),
+     offsetof(TitleSetRecord, folder)},
     {"Label", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, label)},
     {"Size (MB)", CFA_ULONG, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, sizeMB)},
     {"Length", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, length)},
@@ -81,6 +85,36 @@ TitleSetRecord* SelectedTitle(CControl& list)
 {
     return static_cast<TitleSetRecord*>(
         list.SendMsg(CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST), MPFROMSHORT(CRA_SELECTED)));
+}
+
+TitleSetRecord* NextSelectedTitle(CControl& list, TitleSetRecord* after)
+{
+    return static_cast<TitleSetRecord*>(
+        list.SendMsg(CM_QUERYRECORDEMPHASIS, MPFROMP(after), MPFROMSHORT(CRA_SELECTED)));
+}
+
+// The Name cell shows the file's name whole; its folder is the cell's tooltip.
+void ShowNames(TitleSetRecord* r)
+{
+    const char* slash = std::strrchr(r->path, '/');
+    r->name = slash ? slash + 1 : r->path;
+    if (slash)
+        std::snprintf(r->folderText, sizeof r->folderText, "%.*s",
+                      static_cast<int>(slash == r->path ? 1 : slash - r->path), r->path);
+    else
+        r->folderText[0] = '\0';
+    r->folder = r->folderText;
+}
+
+// What refused files one box names: one alone as it is, several under a heading.
+std::string RefusalText(const std::vector<std::string>& refusals)
+{
+    if (refusals.size() == 1)
+        return refusals.front();
+    std::string text = std::to_string(refusals.size()) + " files were not added:";
+    for (const std::string& refusal : refusals)
+        text += "\n\n" + refusal;
+    return text;
 }
 
 }  // namespace
@@ -308,6 +342,11 @@ MRESULT TasksPage::OnControl(Message& m)
         EditSelectedLabel();
         return nullptr;
     }
+    if (id == bdres::ID_TITLE_LIST && SHORT2FROMMP(m.mp1) == CN_KEY) {
+        if (!Jobs || !Jobs->Run().Going())
+            DeleteSelected();
+        return nullptr;
+    }
     if (id == bdres::ID_TITLE_LIST && SHORT2FROMMP(m.mp1) == CN_HELP) {
         PostMsg(WM_HELP, nullptr, nullptr);
         return nullptr;
@@ -335,14 +374,18 @@ bool IsDirectory(const char* path)
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::string TooLongText(const char* name, std::size_t size)
+{
+    return "The name is too long (at most " + std::to_string(size - 1) + " characters):\n" + name;
+}
+
 // A name cut to fit its field would name another file or folder: refused with a message.
 bool Fits(const char* name, std::size_t size)
 {
     if (std::strlen(name) < size)
         return true;
     if (CApplication* app = GetApp())
-        app->ErrorBox(kDeckCaption, 0, "The name is too long (at most %u characters):\n%s",
-                      static_cast<unsigned>(size - 1), name);
+        app->ErrorBox(kDeckCaption, 0, "%s", TooLongText(name, size).c_str());
     return false;
 }
 
@@ -350,19 +393,65 @@ bool Fits(const char* name, std::size_t size)
 
 void TasksPage::AddDroppedFiles(const DROPFILES& drop)
 {
+    // A folder stands for the video files in it, in name order.
+    std::vector<std::string> files;
+    std::vector<std::string> empty;
     for (ULONG i = 0; i < drop.cFiles; ++i) {
-        const char* path = drop.apszFiles[i];
+        const std::string path = drop.apszFiles[i];
+        if (!IsDirectory(path.c_str())) {
+            files.push_back(path);
+            continue;
+        }
+        std::vector<std::string> inside = VideoFilesIn(path);
+        if (inside.empty())
+            empty.push_back(path + " holds no video files.");
+        files.insert(files.end(), inside.begin(), inside.end());
+    }
+    Refusals.insert(Refusals.end(), empty.begin(), empty.end());
+    AddFiles(files);
+}
+
+void TasksPage::AddFiles(const std::vector<std::string>& files)
+{
+    AddFilesCollected(files);
+    ReportFailedProbes();
+}
+
+void TasksPage::AddFilesCollected(const std::vector<std::string>& files)
+{
+    // Every file that cannot be taken is named in one box at the end (after the last probe).
+    Collecting = true;
+    for (const std::string& file : files) {
+        const char* path = file.c_str();
         struct stat info {};
-        if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
-            continue;  // folders and what has gone meanwhile are no title sets
-        if (!Fits(path, kPathSize))
-            return;
+        const char* why = stat(path, &info) != 0 ? std::strerror(errno)
+            : !S_ISREG(info.st_mode)             ? "It is not a file."
+                                                 : nullptr;
+        if (why != nullptr) {
+            Refuse(std::string("Cannot add ") + path + ":\n" + why);
+            continue;
+        }
+        if (std::strlen(path) >= kPathSize) {
+            Refuse(TooLongText(path, kPathSize));
+            continue;
+        }
         // Add opens next where these files came from.
         if (const char* slash = std::strrchr(path, '/'); slash && slash != path)
             std::snprintf(Record->LastOpenPath, kPathSize, "%.*s", static_cast<int>(slash - path), path);
-        if (!AddTitleSet(path))
-            return;
+        if (!AddTitleSet(path) && TitleSetCount() >= kMaxDvdTitleSets)
+            break;
     }
+    Collecting = false;
+}
+
+void TasksPage::Refuse(const std::string& text)
+{
+    if (Collecting) {
+        Refusals.push_back(text);
+        return;
+    }
+    if (CApplication* app = GetApp())
+        app->ErrorBox(kDeckCaption, 0, "%s", text.c_str());
 }
 
 void TasksPage::AddStartFiles(const std::vector<std::string>& files)
@@ -417,12 +506,40 @@ void TasksPage::UseDroppedFolder(const DROPFILES& drop)
     }
 }
 
+void TasksPage::ReplaceTitleSets(const std::vector<std::string>& files, const std::vector<std::string>& labels,
+                                 const char* action)
+{
+    while (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST))
+        RemoveTitle(r);
+    FailedProbes.clear();
+    Refusals.clear();
+    if (action != nullptr && action[0] != '\0') {
+        LONG index = 0;
+        for (const ActionRow& row : ActionTable()) {
+            if (std::strcmp(row.cliName, action) == 0)
+                Actions.Select(index);
+            ++index;
+        }
+    }
+    Filling = true;
+    Projects.SetText(Record->FolderName);
+    Filling = false;
+    // The labels go with the files by place; a file that is refused takes its label along.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const ULONG count = TitleSetCount();
+        AddFilesCollected({files[i]});
+        if (TitleSetCount() > count && i < labels.size() && !labels[i].empty())
+            SetTitleLabel(count, labels[i].c_str());
+    }
+    ReportFailedProbes();
+    Refresh();
+}
+
 bool TasksPage::RoomForTitleSet()
 {
     if (TitleSetCount() < kMaxDvdTitleSets)
         return true;
-    if (CApplication* app = GetApp())
-        app->ErrorBox(kDeckCaption, 0, "A DVD holds at most %u title sets.", static_cast<unsigned>(kMaxDvdTitleSets));
+    Refuse("A DVD holds at most " + std::to_string(kMaxDvdTitleSets) + " title sets.");
     return false;
 }
 
@@ -430,16 +547,13 @@ void TasksPage::OnAdd()
 {
     if (!RoomForTitleSet())
         return;
-    char pattern[kPathSize + sizeof kVideoPattern];
-    std::snprintf(pattern, sizeof pattern, "%s/%s", Record->LastOpenPath, kVideoPattern);
-    char chosen[kPathSize] = {};
-    FileChooser chooser(bdres::DLG_FILE, pattern);
-    if (!chooser.Choose(Window, chosen, sizeof chosen))
+    // The first time in the videos folder, later where the last title file came from.
+    const std::string pattern = AddStartFolder(Record->LastOpenPath) + "/" + kVideoPattern;
+    FileChooser chooser(bdres::DLG_FILE, pattern.c_str());
+    std::vector<std::string> chosen;
+    if (!chooser.ChooseFiles(Window, chosen, kPathSize))
         return;
-    const char* slash = std::strrchr(chosen, '/');
-    if (slash)
-        std::snprintf(Record->LastOpenPath, kPathSize, "%.*s", static_cast<int>(slash - chosen), chosen);
-    AddTitleSet(chosen);
+    AddFiles(chosen);
 }
 
 bool TasksPage::AddTitleSet(const char* path)
@@ -455,8 +569,7 @@ bool TasksPage::AddTitleSet(const char* path)
     bool probeFailed = false;
     TitleFiles files;
     if (probe ? !StampTitleFiles(path, &files, &reason) : !ExamineTitleSet("", path, &media, &reason, &probeFailed)) {
-        if (CApplication* app = GetApp())
-            app->ErrorBox(kDeckCaption, 0, "Cannot read the title file %s", reason.c_str());
+        Refuse("Cannot read the title file " + reason);
         return false;
     }
     ULONG count = TitleSetCount();
@@ -469,7 +582,7 @@ bool TasksPage::AddTitleSet(const char* path)
         return false;
     record->vts = count + 1;
     CopyField(record->path, path);
-    record->name = record->path;
+    ShowNames(record);
     record->sizeMB = mb;
     media.probing = probe;
     record->media = media;
@@ -579,29 +692,41 @@ MRESULT TasksPage::OnProbesEnded(Message&)
 
 void TasksPage::ReportFailedProbes()
 {
-    // An error box runs a loop of its own, in which more probes may end: only the outermost
-    // call shows boxes, and it looks again from the top after each.
-    if (ReportingFailures)
+    // One box names every file that was not taken, once no title set is probing any more (and
+    // no batch of files is still being added). The box runs a loop of its own, in which more
+    // probes may end: only the outermost call shows it, and it looks again afterwards.
+    if (ReportingFailures || Collecting)
         return;
     ReportingFailures = true;
-    for (bool again = true; again;) {
-        again = false;
-        for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r; r = QueryTitle(TitleList, r, CMA_NEXT)) {
-            if (r->ticket == 0)
-                continue;
-            auto failed = FailedProbes.find(r->ticket);
-            if (failed == FailedProbes.end())
-                break;  // still probing: what fails after it is told after it
-            const std::string text = failed->second;
-            FailedProbes.erase(failed);
-            RemoveTitle(r);
-            if (CApplication* app = GetApp())
-                app->ErrorBox(kDeckCaption, 0, "%s", text.c_str());
-            again = true;
+    for (;;) {
+        if (ProbesPendingBesidesFailed())
             break;
+        std::vector<std::string> texts = std::move(Refusals);
+        Refusals.clear();
+        for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r;) {
+            TitleSetRecord* next = QueryTitle(TitleList, r, CMA_NEXT);
+            if (r->ticket != 0) {
+                if (auto failed = FailedProbes.find(r->ticket); failed != FailedProbes.end()) {
+                    texts.push_back(failed->second);
+                    RemoveTitle(r);
+                }
+            }
+            r = next;
         }
+        if (texts.empty())
+            break;
+        if (CApplication* app = GetApp())
+            app->ErrorBox(kDeckCaption, 0, "%s", RefusalText(texts).c_str());
     }
     ReportingFailures = false;
+}
+
+bool TasksPage::ProbesPendingBesidesFailed()
+{
+    for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r; r = QueryTitle(TitleList, r, CMA_NEXT))
+        if (r->ticket != 0 && FailedProbes.count(r->ticket) == 0)
+            return true;
+    return false;
 }
 
 void TasksPage::RemoveTitle(TitleSetRecord* victim)
@@ -619,10 +744,13 @@ void TasksPage::RemoveTitle(TitleSetRecord* victim)
 
 void TasksPage::DeleteSelected()
 {
-    TitleSetRecord* victim = SelectedTitle(TitleList);
-    if (!victim)
+    std::vector<TitleSetRecord*> victims;
+    for (TitleSetRecord* r = SelectedTitle(TitleList); r; r = NextSelectedTitle(TitleList, r))
+        victims.push_back(r);
+    if (victims.empty())
         return;
-    RemoveTitle(victim);
+    for (TitleSetRecord* victim : victims)
+        RemoveTitle(victim);
     Refresh();
 }
 
@@ -638,6 +766,8 @@ void TasksPage::MoveSelected(int direction)
     std::memcpy(path, selected->path, sizeof path);
     std::memcpy(selected->path, neighbour->path, sizeof path);
     std::memcpy(neighbour->path, path, sizeof path);
+    ShowNames(selected);
+    ShowNames(neighbour);
     ULONG size = selected->sizeMB;
     selected->sizeMB = neighbour->sizeMB;
     neighbour->sizeMB = size;

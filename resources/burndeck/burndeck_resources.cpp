@@ -149,7 +149,9 @@ const DlgItem kTasks[] = {
         .anchored(DA_TOP),
     // An enlarged window gives its room to the title set list.
     DlgGroupBox(0, " Title set list ", 6, 3, 228, 59).anchored(DA_FILL),
-    DlgContainer(ID_TITLE_LIST, 11, 20, 186, 34).anchored(DA_FILL),
+    // Several title sets may be selected, for Delete.
+    DlgControl(WC_CONTAINER, ID_TITLE_LIST, "", 11, 20, 186, 34, (kContainerStyle & ~CCS_SINGLESEL) | WS_MULTISELECT)
+        .anchored(DA_FILL),
     DlgPushButton(ID_PREVIEW_MENU, "Preview menu", 11, 6, 56, 11),
     DlgPushButton(ID_ADD, "Add", 201, 43, 28, 11).anchored(DA_RIGHT | DA_TOP),
     DlgPushButton(ID_DELETE, "Delete", 201, 31, 28, 11).anchored(DA_RIGHT | DA_TOP),
@@ -196,10 +198,16 @@ const DlgTemplate kDialogs[] = {
     filedlgres::DirectoryPicker(DLG_DIRECTORY, "Choose recording path"),
     DlgFrame(DLG_LABEL, "Title set label", 40, 40, 182, 46, FS_DLGBORDER, kFrameControls, kFont, kLabel),
     DlgFrame(DLG_PREVIEW, "Title menu preview", 20, 10, 300, 232, FS_DLGBORDER, kFrameControls, kFont, kPreview),
+    filedlgres::FilePicker(DLG_OPEN_PROJECT, "Open project"),
+    filedlgres::FilePicker(DLG_SAVE_PROJECT, "Save project as"),
 };
 
 const MenuItem kMenuItems[] = {
     MenuSubmenu(CMD_FILE, "~File"),
+    MenuCommand(CMD_OPEN_PROJECT, "Open ~project..."),
+    MenuCommand(CMD_SAVE_PROJECT, "~Save project"),
+    MenuCommand(CMD_SAVE_PROJECT_AS, "Save project ~as..."),
+    MenuSeparator(),
     MenuCommand(CMD_START, "~Start ..."),
     MenuCommand(CMD_CONFIGURE, "~Configure ..."),
     MenuCommand(CMD_OPEN_FOLDER, "~Open folder"),
@@ -263,6 +271,8 @@ const ResourceEntry kResources[] = {
     {RT_DIALOG, DLG_DIRECTORY, &kDialogs[8], sizeof(DlgTemplate)},
     {RT_DIALOG, DLG_LABEL, &kDialogs[9], sizeof(DlgTemplate)},
     {RT_DIALOG, DLG_PREVIEW, &kDialogs[10], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_OPEN_PROJECT, &kDialogs[11], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_SAVE_PROJECT, &kDialogs[12], sizeof(DlgTemplate)},
     {RT_MENU, MENU_MAIN, &kMenu, sizeof kMenu},
     {RT_ACCELTABLE, ACCEL_MAIN, &kAccel, sizeof kAccel},
     {RT_STRING, 1, kStrings, sizeof kStrings / sizeof kStrings[0]},

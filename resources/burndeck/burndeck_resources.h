@@ -19,6 +19,8 @@ constexpr USHORT DLG_FILE = 10;
 constexpr USHORT DLG_DIRECTORY = 11;
 constexpr USHORT DLG_LABEL = 12;
 constexpr USHORT DLG_PREVIEW = 13;
+constexpr USHORT DLG_OPEN_PROJECT = 14;
+constexpr USHORT DLG_SAVE_PROJECT = 15;
 
 constexpr USHORT MENU_MAIN = 1;
 constexpr USHORT ACCEL_MAIN = 1;
@@ -31,6 +33,9 @@ constexpr USHORT ID_NOTEBOOK = 1110;
 
 // Menu commands.
 constexpr USHORT CMD_FILE = 10;
+constexpr USHORT CMD_OPEN_PROJECT = 14;
+constexpr USHORT CMD_SAVE_PROJECT = 15;
+constexpr USHORT CMD_SAVE_PROJECT_AS = 16;
 constexpr USHORT CMD_EXIT = 13;
 constexpr USHORT CMD_START = 20;
 constexpr USHORT CMD_ABORT = 21;  // no menu item: the Progress page's Abort button

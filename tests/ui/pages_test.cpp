@@ -460,7 +460,7 @@ TEST_F(UiDrop, ADropOfManyFilesListsThemAtOnceAndTheProbesEndOnOtherThreads)
     tasks->GetStatusText(status, sizeof status);
     EXPECT_STREQ(status, "Wait until the title files are probed.");
 
-    // The later file the prober cannot read ends first: its message waits for the earlier one.
+    // A file the prober cannot read is told only once every probe has ended, in one box.
     prober.Open("notes-b.txt");
     ASSERT_TRUE(PumpUntil([&] { return !prober.Ended().empty(); }));
     PumpUntil([] { return false; }, 300);
@@ -469,11 +469,16 @@ TEST_F(UiDrop, ADropOfManyFilesListsThemAtOnceAndTheProbesEndOnOtherThreads)
 
     prober.Open();
     ASSERT_TRUE(PumpUntil([&] { return !tasks->ProbesPending(); }));
-    ASSERT_EQ(boxes.texts.size(), 2u);
-    EXPECT_EQ(boxes.texts[0].rfind(files[0] + " is not a video file that " + prober.Path() + " can read:\n", 0), 0u)
-        << boxes.texts[0];
-    EXPECT_EQ(boxes.texts[1].rfind(files[1] + " is not a video file that " + prober.Path() + " can read:\n", 0), 0u)
-        << boxes.texts[1];
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    const std::string& box = boxes.texts[0];
+    EXPECT_EQ(box.rfind("2 files were not added:\n\n" + files[0] + " is not a video file that " + prober.Path() +
+                            " can read:\n",
+                        0),
+              0u)
+        << box;
+    EXPECT_NE(box.find("\n\n" + files[1] + " is not a video file that " + prober.Path() + " can read:\n"),
+              std::string::npos)
+        << box;
     const std::vector<Entry> entries = ListOf(tasks);
     ASSERT_EQ(entries.size(), files.size() - 2);
     for (ULONG i = 0; i < entries.size(); ++i) {

@@ -66,6 +66,8 @@ struct Settings {
     // A title set whose file has no chapters of its own gets one every this many minutes (0: only
     // the title's start).
     std::uint32_t ChapterMinutes;
+    // The project file the window had open or saved last (empty: none); it opens at start.
+    char LastProject[kPathSize];
 };
 
 // The project: the chosen action and the title sets, as a front end has put them together.

@@ -56,6 +56,11 @@ public:
             return QVariant::fromValue(Alignment(fi->flData));
         if (role == FieldRole)
             return QVariant::fromValue<qulonglong>(fi->flData);
+        if (role == Qt::ToolTipRole && fi->offTip != 0) {
+            const char* tip = nullptr;
+            if (ReadField(records_[static_cast<size_t>(index.row())], fi->offTip, &tip, sizeof tip) && tip && *tip)
+                return QString::fromUtf8(tip);
+        }
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -738,6 +743,22 @@ bool ContainerHelp(QWidget* focus)
         if (w->kind != Kind::Container)
             return false;
         NotifyControl(w, CN_HELP);
+        return true;
+    }
+    return false;
+}
+
+bool ContainerKey(QWidget* focus, USHORT vk)
+{
+    if (vk != VK_DELETE)
+        return false;
+    for (QWidget* p = focus; p; p = p->parentWidget()) {
+        Wnd* w = WndOfWidget(p);
+        if (!w)
+            continue;
+        if (w->kind != Kind::Container)
+            return false;
+        NotifyControl(w, CN_KEY);
         return true;
     }
     return false;

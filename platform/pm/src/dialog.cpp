@@ -147,6 +147,8 @@ public:
             }
             return false;
         }
+        if (vk == VK_DELETE && ke->modifiers() == Qt::NoModifier && ContainerKey(target, vk))
+            return true;
         if (vk != VK_NEWLINE && vk != VK_ENTER && vk != VK_ESC)
             return false;
         if (vk != VK_ESC && qobject_cast<QPlainTextEdit*>(target))

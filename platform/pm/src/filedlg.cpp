@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace pmq {
 namespace {
@@ -167,11 +168,29 @@ PickerDialog* PickerOf(Wnd* w) { return w ? dynamic_cast<PickerDialog*>(w->widge
 bool StoreChoice(PickerDialog* picker, FILEDLG* fd, std::string* path)
 {
     QStringList chosen = picker->Chosen();
-    *path = chosen.isEmpty() ? std::string() : QDir::cleanPath(chosen.first()).toUtf8().toStdString();
-    if (path->size() >= sizeof fd->szFullFile)
-        return false;
+    std::vector<std::string> paths;
+    for (const QString& name : chosen) {
+        paths.push_back(QDir::cleanPath(name).toUtf8().toStdString());
+        if (paths.back().size() >= sizeof fd->szFullFile) {
+            *path = paths.back();
+            return false;
+        }
+        if (!(fd->fl & FDS_MULTIPLESEL))
+            break;
+    }
+    *path = paths.empty() ? std::string() : paths.front();
     LONG copied = 0;
     CopyOut(*path, static_cast<LONG>(sizeof fd->szFullFile), fd->szFullFile, &copied);
+    if (fd->fl & FDS_MULTIPLESEL) {
+        WinFreeFileDlgList(fd->papszFQFilename);
+        fd->papszFQFilename = new char*[paths.size() + 1];
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            fd->papszFQFilename[i] = new char[paths[i].size() + 1];
+            std::memcpy(fd->papszFQFilename[i], paths[i].c_str(), paths[i].size() + 1);
+        }
+        fd->papszFQFilename[paths.size()] = nullptr;
+        fd->ulFQFCount = static_cast<ULONG>(paths.size());
+    }
     return true;
 }
 
@@ -213,7 +232,9 @@ ULONG RunPicker(HWND parent, HWND owner, FILEDLG* fd)
         picker->setFileMode(QFileDialog::Directory);
         picker->setOption(QFileDialog::ShowDirsOnly);
     } else {
-        picker->setFileMode((fd->fl & FDS_SAVEAS_DIALOG) ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        picker->setFileMode((fd->fl & FDS_SAVEAS_DIALOG)     ? QFileDialog::AnyFile
+                                : (fd->fl & FDS_MULTIPLESEL) ? QFileDialog::ExistingFiles
+                                                             : QFileDialog::ExistingFile);
         picker->setAcceptMode((fd->fl & FDS_SAVEAS_DIALOG) ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         // "a;;b": several filters to choose from, the first one shown.
         picker->setNameFilters(pattern.split(QStringLiteral(";;")));
@@ -329,4 +350,13 @@ MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         default: (void)mp2; return nullptr;
         }
     });
+}
+
+void WinFreeFileDlgList(char** list)
+{
+    if (!list)
+        return;
+    for (char** name = list; *name; ++name)
+        delete[] * name;
+    delete[] list;
 }

@@ -66,6 +66,19 @@ BOOL PmTestContainerCell(HWND container, LONG row, LONG column, LONG size, char*
     return TRUE;
 }
 
+BOOL PmTestContainerCellTip(HWND container, LONG row, LONG column, LONG size, char* text)
+{
+    QAbstractItemView* view = ContainerView(container);
+    if (!view)
+        return FALSE;
+    QModelIndex index = view->model()->index(static_cast<int>(row), static_cast<int>(column));
+    if (!index.isValid())
+        return FALSE;
+    LONG copied = 0;
+    CopyOut(index.data(Qt::ToolTipRole).toString().toUtf8().toStdString(), size, text, &copied);
+    return TRUE;
+}
+
 BOOL PmTestClickRecord(HWND container, LONG row)
 {
     QAbstractItemView* view = ContainerView(container);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pm/pm.h"
 #include "pm/pmstddlg.h"
@@ -24,6 +26,9 @@ public:
     virtual bool ShowDialog(HWND owner, const char* name);
     // Length of the chosen full name copied into buffer; 0 on cancel or when no dialog came up.
     virtual LONG Choose(HWND owner, char* buffer, LONG size);
+    // Several files at once, in the order the dialog gives them; false on cancel or when no
+    // dialog came up. A name of `size` characters or more refuses the whole choice with a box.
+    bool ChooseFiles(HWND owner, std::vector<std::string>& files, std::size_t size);
     virtual bool OnHelpRequest(HWND hwnd);
     virtual bool IsOpenDialog() const { return true; }
 
@@ -41,6 +46,13 @@ public:
     FileChooser(ULONG templateId, const char* initialName) : CFileDialog(templateId, initialName) {}
     ~FileChooser() override;
     bool HookMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
+};
+
+// A file to write, for example a project file; it need not exist yet.
+class SaveFileChooser : public FileChooser {
+public:
+    SaveFileChooser(ULONG templateId, const char* initialName) : FileChooser(templateId, initialName) {}
+    bool IsOpenDialog() const override { return false; }
 };
 
 // A directory; the dialog starts in directory (the current one when none is given).

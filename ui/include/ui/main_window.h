@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jobs/job_engine.h"
+#include "jobs/project_file.h"
 #include "jobs/project_record.h"
 #include "jobs/settings_report.h"
 #include "ui/deck_window.h"
@@ -51,6 +52,22 @@ public:
     // Adds the files to the title set list as Add would (the start's file arguments).
     void AddTitleFiles(const std::vector<std::string>& files);
 
+    // Opens the project file: its title sets replace the list, its name and settings the
+    // record's. A file that cannot be read is named in an error box (with its line) and
+    // changes nothing. False then.
+    bool OpenProject(const std::string& file);
+    // At start: the project file named on the command line, else the one open last (quietly
+    // forgotten when it is gone).
+    void OpenStartProject(const std::string& named);
+    // Saves the project into its file; with `askName`, or when it has none yet, the Save as
+    // dialog chooses one first. False when it was not saved (cancelled, or an error box).
+    bool SaveProject(bool askName);
+    // Whether the project differs from its file as opened or last saved (without a file: whether
+    // the list holds title sets).
+    bool ProjectChanged();
+    // The project file open, or empty.
+    const std::string& ProjectPath() const { return ProjectFileName; }
+
     ProjectRecord& Record() { return Project; }
     JobEngine& Engine() { return Jobs; }
     TasksPage* Tasks();
@@ -69,10 +86,17 @@ private:
     // On the first start (the settings hold no DevAddr key at all): posts the help and the Configure command.
     void PostFirstStart();
     void ShowSettingsReport();
+    // When the project has changed: asks whether to save it first. False when the user
+    // cancelled (or the save did not happen), so whatever was asked for does not go on.
+    bool SettleChanges();
+    void OnOpenProject();
+    ProjectFile CurrentProject();
 
     ProjectRecord Project;
     SettingsReport SettingsRead;         // what the settings file held that was not read as it stands
     std::unique_ptr<RunPresenter> Show;  // the engine's events, as pages, boxes and sounds
     JobEngine Jobs;
     std::vector<std::string> SettingsProblems;  // what loading the settings found
+    std::string ProjectFileName;                // the project file open, or empty
+    std::unique_ptr<ProjectFile> Saved;         // the project as opened or last saved, with its kept keys
 };

@@ -32,7 +32,8 @@ public:
     const MessageMapEntry* GetMessageMap() const override;
     MRESULT OnCommand(Message& message) override;
     MRESULT OnControl(Message& message) override;
-    // Files dropped on the title set list are added as Add adds them; a project folder (one
+    // Files dropped on the title set list are added as Add adds them, a folder as the video
+    // files in it in name order, and those that are refused are named in one box; a project folder (one
     // that holds VIDEO_TS, or that VIDEO_TS itself) dropped on the page while "Burn folder to
     // DVD" is chosen becomes the work path and project name.
     MRESULT OnDropFiles(Message& message);
@@ -59,6 +60,15 @@ public:
     // Adds each file as Add adds a chosen one; one that is not there or no file is named in an
     // error box and left out. Stops once the list holds the most title sets a disc can have.
     void AddStartFiles(const std::vector<std::string>& files);
+    // Adds the files as Add adds the chosen ones: those that cannot be taken, and those the
+    // prober then cannot read, are named in one box once their probes have ended.
+    void AddFiles(const std::vector<std::string>& files);
+    // The list becomes `files`, with the labels by place (an empty one: from the file name), the
+    // project name the record's FolderName and the chosen action the one named (the command
+    // line's name; empty or unknown: as it was). Refused files are named in one box.
+    void ReplaceTitleSets(const std::vector<std::string>& files, const std::vector<std::string>& labels,
+                          const char* action);
+    // Removes every selected title set (the Delete button and the Delete key on the list).
     void DeleteSelected();
     // direction -1 Up, +1 Down.
     void MoveSelected(int direction);
@@ -88,8 +98,13 @@ private:
     void OnAdd();
     void AddDroppedFiles(const DROPFILES& drop);
     void UseDroppedFolder(const DROPFILES& drop);
-    // True while a title set can be added; otherwise says why in an error box.
+    // True while a title set can be added; otherwise says why.
     bool RoomForTitleSet();
+    void AddFilesCollected(const std::vector<std::string>& files);
+    // An error box, or while files are being added, a line of the box that ends it.
+    void Refuse(const std::string& text);
+    // Whether a title set waits for a probe that has not ended.
+    bool ProbesPendingBesidesFailed();
     void FillProjectNames();
     void ReadProjectName(char* name, LONG size);
     // The action chosen in the list, or null when none is.
@@ -100,8 +115,8 @@ private:
     DiscPlan PlanShown();
     // Removes a title set from the list; those after it move up one place.
     void RemoveTitle(TitleSetRecord* title);
-    // Takes out, from the top, the title sets whose probe failed with nothing before them still
-    // probing, each with its error box.
+    // Once no probe is still going: takes out the title sets whose probe failed and names them,
+    // after the files refused at once, in one error box.
     void ReportFailedProbes();
     // Called on a prober's thread.
     void ProbeEnded(std::uint64_t ticket, TitleExam exam);
@@ -124,7 +139,9 @@ private:
     std::uint64_t NextTicket = 1;
     std::map<std::uint64_t, std::string> FailedProbes;  // the error box of each, until shown
     bool ReportingFailures = false;
-    std::mutex ProbedMutex;  // guards the three below, which the probers' threads write
+    bool Collecting = false;            // files are being added: refusals wait in Refusals
+    std::vector<std::string> Refusals;  // what the next box names besides failed probes
+    std::mutex ProbedMutex;             // guards the three below, which the probers' threads write
     std::deque<std::pair<std::uint64_t, TitleExam>> Probed;
     bool ProbedWakePosted = false;
     bool Closing = false;

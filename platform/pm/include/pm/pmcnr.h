@@ -32,6 +32,8 @@ constexpr ULONG CM_SETRECORDEMPHASIS = 0x034E;  // mp1 = record, mp2 = MPFROM2SH
 // Notifications (high word of WM_CONTROL's mp1).
 constexpr USHORT CN_EMPHASIS = 4;
 constexpr USHORT CN_ENTER = 7;
+// The Delete key was pressed on the container, which does nothing with it itself.
+constexpr USHORT CN_KEY = 8;
 constexpr USHORT CN_HELP = 12;
 
 // Positions and options of the record messages.
@@ -100,6 +102,9 @@ struct FIELDINFO {
     void* pUserData;
     FIELDINFO* pNextFieldInfo;
     ULONG cxWidth;  // 0: as wide as its contents
+    // Offset of a `const char*` in the record shown as the cell's tooltip; 0: none (no field of
+    // a record lies at 0, where its MINIRECORDCORE is).
+    ULONG offTip;
 };
 
 struct FIELDINFOINSERT {

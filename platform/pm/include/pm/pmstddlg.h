@@ -23,6 +23,10 @@ constexpr ULONG FDS_CUSTOM = 0x0002;
 constexpr ULONG FDS_HELPBUTTON = 0x0008;
 constexpr ULONG FDS_OPEN_DIALOG = 0x0100;
 constexpr ULONG FDS_SAVEAS_DIALOG = 0x0200;
+// An open dialog in which several files may be chosen at once: szFullFile holds the first,
+// papszFQFilename all of them (ulFQFCount), in the order the dialog gives them; the caller frees
+// the list with WinFreeFileDlgList.
+constexpr ULONG FDS_MULTIPLESEL = 0x0400;
 
 // Reasons of a failed WinFileDlg (lSRC).
 constexpr LONG FDS_SUCCESSFUL = 0;
@@ -55,10 +59,14 @@ struct FILEDLG {
     PFNWP pfnDlgProc;  // the hook, or nullptr
     HMODULE hMod;
     char szFullFile[CCHMAXPATH];
-    USHORT usDlgId;  // template id with FDS_CUSTOM
+    USHORT usDlgId;          // template id with FDS_CUSTOM
+    ULONG ulFQFCount;        // with FDS_MULTIPLESEL: how many files were chosen
+    char** papszFQFilename;  // with FDS_MULTIPLESEL: their full names, or nullptr
 };
 
 // Runs the dialog modally. Returns the dialog's window handle (gone once the call returns), or 0
 // when it could not be shown (lSRC tells why).
 HWND WinFileDlg(HWND parent, HWND owner, FILEDLG* fileDlg);
 MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Frees the list of an FDS_MULTIPLESEL choice (nullptr is fine).
+void WinFreeFileDlgList(char** list);

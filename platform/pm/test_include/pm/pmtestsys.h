@@ -16,6 +16,8 @@ BOOL PmTestHelpBlocked(HWND helpInstance);
 // mouse click on a record's row; whether a row lies in the visible part of the container.
 BOOL PmTestContainerCell(HWND container, LONG row, LONG column, LONG size, char* text);
 BOOL PmTestClickRecord(HWND container, LONG row);
+// The tooltip a cell shows when the pointer rests on it (empty: none); FALSE when there is no such cell.
+BOOL PmTestContainerCellTip(HWND container, LONG row, LONG column, LONG size, char* text);
 BOOL PmTestContainerRowShown(HWND container, LONG row);
 // The width in pixels a column of a container in details view takes; -1 when there is none.
 LONG PmTestContainerColumnWidth(HWND container, LONG column);
