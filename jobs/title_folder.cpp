@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <strings.h>
@@ -14,8 +15,8 @@
 
 namespace {
 
-constexpr const char* kVideoExtensions[] = {".mpg", ".mpeg", ".vob", ".mp4", ".m4v", ".mov", ".mkv", ".webm",
-                                            ".avi", ".mts",  ".m2ts", ".ts", ".wmv", ".3gp"};
+constexpr const char* kVideoExtensions[] = {".mpg",  ".mpeg", ".vob", ".mp4",  ".m4v", ".mov", ".mkv",
+                                            ".webm", ".avi",  ".mts", ".m2ts", ".ts",  ".wmv", ".3gp"};
 
 bool IsFolder(const std::string& path)
 {
@@ -65,14 +66,21 @@ std::vector<std::string> VideoFilesIn(const std::string& folder)
     closedir(dir);
     std::sort(names.begin(), names.end());
     const std::set<std::string> present(names.begin(), names.end());
+    // The members that follow a first file listed here (VTS_01_2.VOB after VTS_01_1.VOB) are
+    // read with it: they are no title sets of their own.
+    std::set<std::string> members;
+    const std::string base = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
     std::vector<std::string> files;
     for (const std::string& name : names) {
-        char before[1024];
-        if (name.size() < sizeof before && NextSequenceName(name.c_str(), before, sizeof before, -1) == 1 &&
-            present.count(before) != 0)
-            continue;  // a later member of a title file sequence listed here
-        files.push_back((folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder) +
-                        "/" + name);
+        if (members.count(name) != 0)
+            continue;
+        files.push_back(base + "/" + name);
+        char next[1024];
+        if (name.size() >= sizeof next)
+            continue;
+        std::snprintf(next, sizeof next, "%s", name.c_str());
+        while (NextSequenceName(next, next, sizeof next, 1) == 1 && present.count(next) != 0)
+            members.insert(next);
     }
     return files;
 }

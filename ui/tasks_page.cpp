@@ -781,7 +781,7 @@ void TasksPage::MoveSelected(int direction)
     Refresh();  // the first DVD-ready title set may have changed, and with it the TV standard
     MINIRECORDCORE* both[2] = {&selected->core, &neighbour->core};
     TitleList.SendMsg(CM_INVALIDATERECORD, MPFROMP(both), MPFROM2SHORT(2, CMA_TEXTCHANGED));
-    TitleList.SendMsg(CM_SETRECORDEMPHASIS, MPFROMP(neighbour), MPFROM2SHORT(TRUE, CRA_SELECTED));
+    SelectOnly(neighbour);
 }
 
 ULONG TasksPage::TitleSetCount()
@@ -805,12 +805,27 @@ bool TasksPage::QueryTitleSet(ULONG index, ULONG* vts, char* path, LONG pathSize
     return true;
 }
 
-bool TasksPage::SelectTitleSet(ULONG index)
+bool TasksPage::SelectTitleSet(ULONG index, bool alone)
 {
     TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST);
     for (ULONG i = 0; r && i < index; ++i)
         r = QueryTitle(TitleList, r, CMA_NEXT);
-    return r && TitleList.SendMsg(CM_SETRECORDEMPHASIS, MPFROMP(r), MPFROM2SHORT(TRUE, CRA_SELECTED)) != nullptr;
+    if (!r)
+        return false;
+    if (alone)
+        SelectOnly(nullptr);
+    return TitleList.SendMsg(CM_SETRECORDEMPHASIS, MPFROMP(r), MPFROM2SHORT(TRUE, CRA_SELECTED)) != nullptr;
+}
+
+void TasksPage::SelectOnly(TitleSetRecord* only)
+{
+    std::vector<TitleSetRecord*> selected;
+    for (TitleSetRecord* r = SelectedTitle(TitleList); r; r = NextSelectedTitle(TitleList, r))
+        selected.push_back(r);
+    for (TitleSetRecord* r : selected)
+        TitleList.SendMsg(CM_SETRECORDEMPHASIS, MPFROMP(r), MPFROM2SHORT(FALSE, CRA_SELECTED));
+    if (only)
+        TitleList.SendMsg(CM_SETRECORDEMPHASIS, MPFROMP(only), MPFROM2SHORT(TRUE, CRA_SELECTED));
 }
 
 void TasksPage::MeasureAgain()

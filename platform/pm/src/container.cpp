@@ -616,8 +616,12 @@ MRESULT SetEmphasis(CnrView* view, MPARAM mp1, MPARAM mp2)
     if (row < 0 || !(SHORT2FROMMP(mp2) & CRA_SELECTED))
         return MRFROMLONG(FALSE);
     QModelIndex index = m->index(row, 0);
+    // One record selected takes the place of another; with multiple selection it joins them.
+    const bool single = view->selectionMode() == QAbstractItemView::SingleSelection;
     auto flags = QItemSelectionModel::Rows |
-        (SHORT1FROMMP(mp2) ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Deselect);
+        (!SHORT1FROMMP(mp2) ? QItemSelectionModel::Deselect
+             : single       ? QItemSelectionModel::ClearAndSelect
+                            : QItemSelectionModel::Select);
     view->selectionModel()->select(index, flags);
     if (SHORT1FROMMP(mp2))
         view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);

@@ -79,7 +79,8 @@ public:
     // The Audio cell of entry index (its streams' languages); false past the end.
     bool QueryTitleAudio(ULONG index, std::string* languages);
     ULONG TitleSetCount();
-    bool SelectTitleSet(ULONG index);
+    // Selects entry index, alone or besides those selected already.
+    bool SelectTitleSet(ULONG index, bool alone = true);
     // The menu label of entry index: `label` as one line, or its file name's when that is empty.
     // False past the end.
     bool SetTitleLabel(ULONG index, const char* label);
@@ -101,6 +102,8 @@ private:
     // True while a title set can be added; otherwise says why.
     bool RoomForTitleSet();
     void AddFilesCollected(const std::vector<std::string>& files);
+    // Only `only` is selected afterwards (nullptr: none).
+    void SelectOnly(TitleSetRecord* only);
     // An error box, or while files are being added, a line of the box that ends it.
     void Refuse(const std::string& text);
     // Whether a title set waits for a probe that has not ended.
