@@ -143,7 +143,8 @@ TEST_F(UiProject, ADamagedProjectFileIsNamedWithItsLineAndTheOpenProjectStays)
         std::string error;
     };
     const Case cases[] = {
-        {"a line without a key", "BurnDeck project 1\nName=Bad\nin/a01.mpg\n", "line 3: \"in/a01.mpg\" is not a KEY=VALUE line"},
+        {"a line without a key", "BurnDeck project 1\nName=Bad\nin/a01.mpg\n",
+         "line 3: \"in/a01.mpg\" is not a KEY=VALUE line"},
         {"a newer format", "BurnDeck project 7\n",
          "line 1: the file has format version 7, newer than this BurnDeck reads (1)"},
     };
@@ -187,8 +188,8 @@ TEST_F(UiProject, ClosingWithChangesAsksAndCancelKeepsTheWindow)
         boxes.texts.clear();
         boxes.answer = c.answer;
         EXPECT_EQ(Main()->CanClose() != FALSE, c.closes);
-        EXPECT_EQ(boxes.texts, std::vector<std::string>{"The project " + file +
-                                                        " has changes that are not saved.\nSave them?"});
+        EXPECT_EQ(boxes.texts,
+                  std::vector<std::string>{"The project " + file + " has changes that are not saved.\nSave them?"});
         EXPECT_EQ(ReadFile(file) != before, c.saved);
     }
     EXPECT_NE(ReadFile(file).find("\nTitle=in/a01.mpg\nTitle=in/b01.mpg\n"), std::string::npos) << ReadFile(file);
@@ -280,9 +281,10 @@ TEST_F(UiProject, ADroppedFolderAddsItsVideoFilesInNameOrderAndOneBoxNamesWhatWa
     EXPECT_EQ(Paths(Main()->Tasks()),
               (std::vector<std::string>{dir + "/drop/C.MKV", dir + "/drop/VTS_01_1.VOB", dir + "/drop/a01.mpg",
                                         dir + "/drop/a02.mpg", dir + "/drop/b.mp4", single}));
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{"2 files were not added:\n\n" + dir +
-                                                    "/empty holds no video files.\n\nCannot add " + dir +
-                                                    "/gone.mp4:\nNo such file or directory"});
+    EXPECT_EQ(boxes.texts,
+              std::vector<std::string>{"2 files were not added:\n\n" + dir +
+                                       "/empty holds no video files.\n\nCannot add " + dir +
+                                       "/gone.mp4:\nNo such file or directory"});
 }
 
 TEST_F(UiProject, TheListShowsFileNamesWholeWithTheirFolderAndDeleteRemovesTheSelected)
