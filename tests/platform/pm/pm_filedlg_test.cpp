@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,3 +232,38 @@ TEST_F(PmFileDlg, HookSeesTheDialogFirstAndMayTakeOverOk)
 }
 
 }  // namespace
+
+TEST_F(PmFileDlg, MultipleSelectionReturnsEveryChosenFileInTheListAsGiven)
+{
+    ASSERT_TRUE(testsupport::WriteFile(dir + "/b01.mpg", "x"));
+    struct Case {
+        const char* what;
+        const char* answer;
+        std::vector<std::string> chosen;
+    };
+    const Case cases[] = {
+        {"two names", "\"b01.mpg\" \"a01.mpg\"", {dir + "/b01.mpg", dir + "/a01.mpg"}},
+        {"one name", "a01.mpg", {dir + "/a01.mpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FILEDLG fd = Dialog(demo::DLG_FILEPICKER, dir + "/*");
+        fd.fl |= FDS_MULTIPLESEL;
+        seen.answer = c.answer;
+        ASSERT_NE(WinFileDlg(HWND_DESKTOP, 0, &fd), 0u);
+        ASSERT_EQ(fd.lReturn, static_cast<LONG>(DID_OK));
+        std::vector<std::string> chosen;
+        for (ULONG i = 0; i < fd.ulFQFCount; ++i)
+            chosen.emplace_back(fd.papszFQFilename[i]);
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_EQ(fd.papszFQFilename[fd.ulFQFCount], nullptr);
+        EXPECT_EQ(std::string(fd.szFullFile), c.chosen.front());
+        WinFreeFileDlgList(fd.papszFQFilename);
+    }
+    // Without the style the list stays empty.
+    FILEDLG fd = Dialog(demo::DLG_FILEPICKER, dir + "/*");
+    seen.answer = "a01.mpg";
+    ASSERT_NE(WinFileDlg(HWND_DESKTOP, 0, &fd), 0u);
+    EXPECT_EQ(fd.papszFQFilename, nullptr);
+    EXPECT_EQ(fd.ulFQFCount, 0u);
+}
