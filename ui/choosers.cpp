@@ -50,7 +50,7 @@ bool CFileDialog::HookMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg == WM_HELP)
         return OnHelpRequest(hwnd);
-    if (msg == WM_CONTROL)
+    if (msg == WM_CONTROL && !(Data->fl & FDS_MULTIPLESEL))
         OnFileTypeChanged(hwnd, mp1, mp2);
     return false;
 }

@@ -33,6 +33,32 @@ struct FileAnswers {
     }
 };
 
+// Sets an environment variable for the scope of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name)
+    {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        old_ = old ? old : "";
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
 std::vector<std::string> Paths(TasksPage* tasks)
 {
     std::vector<std::string> paths;
@@ -236,9 +262,7 @@ TEST_F(UiProject, AddTakesSeveralFilesFirstInTheVideosFolderThenInTheLastOneUsed
 {
     const std::string videos = dir + "/My Videos";
     File("config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"" + videos + "\"\n");
-    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::string keptConfig = oldConfig ? oldConfig : "";
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    const ScopedEnv config("XDG_CONFIG_HOME", dir + "/config");
     File("My Videos/b.mp4");
     File("My Videos/a.mkv");
     const std::string other = File("other/c01.mpg");
@@ -250,10 +274,6 @@ TEST_F(UiProject, AddTakesSeveralFilesFirstInTheVideosFolderThenInTheLastOneUsed
     WinSendDlgItemMsg(tasks, bdres::ID_ADD, BM_CLICK, nullptr, nullptr);
     files.cancel = true;
     WinSendDlgItemMsg(tasks, bdres::ID_ADD, BM_CLICK, nullptr, nullptr);
-    if (oldConfig)
-        setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(files.directories, (std::vector<std::string>{videos, videos, dir + "/other"}));
     EXPECT_EQ(Paths(Main()->Tasks()), (std::vector<std::string>{videos + "/b.mp4", videos + "/a.mkv", other}));
     EXPECT_TRUE(boxes.texts.empty());
