@@ -41,6 +41,7 @@ TEST(ProjectFile, SavedAndOpenedAgainItIsTheSameProject)
     CopyField(records.settings->MenuTitle, "Summer: Éte = fun");
     CopyField(records.settings->MenuBackground, (dir / "art/back.png").c_str());
     CopyField(records.settings->EncodeQuality, "best");
+    records.settings->ChapterMinutes = 5;
     records.project->SelectedActions = kActionCreateAndIso;
     records.Add(dir / "clips/beach.mp4", "On the beach");
     records.Add("/elsewhere/party=night.mkv", "");
@@ -68,6 +69,7 @@ TEST(ProjectFile, SavedAndOpenedAgainItIsTheSameProject)
     EXPECT_STREQ(other.settings->FolderName, "Holiday 2026");
     EXPECT_STREQ(other.settings->TvStandard, "NTSC");
     EXPECT_EQ(other.settings->DiscSize, 8150u);
+    EXPECT_EQ(other.settings->ChapterMinutes, 5u);
     EXPECT_STREQ(other.settings->MenuBackground, (dir / "art/back.png").c_str());
     EXPECT_STREQ(other.settings->DevAddr, "1,2,0");
 
