@@ -28,6 +28,7 @@
 #include "ui/burndeck_app.h"
 #include "ui/log_page.h"
 #include "ui/main_window.h"
+#include "ui/tasks_page.h"
 
 namespace {
 
@@ -86,9 +87,18 @@ public:
         if (!hwnd || !main)
             return hwnd;
         pthread_getcpuclockid(pthread_self(), &g_run.guiClock);
-        ProjectRecord& record = main->Record();
-        CopyField(record.ActionText, "Blank DVD-RW media");
-        record.SelectedActions = kActionBlank;
+        // The run takes its action from the Tasks page, as when the user chooses it there.
+        TasksPage* tasks = main->Tasks();
+        if (!tasks)
+            return hwnd;
+        const LONG blank = LONGFROMMR(WinSendDlgItemMsg(tasks->Window, bdres::ID_ACTION, LM_SEARCHSTRING,
+                                                        MPFROM2SHORT(0, static_cast<USHORT>(LIT_FIRST)),
+                                                        MPFROMP("Blank DVD-RW media")));
+        if (blank < 0) {
+            WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);  // reported below as no lines logged
+            return hwnd;
+        }
+        WinSendDlgItemMsg(tasks->Window, bdres::ID_ACTION, LM_SELECTITEM, MPFROMLONG(blank), MPFROMLONG(TRUE));
         g_run.start = Clock::now();
         g_run.guiStart = ThreadSeconds(g_run.guiClock);
         WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(bdres::CMD_START), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
