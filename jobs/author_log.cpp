@@ -10,6 +10,8 @@ namespace {
 // The lines the authoring tool begins every run with (the blank line after them is never logged).
 constexpr const char* kBannerStarts[] = {"DVDAuthor::dvdauthor, version ", "Build options: ", "Send bug reports to ",
                                          "DVDAuthor::spumux, version "};
+// What dvdauthor says at every start without VIDEO_FORMAT in its environment.
+constexpr char kNoDefaultFormat[] = "INFO: no default video format";
 
 }  // namespace
 
@@ -22,6 +24,10 @@ bool AuthorLogFilter::Admit(const char* line)
             return first;
         }
     }
+    // dvdauthor says this at every start without VIDEO_FORMAT: each run gives the standard
+    // itself (the title sets' own streams, the table of contents' environment), so it is no problem.
+    if (std::strncmp(line, kNoDefaultFormat, sizeof kNoDefaultFormat - 1) == 0)
+        return false;
     if (std::strncmp(line, "WARN:", 5) != 0)
         return true;
     auto known = byText_.find(line);

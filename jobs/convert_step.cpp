@@ -1,5 +1,7 @@
 #include "jobs/convert_step.h"
 
+#include "jobs/run_progress.h"
+
 #include "jobs/job_engine.h"
 #include "jobs/title_streams.h"
 
@@ -185,8 +187,10 @@ ArgVector RemuxArguments(const char* ffmpeg, const char* path, const TitleMedia&
     return args;
 }
 
-ConversionProgress::ConversionProgress(JobEngine& engine, std::uint64_t durationMs, unsigned vts)
-    : engine_(engine), durationMs_(durationMs), vts_(vts), start_(std::chrono::steady_clock::now())
+ConversionProgress::ConversionProgress(JobEngine& engine, std::uint64_t durationMs, const char* path, unsigned index,
+                                       unsigned count)
+    : engine_(engine), durationMs_(durationMs), path_(path), index_(index), count_(count),
+      start_(std::chrono::steady_clock::now())
 {}
 
 void ConversionProgress::SetPass(unsigned first, unsigned last)
@@ -225,8 +229,10 @@ bool ConversionProgress::Line(const char* line)
     if (last_ < 99 && passShare > 0)
         left += elapsed / (done > 0.0 ? done : 1.0) * (99.0 - last_) / (last_ - first_);
     unsigned seconds = static_cast<unsigned>(left + 0.5);
-    char text[48];
-    std::snprintf(text, sizeof text, "Converting VTS %u: ETA %u:%02u:%02u", vts_, seconds / 3600, seconds / 60 % 60,
+    char text[kRowTextSize];
+    TitleSetRowText(text, sizeof text, "Converting", path_, index_, count_);
+    const std::size_t used = std::strlen(text);
+    std::snprintf(text + used, sizeof text - used, ": ETA %u:%02u:%02u", seconds / 3600, seconds / 60 % 60,
                   seconds % 60);
     engine_.SetCreateProgress(static_cast<unsigned>(percent), text);
     return true;

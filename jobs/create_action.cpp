@@ -54,9 +54,11 @@ struct AuthorState {
 // standard and picture length noted, and the other lines logged as the filter admits them.
 class TitleSetLines : public StepSink {
 public:
+    // The row's texts name the title set by its file, `path`, and its place, `index` (from 0) of `count`.
     TitleSetLines(JobEngine& engine, AuthorLogFilter& filter, AuthorState& state, ConversionProgress& progress,
-                  bool viaFfmpeg, std::uint32_t sizeMB)
-        : engine_(engine), filter_(filter), state_(state), progress_(progress), viaFfmpeg_(viaFfmpeg), sizeMB_(sizeMB)
+                  bool viaFfmpeg, std::uint32_t sizeMB, const char* path, unsigned index, unsigned count)
+        : engine_(engine), filter_(filter), state_(state), progress_(progress), viaFfmpeg_(viaFfmpeg), sizeMB_(sizeMB),
+          path_(path), index_(index), count_(count)
     {}
     void Line(const char* line) override
     {
@@ -80,17 +82,16 @@ private:
     void StatusLine(const char* line)
     {
         unsigned value = 0;
-        char text[32];
+        char text[kRowTextSize];
         if (std::sscanf(line, "STAT: fixing VOBU at %*uMB (%*u/%*u, %u", &value) == 1) {
-            std::snprintf(text, sizeof text, "Fixing VTS %u:", state_.vts);
+            TitleSetRowText(text, sizeof text, "Fixing", path_, index_, count_);
             engine_.SetCreateProgress(value, text);
         } else if (std::sscanf(line, "STAT: VOBU %*u at %u", &value) == 1) {
             if (!viaFfmpeg_)
                 engine_.SetCreateProgress(sizeMB_ != 0 ? value * 100u / sizeMB_ : 0, nullptr);
         } else if (std::sscanf(line, "STAT: Picking VTS %u", &value) == 1) {
             state_.vts = value;
-            progress_.SetVts(value);
-            std::snprintf(text, sizeof text, "Scanning VTS %u:", value);
+            TitleSetRowText(text, sizeof text, "Scanning", path_, index_, count_);
             if (!viaFfmpeg_)
                 engine_.SetCreateProgress(0, text);
         }
@@ -102,6 +103,8 @@ private:
     ConversionProgress& progress_;
     bool viaFfmpeg_;
     std::uint32_t sizeMB_;
+    const char* path_;
+    unsigned index_, count_;
 };
 
 // The create job's steps and what they share: every title set through vobmend or ffmpeg into
@@ -115,6 +118,8 @@ public:
     {}
 
     bool Aborted() const { return aborted_; }
+    // The title sets the disc gets.
+    unsigned TitleSets() const { return record_.TitleCount < kMaxTitleSets ? record_.TitleCount : kMaxTitleSets; }
     // Authors title set `i`; false when the job cannot go on with the next.
     bool TitleSet(std::uint32_t i);
     // The title menu, whose authoring writes the table of contents too, or that table alone.
@@ -243,7 +248,7 @@ bool CreateSteps::TitleSet(std::uint32_t i)
     const TitleMedia& media = record_.TitleInfo[i];
     const TitleUse use = TitleSetUse(record_, i, plan_.standard);
     const bool viaFfmpeg = use != TitleUse::kAsIs;
-    ConversionProgress progress(engine_, DiscDurationMs(media, plan_.standard), state_.vts + 1);
+    ConversionProgress progress(engine_, DiscDurationMs(media, plan_.standard), record_.TitlePath[i], i, TitleSets());
     ScratchFolder passFolder("burndeck-pass");
     std::optional<ArgVector> source = Source(i, use, progress, passFolder);
     if (!source)
@@ -264,7 +269,8 @@ bool CreateSteps::TitleSet(std::uint32_t i)
     Step step{StepTool{std::move(*source), ToolOutput::kParent, ToolOutput::kMessages}};
     step.reader = StepTool{AuthorArguments(), ToolOutput::kParent, ToolOutput::kMessages};
     step.abortable = true;
-    TitleSetLines lines(engine_, authorLog_, state_, progress, viaFfmpeg, record_.TitleSizeMB[i]);
+    TitleSetLines lines(engine_, authorLog_, state_, progress, viaFfmpeg, record_.TitleSizeMB[i], record_.TitlePath[i],
+                        i, TitleSets());
     StepOutcome authored = RunStep(engine_, step, lines);
     // A stream that ended early (a damaged or cut file) is no good title set.
     if (authored.Done() && !CheckAuthoredLength(engine_, record_.TitlePath[i], media, plan_.standard, lines.authored))
@@ -414,10 +420,15 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const char* fol
                           const std::function<bool()>& finish)
 {
     CreateSteps steps(engine, target);
-    const std::uint32_t count = engine.Record().TitleCount;
-    for (std::uint32_t i = 0; i < count && i < kMaxTitleSets && !steps.Aborted(); ++i)
+    // The run's share of this action: a step for each title set and one for the index (the
+    // table of contents or the menu).
+    const unsigned count = steps.TitleSets();
+    for (std::uint32_t i = 0; i < count && !steps.Aborted(); ++i) {
+        engine.SetRunStep(i, count + 1);
         if (!steps.TitleSet(i))
             break;
+    }
+    engine.SetRunStep(count, count + 1);
     steps.IndexDisc();
     return steps.Finish(folder, finish);
 }

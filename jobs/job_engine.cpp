@@ -9,6 +9,7 @@
 #include "jobs/thread_starter.h"
 #include "jobs/trace.h"
 
+#include <bit>
 #include <cerrno>
 #include <csignal>
 #include <memory>
@@ -133,9 +134,15 @@ const char* RunOutcomeText(RunOutcome outcome)
 
 RunOutcome JobEngine::EndRow(Row row, bool aborted, bool failed)
 {
-    if (aborted || !failed) {
-        events_.Progress(row, 99, aborted ? "Aborted." : "Done.");
-        return aborted ? RunOutcome::kAborted : RunOutcome::kDone;
+    if (aborted) {
+        events_.RowAborted(row);
+        events_.Progress(row, kKeepPercent, "Aborted.");
+        return RunOutcome::kAborted;
+    }
+    if (!failed) {
+        events_.Progress(row, 99, "Done.");
+        MoveRun(99);
+        return RunOutcome::kDone;
     }
     events_.RowFailed(row, true);
     events_.Progress(row, kKeepPercent, "Failed.");
@@ -145,9 +152,23 @@ RunOutcome JobEngine::EndRow(Row row, bool aborted, bool failed)
 void JobEngine::SetCreateProgress(unsigned position, const char* text)
 {
     events_.Progress(Row::kCreate, position, text);
+    MoveRun(position);
 }
 
-void JobEngine::SetBurnProgress(unsigned position, const char* text) { events_.Progress(Row::kBurn, position, text); }
+void JobEngine::SetBurnProgress(unsigned position, const char* text)
+{
+    events_.Progress(Row::kBurn, position, text);
+    MoveRun(position);
+}
+
+void JobEngine::SetRunStep(unsigned step, unsigned steps) { runProgress_.SetStep(step, steps); }
+
+void JobEngine::MoveRun(unsigned position)
+{
+    const unsigned before = runProgress_.Percent();
+    if (runProgress_.Moved(position) != before)
+        events_.RunProgress(runProgress_.Percent());
+}
 
 void JobEngine::NoteFolderFailure(const char* action, const char* path, int error)
 {
@@ -359,6 +380,8 @@ void JobEngine::RunJob()
         state_.actionsLeft_.store(record.SelectedActions);
     state_.aborted_.store(false);
     NoteMadeFolder("");
+    // Each chosen action bit is one action of the run.
+    runProgress_.Start(static_cast<unsigned>(std::popcount(state_.actionsLeft_.load())));
     events_.RunStarted(record.ActionText);
     char target[kTargetSize];
     // A relative work path that begins with "-" would read as an option to the tools.
@@ -391,6 +414,7 @@ void JobEngine::RunJob()
                 LogError("%s", note);
             break;
         }
+        runProgress_.BeginPart();
         events_.ActionsRunning(state_.running_.fetch_or(selected) | selected);
         const RunOutcome outcome = action->Run(*this, target);
         state_.running_.fetch_and(~selected);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -78,11 +79,79 @@ HWND LogPage::OnInitDialog(HWND focus)
 
 MRESULT LogPage::OnControl(Message& m)
 {
+    if (SHORT1FROMMP(m.mp1) == bdres::ID_LOG_ERRORS_ONLY &&
+        (SHORT2FROMMP(m.mp1) == BN_CLICKED || SHORT2FROMMP(m.mp1) == BN_DBLCLICKED)) {
+        ShowErrorsOnly(WinSendDlgItemMsg(Window, bdres::ID_LOG_ERRORS_ONLY, BM_QUERYCHECK, nullptr, nullptr) != nullptr);
+        return nullptr;
+    }
     if (SHORT1FROMMP(m.mp1) == bdres::ID_LOG_LIST && SHORT2FROMMP(m.mp1) == CN_HELP) {
         PostMsg(WM_HELP, nullptr, nullptr);
         return nullptr;
     }
     return CNotebookPage::OnControl(m);
+}
+
+MRESULT LogPage::OnCommand(Message& m)
+{
+    switch (SHORT1FROMMP(m.mp1)) {
+    case bdres::ID_LOG_COPY_ALL: WinSetClipboardText(ShownText().c_str()); return nullptr;
+    case bdres::ID_SHOW_MADE:
+        if (OwnerDialog)
+            OwnerDialog->PostMsg(WM_COMMAND, MPFROMSHORT(bdres::CMD_OPEN_FOLDER), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        return nullptr;
+    default: return CNotebookPage::OnCommand(m);
+    }
+}
+
+namespace {
+
+BOOL KeepErrorLines(const MINIRECORDCORE* record, void*) { return (record->flRecordAttr & CRA_ALERT) != 0; }
+
+}  // namespace
+
+void LogPage::ShowErrorsOnly(bool only)
+{
+    ShowPending();
+    ErrorsOnly = only;
+    WinSendDlgItemMsg(Window, bdres::ID_LOG_ERRORS_ONLY, BM_SETCHECK, MPFROMSHORT(only ? 1 : 0), nullptr);
+    List.SendMsg(CM_FILTER, only ? reinterpret_cast<MPARAM>(&KeepErrorLines) : nullptr, nullptr);
+}
+
+std::string LogPage::ShownText() const
+{
+    std::string text;
+    for (const MINIRECORDCORE* core : Shown) {
+        if (ErrorsOnly && !(core->flRecordAttr & CRA_ALERT))
+            continue;
+        const auto* record = reinterpret_cast<const LogRecord*>(core);
+        char stamp[16];
+        std::snprintf(stamp, sizeof stamp, "%2u.%02u.%02u  ", record->time.hours, record->time.minutes,
+                      record->time.seconds);
+        text += stamp;
+        text += record->message;
+        text += '\n';
+    }
+    return text;
+}
+
+bool LogPage::SelectFirstError()
+{
+    ShowPending();
+    for (MINIRECORDCORE* core : Shown)
+        if (core->flRecordAttr & CRA_ALERT) {
+            List.SendMsg(CM_SETRECORDEMPHASIS, core, MPFROM2SHORT(TRUE, CRA_SELECTED));
+            WinSetFocus(HWND_DESKTOP, List.Handle());
+            return true;
+        }
+    return false;
+}
+
+void LogPage::ShowMadeButton(const char* text)
+{
+    HWND button = WinWindowFromID(Window, bdres::ID_SHOW_MADE);
+    if (text != nullptr)
+        WinSetWindowText(button, text);
+    WinShowWindow(button, text != nullptr ? TRUE : FALSE);
 }
 
 void LogPage::Refresh()
@@ -95,11 +164,11 @@ USHORT LogPage::GetTabStyle() { return BKA_MAJOR | BKA_STATUSTEXTON; }
 
 void LogPage::GetTabText(char* buffer, LONG size) { GetItemText(bdres::ID_TAB_TEXT, size, buffer); }
 
-void LogPage::AddLine(const char* text) { Queue(text); }
+void LogPage::AddLine(const char* text, bool error) { Queue(text, error); }
 
-void LogPage::ClearLines() { Queue(nullptr); }
+void LogPage::ClearLines() { Queue(nullptr, false); }
 
-void LogPage::Queue(const char* text)
+void LogPage::Queue(const char* text, bool error)
 {
     bool wake = false;
     {
@@ -115,7 +184,7 @@ void LogPage::Queue(const char* text)
             File.Write({time.hours, time.minutes, time.seconds}, clean.c_str());
         }
         std::lock_guard<std::mutex> lock(PendingMutex);
-        Pending.lines.push_back({text == nullptr, time, Pending.texts.size(), clean.size()});
+        Pending.lines.push_back({text == nullptr, error, time, Pending.texts.size(), clean.size()});
         Pending.texts += clean;
         wake = !WakePosted;
         WakePosted = true;
@@ -197,6 +266,8 @@ void LogPage::ShowPending()
         if (!record)
             continue;  // the line is lost for the list; the file has it
         record->time = line.time;
+        if (line.error)
+            record->core.flRecordAttr |= CRA_ALERT;
         std::memcpy(RecordText(record), Taken.texts.data() + line.offset, line.length);
         RecordText(record)[line.length] = '\0';
         record->message = RecordText(record);

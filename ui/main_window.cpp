@@ -285,6 +285,7 @@ MRESULT MainWindow::OnCommand(Message& m)
             }
             if (ProgressPage* progress = Progress())
                 progress->Refresh();
+            Show->OfferFailure();
         }
         break;
     case bdres::CMD_START:

@@ -40,6 +40,14 @@ MRESULT ProgressPage::OnCommand(Message& m)
     return CNotebookPage::OnCommand(m);
 }
 
+MRESULT ProgressPage::OnSize(Message& m)
+{
+    for (Row row : {Row::kCreate, Row::kBurn})
+        if (Bar(row).SetTicks(Steps))
+            Bar(row).SetProgress(Position(row));
+    return CNotebookPage::OnSize(m);
+}
+
 MRESULT ProgressPage::OnDrawItem(Message& m)
 {
     auto* item = static_cast<OWNERITEM*>(m.mp2);
@@ -74,8 +82,10 @@ static_assert(ProgressPage::Steps == static_cast<LONG>(kKeepPercent));
 
 void ProgressPage::SetProgress(Row row, unsigned position)
 {
-    if (position < kKeepPercent)
-        Bar(row).SetProgress(static_cast<LONG>(position));
+    if (position < kKeepPercent) {
+        Position(row) = static_cast<LONG>(position);
+        Bar(row).SetProgress(Position(row));
+    }
 }
 
 void ProgressPage::SetStatusText(Row row, const char* text)
@@ -85,3 +95,5 @@ void ProgressPage::SetStatusText(Row row, const char* text)
 }
 
 void ProgressPage::SetBarFailed(Row row, bool failed) { Bar(row).SetFailed(failed ? TRUE : FALSE); }
+
+void ProgressPage::SetBarAborted(Row row, bool aborted) { Bar(row).SetAborted(aborted ? TRUE : FALSE); }

@@ -5,6 +5,7 @@
 #include "ui/deck_window.h"
 #include "ui/log_page.h"
 #include "ui/main_window.h"
+#include "jobs/action_table.h"
 #include "ui/progress_page.h"
 #include "winlib/application.h"
 
@@ -34,6 +35,8 @@ void RunPresenter::RunStarted(const char* actionText)
 {
     // From here on this thread may address the windows.
     workerQueue_ = std::make_unique<CMsgQueue>();
+    failure_.Start();
+    runActions_ = 0;
     if (shownPercent_ == -1)
         WinQueryWindowText(TitleWindow(), sizeof normalTitle_, normalTitle_);
     if (LogPage* log = window_.Log()) {
@@ -44,21 +47,29 @@ void RunPresenter::RunStarted(const char* actionText)
     Progress(Row::kBurn, 0, "");
     RowFailed(Row::kCreate, false);
     RowFailed(Row::kBurn, false);
+    if (ProgressPage* progress = window_.Progress()) {
+        progress->SetBarAborted(Row::kCreate, false);
+        progress->SetBarAborted(Row::kBurn, false);
+    }
+    if (LogPage* log = window_.Log())
+        log->ShowMadeButton(nullptr);
     window_.TurnToPage(kProgressPage);
     for (int page = kTasksPage; page <= kLogPage; ++page)
         window_.SetPageStatus(page, actionText);
 }
 
-void RunPresenter::ActionsRunning(std::uint32_t)
+void RunPresenter::ActionsRunning(std::uint32_t actions)
 {
+    runActions_ |= actions;
     if (ProgressPage* progress = window_.Progress())
         progress->Refresh();
 }
 
-void RunPresenter::Log(LogKind, const char* text)
+void RunPresenter::Log(LogKind kind, const char* text)
 {
+    failure_.Line(kind, text);
     if (LogPage* log = window_.Log())
-        log->AddLine(text);
+        log->AddLine(text, IsErrorLine(kind, text));
 }
 
 void RunPresenter::Progress(Row row, unsigned percent, const char* text)
@@ -67,7 +78,6 @@ void RunPresenter::Progress(Row row, unsigned percent, const char* text)
     if (!progress)
         return;
     progress->SetProgress(row, percent);
-    ShowPercent(percent);
     progress->SetStatusText(row, text);
 }
 
@@ -76,6 +86,14 @@ void RunPresenter::RowFailed(Row row, bool failed)
     if (ProgressPage* progress = window_.Progress())
         progress->SetBarFailed(row, failed);
 }
+
+void RunPresenter::RowAborted(Row row)
+{
+    if (ProgressPage* progress = window_.Progress())
+        progress->SetBarAborted(row, true);
+}
+
+void RunPresenter::RunProgress(unsigned percent) { ShowPercent(percent); }
 
 bool RunPresenter::Ask(Question question)
 {
@@ -89,8 +107,20 @@ void RunPresenter::Problem(const char* text)
         app->ErrorBox(kDeckCaption, 0, "%s", text);
 }
 
-void RunPresenter::RunEnded(RunOutcome, const char* status)
+void RunPresenter::RunEnded(RunOutcome outcome, const char* status)
 {
+    {
+        std::lock_guard<std::mutex> lock(offerMutex_);
+        offer_.clear();
+        if (outcome == RunOutcome::kFailed)
+            offer_ = failure_.Summary().empty() ? std::string(status) : failure_.Summary();
+    }
+    if (LogPage* log = window_.Log(); log && outcome == RunOutcome::kDone) {
+        char made[kTargetSize];
+        window_.Engine().MadeFolder(made, sizeof made);
+        if (made[0] != '\0')
+            log->ShowMadeButton((runActions_ & kActionIso) != 0 ? "Show ISO" : "Open folder");
+    }
     for (int page = kTasksPage; page <= kLogPage; ++page)
         window_.SetPageStatus(page, "");
     window_.SetPageStatus(kLogPage, status);
@@ -109,4 +139,23 @@ void RunPresenter::RunEnded(RunOutcome, const char* status)
     // Counted first: the posted command finds the run over.
     ended_.fetch_add(1);
     WinPostMsg(window_.Window, WM_COMMAND, MPFROMSHORT(MainWindow::kCmdRunEnded), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+}
+
+void RunPresenter::OfferFailure()
+{
+    std::string summary;
+    {
+        std::lock_guard<std::mutex> lock(offerMutex_);
+        summary.swap(offer_);
+    }
+    if (summary.empty())
+        return;
+    static const char* const kButtons[] = {"Show in ~Log", "~Close"};
+    std::string text = "The run failed:\n" + summary;
+    if (WinMessageBoxButtons(window_.Window, text.c_str(), kDeckCaption, MB_ERROR | MB_MOVEABLE, kButtons, 2) !=
+        MBID_BUTTON1)
+        return;
+    window_.TurnToPage(kLogPage);
+    if (LogPage* log = window_.Log())
+        log->SelectFirstError();
 }

@@ -165,24 +165,29 @@ constexpr ULONG kProgressSliderStyle = SLS_READONLY | SLS_OWNERDRAW | SLS_RIBBON
 
 const DlgItem kProgress[] = {
     DlgStatic(ID_TAB_TEXT, "Progress", 6, 90, 45, 8).hidden(),
-    DlgGroupBox(0, " File structure creation ", 6, 54, 228, 31).anchored(DA_TOP),
-    DlgStatic(ID_CREATE_TEXT, "", 15, 63, 50, 8).anchored(DA_TOP),
-    DlgSlider(ID_CREATE_BAR, 66, 62, 165, 11, kProgressSliderStyle)
+    // Each row's text stands above its bar, across the group; both widen with the window.
+    DlgGroupBox(0, " File structure creation ", 6, 54, 228, 31).anchored(DA_TOP | DA_WIDTH),
+    DlgStatic(ID_CREATE_TEXT, "", 13, 70, 214, 8).anchored(DA_TOP | DA_WIDTH),
+    DlgSlider(ID_CREATE_BAR, 13, 58, 214, 11, kProgressSliderStyle)
         .withData(&kProgressScale, sizeof kProgressScale)
-        .anchored(DA_TOP),
-    DlgGroupBox(0, " Burning process ", 6, 19, 228, 31).anchored(DA_TOP),
-    DlgStatic(ID_BURN_TEXT, "", 15, 28, 50, 8).anchored(DA_TOP),
-    DlgSlider(ID_BURN_BAR, 66, 27, 165, 11, kProgressSliderStyle)
+        .anchored(DA_TOP | DA_WIDTH),
+    DlgGroupBox(0, " Burning process ", 6, 19, 228, 31).anchored(DA_TOP | DA_WIDTH),
+    DlgStatic(ID_BURN_TEXT, "", 13, 35, 214, 8).anchored(DA_TOP | DA_WIDTH),
+    DlgSlider(ID_BURN_BAR, 13, 23, 214, 11, kProgressSliderStyle)
         .withData(&kProgressScale, sizeof kProgressScale)
-        .anchored(DA_TOP),
+        .anchored(DA_TOP | DA_WIDTH),
     DlgDefPushButton(ID_START, "~Start", 6, 3, 40, 12),
     DlgPushButton(ID_ABORT, "~Abort", 49, 3, 40, 12),
 };
 
 const DlgItem kLog[] = {
-    DlgContainer(ID_LOG_LIST, 11, 7, 218, 70).anchored(DA_FILL),
-    DlgGroupBox(0, "", 6, 3, 228, 82).anchored(DA_FILL),
+    DlgContainer(ID_LOG_LIST, 11, 21, 218, 58).anchored(DA_FILL),
+    DlgGroupBox(0, "", 6, 17, 228, 68).anchored(DA_FILL),
     DlgStatic(ID_TAB_TEXT, "Log", 4, 88, 45, 8).hidden(),
+    DlgCheckBox(ID_LOG_ERRORS_ONLY, "Errors only", 8, 4, 60, 10),
+    DlgPushButton(ID_LOG_COPY_ALL, "Copy all", 70, 3, 45, 12),
+    // Shown after a run that made a folder or an image: the file manager opens there.
+    DlgPushButton(ID_SHOW_MADE, "Open folder", 176, 3, 58, 12).hidden().anchored(DA_RIGHT),
 };
 
 const DlgTemplate kDialogs[] = {

@@ -72,6 +72,9 @@ constexpr USHORT ID_ABORT = 2;
 
 // Log page.
 constexpr USHORT ID_LOG_LIST = 1111;
+constexpr USHORT ID_LOG_ERRORS_ONLY = 1112;  // the list shows the error lines only
+constexpr USHORT ID_LOG_COPY_ALL = 1113;
+constexpr USHORT ID_SHOW_MADE = 1114;  // "Open folder" / "Show ISO" after a run that ended well
 
 // Configure dialog.
 constexpr USHORT ID_WORK_PATH = 1034;

@@ -60,13 +60,15 @@ TEST_F(JobsCreate, TwoTitleSetsRunBothToolsAndTheTableOfContents)
 }
 
 // The banner the authoring tool prints at each start is logged once a run; a repeated warning
-// once a title set, with its count at the title set's end.
+// once a title set, with its count at the title set's end; its note that no default standard is
+// set (each run gives one) never.
 TEST_F(JobsCreate, TheAuthoringBannerComesOnceAndRepeatedWarningsWithACount)
 {
     AddTitleSet("/v/a.mpg", 1);
     AddTitleSet("/v/b.mpg", 1);
     const std::string banner = "err DVDAuthor::dvdauthor, version 0.7.2.\\n\nerr Build options: gnugetopt iconv\\n\n"
-                               "err Send bug reports to <bugs@example.org>\\n\nerr \\n\n";
+                               "err Send bug reports to <bugs@example.org>\\n\nerr \\n\n"
+                               "err INFO: no default video format, must explicitly specify NTSC or PAL\\n\n";
     const std::string warn = "err WARN: unknown mpeg2 aspect ratio 1\\n\n";
     fakes_.Script("fake_author",
                   banner + "drain-stdin\n" + warn + warn + "err INFO: between\\n\n" + warn + "err WARN: once\\n\n" +

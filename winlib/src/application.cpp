@@ -115,6 +115,16 @@ BOOL CApplication::InitInstance() { return TRUE; }
 
 BOOL CApplication::ExitInstance() { return TRUE; }
 
+HWND CApplication::BoxOwner() const
+{
+    // A box asked for while a dialog of ours is active (Configure's Propose) stays above that
+    // dialog rather than above the main window behind it.
+    HWND active = WinQueryActiveWindow(HWND_DESKTOP);
+    if (active != 0 && WinIsWindow(0, active))
+        return active;
+    return MainWindowObject ? MainWindowObject->Window : HWND_DESKTOP;
+}
+
 ULONG CApplication::MessageBoxV(const char* caption, ULONG id, const char* format, va_list arguments, ULONG style)
 {
     char loaded[FormatSize];
@@ -125,8 +135,7 @@ ULONG CApplication::MessageBoxV(const char* caption, ULONG id, const char* forma
     }
     char text[TextSize];
     FormatInto(text, sizeof text, format, arguments);
-    HWND owner = MainWindowObject ? MainWindowObject->Window : HWND_DESKTOP;
-    return WinMessageBox(HWND_DESKTOP, owner, text, caption, helpId, style);
+    return WinMessageBox(HWND_DESKTOP, BoxOwner(), text, caption, helpId, style);
 }
 
 BOOL CApplication::InitApplication() { return TRUE; }

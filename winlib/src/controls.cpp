@@ -262,6 +262,12 @@ void CProgressSlider::SetFailed(BOOL failed)
         WinInvalidateRect(Handle(), nullptr, FALSE);
 }
 
+void CProgressSlider::SetAborted(BOOL aborted)
+{
+    if (Aborted.exchange(aborted != FALSE) != (aborted != FALSE))
+        WinInvalidateRect(Handle(), nullptr, FALSE);
+}
+
 BOOL CProgressSlider::DrawItem(OWNERITEM* item)
 {
     if (!item)
@@ -269,7 +275,8 @@ BOOL CProgressSlider::DrawItem(OWNERITEM* item)
     const RECTL& rect = item->rclItem;
     switch (item->idItem) {
     case SDA_RIBBONSTRIP: {
-        // White edges along the top and the bottom, dark blue (red when failed) between them.
+        // White edges along the top and the bottom, dark blue between them (red when failed,
+        // dark grey when aborted).
         POINTL edges[4] = {{rect.xLeft, rect.yTop - 1},
                            {rect.xRight, rect.yTop - 1},
                            {rect.xLeft, rect.yBottom},
@@ -279,7 +286,7 @@ BOOL CProgressSlider::DrawItem(OWNERITEM* item)
         RECTL band = rect;
         band.yBottom += 1;
         band.yTop -= 1;
-        WinFillRect(item->hps, &band, Failed.load() ? CLR_RED : CLR_DARKBLUE);
+        WinFillRect(item->hps, &band, Failed.load() ? CLR_RED : Aborted.load() ? CLR_DARKGRAY : CLR_DARKBLUE);
         return TRUE;
     }
     case SDA_SLIDERSHAFT: WinFillRect(item->hps, &rect, CLR_WHITE); return TRUE;

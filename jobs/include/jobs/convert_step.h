@@ -42,15 +42,16 @@ ArgVector RemuxArguments(const char* ffmpeg, const char* path, const TitleMedia&
 // with the time left.
 class ConversionProgress {
 public:
-    ConversionProgress(JobEngine& engine, std::uint64_t durationMs, unsigned vts);
+    // The title set is `path`, number `index` (from 0) of `count`.
+    ConversionProgress(JobEngine& engine, std::uint64_t durationMs, const char* path, unsigned index, unsigned count);
     void SetPass(unsigned first, unsigned last);
-    void SetVts(unsigned vts) { vts_ = vts; }
     bool Line(const char* line);
 
 private:
     JobEngine& engine_;
     std::uint64_t durationMs_;
-    unsigned vts_;
+    const char* path_;
+    unsigned index_, count_;
     unsigned first_ = 0, last_ = 99;
     int shown_ = -1;
     std::chrono::steady_clock::time_point start_;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "jobs/job_events.h"
+#include "jobs/run_progress.h"
 #include "jobs/project_record.h"
 #include "jobs/run_state.h"
 #include "jobs/start_rule.h"
@@ -77,8 +78,10 @@ public:
     void ReportPipeFailure(const char* program, int error);
     void SetCreateProgress(unsigned position, const char* text);
     void SetBurnProgress(unsigned position, const char* text);
-    // Ends a row's step with "Done.", "Aborted." (both fill the row) or "Failed.", which leaves
-    // the row where the step stopped and draws it as failed; tells which it was.
+    // The running action's part of the run is split into steps; `step` (from 0) of `steps` begins.
+    void SetRunStep(unsigned step, unsigned steps);
+    // Ends a row's step with "Done." (which fills the row), "Aborted." or "Failed.", which both
+    // leave the row where the step stopped and draw it as aborted or failed; tells which it was.
     RunOutcome EndRow(Row row, bool aborted, bool failed);
     // The problem box's text: `format` with `argument`, then the detail on a line of its own.
     void Problem(const char* format, const char* argument, const char* detail = "");
@@ -139,6 +142,7 @@ public:
 private:
     void Logv(LogKind kind, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
     void EndRun(RunOutcome outcome);
+    void MoveRun(unsigned position);
 
     friend class RunStateTestSeam;
 
@@ -155,4 +159,5 @@ private:
     char defaultWorkPath_[4096] = "";
     bool perUser_ = false;
     char folderError_[kLogTextSize] = "";
+    RunProgress runProgress_;  // the worker's
 };

@@ -45,6 +45,11 @@ public:
     virtual void Progress(Row row, unsigned percent, const char* text) = 0;
     // The row is drawn as failed (or as usual again); its position stays.
     virtual void RowFailed(Row row, bool failed) = 0;
+    // The row's step was aborted: it is drawn as aborted where it stopped, until a run starts.
+    virtual void RowAborted(Row) {}
+    // The whole run's progress, 0..99: it only grows during a run, while the rows restart with
+    // each step (see jobs/run_progress.h).
+    virtual void RunProgress(unsigned) {}
     // A Yes/No question (its text: QuestionText); true only for Yes.
     virtual bool Ask(Question question) = 0;
     // Something the user must acknowledge before the run goes on; the call returns when he has.

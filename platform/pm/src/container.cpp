@@ -10,6 +10,9 @@
 #include <QtCore/QLocale>
 #include <QtCore/QTime>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QStyle>
@@ -50,8 +53,13 @@ public:
         if (!index.isValid() || index.row() >= rowCount({}) || index.column() >= columnCount({}))
             return {};
         const FIELDINFO* fi = columns_[static_cast<size_t>(index.column())];
+        const MINIRECORDCORE* record = records_[static_cast<size_t>(index.row())];
         if (role == Qt::DisplayRole)
-            return CellText(records_[static_cast<size_t>(index.row())], fi);
+            return CellText(record, fi);
+        if (role == Qt::ForegroundRole && (record->flRecordAttr & CRA_ALERT))
+            return QColor(176, 0, 0);
+        if (role == Qt::ToolTipRole && (fi->flData & CFA_STRING))
+            return ToolTip(CellText(record, fi));
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Alignment(fi->flData));
         if (role == FieldRole)
@@ -80,6 +88,28 @@ public:
     {
         // Cells are read-only: nothing is ever edited in place.
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    // A long text shows whole in its tooltip, broken into lines of about a hundred characters.
+    static QVariant ToolTip(const QString& text)
+    {
+        constexpr int kLine = 100;
+        if (text.size() <= kLine / 2)
+            return {};
+        QString wrapped;
+        int column = 0;
+        for (const QString& word : text.split(QLatin1Char(' '))) {
+            if (column > 0 && column + word.size() > kLine) {
+                wrapped += QLatin1Char('\n');
+                column = 0;
+            } else if (column > 0) {
+                wrapped += QLatin1Char(' ');
+                ++column;
+            }
+            wrapped += word;
+            column += static_cast<int>(word.size());
+        }
+        return wrapped;
     }
 
     // ---- records ----
@@ -469,7 +499,46 @@ public:
     }
     bool removing = false;  // the view's own moves of the selection are not the user's
 
+    // Rows the filter does not keep are hidden, from `first` on.
+    void SetFilter(CNRFILTER filter, void* user)
+    {
+        filter_ = filter;
+        filterUser_ = user;
+        ApplyFilter(0, model()->rowCount() - 1);
+    }
+    void ApplyFilter(int first, int last)
+    {
+        for (int row = first; row <= last; ++row) {
+            const MINIRECORDCORE* r = Model()->At(row);
+            setRowHidden(row, filter_ != nullptr && r != nullptr && !filter_(r, filterUser_));
+        }
+    }
+    // The rows shown (selected ones, or all), each its cells joined by two blanks, one a line.
+    QString RowsText(bool selectedOnly) const
+    {
+        QString text;
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            if (isRowHidden(row) || (selectedOnly && !selectionModel()->isRowSelected(row, {})))
+                continue;
+            QStringList cells;
+            for (int c = 0; c < model()->columnCount(); ++c)
+                cells << model()->index(row, c).data().toString();
+            text += cells.join(QStringLiteral("  ")) + QLatin1Char('\n');
+        }
+        return text;
+    }
+
 protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->matches(QKeySequence::Copy)) {
+            if (QString text = RowsText(true); !text.isEmpty())
+                QGuiApplication::clipboard()->setText(text);
+            e->accept();
+            return;
+        }
+        QTableView::keyPressEvent(e);
+    }
     // End goes to the last record even before any record was current (the tree view would
     // take the first).
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
@@ -543,6 +612,8 @@ private:
     }
 
     QTimer paintTimer_;
+    CNRFILTER filter_ = nullptr;
+    void* filterUser_ = nullptr;
     QPointer<QWidget> held_;  // the window whose repaint requests wait
     bool requestHeld_ = false;
 };
@@ -686,6 +757,8 @@ QWidget* CreateContainer(Wnd* w, QWidget* parent)
     view->horizontalHeader()->setVisible(false);
     auto changed = [view] { view->Changed(); };
     QObject::connect(model, &QAbstractItemModel::rowsInserted, view, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view,
+                     [view](const QModelIndex&, int first, int last) { view->ApplyFilter(first, last); });
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, changed);
     QObject::connect(model, &QAbstractItemModel::dataChanged, view, changed);
     QObject::connect(model, &QAbstractItemModel::modelReset, view, changed);
@@ -730,6 +803,9 @@ MRESULT ContainerProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2)
     case CM_FREEDETAILFIELDINFO:
         return MRFROMLONG(m->FreeFields(static_cast<FIELDINFO* const*>(mp1), SHORT1FROMMP(mp2)) ? TRUE : FALSE);
     case CM_SETCNRINFO: return SetInfo(view, mp1, mp2);
+    case CM_FILTER:
+        view->SetFilter(reinterpret_cast<CNRFILTER>(mp1), mp2);
+        return MRFROMLONG(TRUE);
     case CM_QUERYCNRINFO: return QueryInfo(view, mp1, mp2);
     case WM_DESTROY:
         m->FreeAll();  // records and field infos go with the container

@@ -484,7 +484,8 @@ QMessageBox::Icon IconFor(ULONG style)
     }
 }
 
-ULONG RunMessageBox(HWND owner, const char* text, const char* caption, ULONG helpId, ULONG style, bool fromGui)
+ULONG RunMessageBox(HWND owner, const char* text, const char* caption, ULONG helpId, ULONG style, bool fromGui,
+                    const std::vector<BoxButton>* own = nullptr)
 {
     Wnd* o = Find(owner);
     QWidget* parent = (o && o->widget) ? o->widget->window() : nullptr;
@@ -496,19 +497,21 @@ ULONG RunMessageBox(HWND owner, const char* text, const char* caption, ULONG hel
     box->setText(QString::fromUtf8(text ? text : ""));
     box->setIcon(IconFor(style));
     box->setWindowModality(Qt::ApplicationModal);
-    std::vector<BoxButton> buttons = ButtonsFor(style);
+    std::vector<BoxButton> buttons = own ? *own : ButtonsFor(style);
     std::vector<std::pair<QAbstractButton*, ULONG>> made;
     QAbstractButton* escape = nullptr;
     for (const BoxButton& b : buttons) {
         QAbstractButton* button = b.customText
-            ? box->addButton(QString::fromUtf8(b.customText), QMessageBox::AcceptRole)
+            ? box->addButton(QString::fromUtf8(b.customText).replace(QLatin1Char('~'), QLatin1Char('&')),
+                             own ? QMessageBox::ActionRole : QMessageBox::AcceptRole)
             : box->addButton(b.standard);
+        button->setProperty("pmmbid", QVariant::fromValue<qulonglong>(b.mbid));
         made.push_back({button, b.mbid});
         if (b.mbid == MBID_CANCEL)
             escape = button;
     }
-    if (!escape && made.size() == 1)
-        escape = made.front().first;
+    if (!escape && (made.size() == 1 || own))
+        escape = made.back().first;
     size_t defIndex = (style & MB_DEFBUTTON3) ? 2 : (style & MB_DEFBUTTON2) ? 1 : 0;
     if (defIndex >= made.size())
         defIndex = 0;
@@ -549,6 +552,21 @@ ULONG RunMessageBox(HWND owner, const char* text, const char* caption, ULONG hel
 }
 
 }  // namespace
+
+ULONG WinMessageBoxButtons(HWND owner, const char* text, const char* caption, ULONG style, const char* const* buttons,
+                           ULONG count)
+{
+    if (!IsGuiThread() && !ThreadHasQueue())
+        return MBID_ERROR;
+    if (!buttons || count == 0 || count > 4)
+        return MBID_ERROR;
+    std::vector<BoxButton> own;
+    for (ULONG i = 0; i < count; ++i)
+        own.push_back({QMessageBox::NoButton, buttons[i] ? buttons[i] : "", MBID_BUTTON1 + i});
+    return OnGui<ULONG>(MBID_ERROR, [&]() -> ULONG {
+        return RunMessageBox(owner, text, caption, 0, style & ~0x000Fu, IsGuiThread(), &own);
+    });
+}
 
 ULONG WinMessageBox(HWND, HWND owner, const char* text, const char* caption, ULONG helpId, ULONG style)
 {

@@ -82,6 +82,11 @@ void AnswerBox(QWidget* boxWidget, ULONG answer)
     }
     if (answer == MBID_ENTER && !box->buttons().isEmpty())
         QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+    for (QAbstractButton* b : box->buttons())
+        if (answer >= MBID_BUTTON1 && b->property("pmmbid").toULongLong() == answer) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
 }
 
 // What a label-like widget shows for `text` in `format`: markup rendered to its plain text.
@@ -102,8 +107,24 @@ void PmTestSetMessageBoxHook(PmMessageBoxHook hook, void* user)
     SetBoxObserver([hook, user](QWidget* box, const PmMessageBoxInfo& info) {
         auto* messageBox = qobject_cast<QMessageBox*>(box);
         std::string shown = messageBox ? Displayed(messageBox->text(), messageBox->textFormat()) : std::string();
+        std::string texts;
+        if (messageBox) {
+            std::vector<std::string> byIndex;
+            for (QAbstractButton* b : messageBox->buttons()) {
+                qulonglong mbid = b->property("pmmbid").toULongLong();
+                if (mbid < MBID_BUTTON1)
+                    continue;
+                std::size_t index = static_cast<std::size_t>(mbid - MBID_BUTTON1);
+                if (byIndex.size() <= index)
+                    byIndex.resize(index + 1);
+                byIndex[index] = b->text().remove(QLatin1Char('&')).toStdString();
+            }
+            for (std::size_t i = 0; i < byIndex.size(); ++i)
+                texts += (i ? "|" : "") + byIndex[i];
+        }
         PmMessageBoxInfo withShown = info;
         withShown.shown = shown.c_str();
+        withShown.buttons = texts.c_str();
         AnswerBox(box, hook(withShown, user));
     });
 }

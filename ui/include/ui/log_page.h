@@ -34,17 +34,30 @@ public:
 
     const MessageMapEntry* GetMessageMap() const override;
     MRESULT OnControl(Message& message) override;
+    // "Copy all" and the button that shows what the last run made.
+    MRESULT OnCommand(Message& message) override;
     HWND OnInitDialog(HWND focus) override;
     void Refresh() override;
     USHORT GetTabStyle() override;
     void GetTabText(char* buffer, LONG size) override;
 
-    void AddLine(const char* text);
+    // An error line is drawn in the alert colour and is what "Errors only" keeps.
+    void AddLine(const char* text, bool error = false);
     void ClearLines();
     // Moves every queued line into the list before it returns, from any thread.
     void Flush();
     MRESULT OnShowPendingLines(Message& message);
     MRESULT OnTimer(Message& message);
+
+    // "Errors only": the list shows the error lines alone (the others stay, hidden).
+    void ShowErrorsOnly(bool only);
+    // The text of every line the list shows, each as the log file has it, for the clipboard.
+    std::string ShownText() const;
+    // Selects the first error line the list holds and scrolls to it; false when there is none.
+    bool SelectFirstError();
+    // The button beside "Copy all" that opens the file manager where the last run made its
+    // folder or image, with `text` ("Open folder", "Show ISO"); nullptr hides it.
+    void ShowMadeButton(const char* text);
 
     // The lines in the list, as of the last time the GUI thread took the queue.
     ULONG LineCount() const { return Count; }
@@ -60,6 +73,7 @@ private:
     // A queued line; its text is Texts[offset, offset + length) of the queue it is in.
     struct PendingLine {
         bool clear;  // ClearLines rather than a line
+        bool error;
         CTIME time;
         size_t offset;
         size_t length;
@@ -73,7 +87,7 @@ private:
             texts.clear();
         }
     };
-    void Queue(const char* text);
+    void Queue(const char* text, bool error);
     void ShowPending();
     void RemoveAll();
 
@@ -94,4 +108,5 @@ private:
     std::chrono::steady_clock::time_point LastShown;
     bool TimerRunning = false;  // a wake-up came within a frame of the last batch
     ULONG Count = 0;
+    bool ErrorsOnly = false;
 };

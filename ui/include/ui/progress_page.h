@@ -17,6 +17,8 @@ public:
     const MessageMapEntry* GetMessageMap() const override;
     MRESULT OnCommand(Message& message) override;
     MRESULT OnDrawItem(Message& message) override;
+    // The bars widen with the page: their scales are laid out again for the new width.
+    MRESULT OnSize(Message& message) override;
     HWND OnInitDialog(HWND focus) override;
     void Refresh() override;
     USHORT GetTabStyle() override;
@@ -28,17 +30,21 @@ public:
     // bar where it was; a null text leaves the text.
     void SetProgress(Row row, unsigned position);
     void SetStatusText(Row row, const char* text);
-    // A failed bar is drawn in the failure colour until it is set back.
+    // A failed bar is drawn in the failure colour, an aborted one in the aborted colour, until
+    // it is set back.
     void SetBarFailed(Row row, bool failed);
+    void SetBarAborted(Row row, bool aborted);
 
     static constexpr LONG Steps = 100;
     static const MessageMapEntry MessageMap[];
 
 private:
     CProgressSlider& Bar(Row row) { return row == Row::kCreate ? CreateBar : BurnBar; }
+    LONG& Position(Row row) { return Positions[row == Row::kCreate ? 0 : 1]; }
 
     ProjectRecord* Record;
     const JobEngine* Jobs;
     CProgressSlider CreateBar;
     CProgressSlider BurnBar;
+    LONG Positions[2] = {0, 0};  // what the bars show, to show again on a new scale
 };

@@ -7,16 +7,21 @@
 // the window thread as a message sent to it, in the order of the events, and has taken effect
 // when the event returns.
 //
-// While a run goes on, the title shows the percent of the row that moved last ("37% — BurnDeck");
-// a run that ends while the main window is not the active window is announced with a desktop
-// notice saying how it ended.
+// While a run goes on, the title shows the whole run's percent ("37% — BurnDeck"); a run that
+// ends while the main window is not the active window is announced with a desktop notice saying
+// how it ended. A failed run then names its first error in a box (OfferFailure, on the window
+// thread); one that ended well and made a folder or an image offers to show it.
 #pragma once
 
 #include <atomic>
 #include <memory>
 
+#include <mutex>
+#include <string>
+
 #include "jobs/job_events.h"
 #include "pm/pm.h"
+#include "ui/run_failure.h"
 
 class CMsgQueue;
 class MainWindow;
@@ -34,6 +39,8 @@ public:
     void Log(LogKind kind, const char* text) override;
     void Progress(Row row, unsigned percent, const char* text) override;
     void RowFailed(Row row, bool failed) override;
+    void RowAborted(Row row) override;
+    void RunProgress(unsigned percent) override;
     // A question box titled "BurnDeck" with No preselected; true only for Yes.
     bool Ask(Question question) override;
     // An error box titled "BurnDeck".
@@ -48,6 +55,10 @@ public:
     // given up its message queue the window counts as busy.
     void RunAccepted() { accepted_.fetch_add(1); }
     bool WorkerActive() const { return accepted_.load() != ended_.load(); }
+    // On the window thread, once a failed run has ended: the box naming its first error line
+    // ("ffmpeg failed: ..."), whose "Show in Log" selects that line on the Log page. Nothing
+    // when the last run did not fail or has been offered already.
+    void OfferFailure();
     unsigned RunsCompleted() const { return ended_.load(); }
 
 private:
@@ -61,4 +72,8 @@ private:
     // The worker's alone: the window's own title, and the percent the title shows instead.
     char normalTitle_[128] = {};
     int shownPercent_ = -1;  // -1: the window's own title shows
+    std::uint32_t runActions_ = 0;
+    RunFailure failure_;  // the worker's during a run
+    std::mutex offerMutex_;
+    std::string offer_;  // the failed run's summary, until it is offered
 };

@@ -33,6 +33,8 @@ public:
     virtual BOOL InitInstance();
     virtual BOOL ExitInstance();
     virtual ULONG MessageBoxV(const char* caption, ULONG id, const char* format, va_list arguments, ULONG style);
+    // The window a box belongs to: the active window of the program, else the main window.
+    HWND BoxOwner() const;
     virtual BOOL InitApplication();
     // TRUE keeps the message from WinDispatchMsg.
     virtual BOOL PreTranslateMessage(QMSG* qmsg);

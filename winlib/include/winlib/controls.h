@@ -145,9 +145,13 @@ public:
     // thread may call it.
     void SetFailed(BOOL failed);
     BOOL IsFailed() const { return Failed.load() ? TRUE : FALSE; }
+    // An aborted bar draws its band in dark grey where it stopped (a failed one stays red).
+    void SetAborted(BOOL aborted);
+    BOOL IsAborted() const { return Aborted.load() ? TRUE : FALSE; }
 
 private:
     std::atomic<bool> Failed{false};
+    std::atomic<bool> Aborted{false};
 };
 
 class CMenu {

@@ -28,6 +28,10 @@ constexpr ULONG CM_REMOVERECORD =
     0x034A;                              // mp1 = array of records, mp2 = MPFROM2SHORT(count, CMA_FREE | CMA_INVALIDATE)
 constexpr ULONG CM_SETCNRINFO = 0x034D;  // mp1 = CNRINFO*, mp2 = CMA_FLWINDOWATTR | ...
 constexpr ULONG CM_SETRECORDEMPHASIS = 0x034E;  // mp1 = record, mp2 = MPFROM2SHORT(on, CRA_SELECTED)
+// Shows only the records the filter keeps (mp1 = CNRFILTER, mp2 = its user pointer; a null filter
+// shows them all again); records inserted later are filtered too. Returns TRUE.
+constexpr ULONG CM_FILTER = 0x0360;
+using CNRFILTER = BOOL (*)(const struct MINIRECORDCORE* record, void* user);
 
 // Notifications (high word of WM_CONTROL's mp1).
 constexpr USHORT CN_EMPHASIS = 4;
@@ -56,6 +60,8 @@ constexpr ULONG CMA_CNRTITLE = 0x0008;
 // Record emphasis.
 constexpr USHORT CRA_SELECTED = 0x0001;
 constexpr USHORT CRA_CURSORED = 0x0004;
+// Set by the owner before a record is inserted: its texts are drawn in the alert colour (red).
+constexpr ULONG CRA_ALERT = 0x00010000;
 
 // View and window attributes (CNRINFO flWindowAttr).
 constexpr ULONG CV_DETAIL = 0x0008;

@@ -541,6 +541,7 @@ constexpr ULONG MBID_YES = 6;
 constexpr ULONG MBID_NO = 7;
 constexpr ULONG MBID_HELP = 8;
 constexpr ULONG MBID_ENTER = 9;
+constexpr ULONG MBID_BUTTON1 = 0x0100;  // WinMessageBoxButtons: the first of its own buttons
 constexpr ULONG MBID_ERROR = 0xFFFF;
 
 // ---- alarms, pointers, system values ------------------------------------------------------

@@ -104,6 +104,11 @@ ULONG WinRemoveSwitchEntry(HSWITCH sw);
 // ---- message boxes, alarms, pointers ------------------------------------------------------
 
 ULONG WinMessageBox(HWND parent, HWND owner, const char* text, const char* caption, ULONG helpId, ULONG style);
+// A message box with buttons of its own: `buttons` holds their texts ("~" before a mnemonic), at
+// most four; the first is the default and the last also answers Escape. The style gives the icon
+// and MB_MOVEABLE. Returns MBID_BUTTON1 plus the pressed button's index, MBID_ERROR without a box.
+ULONG WinMessageBoxButtons(HWND owner, const char* text, const char* caption, ULONG style, const char* const* buttons,
+                           ULONG count);
 BOOL WinAlarm(HWND desktop, ULONG kind);
 APIRET DosBeep(ULONG frequency, ULONG durationMs);
 HPOINTER WinQuerySysPointer(HWND desktop, LONG id, BOOL copy);
@@ -127,6 +132,14 @@ BOOL WinAcceptDrop(HWND hwnd, BOOL accept);
 // the notice was handed to the session bus, FALSE when the session has no bus. Whether a service
 // shows it is not waited for; without one nothing happens.
 BOOL WinNotify(const char* title, const char* text);
+
+// ---- clipboard -------------------------------------------------------------------------
+
+// Puts the text on the desktop's clipboard; TRUE when it is there.
+BOOL WinSetClipboardText(const char* text);
+// The clipboard's text, cut to fit `size` bytes with its terminator; returns its full length in
+// bytes, -1 when the clipboard holds no text.
+LONG WinQueryClipboardText(LONG size, char* buffer);
 
 // ---- resources ----------------------------------------------------------------------------
 

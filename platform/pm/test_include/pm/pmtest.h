@@ -14,9 +14,12 @@ struct PmMessageBoxInfo {
     HWND owner;
     bool onGuiThread;   // the box runs on the GUI thread
     const char* shown;  // the text as the box displays it (any markup rendered)
+    // WinMessageBoxButtons: the buttons' texts in their order, joined by "|" (no mnemonics); else empty.
+    const char* buttons = "";
 };
 // Answers a hook may give: an MBID_* presses that button with the mouse; PMTEST_KEY_ENTER and
-// PMTEST_KEY_ESCAPE press that key on the box; PMTEST_LEAVE_OPEN leaves it for a person.
+// PMTEST_KEY_ESCAPE press that key on the box; PMTEST_LEAVE_OPEN leaves it for a person;
+// MBID_BUTTON1 + i presses button i of a WinMessageBoxButtons box.
 constexpr ULONG PMTEST_LEAVE_OPEN = 0;
 constexpr ULONG PMTEST_KEY_ENTER = 0x10001;
 constexpr ULONG PMTEST_KEY_ESCAPE = 0x10002;
