@@ -54,6 +54,7 @@ void RunPresenter::RunStarted(const char* actionText)
     if (LogPage* log = window_.Log())
         log->ShowMadeButton(nullptr);
     window_.TurnToPage(kProgressPage);
+    ShowPercent(0);
     for (int page = kTasksPage; page <= kLogPage; ++page)
         window_.SetPageStatus(page, actionText);
 }

@@ -132,7 +132,8 @@ TEST_F(JobsCreate, ProgressLinesMoveTheFirstBar)
         {"picking then fixing",
          900,
          "STAT: Picking VTS 02\\r\\nSTAT: fixing VOBU at 12MB (61/100, 61%)\\r",
-         {"bar0:0", "text0:Starting ...", "bar0:0", "text0:Scanning VTS 2:", "bar0:61", "text0:Fixing VTS 2:"}},
+         {"bar0:0", "text0:Starting ...", "bar0:0", "text0:Scanning a.mpg (1 of 1)", "bar0:61",
+          "text0:Fixing a.mpg (1 of 1)"}},
         {"unknown stat line does nothing", 900, "STAT: something else\\n", {"bar0:0", "text0:Starting ..."}},
     };
     for (const Case& c : cases) {

@@ -34,6 +34,17 @@ public:
     {
         Add("bar" + std::to_string(static_cast<int>(row)) + (failed ? ":failed" : ":ok"));
     }
+    void RowAborted(Row row) override { Add("bar" + std::to_string(static_cast<int>(row)) + ":aborted"); }
+    void RunProgress(unsigned percent) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        runPercents_.push_back(percent);
+    }
+    std::vector<unsigned> RunPercents()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return runPercents_;
+    }
     bool Ask(Question question) override
     {
         Add(std::string("ask:") + QuestionText(question));
@@ -149,6 +160,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> events_;
+    std::vector<unsigned> runPercents_;
     std::vector<std::pair<LogKind, std::string>> kinds_;
     std::string holdAt_;
 };

@@ -177,8 +177,9 @@ TEST_F(UiPresenter, ARunFromAnotherThreadStartsOnTheProgressPageAndEndsOnTheLogP
     EXPECT_NE(ReadFile(dir + "/BURNDECK.LOG").find("earlier\n"), std::string::npos);
     EXPECT_EQ(Title(), "0% \u2014 BurnDeck");
 
-    // The events of the run, in the order the window must show them: the title follows the row
-    // that moved last, a position above 99 and a missing text keep what the row shows.
+    // The events of the run, in the order the window must show them: the title follows the
+    // run's own percent, not the rows; a position above 99 and a missing text keep what the row
+    // shows.
     RunStateTestSeam::BeginRun(Main()->Engine(), kActionBlank);
     ASSERT_TRUE(OnWorker([&] {
         Presenter().ActionsRunning(kActionBlank);
@@ -187,6 +188,7 @@ TEST_F(UiPresenter, ARunFromAnotherThreadStartsOnTheProgressPageAndEndsOnTheLogP
         Presenter().Log(LogKind::kOwnMessage, "DECK: Checking");
         Presenter().Progress(Row::kCreate, 12, "Writing");
         Presenter().Progress(Row::kBurn, 41, nullptr);
+        Presenter().RunProgress(20);
         Presenter().Progress(Row::kCreate, kKeepPercent, "Still writing");
         Presenter().Problem("No DVD file structure on target path:\n/w/p");
     }));
@@ -195,7 +197,7 @@ TEST_F(UiPresenter, ARunFromAnotherThreadStartsOnTheProgressPageAndEndsOnTheLogP
     EXPECT_EQ(ItemText(bdres::ID_CREATE_TEXT), "Still writing");
     EXPECT_EQ(Position(bdres::ID_BURN_BAR), 41);
     EXPECT_EQ(ItemText(bdres::ID_BURN_TEXT), "Blanking ...");
-    EXPECT_EQ(Title(), "41% \u2014 BurnDeck");
+    EXPECT_EQ(Title(), "20% \u2014 BurnDeck");
     EXPECT_EQ(boxLog.Taken(), std::vector<std::string>{"BurnDeck|No DVD file structure on target path:\n/w/p"});
 
     RunStateTestSeam::EndRun(Main()->Engine());

@@ -104,6 +104,14 @@ public:
 
 class UiRun : public UiTest {
 protected:
+    // How many boxes saying that a run failed have been answered.
+    std::size_t RunFailedBoxes()
+    {
+        std::lock_guard<std::mutex> lock(boxes.mu);
+        return static_cast<std::size_t>(std::count_if(boxes.texts.begin(), boxes.texts.end(), [](const std::string& t) {
+            return t.rfind("The run failed:\n", 0) == 0;
+        }));
+    }
     void SetUp() override
     {
         UiTest::SetUp();
@@ -206,9 +214,10 @@ protected:
 
 }  // namespace
 
-TEST_F(UiRun, TheTitleShowsThePercentOfTheRunningStepUntilTheRunEnds)
+TEST_F(UiRun, TheTitleShowsTheWholeRunsPercentUntilTheRunEnds)
 {
-    // The repair tool reports 37 % and holds the step until the test lets it go.
+    // The repair tool reports 37 % and holds the step until the test lets it go: the title set
+    // is the first half of the run (the table of contents the second), so the run is at 18 %.
     std::ofstream(dir + "/fakes/fake_repair.script")
         << "err STAT: fixing VOBU at 1MB (3/8, 37%)\\n\nwait-file " << dir << "/go\n";
     std::ofstream(dir + "/fakes/fake_author.script") << "drain-stdin\n";
@@ -221,7 +230,7 @@ TEST_F(UiRun, TheTitleShowsThePercentOfTheRunningStepUntilTheRunEnds)
     ASSERT_TRUE(PmTestChooseMenuItem(frame, bdres::CMD_START));
     // Back to the main window once the question is answered, as the window manager does.
     WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_ACTIVATE);
-    EXPECT_TRUE(PumpUntil([&] { return Title() == "37% \u2014 BurnDeck"; })) << Title();
+    EXPECT_TRUE(PumpUntil([&] { return Title() == "18% \u2014 BurnDeck"; })) << Title();
     EXPECT_EQ(Watched()->Highest(Row::kCreate), 37u);
     ASSERT_TRUE(testsupport::WriteFile(dir + "/go", ""));
     ASSERT_TRUE(PumpUntil([&] { return Main()->RunsCompleted() == 1 && !Main()->WorkerActive(); }, 120000));
@@ -255,10 +264,15 @@ TEST_F(UiRun, ARunThatEndsWhileTheMainWindowIsNotActiveIsAnnouncedWithHowItEnded
         std::snprintf(Main()->Record().Author, sizeof Main()->Record().Author, "%s",
                       c.author ? FAKE_AUTHOR_PATH : "/nonexistent/author");
         unsigned before = Main()->RunsCompleted();
+        const std::size_t failedBoxes = RunFailedBoxes();
         boxes.answer = MBID_YES;
         ASSERT_TRUE(PmTestChooseMenuItem(Main()->Frame ? Main()->Frame : Main()->Window, bdres::CMD_START));
         ASSERT_TRUE(PumpUntil([&] { return Main()->RunsCompleted() > before && !Main()->WorkerActive(); }, 120000));
         EXPECT_EQ(notices.Taken(), std::vector<std::string>{c.notice}) << ReadFile(dir + "/BURNDECK.LOG");
+        // A failed run names its error in a box once the window has taken the run's end.
+        if (c.notice.find("failed") != std::string::npos) {
+            ASSERT_TRUE(PumpUntil([&] { return RunFailedBoxes() > failedBoxes; }, 10000));
+        }
         WinSetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_ACTIVATE);
         ASSERT_TRUE(PumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == other; }, 10000));
     }

@@ -69,6 +69,23 @@ void AnswerBox(QWidget* boxWidget, ULONG answer)
         QTest::keyClick(target, answer == PMTEST_KEY_ENTER ? Qt::Key_Return : Qt::Key_Escape);
         return;
     }
+    // A box with buttons of its own: OK and Enter press its first (default) button, Cancel its last.
+    std::vector<QAbstractButton*> own;
+    for (QAbstractButton* b : box->buttons())
+        if (ULONG mbid = static_cast<ULONG>(b->property("pmmbid").toULongLong()); mbid >= MBID_BUTTON1) {
+            if (own.size() <= mbid - MBID_BUTTON1)
+                own.resize(mbid - MBID_BUTTON1 + 1, nullptr);
+            own[mbid - MBID_BUTTON1] = b;
+        }
+    if (!own.empty()) {
+        ULONG index = answer == MBID_OK || answer == MBID_ENTER ? 0
+            : answer == MBID_CANCEL                             ? static_cast<ULONG>(own.size() - 1)
+                                                                : answer - MBID_BUTTON1;
+        if (answer >= MBID_BUTTON1 || answer == MBID_OK || answer == MBID_ENTER || answer == MBID_CANCEL)
+            if (index < own.size() && own[index])
+                QTest::mouseClick(own[index], Qt::LeftButton);
+        return;
+    }
     const std::pair<ULONG, QMessageBox::StandardButton> map[] = {
         {MBID_OK, QMessageBox::Ok},       {MBID_CANCEL, QMessageBox::Cancel}, {MBID_ABORT, QMessageBox::Abort},
         {MBID_RETRY, QMessageBox::Retry}, {MBID_IGNORE, QMessageBox::Ignore}, {MBID_YES, QMessageBox::Yes},
@@ -82,11 +99,6 @@ void AnswerBox(QWidget* boxWidget, ULONG answer)
     }
     if (answer == MBID_ENTER && !box->buttons().isEmpty())
         QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
-    for (QAbstractButton* b : box->buttons())
-        if (answer >= MBID_BUTTON1 && b->property("pmmbid").toULongLong() == answer) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            return;
-        }
 }
 
 // What a label-like widget shows for `text` in `format`: markup rendered to its plain text.
