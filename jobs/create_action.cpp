@@ -275,8 +275,8 @@ bool CreateSteps::TitleSet(std::uint32_t i)
     // A stream that ended early (a damaged or cut file) is no good title set.
     if (authored.Done() && !CheckAuthoredLength(engine_, record_.TitlePath[i], media, plan_.standard, lines.authored))
         authored.Fail("the authored title set is shorter than its title file");
-    // A failed title set leaves the bar where it stopped.
-    if (authored.ran && !authored.Failed())
+    // A failed or aborted title set leaves the bar where it stopped.
+    if (authored.ran && !authored.Failed() && !authored.Aborted())
         engine_.SetCreateProgress(99, nullptr);
     Note(authored);
     return true;
@@ -292,7 +292,7 @@ void CreateSteps::IndexDisc()
     }
     if (menu_ && !failed_)
         return;
-    engine_.SetCreateProgress(failed_ ? kKeepPercent : 99, "Creating TOC ...");
+    engine_.SetCreateProgress(failed_ || aborted_ ? kKeepPercent : 99, "Creating TOC ...");
     if (aborted_ || !ran_)
         return;
     ArgVector toc(record_.Author);

@@ -216,6 +216,72 @@ TEST_F(UiPresenter, ARunFromAnotherThreadStartsOnTheProgressPageAndEndsOnTheLogP
     EXPECT_NE(log.find("DECK: Checking\n", formatting), std::string::npos) << log;
 }
 
+// A row the run aborted is drawn grey where it stopped; the next run draws it as usual.
+TEST_F(UiPresenter, AnAbortedRowIsGreyUntilTheNextRunStarts)
+{
+    auto colour = [&](double across) {
+        HWND bar = WinWindowFromID(Main()->Progress()->Window, bdres::ID_BURN_BAR);
+        RECTL r{};
+        WinQueryWindowRect(bar, &r);
+        ULONG rgb = 0xDEAD;
+        PmTestPixel(bar, static_cast<LONG>((r.xRight - r.xLeft) * across), (r.yTop - r.yBottom) / 2, &rgb);
+        return rgb;
+    };
+    Presenter().RunAccepted();
+    ASSERT_TRUE(OnWorker([&] {
+        Presenter().RunStarted("Burn DVD");
+        Presenter().Progress(Row::kBurn, 50, "ETA  0:01:00");
+        Presenter().RowAborted(Row::kBurn);
+        Presenter().Progress(Row::kBurn, kKeepPercent, "Aborted.");
+        Presenter().RunEnded(RunOutcome::kAborted, "Burn DVD: aborted");
+    }));
+    EXPECT_EQ(Position(bdres::ID_BURN_BAR), 50);
+    EXPECT_EQ(colour(0.25), 0x808080u);
+    EXPECT_EQ(colour(0.75), 0xFFFFFFu);
+    Presenter().RunAccepted();
+    ASSERT_TRUE(OnWorker([&] {
+        Presenter().RunStarted("Burn DVD");
+        Presenter().Progress(Row::kBurn, 99, "Done.");
+        Presenter().RunEnded(RunOutcome::kDone, "Burn DVD: done");
+    }));
+    EXPECT_EQ(colour(0.75), 0x000080u);
+    // An aborted run names no error.
+    EXPECT_TRUE(boxLog.Taken().empty());
+}
+
+// The bars and their texts widen with the window, so a long text shows whole.
+TEST_F(UiPresenter, TheBarsAndTheirTextsWidenWithTheWindow)
+{
+    HWND frame = Main()->Frame ? Main()->Frame : Main()->Window;
+    HWND bar = WinWindowFromID(Main()->Progress()->Window, bdres::ID_CREATE_BAR);
+    HWND text = WinWindowFromID(Main()->Progress()->Window, bdres::ID_CREATE_TEXT);
+    Main()->TurnToPage(kProgressPage);
+    const std::string eta = "Converting a holiday film of some length.mp4 (2 of 4): ETA 0:03:10";
+    Main()->Progress()->SetStatusText(Row::kCreate, eta.c_str());
+    Main()->Progress()->SetProgress(Row::kCreate, 49);
+    LONG x = 0, y = 0, cx = 0, cy = 0;
+    ASSERT_TRUE(PmTestWidgetRect(bar, &x, &y, &cx, &cy));
+    const LONG narrow = cx;
+    SWP swp{};
+    WinQueryWindowPos(frame, &swp);
+    WinSetWindowPos(frame, 0, 0, 0, swp.cx + 300, swp.cy, SWP_SIZE);
+    PmTestPump(50);
+    SWP wider{};
+    WinQueryWindowPos(frame, &wider);
+    ASSERT_GT(wider.cx, swp.cx + 100);
+    ASSERT_TRUE(PmTestWidgetRect(bar, &x, &y, &cx, &cy));
+    EXPECT_EQ(cx, narrow + (wider.cx - swp.cx));
+    EXPECT_EQ(PmTestTextOverflow(text), 0) << eta;
+    // The filled part follows the new width: half the bar, not half the old one.
+    RECTL r{};
+    WinQueryWindowRect(bar, &r);
+    ULONG rgb = 0;
+    ASSERT_TRUE(PmTestPixel(bar, (r.xRight - r.xLeft) * 45 / 100, (r.yTop - r.yBottom) / 2, &rgb));
+    EXPECT_EQ(rgb, 0x000080u);
+    ASSERT_TRUE(PmTestPixel(bar, (r.xRight - r.xLeft) * 55 / 100, (r.yTop - r.yBottom) / 2, &rgb));
+    EXPECT_EQ(rgb, 0xFFFFFFu);
+}
+
 TEST_F(UiPresenter, QuestionsAreBoxesTitledBurnDeckAndOnlyYesCounts)
 {
     // The engine asks from the window thread (Start, Abort, quit) and from its worker.

@@ -8,6 +8,8 @@
 #include "jobs/job_engine.h"
 #include "pm/pmctl.h"
 
+#include "pm/pmtestsys.h"
+#include "ui/log_page.h"
 #include "ui/progress_page.h"
 #include "ui/tasks_page.h"
 #include "testsupport/run_state_seam.h"
@@ -130,6 +132,7 @@ namespace {
 constexpr ULONG kRed = 0xFF0000;
 constexpr ULONG kDarkBlue = 0x000080;
 constexpr ULONG kWhite = 0xFFFFFF;
+constexpr ULONG kDarkGray = 0x808080;
 
 // Runs with the fake repair and authoring tools, started from the menu as a user does.
 class UiRunEnd : public UiStatus {
@@ -216,6 +219,105 @@ TEST_F(UiRunEnd, AFailedRunSaysSoAndItsBarStaysWhereItStoppedInRed)
     EXPECT_EQ(Status(kTasksPage), "Create file structure: done, in " + dir + "/Holiday");
 }
 
+// An aborted run leaves its bar where the tool was stopped, drawn grey rather than full and blue.
+TEST_F(UiRunEnd, AnAbortedRunsBarStaysWhereItStoppedInGrey)
+{
+    ASSERT_NO_FATAL_FAILURE(Author("drain-stdin\nerr STAT: VOBU 9 at 1MB, 1 PGCS\\n\nhang\n"));
+    boxes.answer = MBID_YES;
+    unsigned before = Main()->RunsCompleted();
+    ASSERT_TRUE(PmTestChooseMenuItem(Main()->Frame ? Main()->Frame : Main()->Window, bdres::CMD_START));
+    ASSERT_TRUE(PumpUntil([&] { return BarPosition() == 50; }));
+    WinSendMsg(Main()->Window, WM_COMMAND, MPFROMSHORT(bdres::CMD_ABORT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    ASSERT_TRUE(PumpUntil([&] { return Main()->RunsCompleted() > before && !Main()->WorkerActive(); }));
+    EXPECT_EQ(BarText(), "Aborted.");
+    EXPECT_EQ(BarPosition(), 50);
+    EXPECT_EQ(BarColour(0.25), kDarkGray);
+    EXPECT_EQ(BarColour(0.75), kWhite);
+
+}
+
+// A failed run names its first error line in a box whose "Show in Log" selects that line; the Log
+// page draws the error lines red, shows them alone on request and copies what it shows.
+TEST_F(UiRunEnd, AFailedRunNamesItsFirstErrorAndTheLogPageShowsAndCopiesTheErrorLines)
+{
+    const std::string longLine = "INFO: " + std::string(40, 'x') + " " + std::string(90, 'y') + " end";
+    ASSERT_NO_FATAL_FAILURE(Author("drain-stdin\nerr INFO: reading\\n\nerr " + longLine +
+                                   "\\n\nerr ERR:  holiday.mpg: No such file or directory\\n\nexit 3\n"));
+    ASSERT_TRUE(RunFromMenu());
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Saw("The run failed:\nfake_author failed: ERR:  holiday.mpg: No such "
+                                                 "file or directory"); },
+                          10000));
+    // The box's first button was pressed: the Log page shows, the tool's error line selected.
+    EXPECT_EQ(Main()->GetPage(-1), Main()->Log());
+    HWND list = WinWindowFromID(Main()->Log()->Window, bdres::ID_LOG_LIST);
+    auto cell = [&](LONG row) {
+        char text[512] = {};
+        PmTestContainerCell(list, row, 1, sizeof text, text);
+        return std::string(text);
+    };
+    auto rowOf = [&](const std::string& text) {
+        for (LONG row = 0; row < static_cast<LONG>(Main()->Log()->LineCount()); ++row)
+            if (cell(row) == text)
+                return row;
+        return static_cast<LONG>(-1);
+    };
+    auto* selected = static_cast<MINIRECORDCORE*>(
+        WinSendMsg(list, CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST), MPFROMSHORT(CRA_SELECTED)));
+    ASSERT_NE(selected, nullptr);
+    LONG selectedRow = 0;
+    for (auto* r = static_cast<MINIRECORDCORE*>(WinSendMsg(list, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, 0)));
+         r && r != selected;
+         r = static_cast<MINIRECORDCORE*>(WinSendMsg(list, CM_QUERYRECORD, r, MPFROM2SHORT(CMA_NEXT, 0))))
+        ++selectedRow;
+    EXPECT_EQ(cell(selectedRow), "ERR:  holiday.mpg: No such file or directory");
+
+    // Error lines are red, the others in the list's own colour; a long line shows whole in its tooltip.
+    const LONG info = rowOf("INFO: reading");
+    const LONG toolError = rowOf("ERR:  holiday.mpg: No such file or directory");
+    const LONG deckError = rowOf("DECK: fake_author failed with exit code 3 !");
+    ASSERT_GE(info, 0);
+    ASSERT_GE(toolError, 0);
+    ASSERT_GE(deckError, 0);
+    ULONG colour = 0;
+    ASSERT_TRUE(PmTestContainerCellColour(list, toolError, 1, &colour));
+    EXPECT_EQ(colour, 0xB00000u);
+    ASSERT_TRUE(PmTestContainerCellColour(list, deckError, 1, &colour));
+    EXPECT_EQ(colour, 0xB00000u);
+    ASSERT_TRUE(PmTestContainerCellColour(list, info, 1, &colour));
+    EXPECT_NE(colour, 0xB00000u);
+    char tip[512] = {};
+    ASSERT_TRUE(PmTestContainerCellToolTip(list, rowOf(longLine), 1, sizeof tip, tip));
+    EXPECT_EQ(std::string(tip), "INFO: " + std::string(40, 'x') + "\n" + std::string(90, 'y') + " end");
+    ASSERT_TRUE(PmTestContainerCellToolTip(list, info, 1, sizeof tip, tip));
+    EXPECT_EQ(std::string(tip), "");
+
+    // Ctrl+C copies the selected line as the log file has it.
+    ASSERT_TRUE(PmTestCharKey(list, 'c', KC_CTRL));
+    char copied[4096] = {};
+    ASSERT_GT(WinQueryClipboardText(sizeof copied, copied), 0);
+    EXPECT_NE(std::string(copied).find("  ERR:  holiday.mpg: No such file or directory\n"), std::string::npos) << copied;
+    EXPECT_EQ(std::string(copied).find("INFO"), std::string::npos) << copied;
+
+    // "Errors only" hides the other lines; "Copy all" copies what is shown.
+    HWND errorsOnly = WinWindowFromID(Main()->Log()->Window, bdres::ID_LOG_ERRORS_ONLY);
+    ASSERT_TRUE(PmTestClick(errorsOnly));
+    PmTestPump(50);
+    EXPECT_FALSE(PmTestContainerRowShown(list, info));
+    EXPECT_TRUE(PmTestContainerRowShown(list, toolError) || PmTestContainerRowShown(list, deckError));
+    ASSERT_TRUE(PmTestClick(WinWindowFromID(Main()->Log()->Window, bdres::ID_LOG_COPY_ALL)));
+    ASSERT_GT(WinQueryClipboardText(sizeof copied, copied), 0);
+    const std::string all = copied;
+    EXPECT_NE(all.find("  ERR:  holiday.mpg: No such file or directory\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("  DECK: fake_author failed with exit code 3 !\n"), std::string::npos) << all;
+    EXPECT_EQ(all.find("INFO: reading"), std::string::npos) << all;
+    // And back: every line shows again, and "Copy all" takes them all.
+    ASSERT_TRUE(PmTestClick(errorsOnly));
+    PmTestPump(50);
+    ASSERT_TRUE(PmTestClick(WinWindowFromID(Main()->Log()->Window, bdres::ID_LOG_COPY_ALL)));
+    ASSERT_GT(WinQueryClipboardText(sizeof copied, copied), 0);
+    EXPECT_NE(std::string(copied).find("  INFO: reading\n"), std::string::npos) << copied;
+}
+
 // The run replaces the project folder's structure: the disk space shown is measured again.
 TEST_F(UiRunEnd, TheDiskSpaceIsMeasuredAgainAfterARun)
 {
@@ -267,10 +369,21 @@ TEST_F(UiRunEnd, OpenFolderShowsWhatTheLastRunMade)
     ASSERT_TRUE(PmTestChooseMenuItem(frame, bdres::CMD_OPEN_FOLDER));
     EXPECT_TRUE(PumpUntil([&] { return ReadFile(dir + "/bin/xdg-open.args") == dir + "/Holiday\n"; }, 10000))
         << ReadFile(dir + "/bin/xdg-open.args");
+    // The Log page, where the run ends, offers the same with a button of its own.
+    HWND showMade = WinWindowFromID(Main()->Log()->Window, bdres::ID_SHOW_MADE);
+    ASSERT_TRUE(PmTestWidgetVisible(showMade));
+    char label[32] = {};
+    WinQueryWindowText(showMade, sizeof label, label);
+    EXPECT_STREQ(label, "Open folder");
+    ASSERT_TRUE(testsupport::WriteFile(dir + "/bin/xdg-open.args", ""));
+    ASSERT_TRUE(PmTestClick(showMade));
+    EXPECT_TRUE(PumpUntil([&] { return ReadFile(dir + "/bin/xdg-open.args") == dir + "/Holiday\n"; }, 10000))
+        << ReadFile(dir + "/bin/xdg-open.args");
 
     ASSERT_NO_FATAL_FAILURE(Author("drain-stdin\nexit 3\n"));
     ASSERT_TRUE(RunFromMenu());
     EXPECT_FALSE(canOpen());
+    EXPECT_FALSE(PmTestWidgetVisible(showMade));
 
     setenv("PATH", keptPath.c_str(), 1);
     if (savedBus)
