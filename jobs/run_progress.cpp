@@ -40,8 +40,7 @@ unsigned RunProgress::Moved(unsigned position)
     return percent_;
 }
 
-void TitleSetRowText(char* buffer, unsigned size, const char* verb, const char* path, unsigned index,
-                     unsigned count)
+void TitleSetRowText(char* buffer, unsigned size, const char* verb, const char* path, unsigned index, unsigned count)
 {
     if (buffer == nullptr || size == 0)
         return;

@@ -81,7 +81,8 @@ MRESULT LogPage::OnControl(Message& m)
 {
     if (SHORT1FROMMP(m.mp1) == bdres::ID_LOG_ERRORS_ONLY &&
         (SHORT2FROMMP(m.mp1) == BN_CLICKED || SHORT2FROMMP(m.mp1) == BN_DBLCLICKED)) {
-        ShowErrorsOnly(WinSendDlgItemMsg(Window, bdres::ID_LOG_ERRORS_ONLY, BM_QUERYCHECK, nullptr, nullptr) != nullptr);
+        ShowErrorsOnly(WinSendDlgItemMsg(Window, bdres::ID_LOG_ERRORS_ONLY, BM_QUERYCHECK, nullptr, nullptr) !=
+                       nullptr);
         return nullptr;
     }
     if (SHORT1FROMMP(m.mp1) == bdres::ID_LOG_LIST && SHORT2FROMMP(m.mp1) == CN_HELP) {
@@ -97,7 +98,8 @@ MRESULT LogPage::OnCommand(Message& m)
     case bdres::ID_LOG_COPY_ALL: WinSetClipboardText(ShownText().c_str()); return nullptr;
     case bdres::ID_SHOW_MADE:
         if (OwnerDialog)
-            OwnerDialog->PostMsg(WM_COMMAND, MPFROMSHORT(bdres::CMD_OPEN_FOLDER), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+            OwnerDialog->PostMsg(WM_COMMAND, MPFROMSHORT(bdres::CMD_OPEN_FOLDER),
+                                 MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
         return nullptr;
     default: return CNotebookPage::OnCommand(m);
     }

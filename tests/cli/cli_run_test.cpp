@@ -257,8 +257,7 @@ TEST_F(CliRun, CreateEndsDoneWithTheLogOnStandardOutputAndInTheLogFileAndProgres
               (std::vector<std::string>{
                   "create: 0% Starting ...", "create: 0% Scanning title.mpg (1 of 1)",
                   "create: 33% Scanning title.mpg (1 of 1)", "create: 67% Scanning title.mpg (1 of 1)",
-                  "create: 100% Scanning title.mpg (1 of 1)", "create: 100% Creating TOC ...",
-                  "create: 100% Done."}));
+                  "create: 100% Scanning title.mpg (1 of 1)", "create: 100% Creating TOC ...", "create: 100% Done."}));
     // Nothing was saved: the settings file is as it was.
     EXPECT_EQ(ReadFile(settings_), before);
 }

@@ -490,7 +490,8 @@ TEST_F(JobsConvert, AbortDuringTheConversionLeavesNoProcessBehind)
                              "ultrafast")));
     record_.SelectedActions = kActionCreateAndBurn;
     std::thread worker([&] { engine_.RunJob(); });
-    ASSERT_TRUE(ui_.WaitFor([](const std::string& e) { return e.rfind("text0:Converting long.mp4 (1 of 1): ETA", 0) == 0; }));
+    ASSERT_TRUE(
+        ui_.WaitFor([](const std::string& e) { return e.rfind("text0:Converting long.mp4 (1 of 1): ETA", 0) == 0; }));
     EXPECT_TRUE(engine_.Abort());
     worker.join();
     EXPECT_EQ(ui_.LastText(0), "Aborted.");

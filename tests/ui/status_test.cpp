@@ -233,7 +233,6 @@ TEST_F(UiRunEnd, AnAbortedRunsBarStaysWhereItStoppedInGrey)
     EXPECT_EQ(BarPosition(), 50);
     EXPECT_EQ(BarColour(0.25), kDarkGray);
     EXPECT_EQ(BarColour(0.75), kWhite);
-
 }
 
 // A failed run names its first error line in a box whose "Show in Log" selects that line; the Log
@@ -244,9 +243,12 @@ TEST_F(UiRunEnd, AFailedRunNamesItsFirstErrorAndTheLogPageShowsAndCopiesTheError
     ASSERT_NO_FATAL_FAILURE(Author("drain-stdin\nerr INFO: reading\\n\nerr " + longLine +
                                    "\\n\nerr ERR:  holiday.mpg: No such file or directory\\n\nexit 3\n"));
     ASSERT_TRUE(RunFromMenu());
-    ASSERT_TRUE(PumpUntil([&] { return boxes.Saw("The run failed:\nfake_author failed: ERR:  holiday.mpg: No such "
-                                                 "file or directory"); },
-                          10000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return boxes.Saw("The run failed:\nfake_author failed: ERR:  holiday.mpg: No such "
+                             "file or directory");
+        },
+        10000));
     // The box's first button was pressed: the Log page shows, the tool's error line selected.
     EXPECT_EQ(Main()->GetPage(-1), Main()->Log());
     HWND list = WinWindowFromID(Main()->Log()->Window, bdres::ID_LOG_LIST);
@@ -295,7 +297,8 @@ TEST_F(UiRunEnd, AFailedRunNamesItsFirstErrorAndTheLogPageShowsAndCopiesTheError
     ASSERT_TRUE(PmTestCharKey(list, 'c', KC_CTRL));
     char copied[4096] = {};
     ASSERT_GT(WinQueryClipboardText(sizeof copied, copied), 0);
-    EXPECT_NE(std::string(copied).find("  ERR:  holiday.mpg: No such file or directory\n"), std::string::npos) << copied;
+    EXPECT_NE(std::string(copied).find("  ERR:  holiday.mpg: No such file or directory\n"), std::string::npos)
+        << copied;
     EXPECT_EQ(std::string(copied).find("INFO"), std::string::npos) << copied;
 
     // "Errors only" hides the other lines; "Copy all" copies what is shown.

@@ -31,5 +31,4 @@ constexpr unsigned kRowTextSize = 320;
 
 // The text a title set's step shows beside its row: "Converting holiday.mp4 (2 of 4)", the
 // file name of `path` and its place among `count` title sets (`index` from 0).
-void TitleSetRowText(char* buffer, unsigned size, const char* verb, const char* path, unsigned index,
-                     unsigned count);
+void TitleSetRowText(char* buffer, unsigned size, const char* verb, const char* path, unsigned index, unsigned count);

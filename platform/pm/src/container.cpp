@@ -803,9 +803,7 @@ MRESULT ContainerProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2)
     case CM_FREEDETAILFIELDINFO:
         return MRFROMLONG(m->FreeFields(static_cast<FIELDINFO* const*>(mp1), SHORT1FROMMP(mp2)) ? TRUE : FALSE);
     case CM_SETCNRINFO: return SetInfo(view, mp1, mp2);
-    case CM_FILTER:
-        view->SetFilter(reinterpret_cast<CNRFILTER>(mp1), mp2);
-        return MRFROMLONG(TRUE);
+    case CM_FILTER: view->SetFilter(reinterpret_cast<CNRFILTER>(mp1), mp2); return MRFROMLONG(TRUE);
     case CM_QUERYCNRINFO: return QueryInfo(view, mp1, mp2);
     case WM_DESTROY:
         m->FreeAll();  // records and field infos go with the container

@@ -71,6 +71,10 @@ struct Wnd {
     void* user = nullptr;
     std::string text;
     QPointer<QWidget> widget;
+    // A dialog larger than the screen: its controls live in `client`, scrolled inside `scroller`,
+    // which fills the dialog's widget.
+    QPointer<QWidget> client;
+    QPointer<QWidget> scroller;
     std::vector<HWND> children;         // sibling order: template order, frame controls first
     LONG x = 0, y = 0, cx = 0, cy = 0;  // rectangle in the parent, origin bottom left
 
@@ -158,6 +162,9 @@ std::pair<PFNWP, ULONG>* FindClass(const char* name);
 HWND& CaptureRef();
 HWND& LockedRef();
 void PlaceWidget(Wnd* w);
+// A top-level dialog of the template's size that does not fit the screen's available area
+// scrolls its controls inside a window that does; either way it is placed inside that area.
+void FitDialogToScreen(Wnd* d);
 void RelayoutChildren(Wnd* w);
 void DestroyWindowTree(HWND hwnd);
 void DestroyAllWindows();

@@ -277,6 +277,8 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE module, ULONG dl
             AddFrameControl(d, Kind::MinMax, WC_MENU, FID_MINMAX);
         if (topLevel && !(t->style & FS_SCREENALIGN))
             OffsetByOwner(d);
+        if (topLevel)
+            FitDialogToScreen(d);
         ApplyText(d);
         PlaceWidget(d);
         for (ULONG i = 0; i < t->itemCount; ++i) {

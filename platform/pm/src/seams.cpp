@@ -4,13 +4,16 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QFontInfo>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QScreen>
 #include <QtGui/QTextDocumentFragment>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
@@ -314,6 +317,42 @@ BOOL PmTestWidgetRect(HWND hwnd, LONG* x, LONG* y, LONG* cx, LONG* cy)
     *cx = w->width();
     *cy = w->height();
     return TRUE;
+}
+
+BOOL PmTestFrameOnScreen(HWND hwnd, RECTL* frame, RECTL* available)
+{
+    QWidget* w = WidgetOf(hwnd);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!w || !w->isWindow() || !w->isVisible() || !screen || !frame || !available)
+        return FALSE;
+    const QRect f = w->frameGeometry();
+    const QRect a = screen->availableGeometry();
+    *frame = RECTL{f.left(), f.top(), f.right() + 1, f.bottom() + 1};
+    *available = RECTL{a.left(), a.top(), a.right() + 1, a.bottom() + 1};
+    return TRUE;
+}
+
+BOOL PmTestControlReachable(HWND hwnd)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !w->isVisible())
+        return FALSE;
+    QWidget* top = w->window();
+    QRect room = top->rect();
+    for (QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        if (auto* scroller = qobject_cast<QScrollArea*>(p)) {
+            scroller->ensureWidgetVisible(w, 0, 0);
+            QCoreApplication::processEvents();
+            QWidget* viewport = scroller->viewport();
+            room = QRect(viewport->mapTo(top, QPoint(0, 0)), viewport->size());
+            break;
+        }
+    // A control larger than the room counts as reached when it fills the room.
+    const QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+    const QRect seen = room & r;
+    return seen.width() >= std::min(r.width(), room.width()) && seen.height() >= std::min(r.height(), room.height())
+        ? TRUE
+        : FALSE;
 }
 
 BOOL PmTestWidgetVisible(HWND hwnd)

@@ -13,7 +13,10 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStyle>
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 
@@ -197,7 +200,54 @@ Wnd* WndOfWidget(const QWidget* widget)
 QWidget* ParentWidget(HWND parent)
 {
     Wnd* p = Find(parent);
-    return p ? p->widget.data() : nullptr;
+    if (!p)
+        return nullptr;
+    return p->client ? p->client.data() : p->widget.data();
+}
+
+// What the window manager adds around a top-level window, at most: a title bar and the borders.
+constexpr LONG kFrameSide = 8;
+constexpr LONG kFrameTop = 36;
+
+void FitDialogToScreen(Wnd* d)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QWidget* surface = d->widget;
+    if (!screen || !surface || !surface->isWindow())
+        return;
+    const QRect area = screen->availableGeometry();
+    const LONG roomCx = std::max<LONG>(100, area.width() - 2 * kFrameSide);
+    const LONG roomCy = std::max<LONG>(100, area.height() - kFrameTop - kFrameSide);
+    if (d->cx > roomCx || d->cy > roomCy) {
+        // The controls keep the template's rectangles in a client of the template's size; the
+        // dialog shows as much of it as fits, with scroll bars for the rest.
+        auto* scroller = new QScrollArea(surface);
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setWidgetResizable(false);
+        auto* client = new QWidget;
+        client->setFixedSize(d->cx, d->cy);
+        scroller->setWidget(client);
+        d->client = client;
+        d->scroller = scroller;
+        const LONG bar = surface->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, surface);
+        const LONG cx = std::min<LONG>(roomCx, d->cx + (d->cy > roomCy ? bar : 0));
+        const LONG cy = std::min<LONG>(roomCy, d->cy + (d->cx > roomCx ? bar : 0));
+        d->cx = cx;
+        d->cy = cy;
+        d->layoutCx = -1;
+        d->layoutCy = -1;
+        scroller->setGeometry(0, 0, cx, cy);
+        scroller->show();
+    }
+    // Inside the available area, title bar included (origin bottom left).
+    const LONG screenHeight = ScreenHeight();
+    LONG left = std::clamp<LONG>(d->x, area.left() + kFrameSide,
+                                 std::max<LONG>(area.left() + kFrameSide, area.right() + 1 - kFrameSide - d->cx));
+    LONG top = screenHeight - d->y - d->cy;
+    top = std::clamp<LONG>(top, area.top() + kFrameTop,
+                           std::max<LONG>(area.top() + kFrameTop, area.bottom() + 1 - kFrameSide - d->cy));
+    d->x = left;
+    d->y = screenHeight - top - d->cy;
 }
 
 QWidget* NewSurface(Wnd* w, bool topLevel, ULONG frameFlags)
@@ -240,7 +290,7 @@ void PlaceWidget(Wnd* w)
         widget->setGeometry(w->x, ScreenHeight() - w->y - w->cy, w->cx, w->cy);
         return;
     }
-    LONG parentHeight = (p && p->widget) ? p->widget->height() : 0;
+    LONG parentHeight = (p && p->client) ? p->client->height() : (p && p->widget) ? p->widget->height() : 0;
     LONG qx = w->x, qy = parentHeight - w->y - w->cy, qcx = w->cx, qcy = w->cy;
     if (w->kind == Kind::ComboBox) {
         // The rectangle holds the drop-down list as well; the entry part sits at its top.
@@ -262,9 +312,13 @@ void RelayoutChildren(Wnd* w)
         if (Wnd* m = Find(w->menu); m && m->widget)
             m->widget->setGeometry(0, 0, w->widget ? w->widget->width() : 0, w->menuHeight);
     }
+    // A scrolled dialog's scroll area fills it; its controls keep the client's fixed size.
+    if (w->scroller && w->widget)
+        w->scroller->setGeometry(0, 0, w->widget->width(), w->widget->height());
     // The client area: the menu bar takes the top of a frame.
-    LONG clientCx = w->widget ? w->widget->width() : w->cx;
-    LONG clientCy = (w->widget ? w->widget->height() : w->cy) - w->menuHeight;
+    QWidget* area = w->client ? w->client.data() : w->widget.data();
+    LONG clientCx = area ? area->width() : w->cx;
+    LONG clientCy = (area ? area->height() : w->cy) - w->menuHeight;
     LONG dx = w->layoutCx >= 0 ? clientCx - w->layoutCx : 0;
     LONG dy = w->layoutCy >= 0 ? clientCy - w->layoutCy : 0;
     if (w->layoutCx >= 0 || w->widget) {
@@ -600,7 +654,7 @@ BOOL WinSetParent(HWND hwnd, HWND newParent, BOOL)
         if (w->widget) {
             bool visible = w->style & WS_VISIBLE;
             if (np && np->widget)
-                w->widget->setParent(np->widget, Qt::Widget);
+                w->widget->setParent(np->client ? np->client.data() : np->widget.data(), Qt::Widget);
             else
                 w->widget->setParent(nullptr, Qt::Window);
             PlaceWidget(w);

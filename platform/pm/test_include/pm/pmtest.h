@@ -57,6 +57,13 @@ BOOL PmTestWidgetRect(HWND hwnd, LONG* x, LONG* y, LONG* cx, LONG* cy);
 // windows). The room of a button is its width less its margins, of a check box or radio button
 // its width less the indicator.
 LONG PmTestTextOverflow(HWND hwnd);
+// A shown top-level window's frame (its title bar and borders as far as the platform tells) and
+// the screen's available area, in pixels, origin top left of the screen.
+BOOL PmTestFrameOnScreen(HWND hwnd, RECTL* frame, RECTL* available);
+// Whether a user can bring the control into view: a dialog too large for the screen scrolls to
+// it (as the keyboard focus would); TRUE when it then lies whole in the part the window shows,
+// or, when it is larger than that part, fills it.
+BOOL PmTestControlReachable(HWND hwnd);
 // TRUE when the real widget is shown on screen (it and all its parents are visible).
 BOOL PmTestWidgetVisible(HWND hwnd);
 // The dialog unit base: the character width and height four and eight units across and down make.
