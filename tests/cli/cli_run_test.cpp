@@ -382,7 +382,8 @@ TEST_F(CliRun, ASignalDuringAHangingToolAbortsTheRunWithNoToolLeftRunning)
         EXPECT_EQ(fakes.Runs("fake_repair"), 1);
         EXPECT_EQ(fakes.Runs("fake_author"), 1);
         EXPECT_TRUE(Has(Messages(cli.Output()), "DECK: Aborted by the user !")) << cli.Output();
-        EXPECT_NE(ReadFile(errFile_).find("create: 100% Aborted."), std::string::npos) << ReadFile(errFile_);
+        // The row stays where the tool was stopped.
+        EXPECT_NE(ReadFile(errFile_).find("create: 0% Aborted."), std::string::npos) << ReadFile(errFile_);
     }
 }
 
