@@ -2,6 +2,8 @@
 # Makes the README's screenshots from the real program under Xvfb (the xcb platform): the
 # Tasks, Progress and Log pages after a "Create file structure" run of three small title sets
 # made with ffmpeg (two DVD-ready, one phone clip that is converted), and the Configure dialog;
+# a run whose authoring tool is missing, with the box naming its error (failed-run.png) and the
+# Log page showing the error lines only (log-errors.png);
 # then a first start without settings, where Configure opens by itself and Propose scans this
 # computer's drives (configure-first-start.png, as the dialog stands after the scan), OK closes
 # it and a "Create file structure" runs with the default tools and no device address.
@@ -71,7 +73,7 @@ XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
     xvfb-run -a -s "-screen 0 $((1024 * scale))x$((768 * scale))x24" \
     "$bin/burndeck_screenshots" --first-start "$work/first" "$work" "$work/holiday01.mpg"
 
-for name in tasks progress log configure configure-first-start; do
+for name in tasks progress log configure failed-run log-errors configure-first-start; do
     cp "$work/$name.png" "$out/$name.png"
 done
 ls -l "$out"

@@ -20,6 +20,7 @@
 #include "pm/pmtest.h"
 #include "ui/burndeck_app.h"
 #include "ui/configure_dialog.h"
+#include "ui/log_page.h"
 #include "ui/main_window.h"
 #include "ui/progress_page.h"
 #include "ui/tasks_page.h"
@@ -37,10 +38,19 @@ public:
     HAB Anchor() const { return Hab; }
 };
 
+// Where the box a failed run ends with is rendered, while it is wanted.
+std::string gFailedBoxShot;
+
 // Yes to the start question, OK to anything else; every text goes to stderr.
 ULONG AnswerBox(const PmMessageBoxInfo& info, void*)
 {
     std::fprintf(stderr, "message box: %s\n", info.text ? info.text : "");
+    if (!gFailedBoxShot.empty() && info.text && std::strncmp(info.text, "The run failed:", 15) == 0) {
+        PmTestPump(300);
+        if (!PmTestRenderBoxPng(gFailedBoxShot.c_str()))
+            std::fprintf(stderr, "could not render %s\n", gFailedBoxShot.c_str());
+        gFailedBoxShot.clear();
+    }
     ULONG buttons = info.style & 0xFu;
     return (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) ? MBID_YES : MBID_OK;
 }
@@ -56,12 +66,18 @@ HWND FrameOf(MainWindow* main) { return main->Frame ? main->Frame : main->Window
 bool RunCreateFileStructure(MainWindow* main)
 {
     main->TurnToPage(kTasksPage);
-    PmTestPump(50);
+    // The title sets join the list once their probes are in.
+    if (!PumpUntil([&] { return !main->Tasks()->ProbesPending(); }, kRunTimeoutMs))
+        return false;
     WinSendDlgItemMsg(main->Tasks()->Window, bdres::ID_ACTION, LM_SELECTITEM, MPFROMLONG(0), MPFROMLONG(TRUE));
-    if (!PmTestChooseMenuItem(FrameOf(main), bdres::CMD_START))
+    if (!PmTestChooseMenuItem(FrameOf(main), bdres::CMD_START)) {
+        std::fprintf(stderr, "File - Start could not be chosen\n");
         return false;
-    if (!PumpUntil([&] { return main->RunsCompleted() > 0 && !main->WorkerActive(); }, kRunTimeoutMs))
+    }
+    if (!PumpUntil([&] { return main->RunsCompleted() > 0 && !main->WorkerActive(); }, kRunTimeoutMs)) {
+        std::fprintf(stderr, "the run did not end\n");
         return false;
+    }
     // Pictures of a failed run would show the failure: the log tells why it failed.
     char status[64] = {};
     WinQueryDlgItemText(main->Progress()->Window, bdres::ID_CREATE_TEXT, sizeof status, status);
@@ -199,6 +215,34 @@ int FirstStart(int argc, char** argv)
     return ok ? 0 : 1;
 }
 
+// A run whose authoring tool is missing: the box that names its first error (failed-run.png),
+// whose first button leads to the Log page, shown with "Errors only" (log-errors.png).
+bool RenderFailedRun(MainWindow* main, const std::string& out)
+{
+    char author[sizeof main->Record().Author];
+    std::snprintf(author, sizeof author, "%s", main->Record().Author);
+    std::snprintf(main->Record().Author, sizeof main->Record().Author, "%s", "/usr/local/bin/dvdauthor-missing");
+    gFailedBoxShot = out + "/failed-run.png";
+    main->TurnToPage(kTasksPage);
+    PmTestPump(50);
+    bool ran = PmTestChooseMenuItem(FrameOf(main), bdres::CMD_START) &&
+        PumpUntil([&] { return main->RunsCompleted() > 1 && !main->WorkerActive() && gFailedBoxShot.empty(); },
+                  kRunTimeoutMs);
+    std::snprintf(main->Record().Author, sizeof main->Record().Author, "%s", author);
+    if (!ran) {
+        std::fprintf(stderr, "no failed run's box\n");
+        return false;
+    }
+    PmTestPump(300);
+    HWND errorsOnly = WinWindowFromID(main->Log()->Window, bdres::ID_LOG_ERRORS_ONLY);
+    if (!PmTestClick(errorsOnly) || !RenderPage(main, kLogPage, out + "/log-errors.png")) {
+        std::fprintf(stderr, "could not render log-errors.png\n");
+        return false;
+    }
+    PmTestClick(errorsOnly);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -252,6 +296,8 @@ int main(int argc, char** argv)
             ok = false;
         }
     }
+    if (ok && !RenderFailedRun(main, out))
+        ok = false;
     app.Stop();
     PmTestSetMessageBoxHook(nullptr, nullptr);
     return ok ? 0 : 1;

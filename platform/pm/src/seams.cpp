@@ -279,6 +279,14 @@ BOOL PmTestRenderPng(HWND hwnd, const char* path)
     return w->grab().save(QString::fromUtf8(path), "PNG") ? TRUE : FALSE;
 }
 
+BOOL PmTestRenderBoxPng(const char* path)
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !path)
+        return FALSE;
+    return box->grab().save(QString::fromUtf8(path), "PNG") ? TRUE : FALSE;
+}
+
 BOOL PmTestPixel(HWND hwnd, LONG x, LONG y, ULONG* rgb)
 {
     QWidget* w = WidgetOf(hwnd);

@@ -42,6 +42,8 @@ BOOL PmTestChooseItem(HWND hwnd, LONG index);
 BOOL PmTestChooseMenuItem(HWND frame, USHORT id);
 // Renders the window (and its children) into a PNG file.
 BOOL PmTestRenderPng(HWND hwnd, const char* path);
+// Renders the message box that is up into a PNG file (from a message box hook).
+BOOL PmTestRenderBoxPng(const char* path);
 
 // Colour (0xRRGGBB) of the pixel at (x, y) of the rendered window, origin bottom left.
 BOOL PmTestPixel(HWND hwnd, LONG x, LONG y, ULONG* rgb);
