@@ -288,9 +288,9 @@ TEST_F(UiRunEnd, AFailedRunNamesItsFirstErrorAndTheLogPageShowsAndCopiesTheError
     ASSERT_TRUE(PmTestContainerCellColour(list, info, 1, &colour));
     EXPECT_NE(colour, 0xB00000u);
     char tip[512] = {};
-    ASSERT_TRUE(PmTestContainerCellToolTip(list, rowOf(longLine), 1, sizeof tip, tip));
+    ASSERT_TRUE(PmTestContainerCellTip(list, rowOf(longLine), 1, sizeof tip, tip));
     EXPECT_EQ(std::string(tip), "INFO: " + std::string(40, 'x') + "\n" + std::string(90, 'y') + " end");
-    ASSERT_TRUE(PmTestContainerCellToolTip(list, info, 1, sizeof tip, tip));
+    ASSERT_TRUE(PmTestContainerCellTip(list, info, 1, sizeof tip, tip));
     EXPECT_EQ(std::string(tip), "");
 
     // Ctrl+C copies the selected line as the log file has it.

@@ -58,7 +58,8 @@ public:
             return CellText(record, fi);
         if (role == Qt::ForegroundRole && (record->flRecordAttr & CRA_ALERT))
             return QColor(176, 0, 0);
-        if (role == Qt::ToolTipRole && (fi->flData & CFA_STRING))
+        // A column without tips of its own shows a long text whole in its tooltip.
+        if (role == Qt::ToolTipRole && fi->offTip == 0 && (fi->flData & CFA_STRING))
             return ToolTip(CellText(record, fi));
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Alignment(fi->flData));

@@ -93,19 +93,6 @@ BOOL PmTestClickRecord(HWND container, LONG row)
     return TRUE;
 }
 
-BOOL PmTestContainerCellToolTip(HWND container, LONG row, LONG column, LONG size, char* text)
-{
-    QAbstractItemView* view = ContainerView(container);
-    if (!view)
-        return FALSE;
-    QModelIndex index = view->model()->index(static_cast<int>(row), static_cast<int>(column));
-    if (!index.isValid())
-        return FALSE;
-    LONG copied = 0;
-    CopyOut(index.data(Qt::ToolTipRole).toString().toUtf8().toStdString(), size, text, &copied);
-    return TRUE;
-}
-
 BOOL PmTestContainerCellColour(HWND container, LONG row, LONG column, ULONG* rgb)
 {
     QAbstractItemView* view = ContainerView(container);

@@ -19,8 +19,7 @@ BOOL PmTestClickRecord(HWND container, LONG row);
 // The tooltip a cell shows when the pointer rests on it (empty: none); FALSE when there is no such cell.
 BOOL PmTestContainerCellTip(HWND container, LONG row, LONG column, LONG size, char* text);
 BOOL PmTestContainerRowShown(HWND container, LONG row);
-// A cell's tooltip text (empty when it has none), and the colour (0xRRGGBB) its text is drawn in.
-BOOL PmTestContainerCellToolTip(HWND container, LONG row, LONG column, LONG size, char* text);
+// The colour (0xRRGGBB) a cell's text is drawn in.
 BOOL PmTestContainerCellColour(HWND container, LONG row, LONG column, ULONG* rgb);
 // The width in pixels a column of a container in details view takes; -1 when there is none.
 LONG PmTestContainerColumnWidth(HWND container, LONG column);
