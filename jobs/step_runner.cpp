@@ -2,11 +2,13 @@
 
 #include "jobs/job_engine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <utility>
 
 namespace {
@@ -87,65 +89,117 @@ Pipeline::End EndFor(ToolOutput output)
     return Pipeline::End::kParent;
 }
 
-StepOutcome Run(ToolLauncher& launcher, JobEngine* engine, const Step& step, StepSink& lines)
+}  // namespace
+
+// One step from its pipes to its reaped tools, in phases, so that several can be read at once.
+class StepRun {
+public:
+    StepRun(ToolLauncher& launcher, JobEngine* engine, int lane, const Step& step, StepSink& lines)
+        : engine_(engine), lane_(lane), step_(step), lines_(lines), report_(engine, outcome_),
+          pipeline_(launcher, kMessagePipeSize, step.reader ? kDataPipeSize : 0), splitter_(lines, step.lines)
+    {}
+
+    // Makes the pipes, opens the files and starts the tools; false, reported, when one of them
+    // failed (Outcome then says how it went).
+    bool Start();
+    StepLineReader& Reader() { return *reader_; }
+    // Once the reader is done: ends the step and reaps its tools.
+    StepOutcome Finish();
+    const StepOutcome& Outcome() const { return outcome_; }
+
+private:
+    JobEngine* engine_;
+    int lane_;
+    const Step& step_;
+    StepSink& lines_;
+    StepOutcome outcome_;
+    StepReport report_;
+    Pipeline pipeline_;
+    LineSplitter splitter_;
+    StepLineReader* reader_ = nullptr;
+    int sourceIndex_ = 0;
+};
+
+bool StepRun::Start()
 {
     using End = Pipeline::End;
-    StepOutcome outcome;
-    StepReport report(engine, outcome);
-    const StepTool& source = step.source;
-    const StepTool* reader = step.reader ? &*step.reader : nullptr;
-    Pipeline pipeline(launcher, kMessagePipeSize, reader != nullptr ? kDataPipeSize : 0);
-    if (!pipeline.Open()) {
-        report.NoPipes(step.pipesFor != nullptr ? step.pipesFor : source.args.At(0), pipeline.Error());
-        return outcome;
+    const StepTool& source = step_.source;
+    const StepTool* reader = step_.reader ? &*step_.reader : nullptr;
+    if (!pipeline_.Open()) {
+        report_.NoPipes(step_.pipesFor != nullptr ? step_.pipesFor : source.args.At(0), pipeline_.Error());
+        return false;
     }
-    if (!step.outputFile.empty() && !pipeline.OpenFile(step.outputFile.c_str())) {
-        report.NoFile(true, step.outputFile, errno);
-        return outcome;
+    if (!step_.outputFile.empty() && !pipeline_.OpenFile(step_.outputFile.c_str())) {
+        report_.NoFile(true, step_.outputFile, errno);
+        return false;
     }
-    if (!step.inputFile.empty() && !pipeline.OpenInputFile(step.inputFile.c_str())) {
-        report.NoFile(false, step.inputFile, errno);
-        return outcome;
+    if (!step_.inputFile.empty() && !pipeline_.OpenInputFile(step_.inputFile.c_str())) {
+        report_.NoFile(false, step_.inputFile, errno);
+        return false;
     }
     // The tool that reads the data pipe starts first, so the source never writes into a pipe
     // nobody will read.
     if (reader != nullptr &&
-        !pipeline.Start(reader->args, {End::kDataIn, EndFor(reader->output), EndFor(reader->error)},
-                        reader->extraEnv)) {
-        report.NotStarted(reader->args.At(0), pipeline.Error());
-        pipeline.EndStep();  // before the step's tools are reaped
-        return outcome;
+        !pipeline_.Start(reader->args, {End::kDataIn, EndFor(reader->output), EndFor(reader->error)},
+                         reader->extraEnv)) {
+        report_.NotStarted(reader->args.At(0), pipeline_.Error());
+        pipeline_.EndStep();  // before the step's tools are reaped
+        return false;
     }
-    const End input = step.inputFile.empty() ? End::kNul : End::kInputFile;
+    const End input = step_.inputFile.empty() ? End::kNul : End::kInputFile;
     const End output = reader != nullptr ? End::kDataOut : EndFor(source.output);
-    if (!pipeline.Start(source.args, {input, output, EndFor(source.error)}, source.extraEnv)) {
-        report.NotStarted(source.args.At(0), pipeline.Error());
-        pipeline.EndStep();
-        return outcome;
+    if (!pipeline_.Start(source.args, {input, output, EndFor(source.error)}, source.extraEnv)) {
+        report_.NotStarted(source.args.At(0), pipeline_.Error());
+        pipeline_.EndStep();
+        return false;
     }
-    const int sourceIndex = pipeline.ToolCount() - 1;
+    sourceIndex_ = pipeline_.ToolCount() - 1;
     // Without the right to raise a priority the tools run as they are.
     if (reader != nullptr && reader->raise != 0)
-        RaiseProcessPriority(pipeline.Tool(0), reader->raise);
+        RaiseProcessPriority(pipeline_.Tool(0), reader->raise);
     if (source.raise != 0)
-        RaiseProcessPriority(pipeline.Tool(sourceIndex), source.raise);
-    if (step.abortable && engine != nullptr)
-        engine->RegisterChild(pipeline.Tool(sourceIndex));
-    lines.Started();
-    LineSplitter splitter(lines, step.lines);
-    pipeline.ReadMessages(splitter);
-    lines.Ended();
-    outcome.ran = true;
+        RaiseProcessPriority(pipeline_.Tool(sourceIndex_), source.raise);
+    if (step_.abortable && engine_ != nullptr)
+        engine_->Tools().Register(lane_, pipeline_.Tool(sourceIndex_));
+    lines_.Started();
+    reader_ = &pipeline_.StartReading(splitter_);
+    return true;
+}
+
+StepOutcome StepRun::Finish()
+{
+    pipeline_.StopReading();
+    lines_.Ended();
+    outcome_.ran = true;
     // An abortable step that is no longer registered was ended by Abort: its tools' ends by
     // signal are no failure then.
-    const bool aborted = !pipeline.EndStep() && step.abortable;
-    bool ok = report.Ended(source.args.At(0), pipeline.Reap(sourceIndex, aborted));
-    if (reader != nullptr)
-        ok = report.Ended(reader->args.At(0), pipeline.Reap(0, aborted)) && ok;
-    outcome.result = aborted ? StepOutcome::Result::kAborted
-        : ok                 ? StepOutcome::Result::kDone
-                             : StepOutcome::Result::kFailed;
-    return outcome;
+    const bool aborted = !pipeline_.EndStep() && step_.abortable;
+    bool ok = report_.Ended(step_.source.args.At(0), pipeline_.Reap(sourceIndex_, aborted));
+    if (step_.reader)
+        ok = report_.Ended(step_.reader->args.At(0), pipeline_.Reap(0, aborted)) && ok;
+    outcome_.result = aborted ? StepOutcome::Result::kAborted
+        : ok                  ? StepOutcome::Result::kDone
+                              : StepOutcome::Result::kFailed;
+    return outcome_;
+}
+
+namespace {
+
+StepOutcome Run(ToolLauncher& launcher, JobEngine* engine, const Step& step, StepSink& lines)
+{
+    StepRun run(launcher, engine, 0, step, lines);
+    if (!run.Start())
+        return run.Outcome();
+    StepLineReader& reader = run.Reader();
+    while (!reader.Done()) {
+        pollfd waits[StepLineReader::kMaxWaits];
+        const int waiting = reader.Waits(waits);
+        if (poll(waits, static_cast<nfds_t>(waiting), -1) < 0 && errno != EINTR)
+            reader.Finish();
+        else
+            reader.Service();
+    }
+    return run.Finish();
 }
 
 }  // namespace
@@ -189,4 +243,101 @@ Step WholeLinesStep(ArgVector args)
     Step step{StepTool{std::move(args)}};
     step.lines = LineSplitter::Options{LineSplitter::kMaxLineSize, false};
     return step;
+}
+
+struct StepGroup::Running {
+    std::unique_ptr<StepRun> run;
+    Ended ended;
+};
+
+StepGroup::StepGroup(JobEngine& engine, unsigned lanes) : engine_(engine)
+{
+    const unsigned count = std::clamp(lanes, 1u, static_cast<unsigned>(StepRegistry::kMaxLanes));
+    for (unsigned i = 0; i < count; ++i)
+        lanes_.push_back(std::make_unique<Running>());
+}
+
+StepGroup::~StepGroup()
+{
+    EndAll();
+    while (WaitOne()) {
+    }
+}
+
+bool StepGroup::HasRoom() const
+{
+    for (const auto& lane : lanes_)
+        if (!lane->run)
+            return true;
+    return false;
+}
+
+bool StepGroup::Idle() const
+{
+    for (const auto& lane : lanes_)
+        if (lane->run)
+            return false;
+    return true;
+}
+
+void StepGroup::Start(const Step& step, StepSink& lines, Ended ended)
+{
+    for (std::size_t i = 0; i < lanes_.size(); ++i) {
+        Running& lane = *lanes_[i];
+        if (lane.run)
+            continue;
+        const int index = static_cast<int>(i);
+        auto run = std::make_unique<StepRun>(engine_.Tools().Lane(index), &engine_, index, step, lines);
+        if (!run->Start()) {
+            const StepOutcome outcome = run->Outcome();
+            run.reset();
+            ended(outcome);
+            return;
+        }
+        lane.run = std::move(run);
+        lane.ended = std::move(ended);
+        return;
+    }
+}
+
+bool StepGroup::WaitOne()
+{
+    for (;;) {
+        pollfd waits[StepRegistry::kMaxLanes * StepLineReader::kMaxWaits];
+        int waiting = 0;
+        for (auto& lane : lanes_) {
+            if (!lane->run)
+                continue;
+            StepLineReader& reader = lane->run->Reader();
+            if (reader.Done()) {
+                // Over: its lane is free before its end is handed on.
+                const StepOutcome outcome = lane->run->Finish();
+                lane->run.reset();
+                Ended ended = std::move(lane->ended);
+                lane->ended = nullptr;
+                if (ended)
+                    ended(outcome);
+                return true;
+            }
+            waiting += reader.Waits(waits + waiting);
+        }
+        if (waiting == 0)
+            return false;
+        if (poll(waits, static_cast<nfds_t>(waiting), -1) < 0 && errno != EINTR) {
+            for (auto& lane : lanes_)
+                if (lane->run)
+                    lane->run->Reader().Finish();
+            continue;
+        }
+        for (auto& lane : lanes_)
+            if (lane->run)
+                lane->run->Reader().Service();
+    }
+}
+
+void StepGroup::EndAll()
+{
+    for (std::size_t i = 0; i < lanes_.size(); ++i)
+        if (lanes_[i]->run)
+            engine_.Tools().EndLane(static_cast<int>(i));
 }

@@ -206,8 +206,6 @@ void WaitUntilExited(pid_t pid)
 
 namespace {
 
-constexpr int kMaxWatched = 8;
-
 // A descriptor that becomes readable when the child `pid` exits (it stays unreaped); -1 when the
 // kernel offers none.
 int WatchChild(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
@@ -234,61 +232,91 @@ bool FeedAvailable(int pipe, LineSplitter& splitter, bool blocking)
 
 void ReadStepLines(int pipe, const pid_t* tools, int toolCount, LineSplitter& splitter)
 {
-    struct Watched {
-        pid_t pid;
-        int fd;  // readable once the tool has exited; -1 when ended or not watched
-    } watched[kMaxWatched];
-    int count = 0;
-    int running = 0;
-    bool blind = false;  // a tool that cannot be watched: its end shows only as end of data
+    StepLineReader reader(pipe, tools, toolCount, splitter);
+    while (!reader.Done()) {
+        pollfd waits[StepLineReader::kMaxWaits];
+        const int waiting = reader.Waits(waits);
+        if (poll(waits, static_cast<nfds_t>(waiting), -1) < 0 && errno != EINTR) {
+            reader.Finish();
+            break;
+        }
+        reader.Service();
+    }
+}
+
+StepLineReader::StepLineReader(int pipe, const pid_t* tools, int toolCount, LineSplitter& splitter)
+    : pipe_(pipe), splitter_(splitter)
+{
     for (int i = 0; i < toolCount; ++i) {
         int fd = i < kMaxWatched && tools[i] > 0 ? WatchChild(tools[i]) : -1;
-        blind = blind || fd < 0;
+        blind_ = blind_ || fd < 0;
         if (fd >= 0) {
-            watched[count++] = {tools[i], fd};
-            ++running;
+            watched_[count_++] = {tools[i], fd};
+            ++running_;
         }
     }
-    blind = blind || count == 0;
-    int flags = fcntl(pipe, F_GETFL);
-    bool open = running > 0 || blind;
-    if (flags < 0 || fcntl(pipe, F_SETFL, flags | O_NONBLOCK) != 0) {
+    blind_ = blind_ || count_ == 0;
+    flags_ = fcntl(pipe, F_GETFL);
+    open_ = running_ > 0 || blind_;
+    if (flags_ < 0 || fcntl(pipe, F_SETFL, flags_ | O_NONBLOCK) != 0) {
         // Cannot read without waiting: read to the end of data, as without watched tools.
         while (FeedAvailable(pipe, splitter, true)) {
         }
-        running = 0;
-        open = false;
+        running_ = 0;
+        open_ = false;
+        Finish();
+        return;
     }
-    while (open || running > 0) {
-        if (open)
-            open = FeedAvailable(pipe, splitter, false);
-        if (running == 0 && (!blind || !open))
-            break;
-        pollfd waits[kMaxWatched + 1];
-        nfds_t waiting = 0;
-        if (open)
-            waits[waiting++] = {pipe, POLLIN, 0};
-        for (int i = 0; i < count; ++i)
-            if (watched[i].fd >= 0)
-                waits[waiting++] = {watched[i].fd, POLLIN, 0};
-        if (poll(waits, waiting, -1) < 0 && errno != EINTR)
-            break;
-        for (int i = 0; i < count; ++i) {
-            pollfd exited = {watched[i].fd, POLLIN, 0};
-            if (watched[i].fd < 0 || poll(&exited, 1, 0) != 1)
-                continue;
-            // The tool has exited but is not reaped yet, so its group id is still its own.
-            EndProcessGroup(watched[i].pid);
-            close(watched[i].fd);
-            watched[i].fd = -1;
-            --running;
-        }
+    Service();
+}
+
+StepLineReader::~StepLineReader()
+{
+    for (int i = 0; i < count_; ++i)
+        if (watched_[i].fd >= 0)
+            close(watched_[i].fd);
+    if (flags_ >= 0)
+        fcntl(pipe_, F_SETFL, flags_);
+}
+
+int StepLineReader::Waits(pollfd* waits) const
+{
+    int waiting = 0;
+    if (done_)
+        return 0;
+    if (open_)
+        waits[waiting++] = {pipe_, POLLIN, 0};
+    for (int i = 0; i < count_; ++i)
+        if (watched_[i].fd >= 0)
+            waits[waiting++] = {watched_[i].fd, POLLIN, 0};
+    return waiting;
+}
+
+void StepLineReader::Service()
+{
+    if (done_)
+        return;
+    for (int i = 0; i < count_; ++i) {
+        pollfd exited = {watched_[i].fd, POLLIN, 0};
+        if (watched_[i].fd < 0 || poll(&exited, 1, 0) != 1)
+            continue;
+        // The tool has exited but is not reaped yet, so its group id is still its own.
+        EndProcessGroup(watched_[i].pid);
+        close(watched_[i].fd);
+        watched_[i].fd = -1;
+        --running_;
     }
+    if (open_)
+        open_ = FeedAvailable(pipe_, splitter_, false);
+    if (running_ == 0 && (!blind_ || !open_))
+        Finish();
+}
+
+void StepLineReader::Finish()
+{
+    if (done_)
+        return;
     // Every tool has ended: a last part of a line without a line end still counts.
-    splitter.Finish();
-    for (int i = 0; i < count; ++i)
-        if (watched[i].fd >= 0)
-            close(watched[i].fd);
-    if (flags >= 0)
-        fcntl(pipe, F_SETFL, flags);
+    splitter_.Finish();
+    done_ = true;
 }

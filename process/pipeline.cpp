@@ -8,11 +8,26 @@ bool StepRegistry::StartTool(const ArgVector& args, const SpawnOptions& options,
     return Spawn(args, options, pid);
 }
 
+StepRegistry::StepRegistry(std::atomic<std::int32_t>& abortable) : abortable_(abortable)
+{
+    for (StepLane& lane : lanes_)
+        lane.owner = this;
+}
+
 bool StepRegistry::Launch(const ArgVector& args, const SpawnOptions& options, pid_t* pid)
+{
+    return lanes_[0].Launch(args, options, pid);
+}
+
+bool StepRegistry::EndStep() { return lanes_[0].EndStep(); }
+
+void StepRegistry::Register(pid_t pid) { Register(0, pid); }
+
+bool StepRegistry::LaunchIn(StepLane& lane, const ArgVector& args, const SpawnOptions& options, pid_t* pid)
 {
     // Starting and listing are one under the lock, so ending every tool never misses one.
     std::lock_guard<std::mutex> lock(mutex_);
-    if (closing_ || count_ == kMaxTools) {
+    if (closing_ || lane.count == kMaxTools) {
         errno = closing_ ? ECANCELED : EINVAL;
         return false;
     }
@@ -20,28 +35,52 @@ bool StepRegistry::Launch(const ArgVector& args, const SpawnOptions& options, pi
     own.ownGroup = true;
     if (!StartTool(args, own, pid))
         return false;
-    tools_[count_++] = *pid;
+    lane.tools[lane.count++] = *pid;
     return true;
 }
 
-bool StepRegistry::EndStep()
+bool StepRegistry::EndStepOf(StepLane& lane)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    count_ = 0;
-    return abortable_.exchange(kNone) != kNone;
+    lane.count = 0;
+    const bool registered = lane.registered != kNone;
+    lane.registered = kNone;
+    NameAbortableLocked();
+    return registered;
 }
 
-void StepRegistry::Register(pid_t pid)
+void StepRegistry::Register(int index, pid_t pid)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    lanes_[index].registered = pid;
     abortable_.store(pid);
+}
+
+void StepRegistry::EndLane(int index)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    StepLane& lane = lanes_[index];
+    lane.registered = kNone;
+    NameAbortableLocked();
+    for (int i = 0; i < lane.count; ++i)
+        EndProcessGroup(lane.tools[i]);
+}
+
+void StepRegistry::NameAbortableLocked()
+{
+    std::int32_t named = kNone;
+    for (const StepLane& lane : lanes_)
+        if (lane.registered != kNone)
+            named = lane.registered;
+    abortable_.store(named);
 }
 
 void StepRegistry::EndToolsLocked()
 {
     // Listed means started and not yet reaped, so no id can belong to another process.
-    for (int i = 0; i < count_; ++i)
-        EndProcessGroup(tools_[i]);
+    for (const StepLane& lane : lanes_)
+        for (int i = 0; i < lane.count; ++i)
+            EndProcessGroup(lane.tools[i]);
 }
 
 Pipeline::Pipeline(ToolLauncher& launcher, unsigned messagePipeSize, unsigned dataPipeSize)
@@ -50,6 +89,7 @@ Pipeline::Pipeline(ToolLauncher& launcher, unsigned messagePipeSize, unsigned da
 
 Pipeline::~Pipeline()
 {
+    reader_.reset();  // it gives the message pipe its flags back
     if (count_ > 0)
         EndStep();  // before the tools are reaped
     CloseHandle(dataRead_);
@@ -139,6 +179,19 @@ void Pipeline::ReadMessages(LineSplitter& splitter)
 {
     CloseTheirEnds();
     ReadStepLines(messageRead_, tools_, count_, splitter);
+    CloseHandle(messageRead_);
+}
+
+StepLineReader& Pipeline::StartReading(LineSplitter& splitter)
+{
+    CloseTheirEnds();
+    reader_ = std::make_unique<StepLineReader>(messageRead_, tools_, count_, splitter);
+    return *reader_;
+}
+
+void Pipeline::StopReading()
+{
+    reader_.reset();
     CloseHandle(messageRead_);
 }
 

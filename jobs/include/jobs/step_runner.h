@@ -9,9 +9,12 @@
 #include "jobs/job_events.h"
 #include "jobs/step_tools.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class JobEngine;
 
@@ -88,3 +91,36 @@ StepOutcome RunLoneStep(const Step& step, StepSink& lines);
 // One tool whose output and errors both come as message lines of up to the splitter's largest
 // size: how a lone tool (a probe, a preview) is read.
 Step WholeLinesStep(ArgVector args);
+
+class StepRun;
+
+// Steps of a run that go at once, each in a lane of its own of the engine's tools (at most
+// StepRegistry::kMaxLanes): Abort ends every one of them, quitting too, and each failure is
+// logged as RunStep logs it. Every step's lines reach its sink on the calling thread, which
+// waits for them all at once.
+class StepGroup {
+public:
+    using Ended = std::function<void(const StepOutcome&)>;
+
+    StepGroup(JobEngine& engine, unsigned lanes);
+    // Ends what still runs, as EndAll does, and reaps it.
+    ~StepGroup();
+    StepGroup(const StepGroup&) = delete;
+    StepGroup& operator=(const StepGroup&) = delete;
+
+    bool HasRoom() const;
+    bool Idle() const;
+    // Starts `step` in a free lane (there must be one); `ended` gets its outcome once the step
+    // is over, at once when it could not start. The step and the sink live until then.
+    void Start(const Step& step, StepSink& lines, Ended ended);
+    // Waits until a running step is over and hands its outcome on (which may start another);
+    // false when none runs.
+    bool WaitOne();
+    // Ends every tool of every running step: those steps end aborted.
+    void EndAll();
+
+private:
+    struct Running;
+    JobEngine& engine_;
+    std::vector<std::unique_ptr<Running>> lanes_;
+};

@@ -81,3 +81,42 @@ void WaitUntilExited(pid_t pid);
 // watch the tools, reading ends at end of data.
 class LineSplitter;
 void ReadStepLines(int pipe, const pid_t* tools, int toolCount, LineSplitter& splitter);
+
+// ReadStepLines a piece at a time, so that one thread can read several steps at once: wait on
+// the descriptors Waits gives (with poll), then Service, until Done. The reader owns the watches
+// of the tools, not the pipe.
+struct pollfd;
+class StepLineReader {
+public:
+    static constexpr int kMaxWatched = 8;
+    static constexpr int kMaxWaits = kMaxWatched + 1;
+
+    StepLineReader(int pipe, const pid_t* tools, int toolCount, LineSplitter& splitter);
+    ~StepLineReader();
+    StepLineReader(const StepLineReader&) = delete;
+    StepLineReader& operator=(const StepLineReader&) = delete;
+
+    // Every tool has ended and the pipe has been read: the last part of a line is handed on.
+    bool Done() const { return done_; }
+    // The descriptors to wait on for reading (at most kMaxWaits); none once Done.
+    int Waits(pollfd* waits) const;
+    // Reads what the pipe holds, ends the groups of tools that have exited, and finishes when
+    // the step's messages are over.
+    void Service();
+    // Ends the reading where it is (the wait failed), as if the messages were over.
+    void Finish();
+
+private:
+    struct Watched {
+        pid_t pid;
+        int fd;  // readable once the tool has exited; -1 when ended or not watched
+    } watched_[kMaxWatched];
+    int pipe_;
+    LineSplitter& splitter_;
+    int count_ = 0;
+    int running_ = 0;
+    int flags_ = -1;
+    bool blind_ = false;  // a tool that cannot be watched: its end shows only as end of data
+    bool open_ = false;
+    bool done_ = false;
+};

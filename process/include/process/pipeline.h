@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <sys/types.h>
 
@@ -24,35 +25,51 @@ public:
     virtual bool EndStep() = 0;
 };
 
-// The tools of the running step, listed from their start (each in a group of its own) until the
-// step ends, so that another thread can end them: every tool of the step (EndAll, which also
-// lets no further tool start) or, while the step's abortable tool is registered, the step as a
-// user's abort (EndAbortable). Groups are only ever signalled while their leaders are unreaped.
+// The tools of the running steps, listed from their start (each in a group of its own) until
+// their step ends, so that another thread can end them: every tool (EndAll, which also lets no
+// further tool start) or, while an abortable tool is registered, every running step as a user's
+// abort (EndAbortable). Most jobs run one step at a time, through the registry itself; steps that
+// run at once each go through a lane of their own (Lane), and `abortable` holds the tool of one
+// of the lanes that registered one. Groups are only ever signalled while their leaders are
+// unreaped.
 class StepRegistry : public ToolLauncher {
 public:
-    static constexpr int kMaxTools = 4;
+    static constexpr int kMaxTools = 4;  // of one step
+    static constexpr int kMaxLanes = 16;
     static constexpr std::int32_t kNone = -1;
 
-    // `abortable` holds the registered tool's process id, or kNone.
-    explicit StepRegistry(std::atomic<std::int32_t>& abortable) : abortable_(abortable) {}
+    // `abortable` holds a registered tool's process id, or kNone.
+    explicit StepRegistry(std::atomic<std::int32_t>& abortable);
+    StepRegistry(const StepRegistry&) = delete;
+    StepRegistry& operator=(const StepRegistry&) = delete;
 
+    // Lane 0's.
     bool Launch(const ArgVector& args, const SpawnOptions& options, pid_t* pid) override;
     bool EndStep() override;
-    // Registers the step's abortable tool.
     void Register(pid_t pid);
-    // While a tool is registered: clears the registration, runs `alsoLocked` and ends every
-    // tool of the step, all under the lock the worker's EndStep takes. Returns whether it did.
+    // The launcher of lane `index` (0 to kMaxLanes - 1) for a step that runs beside others.
+    ToolLauncher& Lane(int index) { return lanes_[index]; }
+    // Registers the abortable tool of lane `index`'s step.
+    void Register(int index, pid_t pid);
+    // Ends every tool of lane `index`'s step, as an abort of that step alone (its EndStep says
+    // so); the other lanes run on.
+    void EndLane(int index);
+
+    // While a tool is registered: clears every registration, runs `alsoLocked` and ends every
+    // tool of every lane, all under the lock the steps' EndStep takes. Returns whether it did.
     template <class F>
     bool EndAbortable(F&& alsoLocked)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (abortable_.exchange(kNone) == kNone)
             return false;
+        for (StepLane& lane : lanes_)
+            lane.registered = kNone;
         alsoLocked();
         EndToolsLocked();
         return true;
     }
-    // Ends every tool of the running step, abortable or not, and starts no tool from then on.
+    // Ends every tool of every lane, abortable or not, and starts no tool from then on.
     template <class F>
     void EndAll(F&& alsoLocked)
     {
@@ -67,12 +84,28 @@ protected:
     virtual bool StartTool(const ArgVector& args, const SpawnOptions& options, pid_t* pid);
 
 private:
+    struct StepLane : ToolLauncher {
+        bool Launch(const ArgVector& args, const SpawnOptions& options, pid_t* pid) override
+        {
+            return owner->LaunchIn(*this, args, options, pid);
+        }
+        bool EndStep() override { return owner->EndStepOf(*this); }
+
+        StepRegistry* owner = nullptr;
+        pid_t tools[kMaxTools] = {};
+        int count = 0;
+        std::int32_t registered = kNone;
+    };
+
+    bool LaunchIn(StepLane& lane, const ArgVector& args, const SpawnOptions& options, pid_t* pid);
+    bool EndStepOf(StepLane& lane);
+    // `abortable` names a lane's registered tool while any lane has one.
+    void NameAbortableLocked();
     void EndToolsLocked();
 
     std::atomic<std::int32_t>& abortable_;
     std::mutex mutex_;
-    pid_t tools_[kMaxTools] = {};
-    int count_ = 0;
+    StepLane lanes_[kMaxLanes];
     bool closing_ = false;
 };
 
@@ -119,6 +152,10 @@ public:
     // Closes this side's copies of the tools' ends and hands every message line to the
     // splitter until every tool has ended (ReadStepLines).
     void ReadMessages(LineSplitter& splitter);
+    // ReadMessages a piece at a time, for a thread that reads several steps at once: the reader
+    // of the message pipe (see StepLineReader), until StopReading closes the pipe.
+    StepLineReader& StartReading(LineSplitter& splitter);
+    void StopReading();
     // Ends the step's listing (once), as ToolLauncher::EndStep says.
     bool EndStep();
     // Reaps tool `index`, after EndStep; an end by signal counts as aborted when `aborted`.
@@ -140,6 +177,7 @@ private:
     int inputFile_ = kNoHandle;
     pid_t tools_[kMaxTools] = {-1, -1};
     int count_ = 0;
+    std::unique_ptr<StepLineReader> reader_;
     bool stepEnded_ = false;
     bool notAborted_ = true;
     int error_ = 0;
