@@ -1,11 +1,13 @@
 // The title menu's step, after the title sets are authored: per page one ffmpeg draws the
 // highlight and select pictures, a second draws the page into spumux, which marks its buttons
-// (a 16:9 page's letterbox buttons, with pictures of their own, in a second spumux pass); then
-// dvdauthor builds the menu and the disc's table of contents from the pages.
+// (a 16:9 page's letterbox buttons, with pictures of their own, in a second spumux pass), several
+// pages at once (jobs/menu_pages.h); then dvdauthor builds the menu and the disc's table of
+// contents from the pages.
 #include "jobs/author_log.h"
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
 #include "jobs/menu_media.h"
+#include "jobs/menu_pages.h"
 #include "jobs/menu_preview.h"
 #include "jobs/menu_text.h"
 #include "jobs/scratch_folder.h"
@@ -19,11 +21,11 @@
 
 namespace {
 
-// Runs `first` alone, or `first` writing into `second`'s input; the last tool's output goes to
+// `first` alone, or `first` writing into `second`'s input; the last tool's output goes to
 // `outputFile` when one is named, and `first` reads `inputFile` when one is named. Their
 // messages go to the log; Abort ends the step.
-StepOutcome RunMenuTools(JobEngine& engine, AuthorLogFilter& filter, const ArgVector& first, const ArgVector* second,
-                         const std::string& outputFile, const std::string& inputFile = "")
+Step MenuToolsStep(const ArgVector& first, const ArgVector* second, const std::string& outputFile,
+                   const std::string& inputFile = "")
 {
     const ToolOutput output = outputFile.empty() ? ToolOutput::kMessages : ToolOutput::kFile;
     Step step{StepTool{first, output}};
@@ -32,8 +34,7 @@ StepOutcome RunMenuTools(JobEngine& engine, AuthorLogFilter& filter, const ArgVe
     step.inputFile = inputFile;
     step.outputFile = outputFile;
     step.abortable = true;
-    AuthorLines lines(engine, filter);
-    return RunStep(engine, step, lines);
+    return step;
 }
 
 // spumux comes with dvdauthor: beside it, or on PATH as it is.
@@ -83,29 +84,27 @@ struct PageFiles {
 };
 
 // The highlight and select pictures `graph` draws.
-StepOutcome DrawPictures(JobEngine& engine, AuthorLogFilter& filter, const MenuLayout& layout, const std::string& graph,
-                         const std::string& highlightFile, const std::string& selectFile)
+Step PicturesStep(const ProjectRecord& record, const MenuLayout& layout, const std::string& graph,
+                  const std::string& highlightFile, const std::string& selectFile)
 {
-    ArgVector pictures = Ffmpeg(engine.Record().Convert);
+    ArgVector pictures = Ffmpeg(record.Convert);
     pictures.Add("-f").Add("lavfi").Add("-i").Addf("color=c=black@0.0:s=%ux%u,format=rgba", layout.frameWidth,
                                                    layout.frameHeight);
     pictures.Add("-filter_complex_script").AddQuoted(graph);
     for (const auto& [label, file] : {std::pair{"[h]", &highlightFile}, std::pair{"[s]", &selectFile}})
         pictures.Add("-map").Add(label).Add("-frames:v").Add("1").Add("-update").Add("1").Add("-y").AddQuoted(*file);
-    return RunMenuTools(engine, filter, pictures, nullptr, "");
+    return MenuToolsStep(pictures, nullptr, "");
 }
 
 // A page's steps: its button pictures drawn, then the page, `seconds` long, drawn into spumux,
 // which marks its buttons (a 16:9 page's letterbox buttons in a second pass).
-StepOutcome DrawAndMarkPage(JobEngine& engine, AuthorLogFilter& filter, const MenuLayout& layout, const MenuPage& page,
-                            const PageFiles& files, double seconds)
+MenuPageSteps PageSteps(const ProjectRecord& record, const MenuLayout& layout, const MenuPage& page,
+                        const PageFiles& files, double seconds)
 {
-    const ProjectRecord& record = engine.Record();
-    StepOutcome drawn = DrawPictures(engine, filter, layout, files.pictureGraph, files.highlight, files.select);
-    if (drawn.Done() && layout.wide)
-        drawn = DrawPictures(engine, filter, layout, files.boxPictureGraph, files.boxHighlight, files.boxSelect);
-    if (!drawn.Done())
-        return drawn;
+    MenuPageSteps steps;
+    steps.steps.push_back(PicturesStep(record, layout, files.pictureGraph, files.highlight, files.select));
+    if (layout.wide)
+        steps.steps.push_back(PicturesStep(record, layout, files.boxPictureGraph, files.boxHighlight, files.boxSelect));
 
     const bool ntsc = layout.standard == TvStandard::kNtsc;
     ArgVector draw = Ffmpeg(record.Convert);
@@ -122,13 +121,13 @@ StepOutcome DrawAndMarkPage(JobEngine& engine, AuthorLogFilter& filter, const Me
     draw.Add("-f").Add("dvd").Add("pipe:1");
     ArgVector mark(SpumuxBeside(record.Author));
     mark.Add("-m").Add("dvd").AddQuoted(files.spu);
-    StepOutcome marked = RunMenuTools(engine, filter, draw, &mark, layout.wide ? files.widePage : files.page);
-    if (marked.Done() && layout.wide) {
+    steps.steps.push_back(MenuToolsStep(draw, &mark, layout.wide ? files.widePage : files.page));
+    if (layout.wide) {
         ArgVector markBoxes(SpumuxBeside(record.Author));
         markBoxes.Add("-m").Add("dvd").Add("-s").Add("1").AddQuoted(files.boxSpu);
-        marked = RunMenuTools(engine, filter, markBoxes, nullptr, files.page, files.widePage);
+        steps.steps.push_back(MenuToolsStep(markBoxes, nullptr, files.page, files.widePage));
     }
-    return marked;
+    return steps;
 }
 
 }  // namespace
@@ -187,6 +186,7 @@ StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter
     bool written = true;
 
     std::vector<std::string> pageFiles;
+    std::vector<MenuPageSteps> pages;
     const unsigned steps = static_cast<unsigned>(layout.pages.size()) + 1;
     for (unsigned p = 0; p < layout.pages.size() && written; ++p) {
         const MenuPage& page = layout.pages[p];
@@ -211,20 +211,24 @@ StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter
                          SpumuxXml(layout, page, files.boxHighlight, files.boxSelect, true))));
         if (!written)
             break;
-
-        const StepOutcome made = DrawAndMarkPage(engine, filter, layout, page, files, seconds);
-        if (!made.Done())
-            return made;
+        pages.push_back(PageSteps(record, layout, page, files, seconds));
         pageFiles.push_back(files.page);
-        engine.SetCreateProgress((p + 1) * 99 / steps, nullptr);
     }
     if (!written || !work.Write("menu.xml", MenuXml(layout, count, pageFiles))) {
         engine.LogError("DECK: Cannot write the title menu's files in %s !", work.Path().c_str());
         return StepOutcome::Failure("cannot write the title menu's files");
     }
+
+    // The pages need nothing of each other: as many are drawn at once as the machine allows.
+    AuthorLines lines(engine, filter);
+    const StepOutcome drawn = RunMenuPages(
+        engine, pages, MenuPagesAtOnce(pages.size()), [&](std::size_t) -> StepSink& { return lines; },
+        [&](std::size_t done) { engine.SetCreateProgress(static_cast<unsigned>(done) * 99 / steps, nullptr); });
+    if (!drawn.Done())
+        return drawn;
     ArgVector author(record.Author);
     author.Add("-o").AddQuoted(target).Add("-x").AddQuoted(work.File("menu.xml"));
-    const StepOutcome authored = RunMenuTools(engine, filter, author, nullptr, "");
+    const StepOutcome authored = RunStep(engine, MenuToolsStep(author, nullptr, ""), lines);
     filter.EndTitleSet(engine);
     return authored;
 }

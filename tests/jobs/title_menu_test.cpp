@@ -1,10 +1,15 @@
 // The title menu's layout, texts and quoting, and the menu step's failures with the real
 // ffmpeg, spumux and dvdauthor.
 #include "engine_fixture.h"
+#include "jobs/menu_pages.h"
 #include "jobs/title_menu.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,6 +165,31 @@ TEST(TitleMenuText, FilterValuesAndXmlAreQuoted)
     EXPECT_EQ(XmlText("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d&apos;");
 }
 
+TEST(TitleMenuPages, AsManyAreDrawnAtOnceAsCoresMemoryAndPagesAllow)
+{
+    struct Case {
+        std::size_t pages;
+        unsigned asked, cores;
+        std::uint64_t availableMiB;
+        unsigned atOnce;
+    } cases[] = {
+        {17, 0, 15, 64000, 15},               // one a core
+        {3, 0, 15, 64000, 3},                 // no more than there are pages
+        {17, 0, 15, 4 * kMiBPerMenuPage, 4},  // memory for four
+        {17, 0, 15, 0, 15},                   // memory unknown: the cores decide
+        {17, 0, 15, kMiBPerMenuPage / 2, 1},  // too little memory: still one
+        {40, 0, 64, 64000, StepRegistry::kMaxLanes},
+        {17, 1, 15, 64000, 1},  // asked for one after another
+        {17, 6, 2, 0, 6},       // asked for more than the cores
+        {17, 99, 2, 0, StepRegistry::kMaxLanes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pages) + " pages, " + std::to_string(c.asked) + " asked, " +
+                     std::to_string(c.cores) + " cores, " + std::to_string(c.availableMiB) + " MiB");
+        EXPECT_EQ(MenuPagesAtOnce(c.pages, c.asked, c.cores, c.availableMiB), c.atOnce);
+    }
+}
+
 // With the real tools: DVD-ready title sets, so the menu step is the only place ffmpeg runs.
 class JobsTitleMenu : public EngineTest {
 protected:
@@ -194,6 +224,7 @@ protected:
 
     void TearDown() override
     {
+        unsetenv("BURNDECK_MENU_PAGES");
         if (!savedTmp_.empty())
             setenv("TMPDIR", savedTmp_.c_str(), 1);
         else
@@ -215,8 +246,78 @@ protected:
         setenv("TMPDIR", path.c_str(), 1);
     }
 
+    // `count` title sets in all, the rest like the first; with `wide`, every one of them 16:9.
+    void HaveTitleSets(unsigned count, bool wide = false)
+    {
+        std::string path = record_.TitlePath[0];
+        if (wide) {
+            path = scratch_ / "clip-wide.mpg";
+            ASSERT_TRUE(Shell("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
+                              "sine=sample_rate=48000 -t 1 -target pal-dvd -aspect 16:9 '" +
+                              path + "'"));
+            record_.TitleInfo[0].darNum = 16;
+            record_.TitleInfo[0].darDen = 9;
+        }
+        const TitleMedia media = record_.TitleInfo[0];
+        record_.TitleCount = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            AddTitleSet(path, 1);
+            record_.TitleInfo[i] = media;
+        }
+    }
+
+    // A stand-in for ffmpeg, in the scratch folder, whose script is `body`.
+    std::string Tool(const std::string& name, const std::string& body)
+    {
+        const std::string tool = scratch_ / name;
+        EXPECT_TRUE(WriteFile(tool, "#!/bin/sh\n" + body));
+        chmod(tool.c_str(), 0755);
+        return tool;
+    }
+
+    // Every file of the project's VIDEO_TS, by name.
+    std::map<std::string, std::string> VideoTs()
+    {
+        std::map<std::string, std::string> files;
+        const std::string folder = Target() + "/VIDEO_TS";
+        DIR* dir = opendir(folder.c_str());
+        if (dir == nullptr)
+            return files;
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.')
+                files[entry->d_name] = ReadFile(folder + "/" + entry->d_name);
+        closedir(dir);
+        return files;
+    }
+
     std::string savedTmp_;
 };
+
+// The script lines that note the child just started in `dir` as "sleep-PID" (PID the shell's).
+std::string NoteChild(const std::string& dir)
+{
+    const std::string noted = "\"" + dir + "/sleep-$$\"";
+    return "echo $! >" + noted + ".new\nmv " + noted + ".new " + noted + "\n";
+}
+
+// The process ids (one a file, "NAME-PID" holding the id of the tool's child) the stand-ins
+// below write into `dir`, and whether one of them finished its sleep.
+std::vector<int> Sleepers(const std::string& dir, bool* finished = nullptr)
+{
+    std::vector<int> pids;
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return pids;
+    while (dirent* entry = readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name.rfind("sleep-", 0) == 0 && name.find(".new") == std::string::npos)
+            pids.push_back(std::atoi(ReadFile(dir + "/" + name).c_str()));
+        if (finished != nullptr && name.rfind("finished-", 0) == 0)
+            *finished = true;
+    }
+    closedir(d);
+    return pids;
+}
 
 TEST_F(JobsTitleMenu, IsMadeWhateverTheScratchFolderIsCalled)
 {
@@ -288,6 +389,87 @@ TEST_F(JobsTitleMenu, AbortWhileTheMenuIsMadeLeavesNoProcessBehind)
     worker.join();
     EXPECT_EQ(ui_.LastText(0), "Aborted.");
     EXPECT_TRUE(ui_.With("log:DECK: Cannot start").empty());
+    EXPECT_EQ(LiveChildren(), 0);
+    EXPECT_FALSE(PathExists(Target() + "/VIDEO_TS/VIDEO_TS.IFO"));
+}
+
+// Pages drawn at once make the same disc as pages drawn one after another, byte for byte: the
+// pages' files reach the menu in page order whichever page is done first.
+TEST_F(JobsTitleMenu, PagesDrawnAtOnceMakeTheDiscThatOnePageAfterAnotherMakes)
+{
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        HaveTitleSets(20, wide);  // four pages
+        std::map<std::string, std::string> made[2];
+        for (int run = 0; run < 2; ++run) {
+            setenv("BURNDECK_MENU_PAGES", run == 0 ? "1" : "4", 1);
+            Create();
+            ASSERT_EQ(ui_.LastText(0), "Done.");
+            made[run] = VideoTs();
+        }
+        ASSERT_TRUE(made[0].count("VIDEO_TS.VOB") == 1) << "no menu was made";
+        ASSERT_EQ(made[0].size(), made[1].size());
+        for (const auto& [name, bytes] : made[0]) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(made[1].count(name) == 1);
+            EXPECT_TRUE(made[1][name] == bytes) << "differs with pages drawn at once";
+        }
+    }
+}
+
+TEST_F(JobsTitleMenu, AbortWhilePagesAreDrawnAtOnceEndsEveryPagesTools)
+{
+    const std::string dir = scratch_ / "sleepers";
+    ASSERT_TRUE(MakeDirs(dir));
+    CopyField(record_.Convert, Tool("slow-ffmpeg", "sleep 1000 &\n" + NoteChild(dir) + "wait\n").c_str());
+    HaveTitleSets(20);
+    setenv("BURNDECK_MENU_PAGES", "4", 1);
+    record_.SelectedActions = kActionCreate;
+    std::thread worker([&] { engine_.RunJob(); });
+    // Every page's first tool runs before any of them ends.
+    std::vector<int> pids;
+    for (int wait = 0; wait < 6000 && pids.size() < 4; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pids = Sleepers(dir);
+    }
+    EXPECT_EQ(pids.size(), 4u) << "pages drawn at once";
+    std::vector<std::unique_ptr<ProcessWatch>> watches;
+    for (int pid : pids)
+        watches.push_back(std::make_unique<ProcessWatch>(pid));
+    EXPECT_TRUE(engine_.Abort());
+    worker.join();
+    ASSERT_FALSE(pids.empty());
+    EXPECT_EQ(ui_.LastText(0), "Aborted.");
+    for (const auto& watch : watches)
+        EXPECT_TRUE(watch->Ended(10)) << "a page's tool outlived the abort";
+    EXPECT_EQ(LiveChildren(), 0);
+    EXPECT_TRUE(ui_.With("log:DECK: slow-ffmpeg ended by signal").empty());
+    EXPECT_FALSE(PathExists(Target() + "/VIDEO_TS/VIDEO_TS.IFO"));
+}
+
+TEST_F(JobsTitleMenu, AFailedPageFailsTheStepAndEndsTheOtherPagesTools)
+{
+    const std::string dir = scratch_ / "sleepers";
+    ASSERT_TRUE(MakeDirs(dir));
+    // Page 2's pictures fail at once; the other pages' tools would run on for a while.
+    CopyField(record_.Convert,
+              Tool("menu-ffmpeg",
+                   "case \"$*\" in *page2-pictures.graph*) echo 'Error drawing page 2' >&2; exit 1;; "
+                   "esac\nsleep 20 &\n" +
+                       NoteChild(dir) + "wait\ntouch \"" + dir + "/finished-$$\"\n")
+                  .c_str());
+    HaveTitleSets(20);
+    setenv("BURNDECK_MENU_PAGES", "4", 1);
+    Create();
+    EXPECT_EQ(ui_.LastText(0), "Failed.");
+    EXPECT_TRUE(ui_.Contains("log:Error drawing page 2"));
+    EXPECT_EQ(ui_.With("log:DECK: menu-ffmpeg failed with exit code 1 !").size(), 1u);
+    // The pages it ended are no failures of their own.
+    EXPECT_TRUE(ui_.With("log:DECK: menu-ffmpeg ended by signal").empty());
+    bool finished = false;
+    for (int pid : Sleepers(dir, &finished))
+        EXPECT_TRUE(ProcessWatch(pid).Ended(10)) << "a page's tool outlived the failure";
+    EXPECT_FALSE(finished) << "the step waited for the other pages";
     EXPECT_EQ(LiveChildren(), 0);
     EXPECT_FALSE(PathExists(Target() + "/VIDEO_TS/VIDEO_TS.IFO"));
 }
