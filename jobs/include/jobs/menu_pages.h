@@ -15,8 +15,9 @@
 class JobEngine;
 
 // A page drawing takes about one core (ffmpeg decoding its thumbnails and encoding the page, then
-// spumux) and, with six title sets open at once, up to about this much memory.
-constexpr std::uint64_t kMiBPerMenuPage = 160;
+// spumux) and, with six title sets open at once, about 150 MiB for DVD-sized title files; this
+// leaves room for larger pictures.
+constexpr std::uint64_t kMiBPerMenuPage = 256;
 
 // How many of `pages` pages are drawn at once on a machine of `cores` usable cores and
 // `availableMiB` of memory available: one a core, one per kMiBPerMenuPage, at most the step
