@@ -13,6 +13,7 @@
 #include "jobs/scratch_folder.h"
 #include "jobs/step_runner.h"
 #include "jobs/title_menu.h"
+#include "jobs/trace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -221,8 +222,10 @@ StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter
 
     // The pages need nothing of each other: as many are drawn at once as the machine allows.
     AuthorLines lines(engine, filter);
+    const unsigned atOnce = MenuPagesAtOnce(pages.size());
+    TracePrintf("Title menu: %zu pages, %u at once\n", pages.size(), atOnce);
     const StepOutcome drawn = RunMenuPages(
-        engine, pages, MenuPagesAtOnce(pages.size()), [&](std::size_t) -> StepSink& { return lines; },
+        engine, pages, atOnce, [&](std::size_t) -> StepSink& { return lines; },
         [&](std::size_t done) { engine.SetCreateProgress(static_cast<unsigned>(done) * 99 / steps, nullptr); });
     if (!drawn.Done())
         return drawn;
