@@ -65,7 +65,8 @@ PictureShape ShapeFor(const TitleMedia& media, TvStandard standard)
 }
 
 ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedia& media, TvStandard standard,
-                           const VideoRate& rate, int pass, const char* passLog, EncodeQuality quality)
+                           const VideoRate& rate, int pass, const char* passLog, EncodeQuality quality,
+                           const SubpictureMux* subpictures)
 {
     const PictureShape shape = ShapeFor(media, standard);
     const bool ntsc = standard == TvStandard::kNtsc;
@@ -95,6 +96,9 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
         args.Add("-f").Add("lavfi").Add("-t").Addf("%.3f", seconds);
         args.Add("-i").Add("anullsrc=r=48000:cl=stereo");
     }
+    const bool subtitles = subpictures != nullptr && !subpictures->Empty();
+    if (subtitles)
+        AddSubpictureInputs(args, *subpictures, path);
     args.Add("-map").Add("0:v:0");
     // Every audio stream, in the source's order, the disc's streams 0, 1, ...
     if (silence)
@@ -159,6 +163,8 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
             args.Add(Stream("-filter:a", a)).Addf("apad=whole_dur=%.3f", seconds);
         AddAc3(args, a);
     }
+    if (subtitles)
+        AddSubpictureOutputs(args, *subpictures, silence ? 2 : 1);
     if (pass == 1)
         args.Add("-f").Add("null").Add("-");
     else

@@ -12,6 +12,7 @@
 #include "jobs/project_folder.h"
 #include "jobs/scratch_folder.h"
 #include "jobs/step_runner.h"
+#include "jobs/subtitle_step.h"
 #include "jobs/title_cells.h"
 #include "jobs/title_check.h"
 #include "jobs/title_menu.h"
@@ -138,10 +139,11 @@ private:
     // or converting it (after the analysing pass when two passes are planned). None when the
     // analysing pass did not go well.
     std::optional<ArgVector> Source(std::uint32_t i, TitleUse use, ConversionProgress& progress,
-                                    ScratchFolder& passFolder);
-    // The title set's project, for a title menu or with cells for a layer break; false,
-    // logged, when it cannot be written.
-    bool WriteTitleSetProject(std::uint32_t i, const std::vector<std::uint64_t>& breakCells);
+                                    ScratchFolder& passFolder, const SubpictureMux& subpictures);
+    // The title set's project, for a title menu, with cells for a layer break, audio streams to
+    // describe or subpicture streams; false, logged, when it cannot be written.
+    bool WriteTitleSetProject(std::uint32_t i, const std::vector<std::uint64_t>& breakCells,
+                              const SubpictureMux& subpictures);
     // Whether a title set has audio streams only its project can describe.
     static bool AnyTitleSetNeedsXml(const ProjectRecord& record)
     {
@@ -159,8 +161,9 @@ private:
     const EncodeQuality quality_;
     const bool menu_;
     ScratchFolder menuFolder_;
-    bool project_ = false;  // the title set at hand is authored from its project
-    std::string chapters_;  // the title set at hand's chapter points
+    bool project_ = false;                               // the title set at hand is authored from its project
+    const ScratchFolder* projectFolder_ = &menuFolder_;  // where that project is
+    std::string chapters_;                               // the title set at hand's chapter points
     AuthorLogFilter authorLog_;
     AuthorState state_;
     bool ran_ = false;
@@ -169,7 +172,7 @@ private:
 };
 
 std::optional<ArgVector> CreateSteps::Source(std::uint32_t i, TitleUse use, ConversionProgress& progress,
-                                             ScratchFolder& passFolder)
+                                             ScratchFolder& passFolder, const SubpictureMux& subpictures)
 {
     const TitleMedia& media = record_.TitleInfo[i];
     if (use == TitleUse::kAsIs) {
@@ -197,7 +200,7 @@ std::optional<ArgVector> CreateSteps::Source(std::uint32_t i, TitleUse use, Conv
         // The analysing pass alone; its progress moves the first half of the row.
         progress.SetPass(0, 49);
         Step analyse{StepTool{ConvertArguments(record_.Convert, record_.TitlePath[i], media, plan_.standard, rate, 1,
-                                               passLog.c_str(), quality_),
+                                               passLog.c_str(), quality_, &subpictures),
                               ToolOutput::kNul, ToolOutput::kMessages}};
         analyse.abortable = true;
         auto handle = [&](const char* line) {
@@ -213,30 +216,34 @@ std::optional<ArgVector> CreateSteps::Source(std::uint32_t i, TitleUse use, Conv
         pass = 2;
     }
     return ConvertArguments(record_.Convert, record_.TitlePath[i], media, plan_.standard, rate, pass, passLog.c_str(),
-                            quality_);
+                            quality_, &subpictures);
 }
 
-bool CreateSteps::WriteTitleSetProject(std::uint32_t i, const std::vector<std::uint64_t>& breakCells)
+bool CreateSteps::WriteTitleSetProject(std::uint32_t i, const std::vector<std::uint64_t>& breakCells,
+                                       const SubpictureMux& subpictures)
 {
     const TitleMedia* media = &record_.TitleInfo[i];
-    const std::string xml = menu_
-        ? TitleSetXml(plan_.standard, TitleSetIsWide(record_, i, plan_.standard), chapters_, breakCells, media)
-        : PlainTitleSetXml(chapters_, breakCells, media);
-    if (menuFolder_.Write("titleset.xml", xml))
+    const std::string streams = SubpictureElements(subpictures.tracks, "   ");
+    const std::string pre = SubpicturePreCommands(subpictures.tracks);
+    const std::string xml = menu_ ? TitleSetXml(plan_.standard, TitleSetIsWide(record_, i, plan_.standard), chapters_,
+                                                breakCells, media, streams, pre)
+                                  : PlainTitleSetXml(chapters_, breakCells, media, streams, pre);
+    if (projectFolder_->Write("titleset.xml", xml))
         return true;
     engine_.LogError("DECK: Cannot write the title set's project in %s !",
-                     menuFolder_.Ok() ? menuFolder_.Path().c_str() : "TMPDIR");
+                     projectFolder_->Ok() ? projectFolder_->Path().c_str() : "TMPDIR");
     return false;
 }
 
 // "-o "target" -t -c <chapters> -f -"; with a title menu (whose title returns to the menu),
-// cells for a layer break or audio streams to describe, the title set's project instead.
+// cells for a layer break, audio streams to describe or subpicture streams, the title set's
+// project instead.
 ArgVector CreateSteps::AuthorArguments() const
 {
     ArgVector args(record_.Author);
     args.Add("-o").AddQuoted(target_);
     if (project_)
-        args.Add("-x").AddQuoted(menuFolder_.File("titleset.xml"));
+        args.Add("-x").AddQuoted(projectFolder_->File("titleset.xml"));
     else
         args.Add("-t").Add("-c").Add(chapters_).Add("-f").Add("-");
     return args;
@@ -250,7 +257,16 @@ bool CreateSteps::TitleSet(std::uint32_t i)
     const bool viaFfmpeg = use != TitleUse::kAsIs;
     ConversionProgress progress(engine_, DiscDurationMs(media, plan_.standard), record_.TitlePath[i], i, TitleSets());
     ScratchFolder passFolder("burndeck-pass");
-    std::optional<ArgVector> source = Source(i, use, progress, passFolder);
+    // A converted title set's subtitles are drawn first, for its conversion to mux.
+    SubpictureMux subpictures;
+    ScratchFolder subtitleFolder(use == TitleUse::kConverted ? "burndeck-subtitles" : nullptr);
+    if (use == TitleUse::kConverted) {
+        const StepOutcome drawn = PrepareSubpictures(engine_, i, plan_.standard, subtitleFolder, &subpictures);
+        Note(drawn);
+        if (!drawn.Done())
+            return true;  // the next title set may still go
+    }
+    std::optional<ArgVector> source = Source(i, use, progress, passFolder, subpictures);
     if (!source)
         return true;  // the analysing pass failed: the next title set may still go
     chapters_ = ChapterPoints(media, plan_.standard, record_.ChapterMinutes);
@@ -259,15 +275,19 @@ bool CreateSteps::TitleSet(std::uint32_t i)
     const std::vector<std::uint64_t> breakCells =
         menu_ || menuFolder_.Ok() ? LayerBreakCellTimes(record_, plan_, i) : std::vector<std::uint64_t>{};
     // Audio streams with languages, roles or a default the command line cannot give need the
-    // project as well; without a scratch folder they reach the disc unnamed.
-    project_ = menu_ || !breakCells.empty() || (menuFolder_.Ok() && TitleSetNeedsXml(media));
-    if (project_ && !WriteTitleSetProject(i, breakCells)) {
+    // project as well; without a scratch folder they reach the disc unnamed. So do subpicture
+    // streams (the command line cannot say which one is on at start), in the subtitles' own
+    // folder when there is no other.
+    project_ = menu_ || !breakCells.empty() || (menuFolder_.Ok() && TitleSetNeedsXml(media)) || !subpictures.Empty();
+    projectFolder_ = menuFolder_.Ok() ? &menuFolder_ : &subtitleFolder;
+    if (project_ && !WriteTitleSetProject(i, breakCells, subpictures)) {
         failed_ = true;
         return false;
     }
     // The authoring tool reads what vobmend or ffmpeg writes; Abort ends the step through its source.
     Step step{StepTool{std::move(*source), ToolOutput::kParent, ToolOutput::kMessages}};
     step.reader = StepTool{AuthorArguments(), ToolOutput::kParent, ToolOutput::kMessages};
+    projectFolder_ = &menuFolder_;  // the subtitles' folder lasts only as long as this title set
     step.abortable = true;
     TitleSetLines lines(engine_, authorLog_, state_, progress, viaFfmpeg, record_.TitleSizeMB[i], record_.TitlePath[i],
                         i, TitleSets());

@@ -3,6 +3,7 @@
 #include "jobs/language_code.h"
 #include "jobs/step_runner.h"
 #include "jobs/stream_scan.h"
+#include "jobs/subtitles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -349,6 +350,7 @@ bool ParseProbeOutput(const std::string& text, TitleMedia* media)
         m.dvdStandard = DvdShape(video);
         m.navigationPacks = navigation;
     }
+    ParseSubtitleStreams(text, &m);
     return true;
 }
 
@@ -360,7 +362,7 @@ bool ProbeTitleSet(const char* probe, const char* path, TitleMedia* media, std::
     args.Add("-show_entries")
         .Add("format=format_name,duration:stream=codec_type,codec_name,width,height,r_frame_rate,"
              "sample_aspect_ratio,display_aspect_ratio,field_order,sample_rate,bit_rate,duration:"
-             "stream_disposition=attached_pic,default,comment,visual_impaired,descriptions:"
+             "stream_disposition=attached_pic,default,comment,visual_impaired,descriptions,forced:"
              "stream_side_data=rotation,max_bitrate,buffer_size:stream_tags=rotate,DURATION,language:"
              "chapter=start_time");
     // "file:" keeps a name with a colon from being read as a protocol.

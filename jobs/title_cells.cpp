@@ -166,8 +166,8 @@ std::string TitleVobXml(const std::string& chapters, const std::vector<std::uint
 }
 
 std::string PlainTitleSetXml(const std::string& chapters, const std::vector<std::uint64_t>& extraCellsMs,
-                             const TitleMedia* media)
+                             const TitleMedia* media, const std::string& subpictures, const std::string& subpicturePre)
 {
-    return "<dvdauthor>\n <titleset>\n  <titles>\n" + TitlesHead(media) + "    " + TitleVobXml(chapters, extraCellsMs) +
-        "\n   </pgc>\n  </titles>\n </titleset>\n</dvdauthor>\n";
+    return "<dvdauthor>\n <titleset>\n  <titles>\n" + TitlesHead(media, subpictures, subpicturePre) + "    " +
+        TitleVobXml(chapters, extraCellsMs) + "\n   </pgc>\n  </titles>\n </titleset>\n</dvdauthor>\n";
 }

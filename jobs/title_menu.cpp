@@ -369,13 +369,14 @@ std::string XmlText(std::string_view text)
 }
 
 std::string TitleSetXml(TvStandard standard, bool wide, const std::string& chapters,
-                        const std::vector<std::uint64_t>& extraCellsMs, const TitleMedia* media)
+                        const std::vector<std::uint64_t>& extraCellsMs, const TitleMedia* media,
+                        const std::string& subpictures, const std::string& subpicturePre)
 {
     std::string xml = "<dvdauthor>\n <titleset>\n  <menus>\n   ";
     xml += VideoElement(standard, wide);
     // The Menu key during the title reaches the disc's menu through the title set's own.
     xml += "\n   <pgc entry=\"root\"><pre>jump vmgm menu 1;</pre></pgc>\n  </menus>\n  <titles>\n";
-    xml += TitlesHead(media) + "    " + TitleVobXml(chapters, extraCellsMs) + "\n";
+    xml += TitlesHead(media, subpictures, subpicturePre) + "    " + TitleVobXml(chapters, extraCellsMs) + "\n";
     xml += "    <post>g2 = 1; call vmgm menu 1;</post>\n   </pgc>\n  </titles>\n </titleset>\n</dvdauthor>\n";
     return xml;
 }

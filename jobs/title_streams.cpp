@@ -145,12 +145,11 @@ bool TitleSetNeedsXml(const TitleMedia& media)
     return !AudioElements(media, "").empty() || !AudioPreCommands(media).empty();
 }
 
-std::string TitlesHead(const TitleMedia* media)
+std::string TitlesHead(const TitleMedia* media, const std::string& subpictures, const std::string& subpicturePre)
 {
-    if (media == nullptr)
-        return "   <pgc>\n";
-    const std::string pre = AudioPreCommands(*media);
-    return AudioElements(*media, "   ") + "   <pgc>\n" + (pre.empty() ? std::string() : "    <pre>" + pre + "</pre>\n");
+    const std::string pre = (media != nullptr ? AudioPreCommands(*media) : std::string()) + subpicturePre;
+    return (media != nullptr ? AudioElements(*media, "   ") : std::string()) + subpictures + "   <pgc>\n" +
+        (pre.empty() ? std::string() : "    <pre>" + pre + "</pre>\n");
 }
 
 std::uint64_t DiscTimeMs(const TitleMedia& media, TvStandard standard, std::uint64_t sourceMs)

@@ -5,6 +5,7 @@
 
 #include "jobs/disc_plan.h"
 #include "jobs/encode_quality.h"
+#include "jobs/subtitles.h"
 #include "jobs/title_media.h"
 #include "process/arg_vector.h"
 
@@ -27,10 +28,12 @@ PictureShape ShapeFor(const TitleMedia& media, TvStandard standard);
 // ffmpeg's arguments for `path`, every audio stream mapped in the source's order (the same in
 // both passes): `pass` 0 is a single pass writing the program stream to its
 // standard output; 1 the analysing pass (nothing written but `passLog`), 2 the pass after it.
-// `quality` sets the encoder's effort, the same in both passes.
+// `quality` sets the encoder's effort, the same in both passes. `subpictures`, when given, are
+// muxed as the title set's subpicture streams.
 ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedia& media, TvStandard standard,
                            const VideoRate& rate, int pass, const char* passLog,
-                           EncodeQuality quality = EncodeQuality::kStandard);
+                           EncodeQuality quality = EncodeQuality::kStandard,
+                           const SubpictureMux* subpictures = nullptr);
 
 // ffmpeg's arguments for a DVD-ready title set that is not authored as it is: its video copied
 // into a DVD multiplex on standard output with every audio stream in the source's order, each

@@ -25,6 +25,15 @@ constexpr std::size_t kMaxDvdTitleSets = 99;  // what a disc holds: VTS_01 to VT
 constexpr std::int32_t kNoPid = -1;
 constexpr std::uint32_t kDefaultChapterMinutes = 10;
 
+// A subtitle file named for a title set (burndeck-cli's --subtitles), with the language given
+// for it (empty: from its name).
+constexpr std::size_t kMaxNamedSubtitles = 32;
+struct NamedSubtitle {
+    std::uint32_t title;  // 0-based title set
+    char path[kPathSize];
+    char language[3];
+};
+
 // The settings: what BURNDECK.INI stores, one field per key (jobs/settings_table.h lists them).
 struct Settings {
     char WorkPath[kPathSize];
@@ -82,6 +91,9 @@ struct Project {
     TitleMedia TitleInfo[kMaxTitleSets];
     // The menu's label of each title set (empty: from its file name).
     char TitleLabel[kMaxTitleSets][kMenuTextSize];
+    // Subtitle files named for title sets beside those found next to their files.
+    std::uint32_t NamedSubtitleCount;
+    NamedSubtitle NamedSubtitles[kMaxNamedSubtitles];
 };
 
 // Settings and project together: what a front end edits, and the copy a run works on, which the

@@ -41,6 +41,7 @@ std::vector<std::uint64_t> LayerBreakCellTimes(const ProjectRecord& record, cons
 std::string TitleVobXml(const std::string& chapters, const std::vector<std::uint64_t>& extraCellsMs);
 
 // dvdauthor's project for a title set without a menu: one title of TitleVobXml's cells, with the
-// audio streams of `media` (see TitlesHead).
+// audio streams of `media` and the subpicture streams' lines and commands (see TitlesHead).
 std::string PlainTitleSetXml(const std::string& chapters, const std::vector<std::uint64_t>& extraCellsMs,
-                             const TitleMedia* media = nullptr);
+                             const TitleMedia* media = nullptr, const std::string& subpictures = "",
+                             const std::string& subpicturePre = "");

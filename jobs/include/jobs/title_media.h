@@ -27,6 +27,22 @@ struct AudioStream {
     std::uint32_t kbps;  // 0 when not known
 };
 
+// A subtitle stream's coding: text (SubRip, ASS/SSA, mov_text, WebVTT) is drawn for the disc,
+// bitmaps (PGS, DVB, DVD subpictures) are encoded as they are.
+enum class SubtitleCoding : std::uint8_t { kText = 0, kBitmap };
+
+constexpr unsigned kMaxSubpictureStreams = 32;  // what a title set carries
+
+// A subtitle stream of the title file as the prober lists it, in the file's order.
+struct SubtitleStreamInfo {
+    SubtitleCoding coding;
+    std::uint8_t index;           // among the file's subtitle streams ("-map 0:s:N")
+    bool isDefault;               // the source marks it as the one to show
+    bool forced;                  // the source marks it as forced (shown whatever the player's choice)
+    char language[3];             // two-letter code, empty when not known
+    std::uint16_t width, height;  // a bitmap stream's canvas, 0 when not given
+};
+
 // The files of a title set (its title file sequence) as they were when it was added: a creation
 // compares them with the files as they are, so a file changed since then is noticed.
 struct TitleFiles {
@@ -67,4 +83,7 @@ struct TitleMedia {
     // each at least a second after the one before; none when the file has no chapters.
     std::uint32_t chapterCount;
     std::uint32_t chapterMs[kMaxChapters];
+    // The file's subtitle streams that the disc can take, the first kMaxSubpictureStreams.
+    std::uint32_t subtitleCount;
+    SubtitleStreamInfo subtitles[kMaxSubpictureStreams];
 };

@@ -85,11 +85,13 @@ std::string FilterValue(std::string_view value);
 std::string XmlText(std::string_view text);
 
 // dvdauthor's project for one title set read from standard input: its title, with a chapter at
-// every point of `chapters` (and cells without a chapter at `extraCellsMs`, see TitleVobXml)
-// and the audio streams of `media` (their languages, the default one started, see TitlesHead),
-// returns to the menu at its end; the title set's Menu key opens it.
+// every point of `chapters` (and cells without a chapter at `extraCellsMs`, see TitleVobXml),
+// the audio streams of `media` (their languages, the default one started) and the subpicture
+// streams' lines and commands (see TitlesHead), returns to the menu at its end; the title set's
+// Menu key opens it.
 std::string TitleSetXml(TvStandard standard, bool wide, const std::string& chapters,
-                        const std::vector<std::uint64_t>& extraCellsMs = {}, const TitleMedia* media = nullptr);
+                        const std::vector<std::uint64_t>& extraCellsMs = {}, const TitleMedia* media = nullptr,
+                        const std::string& subpictures = "", const std::string& subpicturePre = "");
 // dvdauthor's project for the menu pages `pageFiles` (one per page), which also indexes the
 // title sets already in the folder. A 16:9 menu's pages carry two subpicture streams: 0 for a
 // widescreen television, 1 for a 4:3 one that letterboxes.

@@ -51,8 +51,10 @@ std::string AudioPreCommands(const TitleMedia& media);
 // languages, roles or a default the command line cannot give.
 bool TitleSetNeedsXml(const TitleMedia& media);
 // The start of a title set's `<titles>` in its project, up to the title's stream: the audio
-// lines, then the title's `<pgc>` with its `<pre>` commands; without `media` the `<pgc>` alone.
-std::string TitlesHead(const TitleMedia* media);
+// lines, the `subpictures` lines, then the title's `<pgc>` with its `<pre>` commands (the audio
+// stream's, then `subpicturePre`); without `media` no audio lines or commands.
+std::string TitlesHead(const TitleMedia* media, const std::string& subpictures = "",
+                       const std::string& subpicturePre = "");
 
 // A time of the source as it plays on the disc: film played at 25 frames on PAL runs faster,
 // 24 frames slowed to 23.976 slower.
