@@ -5,6 +5,7 @@
 #include "jobs/project_file.h"
 #include "jobs/project_record.h"
 #include "jobs/settings_table.h"
+#include "jobs/subtitles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -199,6 +200,30 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
             options.labels.push_back(std::move(item));
             continue;
         }
+        if (const char* file = OptionValue("--subtitles", argc, argv, i, missing)) {
+            SubtitleOption item;
+            // The title files given so far follow the action.
+            item.title = positional.size() > 1 ? static_cast<unsigned>(positional.size() - 1) : 1;
+            item.file = file;
+            if (item.file.empty() && error.empty())
+                error = "--subtitles needs a file name";
+            options.subtitles.push_back(std::move(item));
+            continue;
+        }
+        if (const char* language = OptionValue("--subtitle-lang", argc, argv, i, missing)) {
+            char code[3];
+            if (options.subtitles.empty() || !options.subtitles.back().language.empty()) {
+                if (error.empty())
+                    error = "--subtitle-lang names the language of the --subtitles file before it";
+            } else if (!SubtitleLanguage(language, code)) {
+                if (error.empty())
+                    error = std::string("--subtitle-lang: \"") + language +
+                        "\" is no language a DVD can name (a code such as en, de or fra)";
+            } else {
+                options.subtitles.back().language = code;
+            }
+            continue;
+        }
         if (error.empty())
             error = missing ? std::string(arg) + " needs a value" : std::string("unknown option ") + arg;
     }
@@ -236,6 +261,10 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
     }
     if (options.titleFiles.size() > kMaxDvdTitleSets) {
         error = "A DVD holds at most " + std::to_string(kMaxDvdTitleSets) + " title sets.";
+        return false;
+    }
+    if (!options.subtitles.empty() && !info->takesTitleFiles) {
+        error = std::string(info->name) + " takes no subtitle files";
         return false;
     }
     for (const LabelOption& label : options.labels) {
@@ -278,7 +307,8 @@ std::string AbsolutePath(const std::string& path)
 namespace {
 
 const char kUsageHead[] = "Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... [-o DIR] [-n NAME]\n"
-                          "                    [--label N=TEXT]... ACTION [TITLE-FILE...]\n"
+                          "                    [--label N=TEXT]... ACTION\n"
+                          "                    [TITLE-FILE [--subtitles FILE [--subtitle-lang LANG]]...]...\n"
                           "\n"
                           "Runs one BurnDeck action without a window.\n"
                           "\n"
@@ -297,6 +327,12 @@ const char kUsageMiddle[] =
     "  -o DIR            make the project below DIR (--set WorkPath=DIR)\n"
     "  -n NAME           name the project NAME (--set FolderName=NAME)\n"
     "  --label N=TEXT    label the Nth title file TEXT on the title menu (default: its file name)\n"
+    "  --subtitles FILE  a subtitle file (SubRip, ASS, WebVTT) for the title file before it, beside\n"
+    "                    the subtitles of the file itself and those found next to it (name.srt,\n"
+    "                    name.en.srt, name.de.forced.srt)\n"
+    "  --subtitle-lang LANG\n"
+    "                    the language of the --subtitles file before it (en, de, fra, ...);\n"
+    "                    default: from its name (film.fr.srt)\n"
     "  -h, --help        show this text\n"
     "\n";
 

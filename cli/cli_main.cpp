@@ -17,6 +17,7 @@
 #include "jobs/settings.h"
 #include "jobs/settings_report.h"
 #include "jobs/start_rule.h"
+#include "jobs/subtitles.h"
 #include "jobs/title_check.h"
 #include "jobs/title_probes.h"
 #include "jobs/title_size.h"
@@ -146,6 +147,26 @@ bool AddTitleFiles(const CliOptions& options, ProjectRecord& record, std::string
     return error.empty();
 }
 
+// The --subtitles files, each for its title set; a file that is not there stops the run.
+bool AddSubtitleFiles(const CliOptions& options, ProjectRecord& record, std::string& error)
+{
+    for (const SubtitleOption& given : options.subtitles) {
+        if (!IsFileArgument(given.file, "subtitle file", error))
+            return false;
+        const std::string file = AbsolutePath(given.file);
+        if (file.empty() || file.size() >= kPathSize) {
+            error = "the subtitle file name " + given.file + " cannot be taken: it is longer than " +
+                std::to_string(kPathSize - 1) + " characters or the current folder cannot be told";
+            return false;
+        }
+        if (!AddNamedSubtitle(record, given.title - 1, file.c_str(), given.language.c_str())) {
+            error = "at most " + std::to_string(kMaxNamedSubtitles) + " subtitle files can be named";
+            return false;
+        }
+    }
+    return true;
+}
+
 // Why the run cannot start, in terms of the settings keys; empty when it can.
 std::string StartProblem(const ProjectRecord& record)
 {
@@ -212,7 +233,7 @@ int PrepareRecord(const CliOptions& given, ProjectRecord& record, std::string& l
     for (const SettingOverride& item : options.overrides)
         if (!SetSetting(&record, item.key, item.value, error))
             return UsageError("--set " + item.key + ": " + error);
-    if (!AddTitleFiles(options, record, error))
+    if (!AddTitleFiles(options, record, error) || !AddSubtitleFiles(options, record, error))
         return Fail(kExitUsage, error);
     for (const LabelOption& label : options.labels)
         CopyField(record.TitleLabel[label.title - 1], label.text.c_str());

@@ -1,6 +1,6 @@
 // The command line of burndeck-cli:
 //   burndeck-cli [--settings FILE] [--set KEY=VALUE]... [-o DIR] [-n NAME] [--label N=TEXT]... ACTION
-//                [TITLE-FILE...]
+//                [TITLE-FILE [--subtitles FILE [--subtitle-lang LANG]]...]...
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,14 @@ struct LabelOption {
     std::string text;
 };
 
+// --subtitles FILE: a subtitle file for the title file named before it (the first one when none
+// is), in the language --subtitle-lang gives right after it, else the one its name gives.
+struct SubtitleOption {
+    unsigned title = 0;  // 1-based
+    std::string file;
+    std::string language;  // empty: from the file's name
+};
+
 struct CliOptions {
     bool help = false;
     std::string settingsFile;                // empty: BURNDECK.INI in the program's directory
@@ -33,7 +41,8 @@ struct CliOptions {
     std::vector<std::string> titleFiles;
     // A project file given in place of the title files (its name ends in ".burndeck").
     std::string projectFile;
-    std::vector<LabelOption> labels;  // in the order given; a later one for the same title wins
+    std::vector<LabelOption> labels;        // in the order given; a later one for the same title wins
+    std::vector<SubtitleOption> subtitles;  // in the order given
 };
 
 // Parses the arguments after the program name. Options may stand anywhere before "--"; the
