@@ -130,6 +130,11 @@ public:
     // The number of the button highlighted there, 0 outside a menu.
     int Highlighted() const;
 
+    // The subpicture streams of the title playing: each one's language code ("en"; empty when
+    // it names none), in stream order; none outside a title.
+    std::vector<std::string> SubpictureLanguages() const;
+    // The subpicture stream the title shows (0-31), -1 while subtitles are off or outside a title.
+    int ShownSubpicture() const;
     // Where the player stands, as a sentence part: "VMGM menu PGC 2 with 7 buttons", "title 3",
     // "the end of the disc".
     std::string Where() const;
