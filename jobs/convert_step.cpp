@@ -189,6 +189,16 @@ ArgVector RemuxArguments(const char* ffmpeg, const char* path, const TitleMedia&
         else
             AddAc3(args, a);
     }
+    // Its subpicture streams stay as they are.
+    bool subpictures = false;
+    for (std::uint32_t i = 0; i < media.subtitleCount && i < kMaxSubpictureStreams; ++i) {
+        if (media.subtitles[i].coding == SubtitleCoding::kBitmap) {
+            args.Add("-map").Addf("0:s:%u", media.subtitles[i].index);
+            subpictures = true;
+        }
+    }
+    if (subpictures)
+        args.Add("-c:s").Add("copy");
     args.Add("-muxrate").Addf("%u000", kMuxKbps).Add("-f").Add("dvd").Add("pipe:1");
     return args;
 }
