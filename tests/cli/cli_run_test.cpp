@@ -679,6 +679,44 @@ TEST_F(CliRun, TheTitleFilesAreProbedTogetherAndEachOneRefusedIsNamedInTheOrderG
     EXPECT_FALSE(std::filesystem::exists(work_ + "/MyDvd"));
 }
 
+// burndeck-cli create film.mkv --subtitles film.fr.srt: a subtitle file from elsewhere, its
+// language from its name or from --subtitle-lang, becomes a subpicture stream of the title set.
+TEST_F(CliRun, NamedSubtitleFilesBecomeSubpictureStreamsInTheirLanguages)
+{
+    for (const char* tool : {"ffmpeg", "ffprobe", "dvdauthor", "spumux", "lsdvd"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    unsetenv("VIDEO_FORMAT");
+    const std::string clip = scratch_ / "in/film.mkv";
+    ASSERT_TRUE(MakeClip(clip, kPhoneClip));
+    MakeDirs(scratch_ / "subs");
+    WriteFile(scratch_ / "subs/film.fr.srt", "1\n00:00:00,200 --> 00:00:00,800\nBonjour\n");
+    WriteFile(scratch_ / "subs/notes.srt", "1\n00:00:00,200 --> 00:00:00,800\nHallo\n");
+    std::vector<std::string> args = {"--set",           "Probe=ffprobe",
+                                     "--set",           "Convert=ffmpeg",
+                                     "--set",           "Author=dvdauthor",
+                                     "--set",           "TvStandard=PAL",
+                                     "create",          clip,
+                                     "--subtitles",     scratch_ / "subs/film.fr.srt",
+                                     "--subtitles",     scratch_ / "subs/notes.srt",
+                                     "--subtitle-lang", "deu"};
+    Result r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string listing = scratch_ / "lsdvd.txt";
+    ASSERT_EQ(std::system(("lsdvd -s '" + work_ + "/MyDvd' > '" + listing + "' 2>/dev/null").c_str()), 0);
+    const std::string text = ReadFile(listing);
+    const std::size_t fr = text.find("Subtitle: 01, Language: fr"), de = text.find("Subtitle: 02, Language: de");
+    EXPECT_NE(fr, std::string::npos) << text;
+    EXPECT_NE(de, std::string::npos) << text;
+
+    // A subtitle file that is not there stops the run before anything is made.
+    args.back() = "fr";
+    args[args.size() - 3] = scratch_ / "subs/missing.srt";
+    r = Run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot read the subtitle file " + scratch_ / "subs/missing.srt"), std::string::npos) << r.err;
+}
+
 // Without --settings the command line works where it runs: the project is made in the current
 // folder and named after the first title file unless -o, -n or --set say otherwise, and the
 // last log line names the folder made. The program is a copy of its own (a portable one), so

@@ -220,6 +220,14 @@ TEST(CliArguments, BadCommandLinesNameTheProblem)
         {{"--label", "2=Second", "create", "a.mpg"}, "--label 2: there is 1 title file"},
         {{"--label", longLabel.c_str(), "create", "a.mpg"}, "--label 1: a label holds at most 79 bytes"},
         {{"--set", longHeading.c_str(), "create", "a.mpg"}, "MenuTitle holds at most 79 characters"},
+        {{"create", "a.mpg", "--subtitles"}, "--subtitles needs a value"},
+        {{"create", "a.mpg", "--subtitles="}, "--subtitles needs a file name"},
+        {{"create", "a.mpg", "--subtitle-lang", "fr"}, "--subtitle-lang names the language of the --subtitles file"},
+        {{"create", "a.mpg", "--subtitles", "a.srt", "--subtitle-lang", "fr", "--subtitle-lang", "de"},
+         "--subtitle-lang names the language of the --subtitles file before it"},
+        {{"create", "a.mpg", "--subtitles", "a.srt", "--subtitle-lang", "french"},
+         "--subtitle-lang: \"french\" is no language a DVD can name"},
+        {{"burn", "--subtitles", "a.srt"}, "burn takes no subtitle files"},
     };
     for (const Case& c : cases) {
         CliOptions options;
@@ -232,6 +240,23 @@ TEST(CliArguments, BadCommandLinesNameTheProblem)
     CliOptions options;
     std::string error;
     EXPECT_TRUE(Parse(tooMany, options, error)) << error;
+}
+
+// A subtitle file goes with the title file named before it (the first when none is), in the
+// language --subtitle-lang gives right after it.
+TEST(CliArguments, SubtitleFilesGoWithTheTitleFileBeforeThem)
+{
+    CliOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--subtitles", "early.srt", "create", "a.mkv", "--subtitles=a.fr.srt", "b.mkv", "--subtitles",
+                       "b.srt", "--subtitle-lang", "ger", "--subtitles", "b.en.srt", "--subtitle-lang=pt-BR"},
+                      options, error))
+        << error;
+    std::vector<std::string> subtitles;
+    for (const SubtitleOption& s : options.subtitles)
+        subtitles.push_back(std::to_string(s.title) + ":" + s.file + ":" + s.language);
+    EXPECT_EQ(subtitles, (std::vector<std::string>{"1:early.srt:", "1:a.fr.srt:", "2:b.srt:de", "2:b.en.srt:pt"}));
+    EXPECT_EQ(options.titleFiles, (std::vector<std::string>{"a.mkv", "b.mkv"}));
 }
 
 // Every action of the engine's table is a command: its name parses to its row, it takes title
