@@ -262,6 +262,22 @@ TEST_F(JobsSubtitlesReal, AForcedFileIsShownAndTextKeepsItsShapeOnEitherAspect)
     const double shownWide = wideBox.Width() * (16.0 / 9.0 * 576 / 720);
     EXPECT_NEAR(shownWide / shownNarrow, 1.0, 0.1) << narrow.Width() << " against " << wideBox.Width();
     EXPECT_NEAR((wideBox.y1 - wideBox.y0) / static_cast<double>(narrow.y1 - narrow.y0), 1.0, 0.1);
+
+    // Behind a title menu the title sets keep their streams, and the forced one is on when the
+    // menu starts its title.
+    NewProject();
+    record_.TitleMenu = 1;
+    Add(clip);
+    Add(wide);
+    Create();
+    EXPECT_EQ(LsdvdSubpictures(Target(), scratch_.Path()), (std::vector<std::string>{"en Undefined", "de Forced"}));
+    ASSERT_TRUE(player.Open(Target())) << player.Error();
+    ASSERT_TRUE(player.PlayToMenu()) << player.Error();
+    ASSERT_TRUE(player.Activate(1)) << player.Error();
+    ASSERT_TRUE(player.PlayToTitle()) << player.Error();
+    EXPECT_EQ(player.Title(), 1);
+    EXPECT_EQ(player.SubpictureLanguages(), (std::vector<std::string>{"en", "de"}));
+    EXPECT_EQ(player.ShownSubpicture(), 1);
 }
 
 TEST_F(JobsSubtitlesReal, ABitmapStreamOnTheDvdFrameIsKeptAtItsTime)
