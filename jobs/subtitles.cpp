@@ -391,7 +391,13 @@ std::string WithLeadingBlank(const std::string& srt)
     return "0\n00:00:00,000 --> 00:00:00,040\n\xC2\xA0\n\n" + srt;
 }
 
-const char* SubtitleFontFile() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
+const char* SubtitleFontFile()
+{
+    // spumux opens a path as it is; a name it looks up through fontconfig.
+    static const char kFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    struct stat st {};
+    return stat(kFile, &st) == 0 && S_ISREG(st.st_mode) ? kFile : "DejaVu Sans";
+}
 
 void AddSubpictureInputs(ArgVector& args, const SubpictureMux& mux, const char* path)
 {

@@ -76,7 +76,8 @@ std::string TextSubtitleXml(const std::string& srtPath, const std::string& fontF
 // starts where the picture does, so the conversion keeps every subtitle at its time.
 std::string WithLeadingBlank(const std::string& srt);
 
-// The font text subtitles are drawn in.
+// The font text subtitles are drawn in: DejaVu Sans's file, or its name when the file is not
+// where Debian puts it.
 const char* SubtitleFontFile();
 
 // What the conversion muxes: the drawn text tracks' streams (files of one subpicture stream
