@@ -334,4 +334,25 @@ TEST_F(JobsSubtitlesReal, ADvdReadyStreamKeepsItsSubpictureStream)
     }
 }
 
+// A subtitle file beside the title that ffmpeg cannot read fails the creation, saying which,
+// and the last file structure stays.
+TEST_F(JobsSubtitlesReal, AnUnreadableSubtitleFileFailsTheCreationNamingIt)
+{
+    const std::string clip = MakeClip("broken.mp4", "-f lavfi -i testsrc=size=320x240:rate=25 -t 1 -c:v libx264");
+    static const char kNoText[] = "\x00\x01\x02 not subtitles";
+    WriteFile(scratch_ / "broken.en.srt", std::string(kNoText, sizeof kNoText - 1));
+    NewProject();
+    Add(clip);
+    record_.SelectedActions = kActionCreate;
+    std::thread worker([&] { engine_.RunJob(); });
+    worker.join();
+    EXPECT_EQ(ui_.LastText(0), "Failed.");
+    bool named = false;
+    for (const std::string& log : ui_.Logs())
+        named = named ||
+            log.find("DECK: Cannot read the subtitles of " + scratch_ / "broken.en.srt" + " !") != std::string::npos;
+    EXPECT_TRUE(named);
+    EXPECT_FALSE(PathExists(Target() + "/VIDEO_TS"));
+}
+
 }  // namespace
