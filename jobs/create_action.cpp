@@ -265,6 +265,8 @@ bool CreateSteps::TitleSet(std::uint32_t i)
         Note(drawn);
         if (!drawn.Done())
             return true;  // the next title set may still go
+    } else if (!TitleSubtitleFiles(record_, i).empty()) {
+        engine_.LogLine("DECK: %s is not converted: the subtitle files for it are left out", record_.TitlePath[i]);
     }
     std::optional<ArgVector> source = Source(i, use, progress, passFolder, subpictures);
     if (!source)

@@ -322,13 +322,20 @@ TEST_F(JobsSubtitlesReal, ADvdReadyStreamKeepsItsSubpictureStream)
             MakeClip(c.name,
                      "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 -i '" + drawn +
                          "' -t 5 -map 0:v -map 1:a -map 2:s -target pal-dvd -aspect 4:3 -c:s copy -f " + c.muxer);
+        // A subtitle file beside it cannot join a stream that is not converted: the log says so.
+        const std::string sidecar = clip.substr(0, clip.rfind('.')) + ".en.srt";
+        WriteFile(sidecar, "1\n00:00:01,000 --> 00:00:02,000\nLeft out\n");
         NewProject();
         Add(clip);
         Create();
-        bool remuxed = false;
-        for (const std::string& log : ui_.Logs())
+        bool remuxed = false, leftOut = false;
+        for (const std::string& log : ui_.Logs()) {
             remuxed = remuxed || log.find("Remuxing") != std::string::npos;
+            leftOut = leftOut ||
+                log.find(clip + " is not converted: the subtitle files for it are left out") != std::string::npos;
+        }
         EXPECT_EQ(remuxed, c.use != nullptr);
+        EXPECT_TRUE(leftOut);
         EXPECT_EQ(LsdvdSubpictures(Target(), scratch_.Path()), (std::vector<std::string>{"xx Undefined"}));
         EXPECT_GT(SubtitleBox(Vob(), 0, 3.0, 576, scratch_.Path()).pixels, 100);
     }
