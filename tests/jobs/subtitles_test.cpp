@@ -2,6 +2,7 @@
 // title file are its subtitles, and which subpicture streams the disc gets, in which language,
 // with which one on at start.
 #include "jobs/project_record.h"
+#include "jobs/subtitle_step.h"
 #include "jobs/subtitles.h"
 #include "test_support.h"
 
@@ -323,6 +324,31 @@ TEST(JobsSubtitles, DrawnTextIsATwentiethOfTheFrameInsideTheTitleSafeArea)
             EXPECT_NE(xml.find(part), std::string::npos) << part;
         EXPECT_NE(xml.find("filename=\"/tmp/a&amp;b.srt\""), std::string::npos);
         EXPECT_EQ(xml.find("force=\"yes\"") != std::string::npos, c.forced);
+    }
+}
+
+TEST(JobsSubtitles, SubtitleTimesFollowThePictureOfFilmPlayedFasterOrSlowed)
+{
+    struct Case {
+        std::uint32_t rateNum, rateDen;
+        TvStandard standard;
+        double scale;
+    };
+    const Case cases[] = {
+        {24, 1, TvStandard::kPal, 24.0 / 25},              // film played at 25
+        {24000, 1001, TvStandard::kPal, 24000.0 / 25025},  // 23.976 played at 25
+        {24, 1, TvStandard::kNtsc, 1.001},                 // slowed to 23.976 for the pulldown
+        {24000, 1001, TvStandard::kNtsc, 1.0},             // pulled down at its own speed
+        {25, 1, TvStandard::kPal, 1.0},
+        {30, 1, TvStandard::kPal, 1.0},  // not film: frames dropped, times kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rateNum) + "/" + std::to_string(c.rateDen));
+        TitleMedia media{};
+        media.probed = true;
+        media.rateNum = c.rateNum;
+        media.rateDen = c.rateDen;
+        EXPECT_NEAR(SubtitleTimeScale(media, c.standard), c.scale, 1e-9);
     }
 }
 
