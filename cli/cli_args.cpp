@@ -2,10 +2,10 @@
 
 #include "cli/settings_keys.h"
 #include "jobs/action_table.h"
+#include "jobs/language_code.h"
 #include "jobs/project_file.h"
 #include "jobs/project_record.h"
 #include "jobs/settings_table.h"
-#include "jobs/subtitles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -215,7 +215,7 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
             if (options.subtitles.empty() || !options.subtitles.back().language.empty()) {
                 if (error.empty())
                     error = "--subtitle-lang names the language of the --subtitles file before it";
-            } else if (!SubtitleLanguage(language, code)) {
+            } else if (!TwoLetterLanguage(language, code)) {
                 if (error.empty())
                     error = std::string("--subtitle-lang: \"") + language +
                         "\" is no language a DVD can name (a code such as en, de or fra)";

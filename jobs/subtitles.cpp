@@ -1,5 +1,6 @@
 #include "jobs/subtitles.h"
 
+#include "jobs/language_code.h"
 #include "jobs/project_record.h"
 #include "process/arg_vector.h"
 
@@ -10,32 +11,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// Three-letter codes (both ISO 639-2 forms where they differ) of the languages films come
-// with, and their two-letter codes.
-struct LanguagePair {
-    const char* three;
-    const char* two;
-};
-constexpr LanguagePair kLanguages[] = {
-    {"ara", "ar"}, {"bul", "bg"}, {"cat", "ca"}, {"ces", "cs"}, {"cze", "cs"}, {"chi", "zh"}, {"zho", "zh"},
-    {"dan", "da"}, {"deu", "de"}, {"ger", "de"}, {"ell", "el"}, {"gre", "el"}, {"eng", "en"}, {"spa", "es"},
-    {"est", "et"}, {"eus", "eu"}, {"baq", "eu"}, {"fas", "fa"}, {"per", "fa"}, {"fin", "fi"}, {"fra", "fr"},
-    {"fre", "fr"}, {"gle", "ga"}, {"glg", "gl"}, {"heb", "he"}, {"hin", "hi"}, {"hrv", "hr"}, {"hun", "hu"},
-    {"ind", "id"}, {"isl", "is"}, {"ice", "is"}, {"ita", "it"}, {"jpn", "ja"}, {"kor", "ko"}, {"lit", "lt"},
-    {"lav", "lv"}, {"mkd", "mk"}, {"mac", "mk"}, {"msa", "ms"}, {"may", "ms"}, {"nld", "nl"}, {"dut", "nl"},
-    {"nor", "no"}, {"nob", "nb"}, {"nno", "nn"}, {"pol", "pl"}, {"por", "pt"}, {"ron", "ro"}, {"rum", "ro"},
-    {"rus", "ru"}, {"slk", "sk"}, {"slo", "sk"}, {"slv", "sl"}, {"srp", "sr"}, {"swe", "sv"}, {"tha", "th"},
-    {"tur", "tr"}, {"ukr", "uk"}, {"vie", "vi"}, {"cym", "cy"}, {"wel", "cy"}, {"lat", "la"}, {"epo", "eo"},
-};
-
-bool IsTwoLetterCode(std::string_view code)
-{
-    for (const LanguagePair& pair : kLanguages)
-        if (code == pair.two)
-            return true;
-    return false;
-}
 
 bool IsTextCodec(std::string_view codec)
 {
@@ -95,30 +70,6 @@ std::string Folder(const std::string& path)
 
 }  // namespace
 
-bool SubtitleLanguage(std::string_view tag, char (&code)[3])
-{
-    code[0] = '\0';
-    std::string t = Lower(tag);
-    // "en-US", "pt_BR": the language before the region.
-    const std::size_t region = t.find_first_of("-_");
-    if (region != std::string::npos)
-        t.resize(region);
-    const char* two = nullptr;
-    if (t.size() == 2 && IsTwoLetterCode(t)) {
-        two = t.c_str();
-    } else if (t.size() == 3) {
-        for (const LanguagePair& pair : kLanguages)
-            if (t == pair.three)
-                two = pair.two;
-    }
-    if (two == nullptr)
-        return false;
-    code[0] = two[0];
-    code[1] = two[1];
-    code[2] = '\0';
-    return true;
-}
-
 void ParseSubtitleStreams(const std::string& text, TitleMedia* media)
 {
     media->subtitleCount = 0;
@@ -173,7 +124,7 @@ void ParseSubtitleStreams(const std::string& text, TitleMedia* media)
         else if (key == "DISPOSITION:forced")
             current.forced = value == "1";
         else if (key == "TAG:language")
-            SubtitleLanguage(value, current.language);
+            TwoLetterLanguage(value, current.language);
     }
 }
 
@@ -202,7 +153,7 @@ bool SidecarNameFits(const std::string& titlePath, const std::string& subtitlePa
         const std::string part = Lower(parts[i]);
         if (part == "forced" && !found.forced)
             found.forced = true;
-        else if (found.language[0] == '\0' && !found.forced && SubtitleLanguage(part, found.language))
+        else if (found.language[0] == '\0' && !found.forced && TwoLetterLanguage(part, found.language))
             continue;
         else
             return false;  // another file's name that begins like this one ("movie.part2.srt")
@@ -250,7 +201,7 @@ std::vector<SubtitleFile> NamedSubtitles(const ProjectRecord& record, std::uint3
             const std::size_t dot = base.rfind('.');
             if (fits)
                 std::memcpy(file.language, fromName.language, sizeof file.language);
-            else if (dot != std::string::npos && SubtitleLanguage(std::string_view(base).substr(dot + 1), code))
+            else if (dot != std::string::npos && TwoLetterLanguage(std::string_view(base).substr(dot + 1), code))
                 std::memcpy(file.language, code, sizeof file.language);
         }
         file.forced = fits && fromName.forced;
@@ -267,7 +218,7 @@ bool AddNamedSubtitle(ProjectRecord& record, std::uint32_t index, const char* pa
     named = NamedSubtitle{};
     named.title = index;
     CopyField(named.path, path);
-    if (language != nullptr && language[0] != '\0' && !SubtitleLanguage(language, named.language))
+    if (language != nullptr && language[0] != '\0' && !TwoLetterLanguage(language, named.language))
         return false;
     ++record.NamedSubtitleCount;
     return true;

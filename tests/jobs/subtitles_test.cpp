@@ -60,23 +60,6 @@ TEST(JobsSubtitles, TheProbersAnswerListsTheSubtitleStreamsADiscCanTake)
     }
 }
 
-TEST(JobsSubtitles, LanguageTagsBecomeTheTwoLetterCodesADiscNames)
-{
-    struct Case {
-        const char* tag;
-        const char* code;  // nullptr: none
-    };
-    const Case cases[] = {{"eng", "en"},   {"ger", "de"},   {"deu", "de"},       {"FRE", "fr"},
-                          {"fr", "fr"},    {"pt-BR", "pt"}, {"zh_TW", "zh"},     {"und", nullptr},
-                          {"xx", nullptr}, {"", nullptr},   {"english", nullptr}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.tag);
-        char code[3] = "zz";
-        EXPECT_EQ(SubtitleLanguage(c.tag, code), c.code != nullptr);
-        EXPECT_STREQ(code, c.code != nullptr ? c.code : "");
-    }
-}
-
 TEST(JobsSubtitles, ASubtitleFilesNameGivesItsTitleItsLanguageAndTheForcedMark)
 {
     struct Case {

@@ -18,10 +18,6 @@ class ArgVector;
 // and subtitles), leaving everything else as it is.
 void ParseSubtitleStreams(const std::string& text, TitleMedia* media);
 
-// The two-letter code of a language tag ("eng", "ger", "deu", "fr", "pt-BR"); false for a tag a
-// DVD cannot name ("und", "" and unknown codes).
-bool SubtitleLanguage(std::string_view tag, char (&code)[3]);
-
 // A subtitle file: the title file's own beside it, or one named for the title set.
 struct SubtitleFile {
     std::string path;
