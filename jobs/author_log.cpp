@@ -19,8 +19,9 @@ bool AuthorLogFilter::Admit(const char* line)
 {
     for (std::size_t i = 0; i < sizeof kBannerStarts / sizeof kBannerStarts[0]; ++i) {
         if (std::strncmp(line, kBannerStarts[i], std::strlen(kBannerStarts[i])) == 0) {
-            bool first = !bannerSeen_[i];
-            bannerSeen_[i] = true;
+            bool* seen = run_ != nullptr ? run_->bannerSeen_ : bannerSeen_;
+            bool first = !seen[i];
+            seen[i] = true;
             return first;
         }
     }

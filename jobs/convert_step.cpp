@@ -3,6 +3,7 @@
 #include "jobs/run_progress.h"
 
 #include "jobs/job_engine.h"
+#include "jobs/progress_board.h"
 #include "jobs/title_streams.h"
 
 #include <algorithm>
@@ -250,6 +251,9 @@ bool ConversionProgress::Line(const char* line)
     const std::size_t used = std::strlen(text);
     std::snprintf(text + used, sizeof text - used, ": ETA %u:%02u:%02u", seconds / 3600, seconds / 60 % 60,
                   seconds % 60);
-    engine_.SetCreateProgress(static_cast<unsigned>(percent), text);
+    if (board_ != nullptr)
+        board_->Show(slot_, static_cast<unsigned>(percent), text, seconds);
+    else
+        engine_.SetCreateProgress(static_cast<unsigned>(percent), text);
     return true;
 }

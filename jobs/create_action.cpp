@@ -9,6 +9,8 @@
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
 #include "jobs/layer_break.h"
+#include "jobs/parallel_jobs.h"
+#include "jobs/progress_board.h"
 #include "jobs/project_folder.h"
 #include "jobs/scratch_folder.h"
 #include "jobs/step_runner.h"
@@ -19,14 +21,20 @@
 #include "jobs/title_streams.h"
 #include "jobs/trace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -61,6 +69,12 @@ public:
         : engine_(engine), filter_(filter), state_(state), progress_(progress), viaFfmpeg_(viaFfmpeg), sizeMB_(sizeMB),
           path_(path), index_(index), count_(count)
     {}
+    // A title set authored on its own as the disc's title set `vts`, its row shown on `board`.
+    void AuthorAlone(unsigned vts, ProgressBoard* board)
+    {
+        vts_ = vts;
+        board_ = board;
+    }
     void Line(const char* line) override
     {
         if (line[0] == '\0' || (viaFfmpeg_ && progress_.Line(line)))
@@ -86,16 +100,25 @@ private:
         char text[kRowTextSize];
         if (std::sscanf(line, "STAT: fixing VOBU at %*uMB (%*u/%*u, %u", &value) == 1) {
             TitleSetRowText(text, sizeof text, "Fixing", path_, index_, count_);
-            engine_.SetCreateProgress(value, text);
+            Show(value, text);
         } else if (std::sscanf(line, "STAT: VOBU %*u at %u", &value) == 1) {
             if (!viaFfmpeg_)
-                engine_.SetCreateProgress(sizeMB_ != 0 ? value * 100u / sizeMB_ : 0, nullptr);
+                Show(sizeMB_ != 0 ? value * 100u / sizeMB_ : 0, nullptr);
         } else if (std::sscanf(line, "STAT: Picking VTS %u", &value) == 1) {
+            if (vts_ != 0)
+                value = vts_;  // its own folder's first, which becomes this one on the disc
             state_.vts = value;
             TitleSetRowText(text, sizeof text, "Scanning", path_, index_, count_);
             if (!viaFfmpeg_)
-                engine_.SetCreateProgress(0, text);
+                Show(0, text);
         }
+    }
+    void Show(unsigned percent, const char* text)
+    {
+        if (board_ != nullptr)
+            board_->Show(vts_, percent, text);
+        else
+            engine_.SetCreateProgress(percent, text);
     }
 
     JobEngine& engine_;
@@ -106,6 +129,8 @@ private:
     std::uint32_t sizeMB_;
     const char* path_;
     unsigned index_, count_;
+    unsigned vts_ = 0;
+    ProgressBoard* board_ = nullptr;
 };
 
 // The create job's steps and what they share: every title set through vobmend or ffmpeg into
@@ -123,6 +148,11 @@ public:
     unsigned TitleSets() const { return record_.TitleCount < kMaxTitleSets ? record_.TitleCount : kMaxTitleSets; }
     // Authors title set `i`; false when the job cannot go on with the next.
     bool TitleSet(std::uint32_t i);
+    // Authors the first `count` title sets, `lanes` at a time, each into a folder of its own in
+    // the target, then moves them into place in order as the sequence of title sets one run
+    // after another would have made (the first a folder's VTS_01, the Nth the disc's VTS_N).
+    // A failure ends the others.
+    void TitleSetsAtOnce(std::uint32_t count, unsigned lanes);
     // The title menu, whose authoring writes the table of contents too, or that table alone.
     void IndexDisc();
     // `finish` once every step went well; the row's end, the trace.
@@ -141,9 +171,11 @@ private:
     std::optional<ArgVector> Source(std::uint32_t i, TitleUse use, ConversionProgress& progress,
                                     ScratchFolder& passFolder, const SubpictureMux& subpictures);
     // The title set's project, for a title menu, with cells for a layer break, audio streams to
-    // describe or subpicture streams; false, logged, when it cannot be written.
+    // describe or subpicture streams, written as `name` into `folder`; false, logged, when it
+    // cannot be written.
     bool WriteTitleSetProject(std::uint32_t i, const std::vector<std::uint64_t>& breakCells,
-                              const SubpictureMux& subpictures);
+                              const std::string& chapters, const SubpictureMux& subpictures,
+                              const ScratchFolder& folder, const char* name = "titleset.xml");
     // Whether a title set has audio streams only its project can describe.
     static bool AnyTitleSetNeedsXml(const ProjectRecord& record)
     {
@@ -152,7 +184,26 @@ private:
                 return true;
         return false;
     }
-    ArgVector AuthorArguments() const;
+    // Into `target` at `chapters`, from the project `name` in `folder` when `fromProject`.
+    ArgVector AuthorArguments(const char* target, bool fromProject, const std::string& chapters,
+                              const ScratchFolder& folder, const char* name = "titleset.xml") const;
+    // Logs what becomes of title set `i`: its conversion's rate, or the remux.
+    VideoRate Announce(std::uint32_t i, TitleUse use);
+    ArgVector SourceArguments(std::uint32_t i, TitleUse use, const VideoRate& rate, int pass,
+                              const std::string& passLog, const SubpictureMux& subpictures) const;
+    ArgVector AnalysingArguments(std::uint32_t i, const VideoRate& rate, const std::string& passLog,
+                                 const SubpictureMux& subpictures) const;
+    // Draws title set `i`'s subtitles when it is converted (says so when it is not); false when
+    // drawing failed.
+    bool DrawSubtitles(std::uint32_t i, TitleUse use, const ScratchFolder& folder, SubpictureMux* subpictures);
+
+    struct Alone;
+    void StartAlone(StepGroup& group, Alone& alone);
+    void AuthorAlone(StepGroup& group, Alone& alone, int pass);
+    void AloneEnded(Alone& alone, StepOutcome outcome);
+    // Moves title set `i`'s files from its own folder into the target's VIDEO_TS; false, logged,
+    // when one cannot be moved.
+    bool PutInPlace(std::uint32_t i);
 
     JobEngine& engine_;
     ProjectRecord& record_;
@@ -161,30 +212,29 @@ private:
     const EncodeQuality quality_;
     const bool menu_;
     ScratchFolder menuFolder_;
-    bool project_ = false;                               // the title set at hand is authored from its project
-    const ScratchFolder* projectFolder_ = &menuFolder_;  // where that project is
-    std::string chapters_;                               // the title set at hand's chapter points
+    bool project_ = false;  // the title set at hand is authored from its project
+    std::string chapters_;  // the title set at hand's chapter points
     AuthorLogFilter authorLog_;
     AuthorState state_;
     bool ran_ = false;
     bool aborted_ = false;
     bool failed_ = false;
+    std::unique_ptr<StepGroup> group_;
+    std::unique_ptr<ProgressBoard> board_;
+    bool endedOthers_ = false;    // after a failure, the other running title sets were ended
+    unsigned finishedAlone_ = 0;  // title sets authored on their own that have ended, well or not
 };
 
-std::optional<ArgVector> CreateSteps::Source(std::uint32_t i, TitleUse use, ConversionProgress& progress,
-                                             ScratchFolder& passFolder, const SubpictureMux& subpictures)
+VideoRate CreateSteps::Announce(std::uint32_t i, TitleUse use)
 {
     const TitleMedia& media = record_.TitleInfo[i];
-    if (use == TitleUse::kAsIs) {
-        ArgVector repair(record_.Prepare);
-        repair.AddQuoted(record_.TitlePath[i]);
-        return repair;
-    }
+    if (use == TitleUse::kAsIs)
+        return {};
     if (use != TitleUse::kConverted) {
         const bool audio = use == TitleUse::kAudioConverted;
         engine_.LogLine(audio ? "DECK: Converting the audio of %s to AC-3" : "DECK: Remuxing %s into a DVD stream",
                         record_.TitlePath[i]);
-        return RemuxArguments(record_.Convert, record_.TitlePath[i], media, plan_.standard);
+        return {};
     }
     const VideoRate rate = TitleVideoRate(record_, i, plan_);
     const PictureShape shape = ShapeFor(media, plan_.standard);
@@ -194,14 +244,54 @@ std::optional<ArgVector> CreateSteps::Source(std::uint32_t i, TitleUse use, Conv
                     film == FilmTransfer::kSpeedUp        ? ", film played at 25 frames a second"
                         : film == FilmTransfer::kPulldown ? ", film with 3:2 pulldown"
                                                           : "");
+    return rate;
+}
+
+ArgVector CreateSteps::SourceArguments(std::uint32_t i, TitleUse use, const VideoRate& rate, int pass,
+                                       const std::string& passLog, const SubpictureMux& subpictures) const
+{
+    const TitleMedia& media = record_.TitleInfo[i];
+    if (use == TitleUse::kAsIs) {
+        ArgVector repair(record_.Prepare);
+        repair.AddQuoted(record_.TitlePath[i]);
+        return repair;
+    }
+    if (use != TitleUse::kConverted)
+        return RemuxArguments(record_.Convert, record_.TitlePath[i], media, plan_.standard);
+    return ConvertArguments(record_.Convert, record_.TitlePath[i], media, plan_.standard, rate, pass, passLog.c_str(),
+                            quality_, &subpictures);
+}
+
+ArgVector CreateSteps::AnalysingArguments(std::uint32_t i, const VideoRate& rate, const std::string& passLog,
+                                          const SubpictureMux& subpictures) const
+{
+    return ConvertArguments(record_.Convert, record_.TitlePath[i], record_.TitleInfo[i], plan_.standard, rate, 1,
+                            passLog.c_str(), quality_, &subpictures);
+}
+
+bool CreateSteps::DrawSubtitles(std::uint32_t i, TitleUse use, const ScratchFolder& folder, SubpictureMux* subpictures)
+{
+    if (use != TitleUse::kConverted) {
+        if (!TitleSubtitleFiles(record_, i).empty())
+            engine_.LogLine("DECK: %s is not converted: the subtitle files for it are left out", record_.TitlePath[i]);
+        return true;
+    }
+    const StepOutcome drawn = PrepareSubpictures(engine_, i, plan_.standard, folder, subpictures);
+    Note(drawn);
+    return drawn.Done();
+}
+
+std::optional<ArgVector> CreateSteps::Source(std::uint32_t i, TitleUse use, ConversionProgress& progress,
+                                             ScratchFolder& passFolder, const SubpictureMux& subpictures)
+{
+    const VideoRate rate = Announce(i, use);
     const std::string passLog = passFolder.File("pass");
     int pass = 0;
-    if (rate.twoPass && passFolder.Ok()) {
+    if (use == TitleUse::kConverted && rate.twoPass && passFolder.Ok()) {
         // The analysing pass alone; its progress moves the first half of the row.
         progress.SetPass(0, 49);
-        Step analyse{StepTool{ConvertArguments(record_.Convert, record_.TitlePath[i], media, plan_.standard, rate, 1,
-                                               passLog.c_str(), quality_, &subpictures),
-                              ToolOutput::kNul, ToolOutput::kMessages}};
+        Step analyse{
+            StepTool{AnalysingArguments(i, rate, passLog, subpictures), ToolOutput::kNul, ToolOutput::kMessages}};
         analyse.abortable = true;
         auto handle = [&](const char* line) {
             if (line[0] != '\0' && !progress.Line(line))
@@ -215,37 +305,38 @@ std::optional<ArgVector> CreateSteps::Source(std::uint32_t i, TitleUse use, Conv
         progress.SetPass(50, 99);
         pass = 2;
     }
-    return ConvertArguments(record_.Convert, record_.TitlePath[i], media, plan_.standard, rate, pass, passLog.c_str(),
-                            quality_, &subpictures);
+    return SourceArguments(i, use, rate, pass, passLog, subpictures);
 }
 
 bool CreateSteps::WriteTitleSetProject(std::uint32_t i, const std::vector<std::uint64_t>& breakCells,
-                                       const SubpictureMux& subpictures)
+                                       const std::string& chapters, const SubpictureMux& subpictures,
+                                       const ScratchFolder& folder, const char* name)
 {
     const TitleMedia* media = &record_.TitleInfo[i];
     const std::string streams = SubpictureElements(subpictures.tracks, "   ");
     const std::string pre = SubpicturePreCommands(subpictures.tracks);
-    const std::string xml = menu_ ? TitleSetXml(plan_.standard, TitleSetIsWide(record_, i, plan_.standard), chapters_,
+    const std::string xml = menu_ ? TitleSetXml(plan_.standard, TitleSetIsWide(record_, i, plan_.standard), chapters,
                                                 breakCells, media, streams, pre)
-                                  : PlainTitleSetXml(chapters_, breakCells, media, streams, pre);
-    if (projectFolder_->Write("titleset.xml", xml))
+                                  : PlainTitleSetXml(chapters, breakCells, media, streams, pre);
+    if (folder.Write(name, xml))
         return true;
     engine_.LogError("DECK: Cannot write the title set's project in %s !",
-                     projectFolder_->Ok() ? projectFolder_->Path().c_str() : "TMPDIR");
+                     folder.Ok() ? folder.Path().c_str() : "TMPDIR");
     return false;
 }
 
 // "-o "target" -t -c <chapters> -f -"; with a title menu (whose title returns to the menu),
 // cells for a layer break, audio streams to describe or subpicture streams, the title set's
 // project instead.
-ArgVector CreateSteps::AuthorArguments() const
+ArgVector CreateSteps::AuthorArguments(const char* target, bool fromProject, const std::string& chapters,
+                                       const ScratchFolder& folder, const char* name) const
 {
     ArgVector args(record_.Author);
-    args.Add("-o").AddQuoted(target_);
-    if (project_)
-        args.Add("-x").AddQuoted(projectFolder_->File("titleset.xml"));
+    args.Add("-o").AddQuoted(target);
+    if (fromProject)
+        args.Add("-x").AddQuoted(folder.File(name));
     else
-        args.Add("-t").Add("-c").Add(chapters_).Add("-f").Add("-");
+        args.Add("-t").Add("-c").Add(chapters).Add("-f").Add("-");
     return args;
 }
 
@@ -260,14 +351,8 @@ bool CreateSteps::TitleSet(std::uint32_t i)
     // A converted title set's subtitles are drawn first, for its conversion to mux.
     SubpictureMux subpictures;
     ScratchFolder subtitleFolder(use == TitleUse::kConverted ? "burndeck-subtitles" : nullptr);
-    if (use == TitleUse::kConverted) {
-        const StepOutcome drawn = PrepareSubpictures(engine_, i, plan_.standard, subtitleFolder, &subpictures);
-        Note(drawn);
-        if (!drawn.Done())
-            return true;  // the next title set may still go
-    } else if (!TitleSubtitleFiles(record_, i).empty()) {
-        engine_.LogLine("DECK: %s is not converted: the subtitle files for it are left out", record_.TitlePath[i]);
-    }
+    if (!DrawSubtitles(i, use, subtitleFolder, &subpictures))
+        return true;  // the next title set may still go
     std::optional<ArgVector> source = Source(i, use, progress, passFolder, subpictures);
     if (!source)
         return true;  // the analysing pass failed: the next title set may still go
@@ -281,15 +366,15 @@ bool CreateSteps::TitleSet(std::uint32_t i)
     // streams (the command line cannot say which one is on at start), in the subtitles' own
     // folder when there is no other.
     project_ = menu_ || !breakCells.empty() || (menuFolder_.Ok() && TitleSetNeedsXml(media)) || !subpictures.Empty();
-    projectFolder_ = menuFolder_.Ok() ? &menuFolder_ : &subtitleFolder;
-    if (project_ && !WriteTitleSetProject(i, breakCells, subpictures)) {
+    const ScratchFolder& projectFolder = menuFolder_.Ok() ? menuFolder_ : subtitleFolder;
+    if (project_ && !WriteTitleSetProject(i, breakCells, chapters_, subpictures, projectFolder)) {
         failed_ = true;
         return false;
     }
     // The authoring tool reads what vobmend or ffmpeg writes; Abort ends the step through its source.
     Step step{StepTool{std::move(*source), ToolOutput::kParent, ToolOutput::kMessages}};
-    step.reader = StepTool{AuthorArguments(), ToolOutput::kParent, ToolOutput::kMessages};
-    projectFolder_ = &menuFolder_;  // the subtitles' folder lasts only as long as this title set
+    step.reader =
+        StepTool{AuthorArguments(target_, project_, chapters_, projectFolder), ToolOutput::kParent, ToolOutput::kMessages};
     step.abortable = true;
     TitleSetLines lines(engine_, authorLog_, state_, progress, viaFfmpeg, record_.TitleSizeMB[i], record_.TitlePath[i],
                         i, TitleSets());
@@ -302,6 +387,216 @@ bool CreateSteps::TitleSet(std::uint32_t i)
         engine_.SetCreateProgress(99, nullptr);
     Note(authored);
     return true;
+}
+
+// One title set authored on its own: what its steps share while others run beside it.
+struct CreateSteps::Alone {
+    Alone(CreateSteps& steps, std::uint32_t index)
+        : i(index), use(TitleSetUse(steps.record_, index, steps.plan_.standard)), filter(&steps.authorLog_),
+          progress(steps.engine_, DiscDurationMs(steps.record_.TitleInfo[index], steps.plan_.standard),
+                   steps.record_.TitlePath[index], index, steps.TitleSets()),
+          passFolder(use == TitleUse::kConverted ? "burndeck-pass" : nullptr),
+          subtitleFolder(use == TitleUse::kConverted ? "burndeck-subtitles" : nullptr)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/VTS_%02u", index + 1);
+        folder = std::string(steps.target_) + name;
+        std::snprintf(name, sizeof name, "titleset-%02u.xml", index + 1);
+        project = name;
+    }
+
+    std::uint32_t i;
+    TitleUse use;
+    AuthorLogFilter filter;
+    AuthorState state;
+    ConversionProgress progress;
+    ScratchFolder passFolder;
+    // Its subtitles, drawn before any title set starts.
+    ScratchFolder subtitleFolder;
+    SubpictureMux subpictures;
+    VideoRate rate;
+    std::string folder;   // "<target>/VTS_07", where it is authored as VTS_01
+    std::string project;  // its title set's project, with a title menu
+    std::string chapters;
+    std::optional<Step> step;
+    std::unique_ptr<StepSink> lines;
+    std::unique_ptr<TitleSetLines> authorLines;
+    bool authored = false;
+};
+
+void CreateSteps::StartAlone(StepGroup& group, Alone& alone)
+{
+    board_->Show(alone.i + 1, 0, "Starting ...");
+    alone.progress.ShowOn(board_.get(), alone.i + 1);
+    alone.rate = Announce(alone.i, alone.use);
+    if (alone.use != TitleUse::kConverted || !alone.rate.twoPass || !alone.passFolder.Ok()) {
+        AuthorAlone(group, alone, 0);
+        return;
+    }
+    // The analysing pass first; its progress moves the first half of the title set's share.
+    alone.progress.SetPass(0, 49);
+    const std::string passLog = alone.passFolder.File("pass");
+    alone.step.emplace(
+        StepTool{AnalysingArguments(alone.i, alone.rate, passLog, alone.subpictures), ToolOutput::kNul,
+                 ToolOutput::kMessages});
+    alone.step->abortable = true;
+    auto handle = [this, &alone](const char* line) {
+        if (line[0] != '\0' && !alone.progress.Line(line))
+            engine_.LogTool(line);
+    };
+    alone.lines = std::make_unique<LineHandlerSink<decltype(handle)>>(handle);
+    group.Start(*alone.step, *alone.lines, [this, &group, &alone](const StepOutcome& analysed) {
+        if (!analysed.Done() || failed_ || aborted_ || engine_.Run().Aborted()) {
+            AloneEnded(alone, analysed);
+            return;
+        }
+        ran_ = true;
+        alone.progress.SetPass(50, 99);
+        AuthorAlone(group, alone, 2);
+    });
+}
+
+void CreateSteps::AuthorAlone(StepGroup& group, Alone& alone, int pass)
+{
+    if (mkdir(alone.folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        engine_.LogError("DECK: Cannot create %s: %s !", alone.folder.c_str(), std::strerror(errno));
+        AloneEnded(alone, StepOutcome::Failure("cannot create " + alone.folder));
+        return;
+    }
+    const std::vector<std::uint64_t> breakCells =
+        menu_ || menuFolder_.Ok() ? LayerBreakCellTimes(record_, plan_, alone.i) : std::vector<std::uint64_t>{};
+    const TitleMedia& media = record_.TitleInfo[alone.i];
+    const bool fromProject = menu_ || !breakCells.empty() || (menuFolder_.Ok() && TitleSetNeedsXml(media)) ||
+        !alone.subpictures.Empty();
+    const ScratchFolder& projectFolder = menuFolder_.Ok() ? menuFolder_ : alone.subtitleFolder;
+    alone.chapters = ChapterPoints(media, plan_.standard, record_.ChapterMinutes);
+    if (fromProject && !WriteTitleSetProject(alone.i, breakCells, alone.chapters, alone.subpictures, projectFolder,
+                                             alone.project.c_str())) {
+        AloneEnded(alone, StepOutcome::Failure("the title set's project cannot be written"));
+        return;
+    }
+    // The authoring tool reads what vobmend or ffmpeg writes; Abort ends the step through its source.
+    const std::string passLog = alone.passFolder.Ok() ? alone.passFolder.File("pass") : std::string();
+    alone.step.emplace(StepTool{SourceArguments(alone.i, alone.use, alone.rate, pass, passLog, alone.subpictures),
+                                ToolOutput::kParent, ToolOutput::kMessages});
+    alone.step->reader =
+        StepTool{AuthorArguments(alone.folder.c_str(), fromProject, alone.chapters, projectFolder, alone.project.c_str()),
+                 ToolOutput::kParent, ToolOutput::kMessages};
+    alone.step->abortable = true;
+    alone.authorLines = std::make_unique<TitleSetLines>(engine_, alone.filter, alone.state, alone.progress,
+                                                        alone.use != TitleUse::kAsIs, record_.TitleSizeMB[alone.i],
+                                                        record_.TitlePath[alone.i], alone.i, TitleSets());
+    alone.authorLines->AuthorAlone(alone.i + 1, board_.get());
+    group.Start(*alone.step, *alone.authorLines, [this, &alone](const StepOutcome& outcome) {
+        StepOutcome authored = outcome;
+        // A stream that ended early (a damaged or cut file) is no good title set.
+        if (authored.Done() &&
+            !CheckAuthoredLength(engine_, record_.TitlePath[alone.i], record_.TitleInfo[alone.i], plan_.standard,
+                                 alone.authorLines->authored))
+            authored.Fail("the authored title set is shorter than its title file");
+        alone.authored = authored.Done();
+        if (state_.videoFormat[0] == '\0')
+            std::snprintf(state_.videoFormat, sizeof state_.videoFormat, "%s", alone.state.videoFormat);
+        AloneEnded(alone, authored);
+    });
+}
+
+void CreateSteps::AloneEnded(Alone& alone, StepOutcome outcome)
+{
+    board_->Leave(alone.i + 1);
+    ++finishedAlone_;
+    if (outcome.Aborted() && endedOthers_ && !engine_.Run().Aborted()) {
+        // Ended because another title set failed: that failure is the run's.
+        ran_ = ran_ || outcome.ran;
+        return;
+    }
+    Note(outcome);
+    if (failed_ && !endedOthers_) {
+        endedOthers_ = true;
+        group_->EndAll();
+    }
+}
+
+bool CreateSteps::PutInPlace(std::uint32_t i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "VTS_%02u", i + 1);
+    const std::string folder = std::string(target_) + "/" + name;
+    const std::string from = folder + "/VIDEO_TS";
+    const std::string to = std::string(target_) + "/VIDEO_TS";
+    if (mkdir(to.c_str(), 0777) != 0 && errno != EEXIST) {
+        engine_.LogError("DECK: Cannot create %s: %s !", to.c_str(), std::strerror(errno));
+        return false;
+    }
+    DIR* dir = opendir(from.c_str());
+    if (dir == nullptr) {
+        engine_.LogError("DECK: Cannot read %s: %s !", from.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir))
+        if (std::strncmp(entry->d_name, "VTS_01_", 7) == 0)
+            names.emplace_back(entry->d_name);
+    closedir(dir);
+    for (const std::string& file : names) {
+        // VTS_01_1.VOB of its own folder is VTS_07_1.VOB of the disc.
+        std::string placed = file;
+        placed.replace(4, 2, name + 4);
+        if (rename((from + "/" + file).c_str(), (to + "/" + placed).c_str()) != 0) {
+            engine_.LogError("DECK: Cannot move %s/%s to %s: %s !", from.c_str(), file.c_str(), to.c_str(),
+                             std::strerror(errno));
+            return false;
+        }
+    }
+    // The authoring tool makes an AUDIO_TS beside every VIDEO_TS; the disc keeps one.
+    const std::string audio = std::string(target_) + "/AUDIO_TS";
+    struct stat info;
+    if (lstat(audio.c_str(), &info) != 0)
+        rename((folder + "/AUDIO_TS").c_str(), audio.c_str());
+    const int fd = open(target_, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && fstat(fd, &info) == 0)
+        RemoveOwnTree(fd, name, info.st_dev);
+    if (fd >= 0)
+        close(fd);
+    return true;
+}
+
+void CreateSteps::TitleSetsAtOnce(std::uint32_t count, unsigned lanes)
+{
+    engine_.SetRunStep(0, count + 1);
+    board_ = std::make_unique<ProgressBoard>(engine_);
+    group_ = std::make_unique<StepGroup>(engine_, lanes);
+    std::vector<std::unique_ptr<Alone>> title;
+    for (std::uint32_t i = 0; i < count; ++i)
+        title.push_back(std::make_unique<Alone>(*this, i));
+    // Subtitles are drawn one title set after another before any conversion starts: each
+    // conversion muxes its title set's drawn streams.
+    for (std::uint32_t i = 0; i < count && !aborted_; ++i)
+        if (!DrawSubtitles(i, title[i]->use, title[i]->subtitleFolder, &title[i]->subpictures))
+            failed_ = true;
+    if (failed_ || aborted_)
+        return;
+    std::uint32_t next = 0;
+    for (;;) {
+        while (group_->HasRoom() && next < count && !failed_ && !aborted_ && !engine_.Run().Aborted())
+            StartAlone(*group_, *title[next++]);
+        if (!group_->WaitOne())
+            break;
+        engine_.SetRunStep(finishedAlone_ < count ? finishedAlone_ : count, count + 1);
+        // An Abort that came while a step was starting reaches it here.
+        if (engine_.Run().Aborted())
+            group_->EndAll();
+    }
+    group_.reset();
+    if (engine_.Run().Aborted() && !failed_)
+        aborted_ = true;
+    if (failed_ || aborted_)
+        return;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!title[i]->authored || !PutInPlace(i)) {
+            failed_ = true;
+            return;
+        }
 }
 
 void CreateSteps::IndexDisc()
@@ -442,13 +737,25 @@ RunOutcome CreateDVDFiles(JobEngine& engine, const char* target, const char* fol
                           const std::function<bool()>& finish)
 {
     CreateSteps steps(engine, target);
+    const unsigned count = steps.TitleSets();
+    // Conversions keep cores busy that a single one leaves idle; what is not converted goes
+    // beside them, but on its own a project runs one title set after another.
+    const TvStandard standard = PlanDisc(engine.Record()).standard;
+    std::uint32_t converted = 0;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (TitleSetUse(engine.Record(), i, standard) == TitleUse::kConverted)
+            ++converted;
+    const unsigned lanes = converted > 1 ? ParallelJobsFor(engine.Record().ParallelJobs) : 1;
     // The run's share of this action: a step for each title set and one for the index (the
     // table of contents or the menu).
-    const unsigned count = steps.TitleSets();
-    for (std::uint32_t i = 0; i < count && !steps.Aborted(); ++i) {
-        engine.SetRunStep(i, count + 1);
-        if (!steps.TitleSet(i))
-            break;
+    if (lanes > 1) {
+        steps.TitleSetsAtOnce(count, lanes);
+    } else {
+        for (std::uint32_t i = 0; i < count && !steps.Aborted(); ++i) {
+            engine.SetRunStep(i, count + 1);
+            if (!steps.TitleSet(i))
+                break;
+        }
     }
     engine.SetRunStep(count, count + 1);
     steps.IndexDisc();

@@ -44,7 +44,13 @@ bool IsSetFileName(const char* name, const char* prefix, std::initializer_list<c
 }
 
 // What a folder of a given kind may hold.
-enum class Kind { kProject, kStaging, kVideo, kAudio };
+enum class Kind { kProject, kStaging, kTitleSet, kVideo, kAudio };
+
+// A staging folder's "VTS_07": one title set authored on its own while others convert.
+bool IsTitleSetFolderName(const char* n)
+{
+    return std::strncmp(n, "VTS_", 4) == 0 && IsDigit(n[4]) && IsDigit(n[5]) && n[6] == '\0';
+}
 
 // Whether `name` may stand in a folder of `kind`; `folder` tells whether it must be a folder
 // (of kind `child`) or a regular file.
@@ -54,6 +60,7 @@ bool Allowed(Kind kind, const char* name, bool* folder, Kind* child)
     switch (kind) {
     case Kind::kProject:
     case Kind::kStaging:
+    case Kind::kTitleSet:
         *folder = true;
         if (std::strcmp(name, "VIDEO_TS") == 0 || (kind == Kind::kStaging && std::strcmp(name, "VIDEO_TS.old") == 0)) {
             *child = Kind::kVideo;
@@ -65,6 +72,10 @@ bool Allowed(Kind kind, const char* name, bool* folder, Kind* child)
         }
         if (kind == Kind::kProject && std::strncmp(name, kStagingPrefix, sizeof kStagingPrefix - 1) == 0) {
             *child = Kind::kStaging;
+            return true;
+        }
+        if (kind == Kind::kStaging && IsTitleSetFolderName(name)) {
+            *child = Kind::kTitleSet;
             return true;
         }
         *folder = false;

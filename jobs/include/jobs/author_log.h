@@ -16,6 +16,11 @@ class JobEngine;
 
 class AuthorLogFilter {
 public:
+    AuthorLogFilter() = default;
+    // A title set's filter beside others' that author at the same time: its warnings are its
+    // own, the banner is the run's (`run`'s), logged once.
+    explicit AuthorLogFilter(AuthorLogFilter* run) : run_(run) {}
+
     // True when the line is to be logged as it comes.
     bool Admit(const char* line);
     // Logs "WARN: ... (N times)" for each warning of the ending title set that came N > 1
@@ -30,6 +35,7 @@ private:
         std::string text;
         unsigned count;
     };
+    AuthorLogFilter* run_ = nullptr;
     bool bannerSeen_[4] = {false, false, false, false};
     std::vector<Warning> warnings_;
     std::unordered_map<std::string, std::size_t> byText_;

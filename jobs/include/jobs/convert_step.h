@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class JobEngine;
+class ProgressBoard;
 
 struct PictureShape {
     std::uint32_t frameWidth = 720, frameHeight = 576;  // the DVD frame
@@ -48,6 +49,12 @@ public:
     // The title set is `path`, number `index` (from 0) of `count`.
     ConversionProgress(JobEngine& engine, std::uint64_t durationMs, const char* path, unsigned index, unsigned count);
     void SetPass(unsigned first, unsigned last);
+    // Shows the percent and time left as title set `slot` of `board` instead of on the row.
+    void ShowOn(ProgressBoard* board, unsigned slot)
+    {
+        board_ = board;
+        slot_ = slot;
+    }
     bool Line(const char* line);
 
 private:
@@ -57,5 +64,7 @@ private:
     unsigned index_, count_;
     unsigned first_ = 0, last_ = 99;
     int shown_ = -1;
+    ProgressBoard* board_ = nullptr;
+    unsigned slot_ = 0;
     std::chrono::steady_clock::time_point start_;
 };

@@ -75,6 +75,8 @@ struct Settings {
     // A title set whose file has no chapters of its own gets one every this many minutes (0: only
     // the title's start).
     std::uint32_t ChapterMinutes;
+    // How many title sets convert at once (0: as many as the machine's cores and memory allow).
+    std::uint32_t ParallelJobs;
     // The project file the window had open or saved last (empty: none); it opens at start.
     char LastProject[kPathSize];
 };
