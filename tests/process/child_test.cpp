@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <cerrno>
 #include <cstdio>
 #include <sched.h>
@@ -183,6 +184,54 @@ TEST(ProcessPipeline, StreamsOneToolIntoAnotherAndReapsWhatIsLeft)
     EXPECT_FALSE(step.EndStep());
     EXPECT_EQ(step.Reap(1, true).outcome, ChildOutcome::kAborted);
     EXPECT_EQ(step.Reap(0, true).outcome, ChildOutcome::kAborted);
+}
+
+TEST(ProcessPipeline, StepsInLanesEndAloneOrAllAtOnce)
+{
+    std::atomic<std::int32_t> abortable{StepRegistry::kNone};
+    StepRegistry registry(abortable);
+    using End = Pipeline::End;
+    auto sleeping = [&](int lane) {
+        auto step = std::make_unique<Pipeline>(registry.Lane(lane), 4096);
+        EXPECT_TRUE(step->Open());
+        EXPECT_TRUE(step->Start(Shell("exec sleep 1000"), {End::kNul, End::kMessages, End::kMessages}));
+        registry.Register(lane, step->Tool(0));
+        return step;
+    };
+    auto read = [](Pipeline& step) {
+        Collect none;
+        LineSplitter splitter(none);
+        step.ReadMessages(splitter);
+    };
+    // A lane ended alone is aborted; the other stays registered, so Abort still reaches it.
+    std::unique_ptr<Pipeline> first = sleeping(1);
+    std::unique_ptr<Pipeline> second = sleeping(2);
+    registry.EndLane(1);
+    read(*first);
+    EXPECT_FALSE(first->EndStep());
+    EXPECT_EQ(first->Reap(0, true).outcome, ChildOutcome::kAborted);
+    EXPECT_EQ(abortable.load(), second->Tool(0));
+    EXPECT_TRUE(registry.EndAbortable([] {}));
+    read(*second);
+    EXPECT_FALSE(second->EndStep());
+    EXPECT_EQ(second->Reap(0, true).outcome, ChildOutcome::kAborted);
+
+    // Abort ends every lane; a lane whose step ended first leaves the others' registration.
+    first = sleeping(0);
+    second = sleeping(3);
+    std::unique_ptr<Pipeline> third = sleeping(5);
+    registry.EndLane(0);
+    read(*first);
+    first->EndStep();
+    first->Reap(0, true);
+    EXPECT_NE(abortable.load(), StepRegistry::kNone);
+    EXPECT_TRUE(registry.EndAbortable([] {}));
+    EXPECT_EQ(abortable.load(), StepRegistry::kNone);
+    for (Pipeline* step : {second.get(), third.get()}) {
+        read(*step);
+        EXPECT_FALSE(step->EndStep());
+        EXPECT_EQ(step->Reap(0, true).outcome, ChildOutcome::kAborted);
+    }
 }
 
 TEST(ProcessPipeline, AToolReadsOneFileAndWritesAnother)
