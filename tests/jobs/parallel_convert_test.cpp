@@ -80,8 +80,7 @@ protected:
         record_.SelectedActions.store(kActionCreate);
         worker = std::thread([&] { engine_.RunJob(); });
         for (int tries = 0; tries < 600; ++tries) {
-            if (Shell("test $(pgrep -c -P " + std::to_string(getpid()) + " -x ffmpeg) -ge " +
-                      std::to_string(running)))
+            if (Shell("test $(pgrep -c -P " + std::to_string(getpid()) + " -x ffmpeg) -ge " + std::to_string(running)))
                 return true;
             usleep(50'000);
         }
@@ -94,11 +93,13 @@ TEST_F(JobsParallelConvert, TitleSetsConvertedAtOnceMakeTheDiscOneAfterAnotherMa
     if (!Shell("command -v lsdvd >/dev/null"))
         GTEST_SKIP() << "lsdvd is not installed";
     // Lengths, shapes and sounds apart, so that a title set in the wrong place shows.
-    Add(MakeClip("one.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=f=300 -t 1 -shortest "
-                            "-c:v libx264 -c:a aac"));
+    Add(MakeClip("one.mp4",
+                 "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=f=300 -t 1 -shortest "
+                 "-c:v libx264 -c:a aac"));
     Add(MakeClip("two.mkv", "-f lavfi -i testsrc2=size=640x360:rate=30 -t 3 -c:v libx264"));
-    Add(MakeClip("three.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=f=500 -t 2 -shortest "
-                              "-c:v libx264 -c:a aac -ac 1"));
+    Add(MakeClip("three.mp4",
+                 "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=f=500 -t 2 -shortest "
+                 "-c:v libx264 -c:a aac -ac 1"));
     const struct {
         const char* name;
         std::uint32_t menu;
@@ -175,8 +176,8 @@ TEST(ParallelJobs, TheMachinesShareFollowsItsCoresAndMemory)
         std::uint64_t availableMiB;
         unsigned jobs;
     } cases[] = {
-        {1, 16000, 1},   {5, 16000, 1},  {6, 16000, 1},  {12, 16000, 2},  {15, 16000, 2},
-        {64, 16000, 10}, {64, 300, 1},   {24, 900, 2},   {256, 1 << 20, 16},
+        {1, 16000, 1},  {2, 16000, 1}, {3, 16000, 1}, {8, 16000, 2},      {15, 16000, 5},
+        {64, 4000, 10}, {64, 300, 1},  {24, 900, 2},  {256, 1 << 20, 16},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MachineParallelJobs(c.cores, c.availableMiB), c.jobs) << c.cores << " cores, " << c.availableMiB;

@@ -1,11 +1,12 @@
-// How many title sets the create job converts at once. An ffmpeg conversion keeps five to seven
-// cores busy and takes about 210 MiB, so the machine's share is its cores over kCoresPerJob,
-// at most one per kMiBPerJob of available memory, at least one.
+// How many title sets the create job converts at once. An ffmpeg conversion starts threads for
+// five to seven cores but keeps fewer of them busy (on 15 cores one 1080p conversion took 3.7 s,
+// four at once 7.7 s), and takes about 210 MiB: the machine's share is its cores over
+// kCoresPerJob, at most one per kMiBPerJob of available memory, at least one.
 #pragma once
 
 #include <cstdint>
 
-constexpr unsigned kCoresPerJob = 6;
+constexpr unsigned kCoresPerJob = 3;
 constexpr std::uint64_t kMiBPerJob = 400;
 
 // The share of a machine with `cores` usable cores and `availableMiB` of memory available.
