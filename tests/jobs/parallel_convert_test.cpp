@@ -57,7 +57,7 @@ protected:
         CopyField(record_.FolderName, name);
         record_.ParallelJobs = jobs;
         ui_.Clear();
-        record_.SelectedActions.store(kActionCreate);
+        record_.SelectedActions = kActionCreate;
         std::thread worker([&] { engine_.RunJob(); });
         worker.join();
     }
@@ -77,7 +77,7 @@ protected:
     bool StartAndWaitForConversions(std::thread& worker, unsigned running)
     {
         CopyField(record_.FolderName, "MyDvd");
-        record_.SelectedActions.store(kActionCreate);
+        record_.SelectedActions = kActionCreate;
         worker = std::thread([&] { engine_.RunJob(); });
         for (int tries = 0; tries < 600; ++tries) {
             if (Shell("test $(pgrep -c -P " + std::to_string(getpid()) + " -x ffmpeg) -ge " + std::to_string(running)))
@@ -142,7 +142,7 @@ TEST_F(JobsParallelConvert, AbortEndsEveryRunningConversionAndKeepsTheOldStructu
     worker.join();
     EXPECT_EQ(ui_.LastText(0), "Aborted.");
     EXPECT_EQ(LiveChildren(), 0);
-    EXPECT_EQ(record_.ChildPid.load(), kNoPid);
+    EXPECT_EQ(engine_.Run().AbortableTool(), kNoPid);
     EXPECT_EQ(ReadFile(Target() + "/VIDEO_TS/VIDEO_TS.IFO"), "ifo") << "the old structure stays";
     EXPECT_EQ(Entries(Target()), (std::vector<std::string>{"VIDEO_TS"}));
 }

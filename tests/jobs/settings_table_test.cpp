@@ -57,6 +57,7 @@ std::vector<KeyEdges> Edges()
         path("MenuMusic"),
         {"EncodeQuality", {"fast", "standard", "best"}, {"", "fastest"}},
         {"ChapterMinutes", anyNumber, noNumber},
+        {"ParallelJobs", anyNumber, noNumber},
     };
 }
 
