@@ -113,6 +113,9 @@ const SettingKey kSettingKeys[] = {
     Number("ChapterMinutes", &Settings::ChapterMinutes, kDefaultChapterMinutes,
            "a chapter every so many minutes in a title file without chapters of its own; default 10, 0: none "
            "but the start"),
+    Number("ParallelJobs", &Settings::ParallelJobs, 0,
+           "how many title sets convert at once; 0, the default: as many as the cores and memory allow; 1: one "
+           "after another"),
     StoredOnly(Text<&Settings::LastProject>("LastProject", "")),
 };
 
