@@ -161,8 +161,11 @@ TEST_F(JobsParallelConvert, AFailedConversionFailsTheRunAndEndsTheOthers)
     EXPECT_EQ(ui_.LastText(0), "Failed.");
     EXPECT_TRUE(ui_.Contains("log:DECK: ffmpeg failed with exit code 1 !") ||
                 ui_.Contains("log:DECK: dvdauthor failed with exit code 1 !"));
-    for (const std::string& log : ui_.Logs())
+    for (const std::string& log : ui_.Logs()) {
         EXPECT_EQ(log.find("signal"), std::string::npos) << "the ended one is no failure of its own: " << log;
+        // The authoring tool names a title set's picture length once it has read all of it.
+        EXPECT_EQ(log.find("INFO: Video pts = "), std::string::npos) << "the long one was authored to its end";
+    }
     EXPECT_FALSE(ui_.Contains("log:DECK: Aborted by the user !"));
     EXPECT_FALSE(ui_.Contains("text0:Aborted."));
     EXPECT_EQ(LiveChildren(), 0);
