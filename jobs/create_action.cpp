@@ -373,8 +373,8 @@ bool CreateSteps::TitleSet(std::uint32_t i)
     }
     // The authoring tool reads what vobmend or ffmpeg writes; Abort ends the step through its source.
     Step step{StepTool{std::move(*source), ToolOutput::kParent, ToolOutput::kMessages}};
-    step.reader =
-        StepTool{AuthorArguments(target_, project_, chapters_, projectFolder), ToolOutput::kParent, ToolOutput::kMessages};
+    step.reader = StepTool{AuthorArguments(target_, project_, chapters_, projectFolder), ToolOutput::kParent,
+                           ToolOutput::kMessages};
     step.abortable = true;
     TitleSetLines lines(engine_, authorLog_, state_, progress, viaFfmpeg, record_.TitleSizeMB[i], record_.TitlePath[i],
                         i, TitleSets());
@@ -436,9 +436,8 @@ void CreateSteps::StartAlone(StepGroup& group, Alone& alone)
     // The analysing pass first; its progress moves the first half of the title set's share.
     alone.progress.SetPass(0, 49);
     const std::string passLog = alone.passFolder.File("pass");
-    alone.step.emplace(
-        StepTool{AnalysingArguments(alone.i, alone.rate, passLog, alone.subpictures), ToolOutput::kNul,
-                 ToolOutput::kMessages});
+    alone.step.emplace(StepTool{AnalysingArguments(alone.i, alone.rate, passLog, alone.subpictures), ToolOutput::kNul,
+                                ToolOutput::kMessages});
     alone.step->abortable = true;
     auto handle = [this, &alone](const char* line) {
         if (line[0] != '\0' && !alone.progress.Line(line))
@@ -466,12 +465,13 @@ void CreateSteps::AuthorAlone(StepGroup& group, Alone& alone, int pass)
     const std::vector<std::uint64_t> breakCells =
         menu_ || menuFolder_.Ok() ? LayerBreakCellTimes(record_, plan_, alone.i) : std::vector<std::uint64_t>{};
     const TitleMedia& media = record_.TitleInfo[alone.i];
-    const bool fromProject = menu_ || !breakCells.empty() || (menuFolder_.Ok() && TitleSetNeedsXml(media)) ||
-        !alone.subpictures.Empty();
+    const bool fromProject =
+        menu_ || !breakCells.empty() || (menuFolder_.Ok() && TitleSetNeedsXml(media)) || !alone.subpictures.Empty();
     const ScratchFolder& projectFolder = menuFolder_.Ok() ? menuFolder_ : alone.subtitleFolder;
     alone.chapters = ChapterPoints(media, plan_.standard, record_.ChapterMinutes);
-    if (fromProject && !WriteTitleSetProject(alone.i, breakCells, alone.chapters, alone.subpictures, projectFolder,
-                                             alone.project.c_str())) {
+    if (fromProject &&
+        !WriteTitleSetProject(alone.i, breakCells, alone.chapters, alone.subpictures, projectFolder,
+                              alone.project.c_str())) {
         AloneEnded(alone, StepOutcome::Failure("the title set's project cannot be written"));
         return;
     }
@@ -479,9 +479,9 @@ void CreateSteps::AuthorAlone(StepGroup& group, Alone& alone, int pass)
     const std::string passLog = alone.passFolder.Ok() ? alone.passFolder.File("pass") : std::string();
     alone.step.emplace(StepTool{SourceArguments(alone.i, alone.use, alone.rate, pass, passLog, alone.subpictures),
                                 ToolOutput::kParent, ToolOutput::kMessages});
-    alone.step->reader =
-        StepTool{AuthorArguments(alone.folder.c_str(), fromProject, alone.chapters, projectFolder, alone.project.c_str()),
-                 ToolOutput::kParent, ToolOutput::kMessages};
+    alone.step->reader = StepTool{
+        AuthorArguments(alone.folder.c_str(), fromProject, alone.chapters, projectFolder, alone.project.c_str()),
+        ToolOutput::kParent, ToolOutput::kMessages};
     alone.step->abortable = true;
     alone.authorLines = std::make_unique<TitleSetLines>(engine_, alone.filter, alone.state, alone.progress,
                                                         alone.use != TitleUse::kAsIs, record_.TitleSizeMB[alone.i],
