@@ -96,7 +96,13 @@ TEST_F(JobsParallelConvert, TitleSetsConvertedAtOnceMakeTheDiscOneAfterAnotherMa
     Add(MakeClip("one.mp4",
                  "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=f=300 -t 1 -shortest "
                  "-c:v libx264 -c:a aac"));
-    Add(MakeClip("two.mkv", "-f lavfi -i testsrc2=size=640x360:rate=30 -t 3 -c:v libx264"));
+    const std::string two = MakeClip("two.mkv", "-f lavfi -i testsrc2=size=640x360:rate=30 -t 3 -c:v libx264");
+    // Its subtitles beside it are drawn before the conversions start and muxed by its own.
+    {
+        std::ofstream srt(two.substr(0, two.size() - 4) + ".en.srt");
+        srt << "1\n00:00:00,500 --> 00:00:02,000\nHello\n\n";
+    }
+    Add(two);
     Add(MakeClip("three.mp4",
                  "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=f=500 -t 2 -shortest "
                  "-c:v libx264 -c:a aac -ac 1"));
@@ -124,6 +130,7 @@ TEST_F(JobsParallelConvert, TitleSetsConvertedAtOnceMakeTheDiscOneAfterAnotherMa
         EXPECT_EQ(Entries(work_ + "/" + many + "/VIDEO_TS"), Entries(work_ + "/" + one + "/VIDEO_TS"));
         const std::string disc = Lsdvd(one.c_str());
         EXPECT_NE(disc.find("Title: 03"), std::string::npos) << disc;
+        EXPECT_NE(disc.find("Subtitle: 01, Language: en"), std::string::npos) << disc;
         EXPECT_EQ(Lsdvd(many.c_str()), disc);
     }
 }
