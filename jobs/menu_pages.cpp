@@ -152,9 +152,9 @@ unsigned MenuPagesAtOnce(std::size_t pages, unsigned wanted, unsigned cores, std
     return std::max<unsigned>(1, static_cast<unsigned>(count));
 }
 
-unsigned MenuPagesAtOnce(std::size_t pages)
+unsigned MenuPagesAtOnce(std::size_t pages, std::uint32_t parallelJobs)
 {
-    const unsigned asked = AskedPages();
+    const unsigned asked = AskedPages() != 0 ? AskedPages() : parallelJobs;
     return MenuPagesAtOnce(pages, asked, asked != 0 ? 0 : UsableCores(), asked != 0 ? 0 : AvailableMiB());
 }
 

@@ -222,7 +222,7 @@ StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter
 
     // The pages need nothing of each other: as many are drawn at once as the machine allows.
     AuthorLines lines(engine, filter);
-    const unsigned atOnce = MenuPagesAtOnce(pages.size());
+    const unsigned atOnce = MenuPagesAtOnce(pages.size(), record.ParallelJobs);
     TracePrintf("Title menu: %zu pages, %u at once\n", pages.size(), atOnce);
     const StepOutcome drawn = RunMenuPages(
         engine, pages, atOnce, [&](std::size_t) -> StepSink& { return lines; },

@@ -188,6 +188,14 @@ TEST(TitleMenuPages, AsManyAreDrawnAtOnceAsCoresMemoryAndPagesAllow)
                      std::to_string(c.cores) + " cores, " + std::to_string(c.availableMiB) + " MiB");
         EXPECT_EQ(MenuPagesAtOnce(c.pages, c.asked, c.cores, c.availableMiB), c.atOnce);
     }
+    // The ParallelJobs setting asks unless the environment does.
+    unsetenv("BURNDECK_MENU_PAGES");
+    EXPECT_EQ(MenuPagesAtOnce(17, 1), 1u);
+    EXPECT_EQ(MenuPagesAtOnce(17, 3), 3u);
+    EXPECT_EQ(MenuPagesAtOnce(2, 3), 2u);
+    setenv("BURNDECK_MENU_PAGES", "4", 1);
+    EXPECT_EQ(MenuPagesAtOnce(17, 1), 4u);
+    unsetenv("BURNDECK_MENU_PAGES");
 }
 
 // With the real tools: DVD-ready title sets, so the menu step is the only place ffmpeg runs.

@@ -24,9 +24,10 @@ constexpr std::uint64_t kMiBPerMenuPage = 256;
 // group's lanes, at least one. `wanted`, when not 0, is the number asked for instead of the
 // machine's share (still within the lanes and the pages).
 unsigned MenuPagesAtOnce(std::size_t pages, unsigned wanted, unsigned cores, std::uint64_t availableMiB);
-// The same for this machine; BURNDECK_MENU_PAGES in the environment, a number from 1, asks for
-// that many (1: one page after another).
-unsigned MenuPagesAtOnce(std::size_t pages);
+// The same for this machine and the ParallelJobs setting `parallelJobs` (0: the machine's
+// share; 1: one page after another); BURNDECK_MENU_PAGES in the environment, a number from 1,
+// asks for that many instead.
+unsigned MenuPagesAtOnce(std::size_t pages, std::uint32_t parallelJobs);
 
 // One page's steps, in the order they run.
 struct MenuPageSteps {
