@@ -1,40 +1,13 @@
 #include "jobs/menu_pages.h"
 
 #include "jobs/job_engine.h"
+#include "jobs/parallel_jobs.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sched.h>
-#include <unistd.h>
 
 namespace {
-
-unsigned UsableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<unsigned>(online) : 1;
-}
-
-// MemAvailable of /proc/meminfo (what can be had without swapping); 0 when it cannot be read.
-std::uint64_t AvailableMiB()
-{
-    std::FILE* info = std::fopen("/proc/meminfo", "re");
-    if (info == nullptr)
-        return 0;
-    char line[128];
-    unsigned long long kib = 0;
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, info) != nullptr)
-        found = std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1;
-    std::fclose(info);
-    return found ? kib / 1024 : 0;
-}
 
 // The number BURNDECK_MENU_PAGES asks for, or 0.
 unsigned AskedPages()

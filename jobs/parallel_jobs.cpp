@@ -7,8 +7,6 @@
 #include <sched.h>
 #include <unistd.h>
 
-namespace {
-
 unsigned UsableCores()
 {
     cpu_set_t set;
@@ -19,7 +17,6 @@ unsigned UsableCores()
     return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
-// MemAvailable of /proc/meminfo (what can be had without swapping), else the free pages.
 std::uint64_t AvailableMiB()
 {
     if (std::FILE* info = std::fopen("/proc/meminfo", "re")) {
@@ -36,8 +33,6 @@ std::uint64_t AvailableMiB()
     const long size = sysconf(_SC_PAGESIZE);
     return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) >> 20 : 0;
 }
-
-}  // namespace
 
 unsigned MachineParallelJobs(unsigned cores, std::uint64_t availableMiB)
 {

@@ -9,6 +9,12 @@
 constexpr unsigned kCoresPerJob = 3;
 constexpr std::uint64_t kMiBPerJob = 400;
 
+// The cores this process may run on (its affinity), at least one.
+unsigned UsableCores();
+// MemAvailable of /proc/meminfo (what can be had without swapping), else the free pages; 0 when
+// neither can be read.
+std::uint64_t AvailableMiB();
+
 // The share of a machine with `cores` usable cores and `availableMiB` of memory available.
 unsigned MachineParallelJobs(unsigned cores, std::uint64_t availableMiB);
 // The ParallelJobs setting: 0 is this machine's share; any value is kept within 1 and the
