@@ -1,6 +1,7 @@
 #include "jobs/title_probes.h"
 
 #include "jobs/media_probe.h"
+#include "jobs/parallel_jobs.h"
 #include "jobs/title_check.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr unsigned kMostProbesAtOnce = 8;
+constexpr unsigned kMostProbesAtOnce = 16;
 
 // The prober's path and the file's, apart: neither holds a NUL.
 std::string KeyOf(const char* probe, const char* path)
@@ -84,8 +85,7 @@ ProbeCache& ProbeCache::Shared()
 
 unsigned ProbeParallelism()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 1u, kMostProbesAtOnce);
+    return std::clamp(UsableCores(), 1u, kMostProbesAtOnce);
 }
 
 namespace {

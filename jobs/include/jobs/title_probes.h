@@ -69,7 +69,8 @@ struct TitleExam {
     std::string error;
 };
 
-// How many probes run at once: as many as the machine has processors, at most 8.
+// How many probes run at once: as many as the process may use processors, at most 16 (each is
+// mostly process start-up and file reading, so more than the cores gains nothing).
 unsigned ProbeParallelism();
 
 // Examines each of `files` as ExamineTitleSet does (through the shared cache), up to `parallel`
