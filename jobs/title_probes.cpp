@@ -83,10 +83,7 @@ ProbeCache& ProbeCache::Shared()
     return cache;
 }
 
-unsigned ProbeParallelism()
-{
-    return std::clamp(UsableCores(), 1u, kMostProbesAtOnce);
-}
+unsigned ProbeParallelism() { return std::clamp(UsableCores(), 1u, kMostProbesAtOnce); }
 
 namespace {
 
