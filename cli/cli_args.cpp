@@ -6,6 +6,7 @@
 #include "jobs/project_file.h"
 #include "jobs/project_record.h"
 #include "jobs/settings_table.h"
+#include "platform/i18n/i18n.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,10 +28,10 @@ struct OwnCommand {
 };
 
 constexpr OwnCommand kOwnCommands[] = {
-    {"devices", CliCommand::kDevices, "list the recorders found, one line each", false, "format"},
+    {"devices", CliCommand::kDevices, N_("list the recorders found, one line each"), false, "format"},
     {"preview-menu", CliCommand::kPreviewMenu,
-     "draw the title menu's pages of the title files as PNG files,\n"
-     "WorkPath/FolderName-menuN.png, and name them; nothing is converted",
+     N_("draw the title menu's pages of the title files as PNG files,\n"
+        "WorkPath/FolderName-menuN.png, and name them; nothing is converted"),
      true, nullptr},
 };
 
@@ -306,68 +307,71 @@ std::string AbsolutePath(const std::string& path)
 
 namespace {
 
-const char kUsageHead[] = "Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... [-o DIR] [-n NAME]\n"
-                          "                    [--label N=TEXT]... ACTION\n"
-                          "                    [TITLE-FILE [--subtitles FILE [--subtitle-lang LANG]]...]...\n"
-                          "\n"
-                          "Runs one BurnDeck action without a window.\n"
-                          "\n"
-                          "Actions:\n";
+const char kUsageHead[] = N_("Usage: burndeck-cli [--settings FILE] [--set KEY=VALUE]... [-o DIR] [-n NAME]\n"
+                             "                    [--label N=TEXT]... ACTION\n"
+                             "                    [TITLE-FILE [--subtitles FILE [--subtitle-lang LANG]]...]...\n"
+                             "\n"
+                             "Runs one BurnDeck action without a window.\n"
+                             "\n"
+                             "Actions:\n");
 
+// TRANSLATORS: keep the option names and the settings keys as they are.
 const char kUsageMiddle[] =
-    "\n"
-    "Each TITLE-FILE is the first file of one title set (at most 99); the files that follow it\n"
-    "in its sequence (VTS_01_2.VOB, ...) belong to it. A project file (NAME.burndeck, as the\n"
-    "window saves it) in their place gives the title sets, their labels, the project name and\n"
-    "the project's settings; --set, -n and --label still choose otherwise.\n"
-    "\n"
-    "Options:\n"
-    "  --settings FILE   read the settings from FILE instead of BURNDECK.INI\n"
-    "  --set KEY=VALUE   use VALUE for one settings key in this run only; numbers are decimal\n"
-    "  -o DIR            make the project below DIR (--set WorkPath=DIR)\n"
-    "  -n NAME           name the project NAME (--set FolderName=NAME)\n"
-    "  --label N=TEXT    label the Nth title file TEXT on the title menu (default: its file name)\n"
-    "  --subtitles FILE  a subtitle file (SubRip, ASS, WebVTT) for the title file before it, beside\n"
-    "                    the subtitles of the file itself and those found next to it (name.srt,\n"
-    "                    name.en.srt, name.de.forced.srt)\n"
-    "  --subtitle-lang LANG\n"
-    "                    the language of the --subtitles file before it (en, de, fra, ...);\n"
-    "                    default: from its name (film.fr.srt)\n"
-    "  -h, --help        show this text\n"
-    "\n";
+    N_("\n"
+       "Each TITLE-FILE is the first file of one title set (at most 99); the files that follow it\n"
+       "in its sequence (VTS_01_2.VOB, ...) belong to it. A project file (NAME.burndeck, as the\n"
+       "window saves it) in their place gives the title sets, their labels, the project name and\n"
+       "the project's settings; --set, -n and --label still choose otherwise.\n"
+       "\n"
+       "Options:\n"
+       "  --settings FILE   read the settings from FILE instead of BURNDECK.INI\n"
+       "  --set KEY=VALUE   use VALUE for one settings key in this run only; numbers are decimal\n"
+       "  -o DIR            make the project below DIR (--set WorkPath=DIR)\n"
+       "  -n NAME           name the project NAME (--set FolderName=NAME)\n"
+       "  --label N=TEXT    label the Nth title file TEXT on the title menu (default: its file name)\n"
+       "  --subtitles FILE  a subtitle file (SubRip, ASS, WebVTT) for the title file before it, beside\n"
+       "                    the subtitles of the file itself and those found next to it (name.srt,\n"
+       "                    name.en.srt, name.de.forced.srt)\n"
+       "  --subtitle-lang LANG\n"
+       "                    the language of the --subtitles file before it (en, de, fra, ...);\n"
+       "                    default: from its name (film.fr.srt)\n"
+       "  -h, --help        show this text\n"
+       "\n");
 
-const char kUsageTail[] = "Settings are never saved.\n"
-                          "\n"
-                          "Without --settings the project is made in the current folder and named after the first\n"
-                          "TITLE-FILE: burndeck-cli create holiday.mp4 makes ./holiday/VIDEO_TS.\n"
-                          "\n"
-                          "Log lines go to standard output and to BURNDECK.LOG (in the work path, or beside the\n"
-                          "settings of an installed copy); progress goes to standard error. The last lines name\n"
-                          "what was made. Ctrl-C, SIGTERM and SIGHUP (a closed terminal) abort the run.\n"
-                          "\n"
-                          "Exit status: 0 done, 1 failed, 2 usage or settings error, 129 aborted by SIGHUP,\n"
-                          "130 aborted.\n";
+const char kUsageTail[] = N_("Settings are never saved.\n"
+                             "\n"
+                             "Without --settings the project is made in the current folder and named after the first\n"
+                             "TITLE-FILE: burndeck-cli create holiday.mp4 makes ./holiday/VIDEO_TS.\n"
+                             "\n"
+                             "Log lines go to standard output and to BURNDECK.LOG (in the work path, or beside the\n"
+                             "settings of an installed copy); progress goes to standard error. The last lines name\n"
+                             "what was made. Ctrl-C, SIGTERM and SIGHUP (a closed terminal) abort the run.\n"
+                             "\n"
+                             "Exit status: 0 done, 1 failed, 2 usage or settings error, 129 aborted by SIGHUP,\n"
+                             "130 aborted.\n");
 
 }  // namespace
 
 std::string CliUsage()
 {
-    std::string usage = kUsageHead;
+    std::string usage = _(kUsageHead);
     for (const CommandName& entry : CommandNames()) {
         // "  NAME" in a column of 15, the help's further lines under its first.
         std::string line = "  " + std::string(entry.name);
         line.resize(std::max<std::size_t>(line.size() + 1, 15), ' ');
-        for (const char* help = entry.help; *help != '\0'; ++help)
+        for (const char* help = _(entry.help); *help != '\0'; ++help)
             line += *help == '\n' ? std::string("\n") + std::string(15, ' ') : std::string(1, *help);
         usage += line + "\n";
     }
-    usage += kUsageMiddle;
+    usage += _(kUsageMiddle);
     // The keys come from the settings table, so the usage names each key --set takes.
     usage += SettingKeysHelp(91);
     std::vector<const char*> deviceActions;
     for (const ActionRow& row : ActionTable())
         if (row.needsDevice)
             deviceActions.push_back(row.cliName);
-    usage += "DevAddr is BUS,TARGET,LUN; only " + NameList(deviceActions, "and") + " need it.\n";
-    return usage + kUsageTail;
+    // TRANSLATORS: %s names the actions, as "burn and create-burn".
+    usage +=
+        i18n::Format(_("DevAddr is BUS,TARGET,LUN; only %s need it.\n"), NameList(deviceActions, _("and")).c_str());
+    return usage + _(kUsageTail);
 }

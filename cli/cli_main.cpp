@@ -22,6 +22,7 @@
 #include "jobs/title_probes.h"
 #include "jobs/title_size.h"
 #include "platform/profile/program_dir.h"
+#include "platform/i18n/i18n.h"
 
 #include <cerrno>
 #include <csignal>
@@ -50,7 +51,9 @@ int Fail(int status, const std::string& text)
 
 int UsageError(const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kCliName, text.c_str(), kCliName);
+    std::fprintf(stderr, "%s: %s\n", kCliName, text.c_str());
+    // TRANSLATORS: %s is the program's name.
+    std::fprintf(stderr, _("Try '%s --help'.\n"), kCliName);
     return kExitUsage;
 }
 
@@ -309,7 +312,7 @@ int PrintDevices(CAspiDriver& driver, std::FILE* out, std::FILE* err)
     static char devices[kDeviceListSize];
     int count = ScanRecorders(driver, sizeof devices, devices);
     if (count <= 0) {
-        std::fprintf(err, "%s: No device found !\n", kCliName);
+        std::fprintf(err, _("%s: No device found !\n"), kCliName);
         return kExitFailed;
     }
     const char* entry = devices;
@@ -323,6 +326,7 @@ int PrintDevices(CAspiDriver& driver, std::FILE* out, std::FILE* err)
 
 int CliMain(int argc, const char* const* argv)
 {
+    i18n::Init();
     CliOptions options;
     std::string error;
     bool parsed = ParseCliArguments(argc > 0 ? argc - 1 : 0, argv + (argc > 0 ? 1 : 0), options, error);

@@ -2,6 +2,7 @@
 
 #include "jobs/title_menu.h"
 #include "jobs/title_streams.h"
+#include "jobs/text_mark.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -135,12 +136,12 @@ TitleUse TitleSetUse(const ProjectRecord& record, std::uint32_t index, TvStandar
 const char* TitleUseText(TitleUse use)
 {
     switch (use) {
-    case TitleUse::kRemuxed: return "remuxed";
-    case TitleUse::kAudioConverted: return "audio converted";
-    case TitleUse::kConverted: return "converted";
+    case TitleUse::kRemuxed: return N_("remuxed");
+    case TitleUse::kAudioConverted: return N_("audio converted");
+    case TitleUse::kConverted: return N_("converted");
     case TitleUse::kAsIs: break;
     }
-    return "as is";
+    return N_("as is");
 }
 
 bool ConvertsTitleSet(const ProjectRecord& record, std::uint32_t index, TvStandard standard)

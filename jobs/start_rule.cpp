@@ -4,6 +4,7 @@
 #include "jobs/action_table.h"
 #include "jobs/job_engine.h"
 #include "jobs/project_record.h"
+#include "jobs/text_mark.h"
 
 #include <cstdio>
 
@@ -74,13 +75,13 @@ bool CanStart(const ProjectRecord& record, bool runGoing) { return CanStart(reco
 const char* StartBlockText(StartBlock block)
 {
     switch (block) {
-    case StartBlock::kNoDevice: return "Set the device address in Configure to burn.";
-    case StartBlock::kNoAction: return "Choose an action to start.";
-    case StartBlock::kNoTitleSet: return "Add a title set to start.";
-    case StartBlock::kProbing: return "Wait until the title files are probed.";
-    case StartBlock::kNoProjectName: return "Name the project to start.";
-    case StartBlock::kBadProjectName: return "The project name may not be \".\", \"..\" or contain \"/\".";
-    case StartBlock::kNoFileStructure: return "No VIDEO_TS folder in the project folder to burn.";
+    case StartBlock::kNoDevice: return N_("Set the device address in Configure to burn.");
+    case StartBlock::kNoAction: return N_("Choose an action to start.");
+    case StartBlock::kNoTitleSet: return N_("Add a title set to start.");
+    case StartBlock::kProbing: return N_("Wait until the title files are probed.");
+    case StartBlock::kNoProjectName: return N_("Name the project to start.");
+    case StartBlock::kBadProjectName: return N_("The project name may not be \".\", \"..\" or contain \"/\".");
+    case StartBlock::kNoFileStructure: return N_("No VIDEO_TS folder in the project folder to burn.");
     case StartBlock::kNone:
     case StartBlock::kRunning: break;
     }

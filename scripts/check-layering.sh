@@ -15,7 +15,7 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 
 # folder (longest prefix wins)   modules its files may include besides the system's headers
-# Modules: a top folder's name; profile = platform/profile; pm = the window system's API headers;
+# Modules: a top folder's name; profile = platform/profile; i18n = platform/i18n; pm = the window system's API headers;
 # pmtest = its test seams (pm/pmtest*.h); devtest = the device library's test seams
 # (devices/devtest.h and the scripted driver); res = the resource headers; qt = Qt itself;
 # test = GoogleTest and the shared test helpers. A name without a folder is a header beside the
@@ -25,19 +25,20 @@ rules='
 repair            repair
 process           process
 platform/profile  profile
+platform/i18n     i18n
 platform/pm       pm pmtest qt
 devices           devices devtest repair
 bridges           bridges process devices repair
 jobs              jobs process devices profile repair
-cli               cli jobs process devices profile repair
+cli               cli jobs process devices profile i18n repair
 winlib            winlib pm
 resources         res pm
-ui                ui winlib jobs process devices profile repair res pm
-tools             tools ui winlib jobs process devices devtest bridges profile repair res pm pmtest
-bench             bench ui winlib jobs process devices devtest bridges profile repair res pm pmtest
-bench/startup     bench ui winlib jobs process devices devtest bridges profile repair res pm pmtest qt
+ui                ui winlib jobs process devices profile i18n repair res pm
+tools             tools ui winlib jobs process devices devtest bridges profile i18n repair res pm pmtest
+bench             bench ui winlib jobs process devices devtest bridges profile i18n repair res pm pmtest
+bench/startup     bench ui winlib jobs process devices devtest bridges profile i18n repair res pm pmtest qt
 fuzz              fuzz repair
-tests             tests test cli ui winlib jobs process devices devtest bridges profile repair res pm pmtest
+tests             tests test cli ui winlib jobs process devices devtest bridges profile i18n repair res pm pmtest
 '
 
 mapfile -d '' files < <(find . \( -name '.git' -o -type d -path './build*' \) -prune -o -type f \

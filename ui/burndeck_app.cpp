@@ -7,6 +7,8 @@
 
 #include "burndeck/burndeck_resources.h"
 #include "jobs/project_file.h"
+#include "platform/i18n/i18n.h"
+#include "pm/pmres.h"
 #include "ui/main_window.h"
 
 void QuerySystemVersion(ULONG* major, ULONG* minor)
@@ -51,6 +53,10 @@ void BurnDeckApp::ChooseFonts()
 
 BOOL BurnDeckApp::InitApplication()
 {
+    // The resources keep their English texts; the window system shows them in the user's
+    // language as it loads them.
+    i18n::Init();
+    PmSetTextTranslator(&i18n::Translate);
     bdres::RegisterResources();
     ChooseFonts();
     return TRUE;
@@ -61,9 +67,10 @@ BOOL BurnDeckApp::InitInstance()
     InitHelp(bdres::HELP_LIBRARY, bdres::HELP_TABLE);
     if (ProgramDirectory[0] == '\0')
         ErrorBox("BurnDeck", 0,
-                 "No folder for the settings can be written (%s).\n"
-                 "BurnDeck runs with the default settings and saves nothing.",
-                 SettingsProblem[0] ? SettingsProblem : "unknown cause");
+                 // TRANSLATORS: %s is why the folder cannot be written, in English.
+                 _("No folder for the settings can be written (%s).\n"
+                   "BurnDeck runs with the default settings and saves nothing."),
+                 SettingsProblem[0] ? SettingsProblem : _("unknown cause"));
     return TRUE;
 }
 

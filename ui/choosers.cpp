@@ -7,6 +7,7 @@
 #include "ui/deck_window.h"
 #include "winlib/application.h"
 #include "winlib/dialog.h"
+#include "platform/i18n/i18n.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ LONG CFileDialog::Choose(HWND owner, char* buffer, LONG size)
         // A cut name would be another file or folder than the chosen one: refuse it, as the
         // picker refuses names longer than its own record.
         if (CApplication* app = GetApp())
-            app->ErrorBox(kDeckCaption, 0, "The name is too long (at most %ld characters):\n%s",
+            app->ErrorBox(kDeckCaption, 0, _("The name is too long (at most %ld characters):\n%s"),
                           static_cast<long>(size - 1), Data->szFullFile);
         return 0;
     }
@@ -102,7 +103,7 @@ bool CFileDialog::ChooseFiles(HWND owner, std::vector<std::string>& files, std::
         if (name.size() >= size) {
             // A cut name would be another file than the chosen one.
             if (CApplication* app = GetApp())
-                app->ErrorBox(kDeckCaption, 0, "The name is too long (at most %ld characters):\n%s",
+                app->ErrorBox(kDeckCaption, 0, _("The name is too long (at most %ld characters):\n%s"),
                               static_cast<long>(size - 1), name.c_str());
             files.clear();
             return false;

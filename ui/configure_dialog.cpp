@@ -14,6 +14,7 @@
 #include "ui/choosers.h"
 #include "ui/device_dialog.h"
 #include "winlib/application.h"
+#include "platform/i18n/i18n.h"
 
 namespace {
 
@@ -57,9 +58,10 @@ void ConfigureDialog::LoadDefaults() { SetDefaultSettings(Copy, ProgramDir); }
 namespace {
 
 // The TV standard list in its order: the empty setting first.
-constexpr const char* kStandardItems[] = {"From the title sets", "PAL", "NTSC"};
+constexpr const char* kStandardItems[] = {N_("From the title sets"), "PAL", "NTSC"};
 // The encoder's effort in the order of ::EncodeQuality.
-constexpr const char* kQualityItems[] = {"Fast", "Standard", "Best"};
+// TRANSLATORS: the encoder's effort, chosen beside "Encoding:".
+constexpr const char* kQualityItems[] = {N_("Fast"), N_("Standard"), N_("Best")};
 
 }  // namespace
 
@@ -67,7 +69,7 @@ void ConfigureDialog::ShowVideo()
 {
     TvStandard.DeleteAll();
     for (const char* item : kStandardItems)
-        TvStandard.Insert(item, LIT_END);
+        TvStandard.Insert(_(item), LIT_END);
     const ::TvStandard standard = ParseTvStandard(Copy.TvStandard);
     TvStandard.Select(standard == ::TvStandard::kPal ? 1 : standard == ::TvStandard::kNtsc ? 2 : 0);
     // 0 has always meant a single-layer disc; the custom field keeps the size the setting names.
@@ -82,7 +84,7 @@ void ConfigureDialog::ShowVideo()
     MenuMusic.SetTextLimit(Copy.MenuMusic, sizeof Copy.MenuMusic);
     EncodeQuality.DeleteAll();
     for (const char* item : kQualityItems)
-        EncodeQuality.Insert(item, LIT_END);
+        EncodeQuality.Insert(_(item), LIT_END);
     EncodeQuality.Select(static_cast<LONG>(SettingEncodeQuality(Copy.EncodeQuality)));
     // 0 means the default rate; a value out of range is shown as the rate it gives.
     MaxVideoRate.SetLimits(static_cast<LONG>(kPeakVideoKbps), static_cast<LONG>(kMinVideoKbps));

@@ -1,6 +1,7 @@
 #include "ui/details_view.h"
 
 #include "pm/pmcnr.h"
+#include "platform/i18n/i18n.h"
 
 bool SetupDetailsView(HWND container, const DetailColumn* columns, ULONG count)
 {
@@ -12,7 +13,7 @@ bool SetupDetailsView(HWND container, const DetailColumn* columns, ULONG count)
     for (ULONG i = 0; i < count && field; ++i, field = field->pNextFieldInfo) {
         field->flData = columns[i].dataKind | columns[i].alignment | columns[i].separators | CFA_FIREADONLY;
         field->flTitle = columns[i].alignment | CFA_FITITLEREADONLY;
-        field->pTitleData = columns[i].title;
+        field->pTitleData = _(columns[i].title);  // the tables hold the English titles
         field->offStruct = columns[i].offset;
         field->cxWidth = 0;
         field->offTip = columns[i].tipOffset;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "burndeck/burndeck_resources.h"
+#include "platform/i18n/i18n.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ LabelDialog::~LabelDialog() = default;
 HWND LabelDialog::OnInitDialog(HWND focus)
 {
     char title[64];
-    std::snprintf(title, sizeof title, "Label of title set %u", TitleNumber);
+    std::snprintf(title, sizeof title, _("Label of title set %u"), TitleNumber);
     SetText(title);
     Text.SetTextLimit(Label, static_cast<LONG>(kMenuTextSize));
     return focus ? Text.Handle() : DEFAULT_FOCUS;

@@ -10,6 +10,7 @@
 #include "jobs/project_record.h"
 #include "pm/pmcnr.h"
 #include "ui/details_view.h"
+#include "platform/i18n/i18n.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ struct LogRecord {
 };
 
 constexpr DetailColumn kLogColumns[] = {
-    {"Time", CFA_TIME, CFA_CENTER, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(LogRecord, time)},
-    {"Message", CFA_STRING, CFA_LEFT, CFA_HORZSEPARATOR, offsetof(LogRecord, message)},
+    {N_("Time"), CFA_TIME, CFA_CENTER, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(LogRecord, time)},
+    {N_("Message"), CFA_STRING, CFA_LEFT, CFA_HORZSEPARATOR, offsetof(LogRecord, message)},
 };
 
 char* RecordText(LogRecord* record) { return reinterpret_cast<char*>(record + 1); }

@@ -15,6 +15,7 @@
 #include "ui/progress_page.h"
 #include "ui/tasks_page.h"
 #include "winlib/controls.h"
+#include "platform/i18n/i18n.h"
 
 namespace {
 
@@ -93,8 +94,8 @@ bool MainWindow::SettleChanges()
     if (!app || !ProjectChanged())
         return true;
     const std::string name = ProjectFileName.empty() ? std::string(Project.FolderName) : ProjectFileName;
-    switch (app->QuestionBox(kDeckCaption, 1, 0, "The project %s has changes that are not saved.\nSave them?",
-                             name.empty() ? "without a name" : name.c_str())) {
+    switch (app->QuestionBox(kDeckCaption, 1, 0, _("The project %s has changes that are not saved.\nSave them?"),
+                             name.empty() ? _("without a name") : name.c_str())) {
     case 2: return SaveProject(false);
     case 1: return true;
     default: return false;
@@ -172,7 +173,7 @@ bool MainWindow::SaveProject(bool askName)
     std::string error;
     if (!WriteProjectFile(file, project, error)) {
         if (app)
-            app->ErrorBox(kDeckCaption, 0, "The project is not saved:\n%s", error.c_str());
+            app->ErrorBox(kDeckCaption, 0, _("The project is not saved:\n%s"), error.c_str());
         return false;
     }
     ProjectFileName = file;
@@ -221,12 +222,12 @@ void MainWindow::ReportStartProblems()
         for (const std::string& problem : SettingsProblems)
             text += "\n" + problem + ".";
         app->ErrorBox(kDeckCaption, 0,
-                      "BurnDeck cannot use its settings as they are:%s\nWhat could not be read is left empty.",
+                      _("BurnDeck cannot use its settings as they are:%s\nWhat could not be read is left empty."),
                       text.c_str());
     }
     ShowSettingsReport();
     if (LogPage* log = Log(); log && !log->LogFileRefusal().empty())
-        app->ErrorBox(kDeckCaption, 0, "%s: the log is kept in the window only.", log->LogFileRefusal().c_str());
+        app->ErrorBox(kDeckCaption, 0, _("%s: the log is kept in the window only."), log->LogFileRefusal().c_str());
 }
 
 void MainWindow::FlushLog()

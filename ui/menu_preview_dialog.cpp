@@ -10,6 +10,7 @@
 #include "jobs/scratch_folder.h"
 #include "ui/deck_window.h"
 #include "winlib/application.h"
+#include "platform/i18n/i18n.h"
 
 MenuPreviewDialog::MenuPreviewDialog(ULONG dialogId, std::vector<std::string> pictures)
     : CDialog(dialogId, nullptr, 0), Pictures(std::move(pictures))
@@ -30,7 +31,7 @@ void MenuPreviewDialog::Show(std::size_t page)
     Page = page < Pictures.size() ? page : Pictures.size() - 1;
     SetItemText(bdres::ID_PREVIEW_PICTURE, ("@" + Pictures[Page]).c_str());
     char text[48];
-    std::snprintf(text, sizeof text, "Page %zu of %zu", Page + 1, Pictures.size());
+    std::snprintf(text, sizeof text, _("Page %zu of %zu"), Page + 1, Pictures.size());
     SetItemText(bdres::ID_PREVIEW_PAGE, text);
     EnableItem(bdres::ID_PREVIEW_BACK, Page > 0 ? TRUE : FALSE);
     EnableItem(bdres::ID_PREVIEW_NEXT, Page + 1 < Pictures.size() ? TRUE : FALSE);
@@ -60,7 +61,7 @@ void ShowMenuPreview(HWND owner, const ProjectRecord& record)
         return;
     ScratchFolder folder("burndeck-menu-preview");
     if (!folder.Ok()) {
-        app->ErrorBox(kDeckCaption, 0, "The title menu cannot be drawn: no folder for its pictures (%s).",
+        app->ErrorBox(kDeckCaption, 0, _("The title menu cannot be drawn: no folder for its pictures (%s)."),
                       std::strerror(errno));
         return;
     }
@@ -70,7 +71,7 @@ void ShowMenuPreview(HWND owner, const ProjectRecord& record)
     const bool drawn = DrawMenuPreview(record, folder.Path(), "menu", &pictures, &error);
     app->SetBusyPointer(FALSE);
     if (!drawn) {
-        app->ErrorBox(kDeckCaption, 0, "The title menu cannot be drawn: %s.", error.c_str());
+        app->ErrorBox(kDeckCaption, 0, _("The title menu cannot be drawn: %s."), error.c_str());
         return;
     }
     app->DoModal(HWND_DESKTOP, owner, new MenuPreviewDialog(bdres::DLG_PREVIEW, std::move(pictures)));

@@ -8,6 +8,7 @@
 #include "jobs/action_table.h"
 #include "ui/progress_page.h"
 #include "winlib/application.h"
+#include "platform/i18n/i18n.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void RunPresenter::RunEnded(RunOutcome outcome, const char* status)
         char made[kTargetSize];
         window_.Engine().MadeFolder(made, sizeof made);
         if (made[0] != '\0')
-            log->ShowMadeButton((runActions_ & kActionIso) != 0 ? "Show ISO" : "Open folder");
+            log->ShowMadeButton((runActions_ & kActionIso) != 0 ? _("Show ISO") : _("Open folder"));
     }
     for (int page = kTasksPage; page <= kLogPage; ++page)
         window_.SetPageStatus(page, "");
@@ -151,8 +152,8 @@ void RunPresenter::OfferFailure()
     }
     if (summary.empty())
         return;
-    static const char* const kButtons[] = {"Show in ~Log", "~Close"};
-    std::string text = "The run failed:\n" + summary;
+    const char* const kButtons[] = {_("Show in ~Log"), _("~Close")};
+    std::string text = _("The run failed:\n") + summary;
     if (WinMessageBoxButtons(window_.Window, text.c_str(), kDeckCaption, MB_ERROR | MB_MOVEABLE, kButtons, 2) !=
         MBID_BUTTON1)
         return;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "jobs/job_engine.h"
+#include "platform/i18n/i18n.h"
 
 void IdleStatusText(StartBlock block, const JobEngine* jobs, char* buffer, std::size_t size)
 {
@@ -10,7 +11,7 @@ void IdleStatusText(StartBlock block, const JobEngine* jobs, char* buffer, std::
         return;
     buffer[0] = '\0';
     if (const char* reason = StartBlockText(block))
-        std::snprintf(buffer, size, "%s", reason);
+        std::snprintf(buffer, size, "%s", _(reason));
     else if (jobs)
         jobs->LastRunStatus(buffer, size);
 }

@@ -32,6 +32,7 @@
 #include "ui/menu_preview_dialog.h"
 #include "ui/status_line.h"
 #include "winlib/application.h"
+#include "platform/i18n/i18n.h"
 
 // A record of the title set list.
 struct TitleSetRecord {
@@ -58,17 +59,17 @@ namespace {
 
 // Posted by a prober's thread when it has left results and none were waiting.
 constexpr ULONG WM_PROBESENDED = WM_USER + 0x41;
-constexpr char kProbingText[] = "probing...";
+constexpr char kProbingText[] = N_("probing...");
 
 constexpr DetailColumn kTitleColumns[] = {
-    {"VTS", CFA_ULONG, CFA_CENTER, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, vts)},
-    {"Name", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, name),
+    {N_("VTS"), CFA_ULONG, CFA_CENTER, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, vts)},
+    {N_("Name"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, name),
      offsetof(TitleSetRecord, folder)},
-    {"Label", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, label)},
-    {"Size (MB)", CFA_ULONG, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, sizeMB)},
-    {"Length", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, length)},
-    {"Audio", CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, audio)},
-    {"Used", CFA_STRING, CFA_LEFT, CFA_HORZSEPARATOR, offsetof(TitleSetRecord, use)},
+    {N_("Label"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, label)},
+    {N_("Size (MB)"), CFA_ULONG, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, sizeMB)},
+    {N_("Length"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, length)},
+    {N_("Audio"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, audio)},
+    {N_("Used"), CFA_STRING, CFA_LEFT, CFA_HORZSEPARATOR, offsetof(TitleSetRecord, use)},
 };
 constexpr ULONG kTitleColumnCount = sizeof kTitleColumns / sizeof kTitleColumns[0];
 // The chooser's filters: video files (title file sequences by their first file), or any file.
@@ -111,7 +112,7 @@ std::string RefusalText(const std::vector<std::string>& refusals)
 {
     if (refusals.size() == 1)
         return refusals.front();
-    std::string text = std::to_string(refusals.size()) + " files were not added:";
+    std::string text = i18n::Format(_("%zu files were not added:"), refusals.size());
     for (const std::string& refusal : refusals)
         text += "\n\n" + refusal;
     return text;
@@ -147,7 +148,7 @@ HWND TasksPage::OnInitDialog(HWND focus)
     if (focus) {
         SetupDetailsView(TitleList.Handle(), kTitleColumns, kTitleColumnCount);
         for (const ActionRow& action : ActionTable())
-            Actions.Insert(action.label, LIT_END);
+            Actions.Insert(_(action.label), LIT_END);
         Actions.Select(0);
     }
     FillProjectNames();
@@ -376,7 +377,7 @@ bool IsDirectory(const char* path)
 
 std::string TooLongText(const char* name, std::size_t size)
 {
-    return "The name is too long (at most " + std::to_string(size - 1) + " characters):\n" + name;
+    return i18n::Format(_("The name is too long (at most %ld characters):\n%s"), static_cast<long>(size - 1), name);
 }
 
 // A name cut to fit its field would name another file or folder: refused with a message.
@@ -404,7 +405,7 @@ void TasksPage::AddDroppedFiles(const DROPFILES& drop)
         }
         std::vector<std::string> inside = VideoFilesIn(path);
         if (inside.empty())
-            empty.push_back(path + " holds no video files.");
+            empty.push_back(i18n::Format(_("%s holds no video files."), path.c_str()));
         files.insert(files.end(), inside.begin(), inside.end());
     }
     Refusals.insert(Refusals.end(), empty.begin(), empty.end());
@@ -425,10 +426,10 @@ void TasksPage::AddFilesCollected(const std::vector<std::string>& files)
         const char* path = file.c_str();
         struct stat info {};
         const char* why = stat(path, &info) != 0 ? std::strerror(errno)
-            : !S_ISREG(info.st_mode)             ? "It is not a file."
+            : !S_ISREG(info.st_mode)             ? _("It is not a file.")
                                                  : nullptr;
         if (why != nullptr) {
-            Refuse(std::string("Cannot add ") + path + ":\n" + why);
+            Refuse(i18n::Format(_("Cannot add %s:\n%s"), path, why));
             continue;
         }
         if (std::strlen(path) >= kPathSize) {
@@ -460,11 +461,11 @@ void TasksPage::AddStartFiles(const std::vector<std::string>& files)
         const char* path = file.c_str();
         struct stat info {};
         const char* why = stat(path, &info) != 0 ? std::strerror(errno)
-            : !S_ISREG(info.st_mode)             ? "It is not a file."
+            : !S_ISREG(info.st_mode)             ? _("It is not a file.")
                                                  : nullptr;
         if (why != nullptr) {
             if (CApplication* app = GetApp())
-                app->ErrorBox(kDeckCaption, 0, "Cannot add %s:\n%s", path, why);
+                app->ErrorBox(kDeckCaption, 0, _("Cannot add %s:\n%s"), path, why);
             continue;
         }
         if (!Fits(path, kPathSize))
@@ -539,7 +540,7 @@ bool TasksPage::RoomForTitleSet()
 {
     if (TitleSetCount() < kMaxDvdTitleSets)
         return true;
-    Refuse("A DVD holds at most " + std::to_string(kMaxDvdTitleSets) + " title sets.");
+    Refuse(i18n::Format(_("A DVD holds at most %u title sets."), static_cast<unsigned>(kMaxDvdTitleSets)));
     return false;
 }
 
@@ -569,7 +570,7 @@ bool TasksPage::AddTitleSet(const char* path)
     bool probeFailed = false;
     TitleFiles files;
     if (probe ? !StampTitleFiles(path, &files, &reason) : !ExamineTitleSet("", path, &media, &reason, &probeFailed)) {
-        Refuse("Cannot read the title file " + reason);
+        Refuse(i18n::Format(_("Cannot read the title file %s"), reason.c_str()));
         return false;
     }
     ULONG count = TitleSetCount();
@@ -587,11 +588,11 @@ bool TasksPage::AddTitleSet(const char* path)
     media.probing = probe;
     record->media = media;
     record->ticket = probe ? NextTicket++ : 0;
-    CopyField(record->lengthText, probe ? kProbingText : "");
+    CopyField(record->lengthText, probe ? _(kProbingText) : "");
     record->length = record->lengthText;
     CopyField(record->audioText, AudioLanguagesText(media).c_str());
     record->audio = record->audioText;
-    record->use = probe ? "" : TitleUseText(TitleUse::kAsIs);
+    record->use = probe ? "" : _(TitleUseText(TitleUse::kAsIs));
     record->ownLabel = false;
     CopyField(record->labelText, MenuLabel(path, ~0u, count + 1).c_str());
     record->label = record->labelText;
@@ -658,10 +659,10 @@ MRESULT TasksPage::OnProbesEnded(Message&)
         if (!exam.ok) {
             char text[kPathSize * 2 + 512];
             if (exam.probeFailed)
-                std::snprintf(text, sizeof text, "%s is not a video file that %s can read:\n%s", r->path, Record->Probe,
-                              exam.error.c_str());
+                std::snprintf(text, sizeof text, _("%s is not a video file that %s can read:\n%s"), r->path,
+                              Record->Probe, exam.error.c_str());
             else
-                std::snprintf(text, sizeof text, "Cannot read the title file %s", exam.error.c_str());
+                std::snprintf(text, sizeof text, _("Cannot read the title file %s"), exam.error.c_str());
             FailedProbes[ticket] = text;
             continue;
         }
@@ -855,7 +856,7 @@ DiscPlan TasksPage::PlanShown()
     bool changed = false;
     for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r && i < Shown->TitleCount;
          r = QueryTitle(TitleList, r, CMA_NEXT), ++i) {
-        const char* use = r->ticket != 0 ? "" : TitleUseText(TitleSetUse(*Shown, i, plan.standard));
+        const char* use = r->ticket != 0 ? "" : _(TitleUseText(TitleSetUse(*Shown, i, plan.standard)));
         changed = changed || use != r->use;
         r->use = use;
     }

@@ -13,6 +13,10 @@ extern const std::size_t res_burndeck_icon_png_size;
 extern const unsigned char res_burndeck_about_png[];
 extern const std::size_t res_burndeck_about_png_size;
 
+// Marks a string table's text for the message catalogs; the window system translates it when the
+// string is loaded.
+#define N_(text) text
+
 namespace bdres {
 namespace {
 
@@ -130,7 +134,8 @@ const DlgItem kPreview[] = {
 };
 
 const DlgItem kAbout[] = {
-    DlgStatic(0, "#1000", 8, 24, 40, 40, SS_BITMAP),
+    // The bitmap resource's number, not a text.
+    DlgControl(WC_STATIC, 0, "#1000", 8, 24, 40, 40, WS_VISIBLE | WS_GROUP | SS_TEXT | DT_MNEMONIC | SS_BITMAP),
     DlgStatic(0, ABOUT_TITLE_TEXT, 56, 52, 120, 8),
     DlgStatic(0, "DVD-Video authoring and burning for Linux", 56, 28, 124, 20, DT_WORDBREAK),
     DlgDefPushButton(DID_OK, "O~K", 6, 3, 40, 12),
@@ -236,8 +241,10 @@ const AccelEntry kAccelEntries[] = {
 const AccelTemplate kAccel = {ACCEL_MAIN, kAccelEntries, sizeof kAccelEntries / sizeof kAccelEntries[0]};
 
 const StringEntry kStrings[] = {
-    {STR_HELP_MISSING, "Help file %s not found !"},
-    {STR_HELP_TITLE, "Help for %s"},
+    // TRANSLATORS: %s is the help library's file name.
+    {STR_HELP_MISSING, N_("Help file %s not found !")},
+    // TRANSLATORS: %s is the program's name, the help window's title.
+    {STR_HELP_TITLE, N_("Help for %s")},
     {10002, ""},
     {10003, ""},
     {10004, ""},

@@ -1,4 +1,5 @@
 #include "winlib/application.h"
+#include "pm/pmres.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -103,7 +104,7 @@ HWND CApplication::CreateModeless(HWND parent, HWND owner, CDialog* dialog)
                            dialogId, &record);
     bool stillOurs = CWindow::EndExpectBinding(dialog);
     if (!hwnd) {
-        ErrorBox(Name, 0, "Could not create dialog: %d", static_cast<int>(dialogId));
+        ErrorBox(Name, 0, PmTranslateText("Could not create dialog: %d"), static_cast<int>(dialogId));
         // A dialog that was bound and destroyed during creation has been deleted already.
         if (stillOurs)
             delete dialog;
@@ -165,11 +166,11 @@ BOOL CApplication::StartUp(ULONG showFlags)
     InitApplication();
     InstanceStarted = InitInstance();
     if (!InstanceStarted) {
-        ErrorBox(Name, 0, "Could not initialize instance !");
+        ErrorBox(Name, 0, PmTranslateText("Could not initialize instance !"));
         return FALSE;
     }
     if (!CreateMainWindow() || !MainWindowObject) {
-        ErrorBox(Name, 0, "Could not create main window !");
+        ErrorBox(Name, 0, PmTranslateText("Could not create main window !"));
         return FALSE;
     }
     MainWindowHandle = MainWindowObject->Window;
@@ -208,7 +209,7 @@ void CApplication::InitHelp(const char* helpFile, ULONG helpTableId)
     if (HelpTitleId)
         LoadString(HelpTitleId, format, sizeof format);
     else
-        CopyText(format, sizeof format, "Help for %s");
+        CopyText(format, sizeof format, PmTranslateText("Help for %s"));
     if (std::snprintf(title, sizeof title, format, Name) < 0)
         title[0] = '\0';
     HELPINIT init{};
@@ -225,7 +226,7 @@ void CApplication::InitHelp(const char* helpFile, ULONG helpTableId)
     if (HelpMissingId)
         ErrorBox(Name, HelpMissingId, nullptr, HelpFile);
     else
-        ErrorBox(Name, 0, "Help file %s not found !", HelpFile);
+        ErrorBox(Name, 0, PmTranslateText("Help file %s not found !"), HelpFile);
 }
 
 void CApplication::HelpCommand(LONG code)
@@ -249,7 +250,8 @@ char* CApplication::LoadString(ULONG id, char* buffer, LONG size)
     if (!buffer || size <= 0)
         return buffer;
     if (WinLoadString(Hab, ResourceModule, id, size, buffer) == 0)
-        std::snprintf(buffer, static_cast<size_t>(size), "String %d not found !", static_cast<int>(id));
+        std::snprintf(buffer, static_cast<size_t>(size), PmTranslateText("String %d not found !"),
+                      static_cast<int>(id));
     return buffer;
 }
 

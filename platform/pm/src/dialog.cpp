@@ -39,13 +39,13 @@ Wnd* CreateItem(Wnd* dialog, const DlgItem& item)
     HWND hwnd = c->hwnd;
     if (registered) {
         c->proc = registered->first;
-        c->text = item.text ? item.text : "";
+        c->text = item.text ? PmTranslateText(item.text) : "";
         NewSurface(c, false, 0);
         CallProc(hwnd, WM_CREATE, const_cast<void*>(item.ctlData), nullptr);
         c = Find(hwnd);
         if (!c)
             return nullptr;
-    } else if (!CreateControlWidget(c, item.text, item.ctlData)) {
+    } else if (!CreateControlWidget(c, PmTranslateText(item.text), item.ctlData)) {
         DestroyWindowTree(hwnd);
         return nullptr;
     }
@@ -259,7 +259,7 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgProc, HMODULE module, ULONG dl
         d->initDone = false;
         d->proc = dlgProc ? dlgProc : WinDefDlgProc;
         d->frameFlags = t->frameFlags;
-        d->text = t->title ? t->title : "";
+        d->text = t->title ? PmTranslateText(t->title) : "";
         QWidget* surface = NewSurface(d, topLevel, t->frameFlags);
         ApplyFont(d, t->font ? t->font : "9.WarpSans");
         DialogUnitBase(surface->font(), &d->cxChar, &d->cyChar);

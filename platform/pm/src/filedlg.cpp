@@ -215,7 +215,10 @@ ULONG RunPicker(HWND parent, HWND owner, FILEDLG* fd)
     }
     FileDlgShown shown;
     shown.directoryPicker = t && PicksDirectories(*t);
-    shown.title = t && t->title ? t->title : fd->pszTitle ? fd->pszTitle : shown.directoryPicker ? "Directory" : "Open";
+    shown.title = t && t->title ? PmTranslateText(t->title)
+        : fd->pszTitle          ? fd->pszTitle
+        : shown.directoryPicker ? "Directory"
+                                : "Open";
     QString dir, pattern;
     SplitStart(fd->szFullFile, &dir, &pattern);
     shown.directory = dir.toUtf8().toStdString();

@@ -4,6 +4,7 @@
 #include "help.h"
 
 #include <QtCore/QTimer>
+#include <atomic>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
@@ -75,7 +76,7 @@ void BuildMenu(Wnd* menu, QWidget* container, const MenuTemplate* t, ULONG* i, b
         QAction* action = nullptr;
         QMenu* sub = nullptr;
         if (item.style & MIS_SUBMENU) {
-            sub = new QMenu(MnemonicText(item.text ? item.text : ""), container);
+            sub = new QMenu(MnemonicText(item.text ? PmTranslateText(item.text) : ""), container);
             action = sub->menuAction();
             container->addAction(action);
             USHORT id = item.id;
@@ -93,7 +94,7 @@ void BuildMenu(Wnd* menu, QWidget* container, const MenuTemplate* t, ULONG* i, b
                 continue;
             menu->menuEntries.push_back({item.id, action, nullptr, topLevel});
         } else {
-            action = new QAction(MnemonicText(item.text ? item.text : ""), container);
+            action = new QAction(MnemonicText(item.text ? PmTranslateText(item.text) : ""), container);
             container->addAction(action);
             USHORT id = item.id;
             QObject::connect(action, &QAction::triggered, action, [hmenu, id](bool) { NotifyMenuCommand(hmenu, id); });
@@ -268,6 +269,21 @@ using namespace pmq;
 
 // ---- resources ----------------------------------------------------------------------------
 
+namespace {
+std::atomic<PmTextTranslator> textTranslator{nullptr};
+}
+
+void PmSetTextTranslator(PmTextTranslator translate) { textTranslator.store(translate); }
+
+const char* PmTranslateText(const char* text)
+{
+    PmTextTranslator translate = textTranslator.load();
+    if (!text || !text[0] || !translate)
+        return text;
+    const char* translated = translate(text);
+    return translated ? translated : text;
+}
+
 BOOL PmRegisterResources(HMODULE module, const ResourceEntry* entries, ULONG count)
 {
     if (!entries)
@@ -305,7 +321,7 @@ LONG WinLoadString(HAB, HMODULE module, ULONG id, LONG size, char* buffer)
             for (ULONG k = 0; k < t.entries[i].size; ++k) {
                 if (strings[k].id == id && strings[k].text) {
                     LONG copied = 0;
-                    CopyOut(strings[k].text, size, buffer, &copied);
+                    CopyOut(PmTranslateText(strings[k].text), size, buffer, &copied);
                     return copied;
                 }
             }

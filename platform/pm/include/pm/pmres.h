@@ -206,3 +206,11 @@ struct ResourceEntry {
 // order they were registered; the table must outlive the program.
 BOOL PmRegisterResources(HMODULE module, const ResourceEntry* entries, ULONG count);
 const ResourceEntry* PmFindResource(HMODULE module, ULONG type, ULONG id);
+
+// Every text of a dialog template (its title and its controls), of a menu and of a string table
+// passes through this function when it is loaded, so the tables keep their one language and the
+// program shows the user's. Without one (the default) the texts show as they stand.
+using PmTextTranslator = const char* (*)(const char* text);
+void PmSetTextTranslator(PmTextTranslator translate);
+// The text as the translator gives it; nullptr stays nullptr.
+const char* PmTranslateText(const char* text);

@@ -1,0 +1,86 @@
+// The window in the user's language: the Tasks page's texts as the window system shows them,
+// read back from the controls and the notebook. The suite runs this once without a language,
+// and CTest runs it again under LANGUAGE=de and under a language without a catalog.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "burndeck/burndeck_resources.h"
+#include "pm/pmctl.h"
+#include "ui/tasks_page.h"
+#include "ui_fixture.h"
+
+namespace {
+
+struct Expected {
+    const char* language;  // LANGUAGE as the test finds it; nullptr: unset
+    const char* tab;
+    const char* add;
+    const char* groupBox;      // the title set list's group box
+    const char* firstAction;   // the first entry of the Actions box
+    const char* statusLine;    // the page's status line before a title set is added
+};
+
+constexpr Expected kEnglish = {nullptr, "Tasks", "Add", " Title set list ", "Create file structure",
+                               "Add a title set to start."};
+constexpr Expected kLanguages[] = {
+    {"de", "Aufgaben", "Hinzu", " Titelsätze ", "Dateistruktur erstellen", "Zum Starten einen Titelsatz hinzufügen."},
+};
+
+const Expected& ExpectedForEnvironment()
+{
+    const char* language = std::getenv("LANGUAGE");
+    for (const Expected& e : kLanguages)
+        if (language && std::strcmp(language, e.language) == 0)
+            return e;
+    return kEnglish;  // no LANGUAGE, or one without a catalog
+}
+
+std::string ItemText(HWND dialog, ULONG id)
+{
+    char text[256] = {};
+    WinQueryWindowText(WinWindowFromID(dialog, id), sizeof text, text);
+    return text;
+}
+
+// The group box has no id of its own: the one static whose text is that of a group box.
+bool HasChildText(HWND dialog, const std::string& wanted)
+{
+    for (HWND child = WinQueryWindow(dialog, QW_TOP); child; child = WinQueryWindow(child, QW_NEXT)) {
+        char text[256] = {};
+        WinQueryWindowText(child, sizeof text, text);
+        if (wanted == text)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(UiTest, TheTasksPageShowsItsTextsInTheUsersLanguage)
+{
+    const Expected& want = ExpectedForEnvironment();
+    const char* language = std::getenv("LANGUAGE");
+    SCOPED_TRACE(std::string("LANGUAGE=") + (language ? language : "unset"));
+    StartApp(true);
+    TasksPage* tasks = Main()->Tasks();
+    ASSERT_NE(tasks, nullptr);
+    HWND page = tasks->Window;
+
+    EXPECT_EQ(ItemText(page, bdres::ID_ADD), want.add);
+    EXPECT_TRUE(HasChildText(page, want.groupBox)) << want.groupBox;
+
+    char buffer[128] = {};
+    BOOKTEXT tab{buffer, sizeof buffer};
+    WinSendMsg(Main()->Notebook.Handle(), BKM_QUERYTABTEXT, MPFROMULONG(tasks->PageId), &tab);
+    EXPECT_STREQ(buffer, want.tab);
+
+    char action[128] = {};
+    WinSendDlgItemMsg(page, bdres::ID_ACTION, LM_QUERYITEMTEXT, MPFROM2SHORT(0, sizeof action), MPFROMP(action));
+    EXPECT_STREQ(action, want.firstAction);
+
+    char status[256] = {};
+    BOOKTEXT statusText{status, sizeof status};
+    WinSendMsg(Main()->Notebook.Handle(), BKM_QUERYSTATUSLINETEXT, MPFROMULONG(tasks->PageId), &statusText);
+    EXPECT_STREQ(status, want.statusLine);
+}
