@@ -370,8 +370,9 @@ std::string CliUsage()
     for (const ActionRow& row : ActionTable())
         if (row.needsDevice)
             deviceActions.push_back(row.cliName);
+    const std::string devices = NameList(deviceActions, _("and"));
     // TRANSLATORS: %s names the actions, as "burn and create-burn".
-    usage +=
-        i18n::Format(_("DevAddr is BUS,TARGET,LUN; only %s need it.\n"), NameList(deviceActions, _("and")).c_str());
+    const char* deviceNote = _("DevAddr is BUS,TARGET,LUN; only %s need it.\n");
+    usage += i18n::Format(deviceNote, devices.c_str());
     return usage + _(kUsageTail);
 }

@@ -13,3 +13,7 @@ endif()
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "xgettext failed")
 endif()
+# Those empty texts would otherwise stand as references above the header.
+file(READ ${POT} template)
+string(REGEX REPLACE "(#: [^\n]*\n)+(#, fuzzy\nmsgid \"\")" "\\2" template "${template}")
+file(WRITE ${POT} "${template}")

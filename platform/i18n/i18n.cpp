@@ -29,10 +29,7 @@ const char* RequestedLocale()
     return nullptr;
 }
 
-bool IsPlainC(const char* name)
-{
-    return !name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
-}
+bool IsPlainC(const char* name) { return !name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0; }
 
 void Bind()
 {

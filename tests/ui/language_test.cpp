@@ -16,13 +16,13 @@ struct Expected {
     const char* language;  // LANGUAGE as the test finds it; nullptr: unset
     const char* tab;
     const char* add;
-    const char* groupBox;      // the title set list's group box
-    const char* firstAction;   // the first entry of the Actions box
-    const char* statusLine;    // the page's status line before a title set is added
+    const char* groupBox;     // the title set list's group box
+    const char* firstAction;  // the first entry of the Actions box
+    const char* statusLine;   // the page's status line before a title set is added
 };
 
-constexpr Expected kEnglish = {nullptr, "Tasks", "Add", " Title set list ", "Create file structure",
-                               "Add a title set to start."};
+constexpr Expected kEnglish = {
+    nullptr, "Tasks", "Add", " Title set list ", "Create file structure", "Add a title set to start."};
 constexpr Expected kLanguages[] = {
     {"de", "Aufgaben", "Hinzu", " Titelsätze ", "Dateistruktur erstellen", "Zum Starten einen Titelsatz hinzufügen."},
 };
