@@ -1,6 +1,7 @@
 #include "jobs/menu_preview.h"
 
 #include "jobs/disc_plan.h"
+#include "jobs/menu_language.h"
 #include "jobs/menu_media.h"
 #include "jobs/step_runner.h"
 
@@ -68,7 +69,9 @@ bool DrawMenuPreview(const ProjectRecord& record, const std::string& folder, con
         return false;
     }
     const MenuLayout layout = LayOutProjectMenu(record);
-    const std::string font = MenuFontFile();
+    // A language that cannot be drawn previews in English, as the disc would be made.
+    const MenuSpeech speech = PrepareMenuSpeech(record.MenuLanguage, ProcessEnvironment, MenuLocaleDir());
+    const std::string& font = speech.font;
     const TextMeasure measure(font);
     const std::string heading = MenuHeading(record);
     for (unsigned p = 0; p < layout.pages.size(); ++p) {
@@ -81,7 +84,7 @@ bool DrawMenuPreview(const ProjectRecord& record, const std::string& folder, con
             aspects.push_back(TitleSetAspect(media));
             skips.push_back(ThumbnailSeekFor(media.durationMs).skip);
         }
-        std::vector<MenuTextLine> texts = PageTextLines(layout, page, measure, heading, labels);
+        std::vector<MenuTextLine> texts = PageTextLines(layout, page, measure, heading, labels, speech.words);
         char name[64];
         std::snprintf(name, sizeof name, "page%u.graph", p + 1);
         if (!WritePageTexts(work, p, texts) ||

@@ -6,6 +6,7 @@
 #include "jobs/author_log.h"
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
+#include "jobs/menu_language.h"
 #include "jobs/menu_media.h"
 #include "jobs/menu_pages.h"
 #include "jobs/menu_preview.h"
@@ -181,7 +182,13 @@ StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter
     }
     if (record.MenuMusic[0] != '\0')
         engine.LogLine("DECK: Each menu page plays %.1f s of %s", seconds, record.MenuMusic);
-    const std::string font = MenuFontFile();
+    // The words, their font and the disc's menu language, read once: the pages only read them.
+    const MenuSpeech speech = PrepareMenuSpeech(record.MenuLanguage, ProcessEnvironment, MenuLocaleDir());
+    for (const std::string& said : speech.problems)
+        engine.LogError("%s", said.c_str());
+    if (speech.language != &EnglishMenuLanguage())
+        engine.LogLine("DECK: The title menu's buttons are in %s", speech.language->name);
+    const std::string& font = speech.font;
     const TextMeasure measure(font);
     const std::string heading = MenuHeading(record);
     bool written = true;
@@ -199,7 +206,7 @@ StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter
             aspects.push_back(TitleSetAspect(record.TitleInfo[index]));
             skips.push_back(ThumbnailSeekFor(record.TitleInfo[index].durationMs).skip);
         }
-        std::vector<MenuTextLine> texts = PageTextLines(layout, page, measure, heading, labels);
+        std::vector<MenuTextLine> texts = PageTextLines(layout, page, measure, heading, labels, speech.words);
         written = WritePageTexts(work, p, texts);
         const PageFiles files(work, p + 1);
         written = written &&
@@ -215,7 +222,7 @@ StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter
         pages.push_back(PageSteps(record, layout, page, files, seconds));
         pageFiles.push_back(files.page);
     }
-    if (!written || !work.Write("menu.xml", MenuXml(layout, count, pageFiles))) {
+    if (!written || !work.Write("menu.xml", MenuXml(layout, count, pageFiles, speech.language->discCode))) {
         engine.LogError("DECK: Cannot write the title menu's files in %s !", work.Path().c_str());
         return StepOutcome::Failure("cannot write the title menu's files");
     }

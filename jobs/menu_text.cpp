@@ -276,8 +276,47 @@ MenuRect LabelRoom(const MenuLayout& layout, const MenuButton& button)
             button.canvas.y1 + 2 * layout.labelSize};
 }
 
+FittedText FitButtonText(const TextMeasure& measure, std::string_view text, unsigned width, unsigned height,
+                         unsigned size)
+{
+    const unsigned smallest = std::max(1u, size * 3 / 4);
+    for (unsigned s = size; s >= smallest; --s) {
+        if (Fits(measure, text, s, width)) {
+            FittedText fitted;
+            fitted.lines = {std::string(text)};
+            fitted.size = s;
+            return fitted;
+        }
+    }
+    // Two lines and the gap between them in the button's height, at most, broken at a blank;
+    // a word is never broken in two.
+    const unsigned twoLines = std::max(1u, height * 10 / 23);
+    for (unsigned s = twoLines; s >= std::max(1u, size / 2); --s) {
+        const FittedText fitted = TwoLines(measure, text, width, s, CutAt::kEnd);
+        if (!fitted.cut && fitted.lines.size() == 2 && text.find(' ') != std::string_view::npos &&
+            std::string_view(text).substr(0, fitted.lines[0].size()) == fitted.lines[0] &&
+            text.size() > fitted.lines[0].size() && text[fitted.lines[0].size()] == ' ')
+            return fitted;
+    }
+    // Else one line as large as fits, down to half the size; cut at that size when even it does not.
+    for (unsigned s = smallest; s >= std::max(1u, size / 2); --s) {
+        if (Fits(measure, text, s, width)) {
+            FittedText fitted;
+            fitted.lines = {std::string(text)};
+            fitted.size = s;
+            return fitted;
+        }
+    }
+    FittedText fitted;
+    fitted.size = std::max(1u, size / 2);
+    fitted.lines = {CutEnd(measure, text, fitted.size, width)};
+    fitted.cut = true;
+    return fitted;
+}
+
 std::vector<MenuTextLine> PageTextLines(const MenuLayout& layout, const MenuPage& page, const TextMeasure& measure,
-                                        const std::string& heading, const std::vector<std::string>& labels)
+                                        const std::string& heading, const std::vector<std::string>& labels,
+                                        const MenuWords& words)
 {
     std::vector<MenuTextLine> lines;
     auto add = [&](const std::string& text, unsigned size, unsigned centreX, unsigned y) {
@@ -312,12 +351,20 @@ std::vector<MenuTextLine> PageTextLines(const MenuLayout& layout, const MenuPage
 
     for (unsigned b = page.titles; b < page.buttons.size(); ++b) {
         const MenuButton& button = page.buttons[b];
-        const char* text = button.kind == MenuButton::Kind::kBack ? "Back"
-            : button.kind == MenuButton::Kind::kPlayAll           ? "Play all"
-                                                                  : "Next";
-        add(text, layout.buttonTextSize, (button.canvas.x0 + button.canvas.x1) / 2,
-            button.canvas.y0 + (button.canvas.y1 - button.canvas.y0 + 1 - layout.buttonTextSize) / 2);
-        lines.back().onBackground = false;
+        const MenuWord word = button.kind == MenuButton::Kind::kBack ? MenuWord::kBack
+            : button.kind == MenuButton::Kind::kPlayAll              ? MenuWord::kPlayAll
+                                                                     : MenuWord::kNext;
+        const unsigned height = button.canvas.y1 - button.canvas.y0 + 1;
+        const unsigned room = button.canvas.x1 - button.canvas.x0 + 1 - layout.buttonTextSize / 2;
+        const FittedText text = FitButtonText(measure, words[word], room, height, layout.buttonTextSize);
+        const unsigned centre = (button.canvas.x0 + button.canvas.x1) / 2;
+        const unsigned step = text.size * 11 / 10;
+        const unsigned tall = text.size + step * static_cast<unsigned>(text.lines.size() - 1);
+        for (std::size_t i = 0; i < text.lines.size(); ++i) {
+            add(text.lines[i], text.size, centre,
+                button.canvas.y0 + (height + 1 > tall ? (height + 1 - tall) / 2 : 0) + static_cast<unsigned>(i) * step);
+            lines.back().onBackground = false;
+        }
     }
     return lines;
 }

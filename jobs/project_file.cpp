@@ -22,8 +22,8 @@ constexpr char kHeading[] = "BurnDeck project ";
 constexpr off_t kMostBytes = 1 << 20;
 
 constexpr const char* kProjectSettings[] = {
-    "TvStandard", "DiscSize",     "TitleMenu",     "MenuTitle",      "MenuBackground",
-    "MenuMusic",  "MaxVideoRate", "EncodeQuality", "ChapterMinutes",
+    "TvStandard", "DiscSize",     "TitleMenu",    "MenuTitle",     "MenuBackground",
+    "MenuMusic",  "MenuLanguage", "MaxVideoRate", "EncodeQuality", "ChapterMinutes",
 };
 // The settings that name files, kept relative to the project file like the title files.
 bool NamesFile(std::string_view key) { return key == "MenuBackground" || key == "MenuMusic"; }

@@ -3,6 +3,7 @@
 #include "devices/drive_node.h"
 #include "jobs/disc_plan.h"
 #include "jobs/encode_quality.h"
+#include "jobs/menu_language.h"
 
 #include <cstring>
 #include <strings.h>
@@ -106,6 +107,10 @@ const SettingKey kSettingKeys[] = {
     Text<&Settings::MenuTitle>("MenuTitle", "", "the menu's heading; empty: the project name"),
     Text<&Settings::MenuBackground>("MenuBackground", "", "a picture behind the menu"),
     Text<&Settings::MenuMusic>("MenuMusic", "", "an audio file played with it, up to 60 s: the menu lasts as long"),
+    Text<&Settings::MenuLanguage>("MenuLanguage", "",
+                                  "the language of the menu's buttons: en, de, fr, es, it, pt_BR, pl, nl, ru, ja or "
+                                  "zh_CN; empty: the program's language",
+                                  &AcceptsMenuLanguage, "en, de, fr, es, it, pt_BR, pl, nl, ru, ja, zh_CN or nothing"),
     Text<&Settings::EncodeQuality>("EncodeQuality", "standard",
                                    "fast, standard or best: the encoder's time for a better picture at the same "
                                    "size; default standard",

@@ -381,9 +381,13 @@ std::string TitleSetXml(TvStandard standard, bool wide, const std::string& chapt
     return xml;
 }
 
-std::string MenuXml(const MenuLayout& layout, unsigned titleSets, const std::vector<std::string>& pageFiles)
+std::string MenuXml(const MenuLayout& layout, unsigned titleSets, const std::vector<std::string>& pageFiles,
+                    const std::string& language)
 {
-    std::string xml = "<dvdauthor>\n <vmgm>\n  <menus>\n   ";
+    std::string xml = "<dvdauthor>\n <vmgm>\n  <menus";
+    if (!language.empty())
+        xml += " lang=\"" + XmlText(language) + "\"";
+    xml += ">\n   ";
     xml += VideoElement(layout.standard, layout.wide);
     xml += "\n";
     if (layout.wide)

@@ -55,6 +55,7 @@ std::vector<KeyEdges> Edges()
         {"MenuTitle", {"", Chars(79)}, {Chars(80)}},
         path("MenuBackground"),
         path("MenuMusic"),
+        {"MenuLanguage", {"", "fr", "pt_BR", "zh-cn", "JA"}, {"xx", "french", "pt_PT"}},
         {"EncodeQuality", {"fast", "standard", "best"}, {"", "fastest"}},
         {"ChapterMinutes", anyNumber, noNumber},
         {"ParallelJobs", anyNumber, noNumber},

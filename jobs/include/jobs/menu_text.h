@@ -2,6 +2,7 @@
 // they are fitted into the room the layout gives them, measured with the font that draws them.
 #pragma once
 
+#include "jobs/menu_words.h"
 #include "jobs/project_record.h"
 #include "jobs/title_menu.h"
 
@@ -86,7 +87,15 @@ struct MenuTextLine {
 // The room a title button's label has on the canvas: the width of its column (less the gap
 // between columns), from under the thumbnail down to the next row.
 MenuRect LabelRoom(const MenuLayout& layout, const MenuButton& button);
+// A bottom-row button's word: one line of `width` pixels at `size`, or at a size down to three
+// quarters of it; else two lines broken at a blank that the button's `height` holds, at the
+// largest size they fit in, down to half of `size`; else one line down to half of `size`, cut
+// at its end when even that does not hold it. A word is never broken inside.
+FittedText FitButtonText(const TextMeasure& measure, std::string_view text, unsigned width, unsigned height,
+                         unsigned size);
 // Every text line of a page in drawing order: the heading, each title's label, the bottom row's
-// texts ("Back", "Play all", "Next"). `labels` are the full labels of the page's titles.
+// words ("Back", "Play all", "Next" in the language of `words`), each centred in its button.
+// `labels` are the full labels of the page's titles.
 std::vector<MenuTextLine> PageTextLines(const MenuLayout& layout, const MenuPage& page, const TextMeasure& measure,
-                                        const std::string& heading, const std::vector<std::string>& labels);
+                                        const std::string& heading, const std::vector<std::string>& labels,
+                                        const MenuWords& words = EnglishMenuWords());

@@ -19,6 +19,7 @@ constexpr std::size_t kDevAddrSize = 8;
 constexpr std::size_t kDrvLetterSize = 2;
 constexpr std::size_t kTvStandardSize = 8;
 constexpr std::size_t kEncodeQualitySize = 12;
+constexpr std::size_t kMenuLanguageSize = 8;  // "zh_CN", terminator included
 constexpr std::size_t kMenuTextSize = 80;     // a menu label or heading in UTF-8, terminator included
 constexpr std::size_t kMaxTitleSets = 100;    // room in the record
 constexpr std::size_t kMaxDvdTitleSets = 99;  // what a disc holds: VTS_01 to VTS_99
@@ -70,6 +71,8 @@ struct Settings {
     // The menu's own picture behind its pages and music under them; empty: none.
     char MenuBackground[kPathSize];
     char MenuMusic[kPathSize];
+    // The language of the menu's words ("fr", "pt_BR"; empty: the program's language).
+    char MenuLanguage[kMenuLanguageSize];
     // The encoder's effort in a conversion: "fast", "standard" or "best" (empty: standard).
     char EncodeQuality[kEncodeQualitySize];
     // A title set whose file has no chapters of its own gets one every this many minutes (0: only

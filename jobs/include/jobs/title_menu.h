@@ -94,8 +94,10 @@ std::string TitleSetXml(TvStandard standard, bool wide, const std::string& chapt
                         const std::string& subpictures = "", const std::string& subpicturePre = "");
 // dvdauthor's project for the menu pages `pageFiles` (one per page), which also indexes the
 // title sets already in the folder. A 16:9 menu's pages carry two subpicture streams: 0 for a
-// widescreen television, 1 for a 4:3 one that letterboxes.
-std::string MenuXml(const MenuLayout& layout, unsigned titleSets, const std::vector<std::string>& pageFiles);
+// widescreen television, 1 for a 4:3 one that letterboxes. `language` (a two-letter code, empty:
+// none) is the menu's language, which the disc's IFO carries for a player's menu-language choice.
+std::string MenuXml(const MenuLayout& layout, unsigned titleSets, const std::vector<std::string>& pageFiles,
+                    const std::string& language = "");
 // spumux's description of page `page`'s buttons with their highlight and select pictures;
 // with `letterbox`, the buttons' letterbox rectangles (a 16:9 page's second subpicture stream).
 std::string SpumuxXml(const MenuLayout& layout, const MenuPage& page, const std::string& highlight,
@@ -131,7 +133,8 @@ double TitleSetAspect(const TitleMedia& media);
 // `letterbox`, drawn on the buttons' letterbox rectangles.
 std::string HighlightFilterGraph(const MenuLayout& layout, const MenuPage& page, bool letterbox = false);
 
-// The font drawn with, or empty: ffmpeg's fontconfig picks one.
+// The font of a menu in a Latin or Cyrillic script (jobs/menu_language.h picks the font of the
+// others), or empty: ffmpeg's fontconfig picks one.
 std::string MenuFontFile();
 
 // Draws the pages, marks their buttons and builds the menu and the disc's table of contents in

@@ -128,6 +128,31 @@ std::vector<Chapter> TitleChapters(const std::string& folder, int titleSet, std:
     return chapters;
 }
 
+std::vector<std::string> MenuLanguageCodes(const std::string& folder, int titleSet, std::string* error)
+{
+    std::vector<std::string> codes;
+    dvd_reader_t* reader = DVDOpen(folder.c_str());
+    if (!reader) {
+        *error = "libdvdread cannot open " + folder;
+        return codes;
+    }
+    ifo_handle_t* ifo = ifoOpen(reader, titleSet);
+    pgci_ut_t* table = ifo == nullptr ? nullptr : ifo->pgci_ut;
+    if (table == nullptr || table->nr_of_lus == 0) {
+        *error = "libdvdread reads no menu language unit in " + std::string(titleSet == 0 ? "the VMGM" : "a VTSM");
+    } else {
+        for (int i = 0; i < table->nr_of_lus; ++i) {
+            const std::uint16_t code = table->lu[i].lang_code;
+            const char text[3] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF), '\0'};
+            codes.push_back(code == 0 ? std::string("  ") : std::string(text));
+        }
+    }
+    if (ifo)
+        ifoClose(ifo);
+    DVDClose(reader);
+    return codes;
+}
+
 std::map<std::string, std::uint64_t> ImageExtents(const std::string& image, std::string* error)
 {
     std::map<std::string, std::uint64_t> extents;

@@ -36,6 +36,11 @@ struct Chapter {
 // and its program chain through libdvdread; empty with a reason on failure.
 std::vector<Chapter> TitleChapters(const std::string& folder, int titleSet, std::string* error);
 
+// The language codes of the menu language units of `folder`'s VMGM (titleSet 0) or of a title
+// set's VTSM, as libdvdread reads the menu program chain table (PGCI_UT): "fr", one a unit;
+// "  " stands for a unit without a language. Empty with a reason when there is no such table.
+std::vector<std::string> MenuLanguageCodes(const std::string& folder, int titleSet, std::string* error);
+
 // Every file of the image with its first block, from "isoinfo -l": full ISO 9660 names without
 // the version ("/VIDEO_TS/VTS_01_1.VOB"). Empty with a reason on failure.
 std::map<std::string, std::uint64_t> ImageExtents(const std::string& image, std::string* error);
