@@ -9,6 +9,7 @@
 #include "burndeck/burndeck_resources.h"
 #include "jobs/disc_plan.h"
 #include "jobs/encode_quality.h"
+#include "jobs/menu_language.h"
 #include "jobs/settings.h"
 #include "jobs/settings_table.h"
 #include "ui/choosers.h"
@@ -45,7 +46,8 @@ ConfigureDialog::ConfigureDialog(ULONG dialogId, ProjectRecord* record, const ch
       DiscKind(this, bdres::ID_DISC_SINGLE), DiscSize(this, bdres::ID_DISC_SIZE), Convert(this, bdres::ID_CONVERT),
       Probe(this, bdres::ID_PROBE), MenuTitle(this, bdres::ID_MENU_TITLE),
       MenuBackground(this, bdres::ID_MENU_BACKGROUND), MenuMusic(this, bdres::ID_MENU_MUSIC),
-      EncodeQuality(this, bdres::ID_ENCODE_QUALITY), MaxVideoRate(this, bdres::ID_MAX_VIDEO_RATE)
+      MenuLanguage(this, bdres::ID_MENU_LANGUAGE), EncodeQuality(this, bdres::ID_ENCODE_QUALITY),
+      MaxVideoRate(this, bdres::ID_MAX_VIDEO_RATE)
 {
     CopyField(ProgramDir, programDir);
     Copy = *record;
@@ -82,6 +84,13 @@ void ConfigureDialog::ShowVideo()
     MenuTitle.SetTextLimit(Copy.MenuTitle, sizeof Copy.MenuTitle);
     MenuBackground.SetTextLimit(Copy.MenuBackground, sizeof Copy.MenuBackground);
     MenuMusic.SetTextLimit(Copy.MenuMusic, sizeof Copy.MenuMusic);
+    // The program's language first, then the menu languages in their order.
+    MenuLanguage.DeleteAll();
+    MenuLanguage.Insert("The program's language", LIT_END);
+    for (const ::MenuLanguage& language : MenuLanguages())
+        MenuLanguage.Insert(language.name, LIT_END);
+    const ::MenuLanguage* chosen = FindMenuLanguage(Copy.MenuLanguage);
+    MenuLanguage.Select(chosen == nullptr ? 0 : static_cast<LONG>(chosen - MenuLanguages().data()) + 1);
     EncodeQuality.DeleteAll();
     for (const char* item : kQualityItems)
         EncodeQuality.Insert(_(item), LIT_END);
@@ -107,6 +116,11 @@ void ConfigureDialog::StoreVideo()
     ReadField(MenuTitle, Target->MenuTitle);
     ReadField(MenuBackground, Target->MenuBackground);
     ReadField(MenuMusic, Target->MenuMusic);
+    const LONG language = MenuLanguage.Selection();
+    CopyField(Target->MenuLanguage,
+              language >= 1 && static_cast<std::size_t>(language) <= MenuLanguages().size()
+                  ? MenuLanguages()[static_cast<std::size_t>(language - 1)].code
+                  : "");
     const LONG quality = EncodeQuality.Selection();
     CopyField(Target->EncodeQuality,
               EncodeQualityName(quality >= 0 && quality <= 2 ? static_cast<::EncodeQuality>(quality)

@@ -39,16 +39,18 @@ const DlgItem kMain[] = {
 
 const DlgItem kConfigure[] = {
     // Empty until Propose finds no device, then what works without one.
-    DlgStatic(ID_DEVICE_NOTE, "", 6, 343, 225, 17, DT_WORDBREAK),
-    DlgGroupBox(0, " Title menu ", 6, 293, 225, 46),
-    DlgStatic(0, "Heading:", 15, 321, 62, 8),
-    DlgEntryField(ID_MENU_TITLE, "", 82, 323, 100, 7),
-    DlgStatic(0, "Background picture:", 15, 309, 62, 8),
-    DlgEntryField(ID_MENU_BACKGROUND, "", 82, 311, 100, 7),
-    DlgPushButton(ID_SELECT_MENU_BACKGROUND, "Select", 191, 309, 33, 11),
-    DlgStatic(0, "Music:", 15, 297, 62, 8),
-    DlgEntryField(ID_MENU_MUSIC, "", 82, 299, 100, 7),
-    DlgPushButton(ID_SELECT_MENU_MUSIC, "Select", 191, 297, 33, 11),
+    DlgStatic(ID_DEVICE_NOTE, "", 6, 355, 225, 17, DT_WORDBREAK),
+    DlgGroupBox(0, " Title menu ", 6, 293, 225, 58),
+    DlgStatic(0, "Heading:", 15, 333, 62, 8),
+    DlgEntryField(ID_MENU_TITLE, "", 82, 335, 100, 7),
+    DlgStatic(0, "Background picture:", 15, 321, 62, 8),
+    DlgEntryField(ID_MENU_BACKGROUND, "", 82, 323, 100, 7),
+    DlgPushButton(ID_SELECT_MENU_BACKGROUND, "Select", 191, 321, 33, 11),
+    DlgStatic(0, "Music:", 15, 309, 62, 8),
+    DlgEntryField(ID_MENU_MUSIC, "", 82, 311, 100, 7),
+    DlgPushButton(ID_SELECT_MENU_MUSIC, "Select", 191, 309, 33, 11),
+    DlgStatic(0, "Buttons' language:", 15, 297, 62, 8),
+    DlgComboBox(ID_MENU_LANGUAGE, "", 82, 261, 100, 46, CBS_DROPDOWNLIST),
     // Above the other groups, in the room the dialog gained for it.
     DlgGroupBox(0, " Video ", 6, 195, 225, 96),
     DlgStatic(0, "Encoding:", 15, 271, 62, 8),
@@ -197,7 +199,7 @@ const DlgItem kLog[] = {
 
 const DlgTemplate kDialogs[] = {
     DlgFrame(DLG_MAIN, "BurnDeck", 0, 0, 255, 119, FS_SIZEBORDER, kFrameControls | FCF_MINBUTTON, kFont, kMain),
-    DlgFrame(DLG_CONFIGURE, "Configure program", 20, 10, 237, 363, FS_DLGBORDER, kFrameControls, kFont, kConfigure),
+    DlgFrame(DLG_CONFIGURE, "Configure program", 20, 10, 237, 375, FS_DLGBORDER, kFrameControls, kFont, kConfigure),
     DlgFrame(DLG_DEVICE, "Select recording device", 40, 40, 138, 62, FS_DLGBORDER, kFrameControls | FCF_MINBUTTON,
              kFont, kDevice),
     DlgFrame(DLG_ABOUT, "Product information", 30, 30, 186, 70, FS_DLGBORDER, kFrameControls, kFont, kAbout),

@@ -115,6 +115,7 @@ constexpr USHORT ID_MENU_BACKGROUND = 1122;
 constexpr USHORT ID_SELECT_MENU_BACKGROUND = 1123;
 constexpr USHORT ID_MENU_MUSIC = 1124;
 constexpr USHORT ID_SELECT_MENU_MUSIC = 1125;
+constexpr USHORT ID_MENU_LANGUAGE = 1126;
 constexpr USHORT ID_DEVICE_NOTE = 1099;  // what works without a device, after Propose found none
 constexpr USHORT ID_ENCODE_QUALITY = 1130;
 constexpr USHORT ID_MAX_VIDEO_RATE = 1131;

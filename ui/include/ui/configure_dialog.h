@@ -1,7 +1,7 @@
 // The Configure dialog: the TV standard, the disc size, the encoder's effort, the highest
 // average video rate and the video tools, work path, tool
 // paths, recorder, device address and drive letter, speed, buffer size, dummy mode, ejecting,
-// verifying and the title menu with its heading, picture and music. It edits a copy and writes the real record only on an OK with
+// verifying and the title menu with its heading, picture, music and the language of its buttons. It edits a copy and writes the real record only on an OK with
 // every required field filled; the device address is not required.
 #pragma once
 
@@ -52,6 +52,7 @@ private:
     CSpinButton DiscSize;
     CEntryField Convert, Probe;
     CEntryField MenuTitle, MenuBackground, MenuMusic;
+    CComboBox MenuLanguage;
     CComboBox EncodeQuality;
     CSpinButton MaxVideoRate;
 };
