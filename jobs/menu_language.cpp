@@ -27,12 +27,9 @@ constexpr MenuLanguage kLanguages[] = {
 };
 
 constexpr const char* kCjkFonts[] = {
-    "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
-    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-    "/usr/share/fonts/google-noto-cjk/NotoSansCJK-Bold.ttc",
-    "/usr/share/fonts/google-noto-cjk/NotoSansCJK-Regular.ttc",
-    "/usr/share/fonts/noto-cjk/NotoSansCJK-Bold.ttc",
-    "/usr/share/fonts/noto-cjk/NotoSansCJK-Regular.ttc",
+    "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",   "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+    "/usr/share/fonts/google-noto-cjk/NotoSansCJK-Bold.ttc", "/usr/share/fonts/google-noto-cjk/NotoSansCJK-Regular.ttc",
+    "/usr/share/fonts/noto-cjk/NotoSansCJK-Bold.ttc",        "/usr/share/fonts/noto-cjk/NotoSansCJK-Regular.ttc",
 };
 
 bool SameCode(std::string_view a, std::string_view b)
@@ -68,7 +65,7 @@ const char* NonEmpty(EnvLookup env, const char* name)
 
 bool IsFile(const char* path)
 {
-    struct stat info{};
+    struct stat info {};
     return stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, R_OK) == 0;
 }
 
@@ -134,7 +131,7 @@ std::string MenuLocaleDir()
         for (int up = 0; up < 2 && path.find('/') != std::string::npos; ++up)
             path.erase(path.rfind('/'));
         const std::string beside = path + "/share/locale";
-        struct stat info{};
+        struct stat info {};
         if (stat(beside.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             return beside;
     }

@@ -279,37 +279,33 @@ MenuRect LabelRoom(const MenuLayout& layout, const MenuButton& button)
 FittedText FitButtonText(const TextMeasure& measure, std::string_view text, unsigned width, unsigned height,
                          unsigned size)
 {
-    const unsigned smallest = std::max(1u, size * 3 / 4);
-    for (unsigned s = size; s >= smallest; --s) {
-        if (Fits(measure, text, s, width)) {
-            FittedText fitted;
-            fitted.lines = {std::string(text)};
-            fitted.size = s;
-            return fitted;
+    const unsigned half = std::max(1u, size / 2);
+    auto oneLine = [&](unsigned from, unsigned to, FittedText* fitted) {
+        for (unsigned s = from; s >= to; --s) {
+            if (Fits(measure, text, s, width)) {
+                fitted->lines = {std::string(text)};
+                fitted->size = s;
+                return true;
+            }
         }
-    }
-    // Two lines and the gap between them in the button's height, at most, broken at a blank;
-    // a word is never broken in two.
-    const unsigned twoLines = std::max(1u, height * 10 / 23);
-    for (unsigned s = twoLines; s >= std::max(1u, size / 2); --s) {
-        const FittedText fitted = TwoLines(measure, text, width, s, CutAt::kEnd);
-        if (!fitted.cut && fitted.lines.size() == 2 && text.find(' ') != std::string_view::npos &&
-            std::string_view(text).substr(0, fitted.lines[0].size()) == fitted.lines[0] &&
-            text.size() > fitted.lines[0].size() && text[fitted.lines[0].size()] == ' ')
-            return fitted;
-    }
-    // Else one line as large as fits, down to half the size; cut at that size when even it does not.
-    for (unsigned s = smallest; s >= std::max(1u, size / 2); --s) {
-        if (Fits(measure, text, s, width)) {
-            FittedText fitted;
-            fitted.lines = {std::string(text)};
-            fitted.size = s;
-            return fitted;
-        }
-    }
+        return false;
+    };
     FittedText fitted;
-    fitted.size = std::max(1u, size / 2);
-    fitted.lines = {CutEnd(measure, text, fitted.size, width)};
+    if (oneLine(size, std::max(1u, size * 3 / 4), &fitted))
+        return fitted;
+    // Two lines and the gap between them in the button's height, at most, broken at a blank:
+    // a word is never broken in two.
+    for (unsigned s = std::max(1u, height * 10 / 23); s >= half; --s) {
+        fitted = TwoLines(measure, text, width, s, CutAt::kEnd);
+        const std::size_t first = fitted.lines[0].size();
+        if (!fitted.cut && fitted.lines.size() == 2 && text.substr(0, first) == fitted.lines[0] &&
+            text.size() > first && text[first] == ' ')
+            return fitted;
+    }
+    if (oneLine(size * 3 / 4, half, &fitted))
+        return fitted;
+    fitted.size = half;
+    fitted.lines = {CutEnd(measure, text, half, width)};
     fitted.cut = true;
     return fitted;
 }

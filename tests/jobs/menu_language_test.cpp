@@ -64,10 +64,7 @@ TEST(MenuLanguage, AnEmptySettingTakesTheProgramsLanguageAsGettextPicksIt)
         {"LC_MESSAGES before LANG", {{"LC_MESSAGES", "nl_NL.UTF-8"}, {"LANG", "fr_FR.UTF-8"}}, "", "nl"},
         {"LC_ALL before LC_MESSAGES", {{"LC_ALL", "ru_RU.UTF-8"}, {"LC_MESSAGES", "nl_NL.UTF-8"}}, "", "ru"},
         {"an empty LC_ALL counts as unset", {{"LC_ALL", ""}, {"LANG", "it_IT.UTF-8"}}, "", "it"},
-        {"LANGUAGE's first language with a catalog",
-         {{"LANGUAGE", "sv:ja_JP:de"}, {"LANG", "en_US.UTF-8"}},
-         "",
-         "ja"},
+        {"LANGUAGE's first language with a catalog", {{"LANGUAGE", "sv:ja_JP:de"}, {"LANG", "en_US.UTF-8"}}, "", "ja"},
         {"LANGUAGE without a known language", {{"LANGUAGE", "sv:fi"}, {"LANG", "pl_PL.UTF-8"}}, "", "pl"},
         {"LANGUAGE in the C locale", {{"LANGUAGE", "ja"}, {"LANG", "C"}}, "", "en"},
         {"LANGUAGE without a locale", {{"LANGUAGE", "ja"}}, "", "en"},
@@ -213,8 +210,7 @@ TEST(MenuSpeech, ALanguageWithoutItsCatalogOrFontIsMadeInEnglishAndSaysWhy)
     } cases[] = {
         {"English", "en", empty.Path(), CjkFontFiles(), "en", "Play all", nullptr},
         {"French", "fr", MenuLocaleDir(), CjkFontFiles(), "fr", "Tout lire", nullptr},
-        {"German without its catalog", "de", empty.Path(), CjkFontFiles(), "en", "Play all",
-         "German words in "},
+        {"German without its catalog", "de", empty.Path(), CjkFontFiles(), "en", "Play all", "German words in "},
         {"Japanese without a CJK font", "ja", MenuLocaleDir(), noFont, "en", "Play all", "fonts-noto-cjk"},
     };
     for (const Case& c : cases) {
@@ -335,10 +331,11 @@ protected:
         }
         ASSERT_TRUE(MakeDirs(kept_));
         const std::string tool = scratch_ / "keeping-ffmpeg";
-        ASSERT_TRUE(WriteFile(tool, "#!/bin/sh\nfor a in \"$@\"; do\n  case \"$a\" in\n"
-                                    "  *page*-pictures.graph) ;;\n"
-                                    "  *page*.graph) cp \"$a\" \"$(dirname \"$a\")\"/page*-text*.txt '" +
-                                        kept_ + "'/ ;;\n  esac\ndone\nexec ffmpeg \"$@\"\n"));
+        ASSERT_TRUE(WriteFile(tool,
+                              "#!/bin/sh\nfor a in \"$@\"; do\n  case \"$a\" in\n"
+                              "  *page*-pictures.graph) ;;\n"
+                              "  *page*.graph) cp \"$a\" \"$(dirname \"$a\")\"/page*-text*.txt '" +
+                                  kept_ + "'/ ;;\n  esac\ndone\nexec ffmpeg \"$@\"\n"));
         chmod(tool.c_str(), 0755);
         CopyField(record_.Convert, tool.c_str());
     }
@@ -354,8 +351,7 @@ protected:
         std::vector<Drawn> drawn;
         const std::string graph = ReadFile(kept_ + "/page" + std::to_string(page) + ".graph");
         EXPECT_FALSE(graph.empty()) << "page " << page << " was not drawn";
-        for (std::size_t at = graph.find("drawtext="); at != std::string::npos;
-             at = graph.find("drawtext=", at + 1)) {
+        for (std::size_t at = graph.find("drawtext="); at != std::string::npos; at = graph.find("drawtext=", at + 1)) {
             const std::size_t font = graph.find("fontfile=", at), file = graph.find(":textfile=", at);
             const std::size_t end = graph.find(":expansion=", at);
             if (font == std::string::npos || file == std::string::npos || end == std::string::npos)
@@ -377,7 +373,7 @@ TEST_F(JobsMenuLanguage, TheMenuShowsTheLanguagesWordsInItsFontAndTheDiscNamesTh
         const char* setting;
         bool catalogs;
         std::vector<const char*> words;  // Play all and Next on page 1, Back on page 2
-        const char* fontPart;             // in the name of the font file drawn with
+        const char* fontPart;            // in the name of the font file drawn with
         const char* ifoLanguage;
         const char* logged;  // a log line beginning so, once; nullptr: none of them
     } cases[] = {
@@ -421,14 +417,53 @@ TEST_F(JobsMenuLanguage, TheMenuShowsTheLanguagesWordsInItsFontAndTheDiscNamesTh
         EXPECT_TRUE(shows(second, c.words[0], c.fontPart)) << c.words[0];
 
         std::string error;
-        const std::vector<std::string> languages =
-            testsupport::MenuLanguageCodes(Target(), 0, &error);
+        const std::vector<std::string> languages = testsupport::MenuLanguageCodes(Target(), 0, &error);
         EXPECT_EQ(languages, std::vector<std::string>{c.ifoLanguage}) << error;
         if (c.logged != nullptr)
             EXPECT_EQ(ui_.With(c.logged).size(), 1u) << c.logged;
         else
             EXPECT_TRUE(ui_.With("log:DECK: The title menu's buttons are in English").empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Without a font the measure counts seven tenths of the size a character: a button 100 pixels
+// wide and 40 high, its words at 20.
+TEST(MenuText, AButtonsWordIsSetSmallerThenOnTwoLinesAndNeverBrokenInsideAWord)
+{
+    const TextMeasure measure("");
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+        bool cut;
+    } cases[] = {
+        {"Play", {"Play"}, false},
+        {"Abcdefgh", {"Abcdefgh"}, false},               // a little smaller
+        {"Abcdef ghijkl", {"Abcdef", "ghijkl"}, false},  // two lines at the blank
+        {"Abcdefghijk", {"Abcdefghijk"}, false},         // one word: smaller still, whole
+        {"Abcdefghijklmnopqrstu", {}, true},             // cut at half the size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const FittedText fitted = FitButtonText(measure, c.text, 100, 40, 20);
+        EXPECT_EQ(fitted.cut, c.cut);
+        if (!c.cut) {
+            EXPECT_EQ(fitted.lines, c.lines);
+        }
+        EXPECT_GE(fitted.size, 10u);
+        EXPECT_LE(fitted.size, 20u);
+        for (const std::string& line : fitted.lines)
+            EXPECT_LE(measure.Width(line, fitted.size), 100u) << line;
+        if (fitted.lines.size() == 2) {
+            EXPECT_LE(fitted.size + fitted.size * 11 / 10, 40u) << "two lines taller than the button";
+        }
+    }
+    const FittedText cut = FitButtonText(measure, "Abcdefghijklmnopqrstu", 100, 40, 20);
+    ASSERT_EQ(cut.lines.size(), 1u);
+    EXPECT_EQ(cut.lines[0].substr(cut.lines[0].size() - 3), "\xE2\x80\xA6");
 }
 
 }  // namespace

@@ -472,6 +472,45 @@ TEST_F(UiDialogs, TheEncodingAndTheVideoRateShowTheSettingsAndOkStoresThem)
     }
 }
 
+// The list holds the program's language, then the menu languages in their order (English, German,
+// French, Spanish, Italian, Brazilian Portuguese, ...).
+TEST_F(UiDialogs, TheMenuLanguageShowsTheSettingAndOkStoresTheChosenOne)
+{
+    WriteSettings("MenuLanguage=pt-br\n");
+    StartApp(true);
+    struct Case {
+        const char* what;
+        SHORT item;       // -1: as shown
+        SHORT shownItem;  // what the dialog showed
+        const char* stored;
+    } cases[] = {
+        {"as the file has it, in its own spelling", -1, 6, "pt_BR"},
+        {"French", 3, 6, "fr"},
+        {"the program's language", 0, 3, ""},
+        {"Simplified Chinese, the last", 11, 0, "zh_CN"},
+    };
+    for (const Case& c : cases) {
+        SHORT shown = -1, count = 0;
+        WinPostMsg(Main()->Window, WM_COMMAND, MPFROMSHORT(bdres::CMD_CONFIGURE), nullptr);
+        bool closed = false;
+        Drive([&] {
+            HWND dlg = WaitForWindow("Configure program");
+            ASSERT_NE(dlg, 0u);
+            shown = SHORT1FROMMR(
+                WinSendDlgItemMsg(dlg, bdres::ID_MENU_LANGUAGE, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr));
+            count = SHORT1FROMMR(WinSendDlgItemMsg(dlg, bdres::ID_MENU_LANGUAGE, LM_QUERYITEMCOUNT, nullptr, nullptr));
+            if (c.item >= 0)
+                WinSendDlgItemMsg(dlg, bdres::ID_MENU_LANGUAGE, LM_SELECTITEM, MPFROMSHORT(c.item), MPFROMLONG(TRUE));
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+            closed = WaitUntil([&] { return !WinIsWindowVisible(dlg); });
+        });
+        EXPECT_TRUE(closed) << c.what;
+        EXPECT_EQ(count, 12) << "the program's language and eleven menu languages";
+        EXPECT_EQ(shown, c.shownItem) << c.what;
+        EXPECT_STREQ(Main()->Record().MenuLanguage, c.stored) << c.what;
+    }
+}
+
 TEST_F(UiDialogs, TheCheckedRecorderAndCheckBoxesAreStoredOnOk)
 {
     StartApp(true);
