@@ -9,6 +9,7 @@
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
 #include "jobs/layer_break.h"
+#include "jobs/menu_language.h"
 #include "jobs/parallel_jobs.h"
 #include "jobs/progress_board.h"
 #include "jobs/project_folder.h"
@@ -316,7 +317,7 @@ bool CreateSteps::WriteTitleSetProject(std::uint32_t i, const std::vector<std::u
     const std::string streams = SubpictureElements(subpictures.tracks, "   ");
     const std::string pre = SubpicturePreCommands(subpictures.tracks);
     const std::string xml = menu_ ? TitleSetXml(plan_.standard, TitleSetIsWide(record_, i, plan_.standard), chapters,
-                                                breakCells, media, streams, pre)
+                                                breakCells, media, streams, pre, MenuDiscLanguage(record_.MenuLanguage))
                                   : PlainTitleSetXml(chapters, breakCells, media, streams, pre);
     if (folder.Write(name, xml))
         return true;

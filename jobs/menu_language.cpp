@@ -182,3 +182,8 @@ MenuSpeech PrepareMenuSpeech(const char* setting, EnvLookup env, const std::stri
     speech.font = font;
     return speech;
 }
+
+std::string MenuDiscLanguage(const char* setting)
+{
+    return PrepareMenuSpeech(setting, ProcessEnvironment, MenuLocaleDir()).language->discCode;
+}

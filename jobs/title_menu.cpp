@@ -370,9 +370,13 @@ std::string XmlText(std::string_view text)
 
 std::string TitleSetXml(TvStandard standard, bool wide, const std::string& chapters,
                         const std::vector<std::uint64_t>& extraCellsMs, const TitleMedia* media,
-                        const std::string& subpictures, const std::string& subpicturePre)
+                        const std::string& subpictures, const std::string& subpicturePre,
+                        const std::string& menuLanguage)
 {
-    std::string xml = "<dvdauthor>\n <titleset>\n  <menus>\n   ";
+    std::string xml = "<dvdauthor>\n <titleset>\n  <menus";
+    if (!menuLanguage.empty())
+        xml += " lang=\"" + XmlText(menuLanguage) + "\"";
+    xml += ">\n   ";
     xml += VideoElement(standard, wide);
     // The Menu key during the title reaches the disc's menu through the title set's own.
     xml += "\n   <pgc entry=\"root\"><pre>jump vmgm menu 1;</pre></pgc>\n  </menus>\n  <titles>\n";

@@ -419,6 +419,11 @@ TEST_F(JobsMenuLanguage, TheMenuShowsTheLanguagesWordsInItsFontAndTheDiscNamesTh
         std::string error;
         const std::vector<std::string> languages = testsupport::MenuLanguageCodes(Target(), 0, &error);
         EXPECT_EQ(languages, std::vector<std::string>{c.ifoLanguage}) << error;
+        for (int titleSet : {1, 7}) {
+            EXPECT_EQ(testsupport::MenuLanguageCodes(Target(), titleSet, &error),
+                      std::vector<std::string>{c.ifoLanguage})
+                << "title set " << titleSet << ": " << error;
+        }
         if (c.logged != nullptr)
             EXPECT_EQ(ui_.With(c.logged).size(), 1u) << c.logged;
         else

@@ -61,3 +61,6 @@ struct MenuSpeech {
 };
 MenuSpeech PrepareMenuSpeech(const char* setting, EnvLookup env, const std::string& localeDir,
                              std::span<const char* const> cjkFonts = CjkFontFiles());
+// The two-letter code of the language the menu of `setting` is made in, as PrepareMenuSpeech
+// decides it with the process's environment and catalogs: the title sets' own menus carry it too.
+std::string MenuDiscLanguage(const char* setting);

@@ -88,10 +88,11 @@ std::string XmlText(std::string_view text);
 // every point of `chapters` (and cells without a chapter at `extraCellsMs`, see TitleVobXml),
 // the audio streams of `media` (their languages, the default one started) and the subpicture
 // streams' lines and commands (see TitlesHead), returns to the menu at its end; the title set's
-// Menu key opens it.
+// Menu key opens it. Its menu is in `menuLanguage` (a two-letter code; empty: none given).
 std::string TitleSetXml(TvStandard standard, bool wide, const std::string& chapters,
                         const std::vector<std::uint64_t>& extraCellsMs = {}, const TitleMedia* media = nullptr,
-                        const std::string& subpictures = "", const std::string& subpicturePre = "");
+                        const std::string& subpictures = "", const std::string& subpicturePre = "",
+                        const std::string& menuLanguage = "");
 // dvdauthor's project for the menu pages `pageFiles` (one per page), which also indexes the
 // title sets already in the folder. A 16:9 menu's pages carry two subpicture streams: 0 for a
 // widescreen television, 1 for a 4:3 one that letterboxes. `language` (a two-letter code, empty:
