@@ -1,5 +1,6 @@
 #include "jobs/menu_language.h"
 
+#include "jobs/text_mark.h"
 #include "jobs/title_menu.h"
 
 #include <cctype>
@@ -12,18 +13,20 @@
 
 namespace {
 
+// The names are the program's texts (Configure lists them), not the menu's words.
 constexpr MenuLanguage kLanguages[] = {
-    {"en", "English", "en", false},
-    {"de", "German", "de", false},
-    {"fr", "French", "fr", false},
-    {"es", "Spanish", "es", false},
-    {"it", "Italian", "it", false},
-    {"pt_BR", "Brazilian Portuguese", "pt", false},
-    {"pl", "Polish", "pl", false},
-    {"nl", "Dutch", "nl", false},
-    {"ru", "Russian", "ru", false},
-    {"ja", "Japanese", "ja", true},
-    {"zh_CN", "Simplified Chinese", "zh", true},
+    // TRANSLATORS: a language the disc menu's buttons can be in, listed in Configure.
+    {"en", N_("English"), "en", false},
+    {"de", N_("German"), "de", false},
+    {"fr", N_("French"), "fr", false},
+    {"es", N_("Spanish"), "es", false},
+    {"it", N_("Italian"), "it", false},
+    {"pt_BR", N_("Brazilian Portuguese"), "pt", false},
+    {"pl", N_("Polish"), "pl", false},
+    {"nl", N_("Dutch"), "nl", false},
+    {"ru", N_("Russian"), "ru", false},
+    {"ja", N_("Japanese"), "ja", true},
+    {"zh_CN", N_("Simplified Chinese"), "zh", true},
 };
 
 constexpr const char* kCjkFonts[] = {

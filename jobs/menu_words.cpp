@@ -1,11 +1,9 @@
 #include "jobs/menu_words.h"
 
 #include "jobs/mo_catalog.h"
+#include "jobs/text_mark.h"  // N_ marks the words for the burndeck-menu template made from this file
 
 #include <map>
-
-// Marks a word for xgettext, which makes the catalogs' template from this file.
-#define N_(text) text
 
 namespace {
 

@@ -86,9 +86,9 @@ void ConfigureDialog::ShowVideo()
     MenuMusic.SetTextLimit(Copy.MenuMusic, sizeof Copy.MenuMusic);
     // The program's language first, then the menu languages in their order.
     MenuLanguage.DeleteAll();
-    MenuLanguage.Insert("The program's language", LIT_END);
+    MenuLanguage.Insert(_("The program's language"), LIT_END);
     for (const ::MenuLanguage& language : MenuLanguages())
-        MenuLanguage.Insert(language.name, LIT_END);
+        MenuLanguage.Insert(_(language.name), LIT_END);
     const ::MenuLanguage* chosen = FindMenuLanguage(Copy.MenuLanguage);
     MenuLanguage.Select(chosen == nullptr ? 0 : static_cast<LONG>(chosen - MenuLanguages().data()) + 1);
     EncodeQuality.DeleteAll();
