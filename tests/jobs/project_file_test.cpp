@@ -41,6 +41,7 @@ TEST(ProjectFile, SavedAndOpenedAgainItIsTheSameProject)
     CopyField(records.settings->MenuTitle, "Summer: Éte = fun");
     CopyField(records.settings->MenuBackground, (dir / "art/back.png").c_str());
     CopyField(records.settings->EncodeQuality, "best");
+    CopyField(records.settings->MenuLanguage, "pt_BR");
     records.settings->ChapterMinutes = 5;
     records.project->SelectedActions = kActionCreateAndIso;
     records.Add(dir / "clips/beach.mp4", "On the beach");
@@ -70,6 +71,7 @@ TEST(ProjectFile, SavedAndOpenedAgainItIsTheSameProject)
     EXPECT_STREQ(other.settings->TvStandard, "NTSC");
     EXPECT_EQ(other.settings->DiscSize, 8150u);
     EXPECT_EQ(other.settings->ChapterMinutes, 5u);
+    EXPECT_STREQ(other.settings->MenuLanguage, "pt_BR") << "the disc's menu language is the project's";
     EXPECT_STREQ(other.settings->MenuBackground, (dir / "art/back.png").c_str());
     EXPECT_STREQ(other.settings->DevAddr, "1,2,0");
 
