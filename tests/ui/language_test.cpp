@@ -25,7 +25,8 @@ constexpr Expected kEnglish = {
     nullptr, "Tasks", "Add", " Title set list ", "Create file structure", "Add a title set to start."};
 constexpr Expected kLanguages[] = {
     {"de", "Aufgaben", "Hinzu", " Titelsätze ", "Dateistruktur erstellen", "Zum Starten einen Titelsatz hinzufügen."},
-    {"ja", "タスク", "追加", " タイトルセット一覧 ", "ファイル構造を作成", "開始するにはタイトルセットを追加してください。"},
+    {"ja", "タスク", "追加", " タイトルセット一覧 ", "ファイル構造を作成",
+     "開始するにはタイトルセットを追加してください。"},
     {"zh_CN", "任务", "添加", " 标题集列表 ", "创建文件结构", "请先添加一个标题集。"},
 };
 
