@@ -27,7 +27,8 @@ function(burndeck_test name)
     set(T_TIMEOUT ${BURNDECK_TEST_TIMEOUT})
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # burndeck_test_locale (tests/support): every case starts with the C forms of numbers and times.
+  target_link_libraries(${name} PRIVATE ${T_LIBS} burndeck_test_locale GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${T_TIMEOUT})
 endfunction()

@@ -14,6 +14,7 @@
 #include "jobs/settings.h"
 #include "pm/pmcnr.h"
 #include "pm/pmtestsys.h"
+#include "testsupport/scoped_env.h"
 #include "ui/tasks_page.h"
 
 namespace {
@@ -31,32 +32,6 @@ struct FileAnswers {
         self->directories.push_back(info.directory ? info.directory : "");
         return self->cancel ? nullptr : self->answer.c_str();
     }
-};
-
-// Sets an environment variable for the scope of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        old_ = old ? old : "";
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
 };
 
 std::vector<std::string> Paths(TasksPage* tasks)
@@ -262,7 +237,7 @@ TEST_F(UiProject, AddTakesSeveralFilesFirstInTheVideosFolderThenInTheLastOneUsed
 {
     const std::string videos = dir + "/My Videos";
     File("config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"" + videos + "\"\n");
-    const ScopedEnv config("XDG_CONFIG_HOME", dir + "/config");
+    const testsupport::ScopedEnv config("XDG_CONFIG_HOME", dir + "/config");
     File("My Videos/b.mp4");
     File("My Videos/a.mkv");
     const std::string other = File("other/c01.mpg");

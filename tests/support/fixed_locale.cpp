@@ -1,0 +1,22 @@
+// Before any test case runs: numbers and times take the C forms (LC_NUMERIC, LC_TIME), whatever
+// the environment names, so texts that hold sizes and times compare the same on every machine.
+// The other categories keep the locale they had: an LC_ALL moves to LANG, under the two fixed
+// ones. Child programs the cases start inherit the same environment.
+#include <cstdlib>
+
+namespace {
+
+struct FixedLocale {
+    FixedLocale()
+    {
+        if (const char* all = std::getenv("LC_ALL"); all != nullptr && all[0] != '\0')
+            setenv("LANG", all, 1);
+        unsetenv("LC_ALL");
+        setenv("LC_NUMERIC", "C.UTF-8", 1);
+        setenv("LC_TIME", "C.UTF-8", 1);
+    }
+};
+
+const FixedLocale fixedLocale;
+
+}  // namespace
