@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 
 namespace pmq {
 namespace {
@@ -332,6 +333,10 @@ HMQ WinCreateMsgQueue(HAB hab, LONG)
         if (!app) {
             app = new QApplication(qtArgc, qtArgv);
             owns = true;
+            // Qt has set the process to the user's locale. Numbers written and read with the C
+            // library (the tools' arguments, their output, the settings) keep the decimal point;
+            // shown texts take the user's forms from the locale themselves.
+            std::setlocale(LC_NUMERIC, "C");
         }
         app->setQuitOnLastWindowClosed(false);
 #ifndef QT_NO_SESSIONMANAGER
