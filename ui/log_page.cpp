@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "burndeck/burndeck_resources.h"
+#include "jobs/locale_format.h"
 #include "jobs/project_record.h"
 #include "pm/pmcnr.h"
 #include "ui/details_view.h"
@@ -14,15 +16,18 @@
 
 namespace {
 
-// The record's own part: the time and the message pointer, then the text itself.
+// The record's own part: the time, the time as the locale writes it and the message pointer, then
+// the text itself.
 struct LogRecord {
     MINIRECORDCORE core;
     CTIME time;
+    const char* shownTime;  // points at timeText
     const char* message;
+    char timeText[64];
 };
 
 constexpr DetailColumn kLogColumns[] = {
-    {N_("Time"), CFA_TIME, CFA_CENTER, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(LogRecord, time)},
+    {N_("Time"), CFA_STRING, CFA_CENTER, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(LogRecord, shownTime)},
     {N_("Message"), CFA_STRING, CFA_LEFT, CFA_HORZSEPARATOR, offsetof(LogRecord, message)},
 };
 
@@ -259,6 +264,14 @@ void LogPage::ShowPending()
     if (lines.size() - from > MaxLogLines)
         from = lines.size() - MaxLogLines;
 
+    // The time column reads as the user's locale writes a time of day; the log file and Copy all
+    // keep the file's form. Lines of one second share one text.
+    const auto format = UserLocaleFormat();
+    std::tm day{};
+    const std::time_t now = std::time(nullptr);
+    localtime_r(&now, &day);
+    CTIME formatted{};
+    std::string timeText;
     std::vector<MINIRECORDCORE*> fresh;
     fresh.reserve(lines.size() - from);
     for (size_t i = from; i < lines.size(); ++i) {
@@ -269,6 +282,15 @@ void LogPage::ShowPending()
         if (!record)
             continue;  // the line is lost for the list; the file has it
         record->time = line.time;
+        if (timeText.empty() || std::memcmp(&formatted, &line.time, sizeof formatted) != 0) {
+            day.tm_hour = line.time.hours;
+            day.tm_min = line.time.minutes;
+            day.tm_sec = line.time.seconds;
+            timeText = format->TimeOfDay(day);
+            formatted = line.time;
+        }
+        CopyField(record->timeText, timeText.c_str());
+        record->shownTime = record->timeText;
         if (line.error)
             record->core.flRecordAttr |= CRA_ALERT;
         std::memcpy(RecordText(record), Taken.texts.data() + line.offset, line.length);

@@ -18,6 +18,7 @@
 #include "jobs/disc_fit.h"
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
+#include "jobs/locale_format.h"
 #include "jobs/media_probe.h"
 #include "jobs/menu_text.h"
 #include "jobs/title_menu.h"
@@ -41,6 +42,7 @@ struct TitleSetRecord {
     const char* name;    // the file's name, within path
     const char* folder;  // points at folderText: the Name cell's tooltip
     ULONG sizeMB;
+    const char* size;    // points at sizeText: sizeMB with the locale's digit grouping
     const char* length;  // points at lengthText
     const char* use;     // TitleUseText: "as is", "remuxed", "audio converted" or "converted"
     const char* audio;   // points at audioText
@@ -49,6 +51,7 @@ struct TitleSetRecord {
     char folderText[kPathSize];
     char labelText[kMenuTextSize];
     bool ownLabel;  // the user gave the label; otherwise it is the file name's
+    char sizeText[32];
     char lengthText[24];
     char audioText[3 * kMaxAudioStreams];  // AudioLanguagesText: "en de"
     TitleMedia media;
@@ -66,7 +69,7 @@ constexpr DetailColumn kTitleColumns[] = {
     {N_("Name"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, name),
      offsetof(TitleSetRecord, folder)},
     {N_("Label"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, label)},
-    {N_("Size (MB)"), CFA_ULONG, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, sizeMB)},
+    {N_("Size (MB)"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, size)},
     {N_("Length"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, length)},
     {N_("Audio"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, audio)},
     {N_("Used"), CFA_STRING, CFA_LEFT, CFA_HORZSEPARATOR, offsetof(TitleSetRecord, use)},
@@ -80,6 +83,14 @@ TitleSetRecord* QueryTitle(CControl& list, TitleSetRecord* from, USHORT which)
 {
     return static_cast<TitleSetRecord*>(
         list.SendMsg(CM_QUERYRECORD, MPFROMP(from), MPFROM2SHORT(which, CMA_ITEMORDER)));
+}
+
+// The size in MiB and its cell's text.
+void SetSize(TitleSetRecord* record, ULONG mb)
+{
+    record->sizeMB = mb;
+    CopyField(record->sizeText, UserLocaleFormat()->Number(mb).c_str());
+    record->size = record->sizeText;
 }
 
 TitleSetRecord* SelectedTitle(CControl& list)
@@ -231,23 +242,27 @@ void TasksPage::Refresh()
     // With title sets to convert, what the disc will hold against its size; the work path
     // must have that room too.
     const DiscPlan plan = PlanShown();
-    char space[32];
     bool room = ListSizeMB < available;
     const std::uint32_t disc = Record->DiscSize != 0 ? Record->DiscSize : kSingleLayerMiB;
+    // "needed/room" in MiB, each with the locale's digit grouping.
+    const auto format = UserLocaleFormat();
+    auto shown = [&](std::uint64_t needed, std::uint64_t of) {
+        return format->Number(needed) + "/" + format->Number(of);
+    };
+    std::string space;
     // The folder's disc structure counts for the actions that take the folder as it is, and
     // after a run until the list changes: one that does not fit the disc is shown against it.
     const bool folderCounts = takesFolder || AfterRun;
     if (folderCounts && FolderDiscBytes > DiscBytes(*Record)) {
-        std::snprintf(space, sizeof space, "%llu/%u", static_cast<unsigned long long>(MiBRoundedUp(FolderDiscBytes)),
-                      disc);
+        space = shown(MiBRoundedUp(FolderDiscBytes), disc);
         room = false;
     } else if (plan.converted > 0) {
-        std::snprintf(space, sizeof space, "%u/%u", plan.plannedMiB, disc);
+        space = shown(plan.plannedMiB, disc);
         room = plan.fits && plan.plannedMiB <= disc && plan.plannedMiB < available;
     } else {
-        std::snprintf(space, sizeof space, "%u/%u", ListSizeMB, available);
+        space = shown(ListSizeMB, available);
     }
-    DiskSpace.SetText(space);
+    DiskSpace.SetText(space.c_str());
     LONG colour = room ? CLR_PALEGRAY : CLR_YELLOW;
     WinSetPresParam(DiskSpace.Handle(), PP_BACKGROUNDCOLORINDEX, sizeof colour, &colour);
     ShowIdleStatus(*this, kTasksPage, StartBlockShown(), Jobs);
@@ -584,7 +599,7 @@ bool TasksPage::AddTitleSet(const char* path)
     record->vts = count + 1;
     CopyField(record->path, path);
     ShowNames(record);
-    record->sizeMB = mb;
+    SetSize(record, mb);
     media.probing = probe;
     record->media = media;
     record->ticket = probe ? NextTicket++ : 0;
@@ -675,7 +690,7 @@ MRESULT TasksPage::OnProbesEnded(Message&)
         // The files may have grown or shrunk since they were added.
         const std::uint32_t mb = TitleSetSizeMiB(r->path);
         ListSizeMB = ListSizeMB - r->sizeMB + mb;
-        r->sizeMB = mb;
+        SetSize(r, mb);
     }
     TitleList.SendMsg(CM_INVALIDATERECORD, nullptr, MPFROM2SHORT(0, CMA_TEXTCHANGED));
     ReportFailedProbes();
@@ -769,9 +784,9 @@ void TasksPage::MoveSelected(int direction)
     std::memcpy(neighbour->path, path, sizeof path);
     ShowNames(selected);
     ShowNames(neighbour);
-    ULONG size = selected->sizeMB;
-    selected->sizeMB = neighbour->sizeMB;
-    neighbour->sizeMB = size;
+    const ULONG size = selected->sizeMB;
+    SetSize(selected, neighbour->sizeMB);
+    SetSize(neighbour, size);
     std::swap(selected->media, neighbour->media);
     std::swap(selected->lengthText, neighbour->lengthText);
     std::swap(selected->audioText, neighbour->audioText);
