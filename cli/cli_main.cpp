@@ -270,7 +270,8 @@ int RunAction(const CliOptions& options)
     RunControl control;
     if (!control.Begin(error))
         return Fail(kExitFailed, error);
-    ConsoleReporter reporter(console, control);
+    // A burn without a disc waits for one only with a person at the terminal to put it in.
+    ConsoleReporter reporter(console, control, isatty(STDIN_FILENO) == 1);
     // No program directory: the engine has nowhere to save settings, and never does.
     JobEngine engine(reporter, "");
     if (engine.StartRun(*record, *record) == -1) {

@@ -3,8 +3,10 @@
 #include "cli/console.h"
 #include "cli/run_control.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 void ConsoleReporter::RunStarted(const char*) { console_.LogLine(""); }
 
@@ -26,6 +28,28 @@ bool ConsoleReporter::Ask(Question question)
         return true;
     console_.Message((std::string("answered No: ") + QuestionText(question)).c_str());
     return false;
+}
+
+WaitAnswer ConsoleReporter::AskWaiting(const WaitQuestion& question)
+{
+    if (!waitsForUser_)
+        return WaitAnswer::kNobodyToAsk;
+    console_.Message((std::string(question.text) + "; waiting for it (Ctrl+C cancels)").c_str());
+    // A signal is noticed within a tenth of a second, the question asked once a second.
+    constexpr unsigned kNapMs = 100;
+    control_.UserWait(true);
+    WaitAnswer answer = WaitAnswer::kGoOn;
+    for (unsigned napped = 0;; napped += kNapMs) {
+        if (control_.AbortPending()) {
+            answer = WaitAnswer::kCancel;
+            break;
+        }
+        if (napped % kSettleMs == 0 && napped != 0 && question.settled && question.settled())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kNapMs));
+    }
+    control_.UserWait(false);
+    return answer;
 }
 
 void ConsoleReporter::Problem(const char* text)

@@ -104,7 +104,7 @@ void RunControl::Wait(JobEngine& engine, Console& console)
         if (engine.KillRegisteredChild()) {
             abortPending_.store(false);
             toldPending = false;
-        } else if (!toldPending) {
+        } else if (!toldPending && !userWait_.load()) {
             toldPending = true;
             console.Message("this step cannot be aborted; the run stops at the next one that can");
         }

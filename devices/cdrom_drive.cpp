@@ -112,3 +112,37 @@ bool RedetermineMedia(int lockHandle, const CdDriveAccess& drives)
         return false;
     return drives.Request(lockHandle, CDROM_MEDIA_CHANGED, CDSL_CURRENT) >= 0;
 }
+
+DriveStatus QueryDriveStatus(char letter, const CdDriveAccess& drives)
+{
+    char node[kNodeSize];
+    if (!NodeOfDrive(drives, DriveNumber(letter), node, sizeof node))
+        return DriveStatus::kUnknown;
+    // O_NONBLOCK: an open without it would wait for a disc, or close an open tray.
+    const int fd = open(node, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return DriveStatus::kUnknown;
+    // The request answers with the status itself; only a drive of the CD-ROM driver knows it.
+    const int status = drives.Request(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT);
+    close(fd);
+    switch (status) {
+    case CDS_NO_DISC: return DriveStatus::kNoDisc;
+    case CDS_TRAY_OPEN: return DriveStatus::kTrayOpen;
+    case CDS_DRIVE_NOT_READY: return DriveStatus::kNotReady;
+    case CDS_DISC_OK: return DriveStatus::kDiscIn;
+    default: return DriveStatus::kUnknown;  // CDS_NO_INFO, or refused
+    }
+}
+
+bool CdDriveName(char letter, char* out, std::size_t size, const CdDriveAccess& drives)
+{
+    const int drive = DriveNumber(letter);
+    char node[kNodeSize];
+    if (out == nullptr || !NodeOfDrive(drives, drive, node, sizeof node))
+        return false;
+    const int length = std::snprintf(nullptr, 0, "%c: (%s)", 'A' + drive, node);
+    if (length < 0 || static_cast<std::size_t>(length) >= size)
+        return false;
+    std::snprintf(out, size, "%c: (%s)", 'A' + drive, node);
+    return true;
+}

@@ -6,6 +6,7 @@
 #include "devices/cdrom_drive.h"
 #include "devices/disk_helpers.h"
 #include "jobs/disc_fit.h"
+#include "jobs/disc_wait.h"
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
 #include "jobs/step_runner.h"
@@ -155,6 +156,11 @@ RunOutcome BurnAction::Run(JobEngine& engine, const char* target)
     if (!DiscStructureFits(engine, target, true)) {
         engine.EndRow(Row::kBurn, false, true);
         return RunOutcome::kFailed;
+    }
+    // The door stays free while the user puts a disc in.
+    if (!WaitForDisc(engine)) {
+        engine.EndRow(Row::kBurn, true, false);
+        return RunOutcome::kAborted;
     }
     int handle = LockRecorderDrive(record);
     const RunOutcome outcome = Burn(engine, target);

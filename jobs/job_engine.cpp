@@ -86,6 +86,7 @@ const char* QuestionText(Question question)
     switch (question) {
     case Question::kAbortRun: return "Abort current action now ?";
     case Question::kQuitDuringRun: return "There are action in progress.\nDo you really want to quit ?";
+    case Question::kInsertDisc: return "Insert a writable DVD into the drive";
     case Question::kStartRun: break;
     }
     return "Start selected action now ?";
@@ -322,6 +323,17 @@ bool JobEngine::Abort()
     state_.aborted_.store(true);
     LogError("DECK: Aborted by the user !");
     return KillRegisteredChild();
+}
+
+WaitAnswer JobEngine::AskWaiting(const WaitQuestion& question)
+{
+    const WaitAnswer answer = events_.AskWaiting(question);
+    if (answer == WaitAnswer::kCancel) {
+        state_.actionsLeft_.store(0);
+        state_.aborted_.store(true);
+        LogError("DECK: Aborted by the user !");
+    }
+    return answer;
 }
 
 void JobEngine::ReportSpawnFailure(const char* program, int error)

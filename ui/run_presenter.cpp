@@ -103,6 +103,21 @@ bool RunPresenter::Ask(Question question)
     return app && app->QuestionBox(kDeckCaption, 2, 0, "%s", QuestionText(question)) == 2;
 }
 
+WaitAnswer RunPresenter::AskWaiting(const WaitQuestion& question)
+{
+    static const char* const kButtons[] = {"~Retry", "~Cancel"};
+    auto settled = [](void* user) -> BOOL {
+        const WaitQuestion& asked = *static_cast<const WaitQuestion*>(user);
+        return asked.settled && asked.settled() ? TRUE : FALSE;
+    };
+    const ULONG answer =
+        WinMessageBoxButtonsUntil(window_.Window, question.text, kDeckCaption, MB_WARNING | MB_MOVEABLE, kButtons, 2,
+                                  settled, const_cast<WaitQuestion*>(&question), kWaitPollMs, MBID_BUTTON1);
+    if (answer == MBID_ERROR)
+        return WaitAnswer::kNobodyToAsk;
+    return answer == MBID_BUTTON1 ? WaitAnswer::kGoOn : WaitAnswer::kCancel;
+}
+
 void RunPresenter::Problem(const char* text)
 {
     if (CApplication* app = GetApp())

@@ -300,8 +300,11 @@ TEST_F(JobsRunJob, TheDriveIsLockedAroundTheRecorderAndMediaAreRedetermined)
         fakes.Script("fake_image", "out 10\n", 1);
         RunWorker();
         EXPECT_EQ(fakes.Runs("fake_dvddao"), c.recorderRuns);
-        std::vector<DriveRequest> expected = {{CDROM_GET_CAPABILITY, 0, 0},
-                                              {CDROM_LOCKDOOR, 1, 0}};  // before the recorder runs
+        std::vector<DriveRequest> expected;
+        if (c.action == kActionBurn)  // whether a disc is in, on a descriptor of its own, with the door free
+            expected.push_back({CDROM_DRIVE_STATUS, CDSL_CURRENT, 0});
+        expected.push_back({CDROM_GET_CAPABILITY, 0, 0});  // before the recorder runs
+        expected.push_back({CDROM_LOCKDOOR, 1, 0});
         if (c.redetermines)
             expected.push_back({CDROM_MEDIA_CHANGED, CDSL_CURRENT, c.recorderRuns});
         expected.push_back({CDROM_LOCKDOOR, 0, c.recorderRuns});  // after it, also after a failure

@@ -52,6 +52,23 @@ public:
             whileAsking();  // what happens while the user reads the question
         return answerYes;
     }
+    // A waiting question, recorded as "wait:" and its text. While it is up it asks `settled`
+    // up to `waitPolls` times, as a front end polls, and goes on ("wait:settled") once that says
+    // so; else the next of `waitAnswers` is the user's answer (none left: Cancel).
+    WaitAnswer AskWaiting(const WaitQuestion& question) override
+    {
+        Add(std::string("wait:") + question.text);
+        for (int poll = 0; poll < waitPolls; ++poll)
+            if (question.settled()) {
+                Add("wait:settled");
+                return WaitAnswer::kGoOn;
+            }
+        if (waitAnswers.empty())
+            return WaitAnswer::kCancel;
+        const WaitAnswer answer = waitAnswers.front();
+        waitAnswers.erase(waitAnswers.begin());
+        return answer;
+    }
     void Problem(const char* text) override { Add(std::string("problem:") + text); }
     void RunEnded(RunOutcome outcome, const char* status) override
     {
@@ -144,6 +161,8 @@ public:
 
     bool answerYes = true;
     std::function<void()> whileAsking;
+    int waitPolls = 0;
+    std::vector<WaitAnswer> waitAnswers;
 
 private:
     void Add(std::string event)

@@ -10,7 +10,10 @@ class RunControl;
 
 class ConsoleReporter : public JobEvents {
 public:
-    ConsoleReporter(Console& console, RunControl& control) : console_(console), control_(control) {}
+    // `waitsForUser`: a person at a terminal can answer a waiting question (standard input is one).
+    ConsoleReporter(Console& console, RunControl& control, bool waitsForUser = false)
+        : console_(console), control_(control), waitsForUser_(waitsForUser)
+    {}
 
     // A blank line parts this run from the last one, on the console and in the log file.
     void RunStarted(const char* actionText) override;
@@ -20,6 +23,11 @@ public:
     void RowFailed(Row, bool) override {}
     // Yes to the start question (the command line asked for the run), No to any other.
     bool Ask(Question question) override;
+    // With a person at the terminal: says what the run waits for and waits, asking `settled`
+    // every kSettleMs, until it has settled (go on) or a signal stops the run (cancel). Without
+    // one: nobody to ask, so a burn without a disc fails at once on the recorder's word.
+    WaitAnswer AskWaiting(const WaitQuestion& question) override;
+    static constexpr unsigned kSettleMs = 1000;
     void Problem(const char* text) override;
     // The last event of a run: the waiting main thread may end the program.
     void RunEnded(RunOutcome outcome, const char* status) override;
@@ -27,4 +35,5 @@ public:
 private:
     Console& console_;
     RunControl& control_;
+    bool waitsForUser_;
 };

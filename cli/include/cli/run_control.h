@@ -51,6 +51,12 @@ public:
     // while none is, the abort stays pending and is tried again whenever the run goes on.
     void Wait(JobEngine& engine, Console& console);
 
+    // From the worker thread: whether a signal asked to stop the run and no tool has taken it
+    // yet. While the run waits for the user (UserWait), such a signal is its answer, and the
+    // waiting thread is not told that the step cannot be aborted.
+    bool AbortPending() const { return abortPending_.load(); }
+    void UserWait(bool waiting) { userWait_.store(waiting); }
+
     bool Signalled() const { return stopSignal_ != 0; }
     int ExitStatus() const { return ExitStatusOf(outcome_.load(), stopSignal_, errorReported_.load()); }
 
@@ -64,6 +70,7 @@ private:
     sigset_t oldMask_{};
     std::atomic<bool> ended_{false};
     std::atomic<bool> abortPending_{false};
+    std::atomic<bool> userWait_{false};
     std::atomic<bool> errorReported_{false};
     std::atomic<RunOutcome> outcome_{RunOutcome::kDone};
     int stopSignal_ = 0;  // the first signal that stopped the run

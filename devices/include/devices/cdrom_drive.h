@@ -38,6 +38,23 @@ private:
 // program may link a definition of its own in place of the library's.
 const CdDriveAccess& DefaultCdDrives();
 
+// What a drive says of its tray and disc (the CD-ROM driver's drive status).
+enum class DriveStatus {
+    kUnknown,   // the letter names no drive, it cannot be opened, or it cannot tell
+    kNoDisc,    // the tray is closed and holds no disc
+    kTrayOpen,  // the tray is out
+    kNotReady,  // the drive is loading a disc or not ready for another reason
+    kDiscIn,    // a disc is in and ready
+};
+
+// Asks the drive of `letter` how its tray and disc are, on a descriptor of its own that is
+// opened without waiting for a disc and closed again. The door is neither locked nor unlocked.
+DriveStatus QueryDriveStatus(char letter, const CdDriveAccess& drives = DefaultCdDrives());
+
+// The drive's name as the user knows it, its letter and its node: "E: (/dev/sr1)". False, and
+// nothing written, when the letter is not one a CD/DVD drive can have or the name does not fit.
+bool CdDriveName(char letter, char* out, std::size_t size, const CdDriveAccess& drives = DefaultCdDrives());
+
 // Drive numbers: 0 is A:, 1 is B:, ..., 25 is Z:. A drive mask has bit n set for drive n.
 // The returned mask has a bit for every srN node that exists below the device root
 // (0 when there is none).

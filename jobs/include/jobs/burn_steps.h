@@ -14,8 +14,9 @@ class JobEngine;
 
 class BurnAction : public Action {
 public:
-    // Burns the project folder when it holds VIDEO_TS/VIDEO_TS.IFO, with the drive locked; the
-    // medium is redetermined afterwards unless the disc is ejected.
+    // Burns the project folder when it holds VIDEO_TS/VIDEO_TS.IFO, once the drive has a disc
+    // (WaitForDisc; cancelled: aborted), with the drive locked; the medium is redetermined
+    // afterwards unless the disc is ejected.
     RunOutcome Run(JobEngine& engine, const char* target) override;
 
 protected:

@@ -83,6 +83,9 @@ public:
     // Ends a row's step with "Done." (which fills the row), "Aborted." or "Failed.", which both
     // leave the row where the step stopped and draw it as aborted or failed; tells which it was.
     RunOutcome EndRow(Row row, bool aborted, bool failed);
+    // Asks a waiting question (JobEvents::AskWaiting). Cancel is the user's abort: no further
+    // action begins, "DECK: Aborted by the user !" is logged and the run ends aborted.
+    WaitAnswer AskWaiting(const WaitQuestion& question);
     // The problem box's text: `format` with `argument`, then the detail on a line of its own.
     void Problem(const char* format, const char* argument, const char* detail = "");
 

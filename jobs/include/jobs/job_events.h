@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "jobs/progress_row.h"
 
@@ -25,10 +26,25 @@ enum class Question {
     kStartRun,       // "Start selected action now ?"
     kAbortRun,       // "Abort current action now ?"
     kQuitDuringRun,  // "There are action in progress.\nDo you really want to quit ?"
+    kInsertDisc,     // "Insert a writable DVD into DRIVE" (Retry / Cancel)
 };
 
 // The question's text, as a front end shows it.
 const char* QuestionText(Question question);
+
+// A question that waits for something outside the program, such as a disc in the drive. It
+// shows `text` (its kind's text with the details filled in) and answers itself: while it is
+// up, the front end calls `settled` every second or so, and once that returns true the
+// question ends as if the user had chosen to go on.
+struct WaitQuestion {
+    Question kind;
+    const char* text;
+    std::function<bool()> settled;
+};
+
+// How a waiting question ended: go on (the user's Retry, or settled), cancel, or nobody was
+// there to ask (the engine goes on as if it had not asked).
+enum class WaitAnswer { kGoOn, kCancel, kNobodyToAsk };
 
 class JobEvents {
 public:
@@ -52,6 +68,8 @@ public:
     virtual void RunProgress(unsigned) {}
     // A Yes/No question (its text: QuestionText); true only for Yes.
     virtual bool Ask(Question question) = 0;
+    // A waiting question; by default a front end has nobody to ask.
+    virtual WaitAnswer AskWaiting(const WaitQuestion&) { return WaitAnswer::kNobodyToAsk; }
     // Something the user must acknowledge before the run goes on; the call returns when he has.
     virtual void Problem(const char* text) = 0;
     // The last event of every run: no run is going any more and no tool of the run is left.

@@ -500,8 +500,16 @@ QMessageBox::Icon IconFor(ULONG style)
     }
 }
 
+// A check that may close a box by itself, with the answer it gives then.
+struct BoxCheck {
+    PFNBOXCHECK check = nullptr;
+    void* user = nullptr;
+    ULONG intervalMs = 1000;
+    ULONG answer = MBID_ERROR;
+};
+
 ULONG RunMessageBox(HWND owner, const char* text, const char* caption, ULONG helpId, ULONG style, bool fromGui,
-                    const std::vector<BoxButton>* own = nullptr)
+                    const std::vector<BoxButton>* own = nullptr, const BoxCheck* until = nullptr)
 {
     Wnd* o = Find(owner);
     QWidget* parent = (o && o->widget) ? o->widget->window() : nullptr;
@@ -550,6 +558,20 @@ ULONG RunMessageBox(HWND owner, const char* text, const char* caption, ULONG hel
         *finished = true;
         WakeLoops();
     });
+    if (until && until->check) {
+        // Parented to the box: it stops when the box goes.
+        auto* timer = new QTimer(box);
+        QMessageBox* raw = box;
+        const BoxCheck check = *until;
+        QObject::connect(timer, &QTimer::timeout, raw, [raw, timer, check, result, finished] {
+            if (*finished || !check.check(check.user))
+                return;
+            timer->stop();
+            *result = check.answer;
+            raw->done(0);
+        });
+        timer->start(static_cast<int>(until->intervalMs));
+    }
     box->show();
     KeepHelpUsableBeside(box);
     box->raise();
@@ -581,6 +603,23 @@ ULONG WinMessageBoxButtons(HWND owner, const char* text, const char* caption, UL
         own.push_back({QMessageBox::NoButton, buttons[i] ? buttons[i] : "", MBID_BUTTON1 + i});
     return OnGui<ULONG>(MBID_ERROR, [&]() -> ULONG {
         return RunMessageBox(owner, text, caption, 0, style & ~0x000Fu, IsGuiThread(), &own);
+    });
+}
+
+ULONG WinMessageBoxButtonsUntil(HWND owner, const char* text, const char* caption, ULONG style,
+                                const char* const* buttons, ULONG count, PFNBOXCHECK check, void* user,
+                                ULONG intervalMs, ULONG settledAnswer)
+{
+    if (!IsGuiThread() && !ThreadHasQueue())
+        return MBID_ERROR;
+    if (!buttons || count == 0 || count > 4 || !check || intervalMs == 0)
+        return MBID_ERROR;
+    std::vector<BoxButton> own;
+    for (ULONG i = 0; i < count; ++i)
+        own.push_back({QMessageBox::NoButton, buttons[i] ? buttons[i] : "", MBID_BUTTON1 + i});
+    const BoxCheck until{check, user, intervalMs, settledAnswer};
+    return OnGui<ULONG>(MBID_ERROR, [&]() -> ULONG {
+        return RunMessageBox(owner, text, caption, 0, style & ~0x000Fu, IsGuiThread(), &own, &until);
     });
 }
 

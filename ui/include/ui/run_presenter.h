@@ -43,6 +43,10 @@ public:
     void RunProgress(unsigned percent) override;
     // A question box titled "BurnDeck" with No preselected; true only for Yes.
     bool Ask(Question question) override;
+    // A warning box titled "BurnDeck" with the question's text and Retry / Cancel, which ends by
+    // itself as Retry once the question has settled (asked every kWaitPollMs).
+    WaitAnswer AskWaiting(const WaitQuestion& question) override;
+    static constexpr ULONG kWaitPollMs = 1000;
     // An error box titled "BurnDeck".
     void Problem(const char* text) override;
     // The status lines are emptied but the Log page's, which tells how the run ended; the

@@ -109,6 +109,12 @@ ULONG WinMessageBox(HWND parent, HWND owner, const char* text, const char* capti
 // and MB_MOVEABLE. Returns MBID_BUTTON1 plus the pressed button's index, MBID_ERROR without a box.
 ULONG WinMessageBoxButtons(HWND owner, const char* text, const char* caption, ULONG style, const char* const* buttons,
                            ULONG count);
+// The same box, ending also by itself: while it is up, `check(user)` runs on the GUI thread
+// every `intervalMs`, and once it returns TRUE the box closes and `settledAnswer` is returned.
+using PFNBOXCHECK = BOOL (*)(void* user);
+ULONG WinMessageBoxButtonsUntil(HWND owner, const char* text, const char* caption, ULONG style,
+                                const char* const* buttons, ULONG count, PFNBOXCHECK check, void* user,
+                                ULONG intervalMs, ULONG settledAnswer);
 BOOL WinAlarm(HWND desktop, ULONG kind);
 APIRET DosBeep(ULONG frequency, ULONG durationMs);
 HPOINTER WinQuerySysPointer(HWND desktop, LONG id, BOOL copy);
