@@ -16,8 +16,7 @@ bool Empty(DriveStatus status) { return status == DriveStatus::kNoDisc || status
 DriveStatus LoadedStatus(JobEngine& engine, char letter)
 {
     DriveStatus status = QueryDriveStatus(letter);
-    for (unsigned waited = 0; status == DriveStatus::kNotReady && waited < kDiscLoadWaitMs;
-         waited += kDiscLoadPollMs) {
+    for (unsigned waited = 0; status == DriveStatus::kNotReady && waited < kDiscLoadWaitMs; waited += kDiscLoadPollMs) {
         if (engine.Run().ActionsLeft() == 0)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(kDiscLoadPollMs));

@@ -9,13 +9,17 @@
 #include "cli/settings_keys.h"
 #include "devices/aspi_scripted.h"
 #include "jobs/action_table.h"
+#include "jobs/job_engine.h"
 #include "jobs/project_record.h"
 #include "jobs/settings.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <csignal>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -553,6 +557,54 @@ TEST(CliReporter, EventsReachTheConsoleAndTheRunControl)
     EXPECT_EQ(control.ExitStatus(), kExitDone);
     reporter.Problem("No DVD file structure on target path:\n/w/p");
     EXPECT_EQ(control.ExitStatus(), kExitFailed);
+}
+
+// Without a person at the terminal nobody is asked and nothing is said; with one the wait is
+// said once and lasts until the question has settled.
+TEST(CliReporter, AWaitingQuestionWaitsOnlyForAPersonAtTheTerminal)
+{
+    for (const bool person : {false, true}) {
+        SCOPED_TRACE(person ? "a person" : "nobody");
+        MemoryStream out;
+        MemoryStream err;
+        Console console(out.File(), err.File(), false, false, 80);
+        RunControl control;
+        ConsoleReporter reporter(console, control, person);
+        int polls = 0;
+        const WaitQuestion question{Question::kInsertDisc, "Insert a writable DVD into D: (/dev/sr0)",
+                                    [&] { return ++polls == 2; }};
+        EXPECT_EQ(reporter.AskWaiting(question), person ? WaitAnswer::kGoOn : WaitAnswer::kNobodyToAsk);
+        EXPECT_EQ(polls, person ? 2 : 0);
+        EXPECT_EQ(err.Text(),
+                  person ? "burndeck-cli: Insert a writable DVD into D: (/dev/sr0); waiting for it "
+                           "(Ctrl+C cancels)\n"
+                         : "");
+    }
+}
+
+// Ctrl+C while the run waits cancels the wait, without the note that the step cannot be aborted.
+TEST(CliReporter, ASignalCancelsTheWait)
+{
+    MemoryStream out;
+    MemoryStream err;
+    Console console(out.File(), err.File(), false, false, 80);
+    RunControl control;
+    std::string error;
+    ASSERT_TRUE(control.Begin(error)) << error;
+    ConsoleReporter reporter(console, control, true);
+    JobEngine engine(reporter, "");
+    std::thread waiter([&] { control.Wait(engine, console); });
+    std::atomic<bool> asked{false};
+    const WaitQuestion question{Question::kInsertDisc, "Insert a writable DVD into D: (/dev/sr0)", [&] {
+                                    if (!asked.exchange(true))
+                                        kill(getpid(), SIGINT);  // blocked here: the signalfd reads it
+                                    return false;
+                                }};
+    EXPECT_EQ(reporter.AskWaiting(question), WaitAnswer::kCancel);
+    control.NoteWorkerEnded();
+    waiter.join();
+    EXPECT_EQ(err.Text().find("cannot be aborted"), std::string::npos) << err.Text();
+    EXPECT_EQ(control.ExitStatus(), kExitAborted);
 }
 
 TEST(CliDevices, OneLinePerRecorderFromTheScan)

@@ -293,4 +293,92 @@ TEST_F(DevicesCdrom, CallsWithoutDrivesUseTheTestLibrarysDrives)
     EXPECT_EQ(std::string(CdDeviceRoot()), tree_.Path());
 }
 
+// The drive status is the request's own answer; a node that is missing, a plain file or a
+// refused request cannot tell. The status is asked on a descriptor that is closed again.
+TEST_F(DevicesCdrom, DriveStatusFollowsTheDriversAnswer)
+{
+    AddNodes({"sr0"});
+    ASSERT_TRUE(SetCdDeviceRoot(tree_.Path().c_str()));
+    struct Restore {
+        ~Restore()
+        {
+            SetCdromRequestFunction(nullptr);
+            SetCdDeviceRoot("/dev");
+        }
+    } restore;
+    EXPECT_EQ(QueryDriveStatus('D'), DriveStatus::kUnknown) << "a plain file answers no CD-ROM request";
+    static int answer = 0;
+    static unsigned long asked = 0;
+    static long argument = 0;
+    SetCdromRequestFunction([](int, unsigned long request, long arg) {
+        asked = request;
+        argument = arg;
+        return answer;
+    });
+    const struct {
+        int answer;
+        DriveStatus status;
+    } cases[] = {
+        {CDS_NO_INFO, DriveStatus::kUnknown},    {CDS_NO_DISC, DriveStatus::kNoDisc},
+        {CDS_TRAY_OPEN, DriveStatus::kTrayOpen}, {CDS_DRIVE_NOT_READY, DriveStatus::kNotReady},
+        {CDS_DISC_OK, DriveStatus::kDiscIn},     {-1, DriveStatus::kUnknown},
+    };
+    const int open = OpenDescriptors();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        answer = c.answer;
+        EXPECT_EQ(QueryDriveStatus('d'), c.status);
+        EXPECT_EQ(asked, static_cast<unsigned long>(CDROM_DRIVE_STATUS));
+        EXPECT_EQ(argument, static_cast<long>(CDSL_CURRENT));
+    }
+    EXPECT_EQ(OpenDescriptors(), open);
+    answer = CDS_DISC_OK;
+    EXPECT_EQ(QueryDriveStatus('E'), DriveStatus::kUnknown) << "no sr1";
+    EXPECT_EQ(QueryDriveStatus('C'), DriveStatus::kUnknown) << "never a CD/DVD drive";
+    EXPECT_EQ(QueryDriveStatus('?'), DriveStatus::kUnknown);
+}
+
+// The played tray of the test library answers as the driver would, whichever thread asks.
+TEST_F(DevicesCdrom, PlayedTrayBringsItsDiscAfterItsPolls)
+{
+    AddNodes({"sr0"});
+    ASSERT_TRUE(SetCdDeviceRoot(tree_.Path().c_str()));
+    struct Restore {
+        ~Restore()
+        {
+            SetCdromRequestFunction(nullptr);
+            SetCdDeviceRoot("/dev");
+        }
+    } restore;
+    PlayDriveTray(2, CDS_TRAY_OPEN, 1);
+    std::vector<DriveStatus> seen;
+    for (int i = 0; i < 5; ++i)
+        seen.push_back(QueryDriveStatus('D'));
+    EXPECT_EQ(seen,
+              (std::vector<DriveStatus>{DriveStatus::kTrayOpen, DriveStatus::kTrayOpen, DriveStatus::kNotReady,
+                                        DriveStatus::kDiscIn, DriveStatus::kDiscIn}));
+    EXPECT_EQ(PlayedTrayPolls(), 5);
+    const int handle = LockDrive('D');
+    EXPECT_GE(handle, 0) << "the played drive is one of the CD-ROM driver";
+    EXPECT_TRUE(UnlockDrive(handle));
+
+    PlayDriveTray(-1, CDS_NO_DISC);
+    EXPECT_EQ(QueryDriveStatus('D'), DriveStatus::kNoDisc);
+    EXPECT_EQ(QueryDriveStatus('D'), DriveStatus::kNoDisc);
+    InsertPlayedDisc();
+    EXPECT_EQ(QueryDriveStatus('D'), DriveStatus::kDiscIn);
+}
+
+TEST_F(DevicesCdrom, DriveNameIsTheLetterAndTheNode)
+{
+    char name[64] = "untouched";
+    EXPECT_TRUE(CdDriveName('e', name, sizeof name, drives_));
+    EXPECT_EQ(std::string(name), "E: (" + tree_.Path() + "/sr1)");
+    char small[8] = "kept";
+    EXPECT_FALSE(CdDriveName('E', small, sizeof small, drives_));
+    EXPECT_STREQ(small, "kept");
+    EXPECT_FALSE(CdDriveName('C', name, sizeof name, drives_));
+    EXPECT_FALSE(CdDriveName('E', nullptr, 0, drives_));
+}
+
 }  // namespace
