@@ -127,8 +127,7 @@ protected:
     {
         char status[128] = "";
         BOOKTEXT statusText{status, sizeof status};
-        WinSendMsg(Main()->Notebook.Handle(), BKM_QUERYSTATUSLINETEXT, MPFROMULONG(Main()->Log()->PageId),
-                   &statusText);
+        WinSendMsg(Main()->Notebook.Handle(), BKM_QUERYSTATUSLINETEXT, MPFROMULONG(Main()->Log()->PageId), &statusText);
         return status;
     }
     bool RecorderRan() { return std::filesystem::exists(dir + "/fakes/fake_cdrecord.1.args"); }
