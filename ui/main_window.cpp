@@ -252,6 +252,22 @@ MRESULT MainWindow::OnClose(Message&)
     return nullptr;
 }
 
+void MainWindow::OnStart()
+{
+    // The Tasks page gives the project to the start, which runs on a copy of it.
+    if (TasksPage* tasks = Tasks(); tasks && !Jobs.Run().Going())
+        tasks->GiveProject(Project);
+    // The engine is free once its run has ended; the window waits until the worker has also
+    // given up its message queue, and does not forget the Start meanwhile.
+    if (WorkerActive()) {
+        if (!Jobs.Run().Going())
+            StartAfterRunEnd = true;
+        return;
+    }
+    if (Jobs.StartRun(Project, Project) != -1)
+        Show->RunAccepted();
+}
+
 MRESULT MainWindow::OnInitMenu(Message&)
 {
     if (CNotebookPage* page = GetPage(-1))
@@ -287,17 +303,13 @@ MRESULT MainWindow::OnCommand(Message& m)
             if (ProgressPage* progress = Progress())
                 progress->Refresh();
             Show->OfferFailure();
+            if (StartAfterRunEnd) {
+                StartAfterRunEnd = false;
+                OnStart();
+            }
         }
         break;
-    case bdres::CMD_START:
-        // The engine is free once its run has ended; the window waits until the worker has
-        // also given up its message queue.
-        // The Tasks page gives the project to the start, which runs on a copy of it.
-        if (TasksPage* tasks = Tasks(); tasks && !Jobs.Run().Going())
-            tasks->GiveProject(Project);
-        if (!WorkerActive() && Jobs.StartRun(Project, Project) != -1)
-            Show->RunAccepted();
-        break;
+    case bdres::CMD_START: OnStart(); break;
     case bdres::CMD_ABORT: Jobs.Abort(); break;
     case bdres::CMD_CONFIGURE: OnConfigure(); break;
     case bdres::CMD_OPEN_FOLDER: OnOpenFolder(); break;

@@ -392,3 +392,54 @@ TEST_F(UiRunEnd, OpenFolderShowsWhatTheLastRunMade)
     if (savedBus)
         setenv("DBUS_SESSION_BUS_ADDRESS", keptBus.c_str(), 1);
 }
+
+namespace {
+
+// Clicks the Progress page's Start while the window announces the run's end, as a user's click
+// that the window takes between the worker's last page changes: the engine is free by then and
+// Start shows enabled, but the window has not yet taken the run's end.
+struct StartDuringTheEnd {
+    HWND start = 0;
+    bool enabled = false;
+    bool clicked = false;
+    static void Hook(const char*, const char*, void* user)
+    {
+        auto* self = static_cast<StartDuringTheEnd*>(user);
+        if (self->clicked)
+            return;
+        self->clicked = true;
+        self->enabled = WinIsWindowEnabled(self->start) != FALSE;
+        WinSendMsg(self->start, BM_CLICK, nullptr, nullptr);
+    }
+};
+
+}  // namespace
+
+// A Start right after an aborted run, taken while the window still shows that run's end, is not
+// lost: the next run begins once the end is shown. The aborted run leaves nothing set that keeps
+// the next one from starting.
+TEST_F(UiRunEnd, AStartRightAfterAnAbortBeginsTheNextRun)
+{
+    ASSERT_NO_FATAL_FAILURE(Author("drain-stdin\nerr STAT: VOBU 9 at 1MB, 1 PGCS\\n\nhang\n"));
+    boxes.answer = MBID_YES;
+    ASSERT_TRUE(PmTestChooseMenuItem(Main()->Frame ? Main()->Frame : Main()->Window, bdres::CMD_START));
+    ASSERT_TRUE(PumpUntil([&] { return BarPosition() == 50; }));
+    // The run's end is announced while another window is active.
+    HWND other = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, bdres::DLG_ABOUT, nullptr);
+    WinSetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE);
+    ASSERT_TRUE(PumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == other; }, 10000));
+    StartDuringTheEnd click;
+    click.start = WinWindowFromID(Main()->Progress()->Window, bdres::ID_START);
+    PmTestSetNotifyHook(&StartDuringTheEnd::Hook, &click);
+    ASSERT_NO_FATAL_FAILURE(Author("drain-stdin\n"));
+    WinSendMsg(Main()->Window, WM_COMMAND, MPFROMSHORT(bdres::CMD_ABORT), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    const bool secondEnded = PumpUntil([&] { return Main()->RunsCompleted() == 2 && !Main()->WorkerActive(); }, 20000);
+    PmTestSetNotifyHook(nullptr, nullptr);
+    WinDestroyWindow(other);
+    ASSERT_TRUE(click.clicked);
+    EXPECT_TRUE(click.enabled) << "Start showed enabled while the end was announced";
+    ASSERT_TRUE(secondEnded) << "the second run never began";
+    EXPECT_TRUE(testsupport::PathExists(dir + "/fakes/fake_author.2.args"));
+    EXPECT_EQ(BarText(), "Done.");
+    EXPECT_EQ(Status(kLogPage), "Create file structure: done, in " + dir + "/Holiday");
+}

@@ -83,6 +83,10 @@ protected:
 private:
     void OnConfigure();
     void OnOpenFolder();
+    // File - Start: the project the Tasks page shows starts, once the last run's end has been
+    // shown. A Start while the engine is free but that end is still being shown (the worker has
+    // not given up its message queue) is kept and carried out at kCmdRunEnded.
+    void OnStart();
     // On the first start (the settings hold no DevAddr key at all): posts the help and the Configure command.
     void PostFirstStart();
     void ShowSettingsReport();
@@ -99,4 +103,5 @@ private:
     std::vector<std::string> SettingsProblems;  // what loading the settings found
     std::string ProjectFileName;                // the project file open, or empty
     std::unique_ptr<ProjectFile> Saved;         // the project as opened or last saved, with its kept keys
+    bool StartAfterRunEnd = false;              // a Start came while the last run's end was shown
 };
