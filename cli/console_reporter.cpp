@@ -2,6 +2,7 @@
 
 #include "cli/console.h"
 #include "cli/run_control.h"
+#include "platform/i18n/i18n.h"
 
 #include <chrono>
 #include <cstring>
@@ -34,7 +35,9 @@ WaitAnswer ConsoleReporter::AskWaiting(const WaitQuestion& question)
 {
     if (!waitsForUser_)
         return WaitAnswer::kNobodyToAsk;
-    console_.Message((std::string(question.text) + "; waiting for it (Ctrl+C cancels)").c_str());
+    const std::string text = WaitQuestionText(question, _(QuestionText(question.kind)));
+    // TRANSLATORS: %s is what the run waits for, as "Insert a writable DVD into D: (/dev/sr0)".
+    console_.Message(i18n::Format(_("%s; waiting for it (Ctrl+C cancels)"), text.c_str()).c_str());
     // A signal is noticed within a tenth of a second, the question asked once a second.
     constexpr unsigned kNapMs = 100;
     control_.UserWait(true);

@@ -4,7 +4,6 @@
 #include "jobs/job_engine.h"
 
 #include <chrono>
-#include <string>
 #include <thread>
 
 namespace {
@@ -37,9 +36,7 @@ bool WaitForDisc(JobEngine& engine)
     if (!Empty(status))
         return true;
     engine.LogLine("DECK: Waiting for a writable DVD in %s ...", drive);
-    const std::string text = std::string("Insert a writable DVD into ") + drive;
-    const WaitQuestion question{Question::kInsertDisc, text.c_str(),
-                                [letter] { return !Empty(QueryDriveStatus(letter)); }};
+    const WaitQuestion question{Question::kInsertDisc, drive, [letter] { return !Empty(QueryDriveStatus(letter)); }};
     while (Empty(status)) {
         switch (engine.AskWaiting(question)) {
         case WaitAnswer::kCancel: return false;

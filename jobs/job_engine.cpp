@@ -1,4 +1,5 @@
 #include "jobs/job_engine.h"
+#include "jobs/text_mark.h"
 
 #include "jobs/action.h"
 #include "jobs/action_table.h"
@@ -86,10 +87,23 @@ const char* QuestionText(Question question)
     switch (question) {
     case Question::kAbortRun: return "Abort current action now ?";
     case Question::kQuitDuringRun: return "There are action in progress.\nDo you really want to quit ?";
-    case Question::kInsertDisc: return "Insert a writable DVD into the drive";
+    // TRANSLATORS: %s is the drive, as "D: (/dev/sr0)".
+    case Question::kInsertDisc: return N_("Insert a writable DVD into %s");
     case Question::kStartRun: break;
     }
     return "Start selected action now ?";
+}
+
+std::string WaitQuestionText(const WaitQuestion& question, const char* format)
+{
+    const char* detail = question.detail != nullptr ? question.detail : "";
+    const int length = std::snprintf(nullptr, 0, format, detail);
+    if (length <= 0)
+        return std::string();
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, detail);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
 }
 
 void JobEngine::Logv(LogKind kind, const char* format, va_list args)

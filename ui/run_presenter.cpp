@@ -105,13 +105,14 @@ bool RunPresenter::Ask(Question question)
 
 WaitAnswer RunPresenter::AskWaiting(const WaitQuestion& question)
 {
-    static const char* const kButtons[] = {"~Retry", "~Cancel"};
+    const char* const kButtons[] = {_("~Retry"), _("~Cancel")};
+    const std::string text = WaitQuestionText(question, _(QuestionText(question.kind)));
     auto settled = [](void* user) -> BOOL {
         const WaitQuestion& asked = *static_cast<const WaitQuestion*>(user);
         return asked.settled && asked.settled() ? TRUE : FALSE;
     };
     const ULONG answer =
-        WinMessageBoxButtonsUntil(window_.Window, question.text, kDeckCaption, MB_WARNING | MB_MOVEABLE, kButtons, 2,
+        WinMessageBoxButtonsUntil(window_.Window, text.c_str(), kDeckCaption, MB_WARNING | MB_MOVEABLE, kButtons, 2,
                                   settled, const_cast<WaitQuestion*>(&question), kWaitPollMs, MBID_BUTTON1);
     if (answer == MBID_ERROR)
         return WaitAnswer::kNobodyToAsk;

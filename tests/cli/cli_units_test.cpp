@@ -571,8 +571,7 @@ TEST(CliReporter, AWaitingQuestionWaitsOnlyForAPersonAtTheTerminal)
         RunControl control;
         ConsoleReporter reporter(console, control, person);
         int polls = 0;
-        const WaitQuestion question{Question::kInsertDisc, "Insert a writable DVD into D: (/dev/sr0)",
-                                    [&] { return ++polls == 2; }};
+        const WaitQuestion question{Question::kInsertDisc, "D: (/dev/sr0)", [&] { return ++polls == 2; }};
         EXPECT_EQ(reporter.AskWaiting(question), person ? WaitAnswer::kGoOn : WaitAnswer::kNobodyToAsk);
         EXPECT_EQ(polls, person ? 2 : 0);
         EXPECT_EQ(err.Text(),
@@ -595,7 +594,7 @@ TEST(CliReporter, ASignalCancelsTheWait)
     JobEngine engine(reporter, "");
     std::thread waiter([&] { control.Wait(engine, console); });
     std::atomic<bool> asked{false};
-    const WaitQuestion question{Question::kInsertDisc, "Insert a writable DVD into D: (/dev/sr0)", [&] {
+    const WaitQuestion question{Question::kInsertDisc, "D: (/dev/sr0)", [&] {
                                     if (!asked.exchange(true))
                                         kill(getpid(), SIGINT);  // blocked here: the signalfd reads it
                                     return false;

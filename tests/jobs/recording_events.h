@@ -57,7 +57,7 @@ public:
     // so; else the next of `waitAnswers` is the user's answer (none left: Cancel).
     WaitAnswer AskWaiting(const WaitQuestion& question) override
     {
-        Add(std::string("wait:") + question.text);
+        Add("wait:" + WaitQuestionText(question, QuestionText(question.kind)));
         for (int poll = 0; poll < waitPolls; ++poll)
             if (question.settled()) {
                 Add("wait:settled");

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "jobs/progress_row.h"
 
@@ -26,21 +27,26 @@ enum class Question {
     kStartRun,       // "Start selected action now ?"
     kAbortRun,       // "Abort current action now ?"
     kQuitDuringRun,  // "There are action in progress.\nDo you really want to quit ?"
-    kInsertDisc,     // "Insert a writable DVD into DRIVE" (Retry / Cancel)
+    kInsertDisc,     // "Insert a writable DVD into %s", the drive's name (Retry / Cancel)
 };
 
-// The question's text, as a front end shows it.
+// The question's text, as a front end shows it; that of a waiting question is a format whose
+// "%s" is its detail (WaitQuestion).
 const char* QuestionText(Question question);
 
 // A question that waits for something outside the program, such as a disc in the drive. It
-// shows `text` (its kind's text with the details filled in) and answers itself: while it is
+// shows its kind's text with `detail` in it (WaitQuestionText) and answers itself: while it is
 // up, the front end calls `settled` every second or so, and once that returns true the
 // question ends as if the user had chosen to go on.
 struct WaitQuestion {
     Question kind;
-    const char* text;
+    const char* detail;
     std::function<bool()> settled;
 };
+
+// The waiting question's text: `format` (QuestionText of its kind, or a translation of that)
+// with its detail.
+std::string WaitQuestionText(const WaitQuestion& question, const char* format);
 
 // How a waiting question ended: go on (the user's Retry, or settled), cancel, or nobody was
 // there to ask (the engine goes on as if it had not asked).
