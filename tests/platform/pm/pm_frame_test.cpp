@@ -327,6 +327,59 @@ TEST_F(PmTest, MessageBoxAskedByAnotherThreadRunsOnTheGuiThread)
     EXPECT_EQ(log.helpId, 10000u);
 }
 
+// A box with its own buttons and a check: a button pressed answers as usual; left open, the box
+// closes with the settled answer once the check, run on the GUI thread, says so.
+TEST_F(PmTest, MessageBoxEndsByItselfOnceItsCheckSaysSo)
+{
+    struct Check {
+        int calls = 0;
+        int trueFrom = 0;  // 0: never
+        bool onGui = true;
+        std::thread::id gui = std::this_thread::get_id();
+        static BOOL Run(void* user)
+        {
+            auto* self = static_cast<Check*>(user);
+            ++self->calls;
+            self->onGui = self->onGui && std::this_thread::get_id() == self->gui;
+            return self->trueFrom != 0 && self->calls >= self->trueFrom ? TRUE : FALSE;
+        }
+    };
+    static const char* const kButtons[] = {"~Retry", "~Cancel"};
+    const struct {
+        const char* what;
+        ULONG answer;  // the hook's
+        int trueFrom;
+        ULONG expected;
+    } cases[] = {
+        {"left open, settles", PMTEST_LEAVE_OPEN, 3, MBID_BUTTON1 + 7},
+        {"Cancel pressed", MBID_BUTTON1 + 1, 0, MBID_BUTTON1 + 1},
+        {"Retry pressed", MBID_BUTTON1, 0, MBID_BUTTON1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxLog log;
+        log.answer = c.answer;
+        PmTestSetMessageBoxHook(AnswerBox, &log);
+        Check check;
+        check.trueFrom = c.trueFrom;
+        EXPECT_EQ(WinMessageBoxButtonsUntil(0, "Insert a disc", "BurnDeck", MB_WARNING, kButtons, 2, &Check::Run,
+                                            &check, 20, MBID_BUTTON1 + 7),
+                  c.expected);
+        EXPECT_EQ(log.shown, 1);
+        EXPECT_EQ(log.text, "Insert a disc");
+        if (c.trueFrom != 0) {
+            EXPECT_EQ(check.calls, c.trueFrom);
+        }
+        EXPECT_TRUE(check.onGui);
+    }
+    BoxLog log;
+    PmTestSetMessageBoxHook(AnswerBox, &log);
+    Check check;
+    EXPECT_EQ(WinMessageBoxButtonsUntil(0, "x", "y", 0, kButtons, 2, nullptr, nullptr, 20, MBID_OK), MBID_ERROR);
+    EXPECT_EQ(WinMessageBoxButtonsUntil(0, "x", "y", 0, kButtons, 2, &Check::Run, &check, 0, MBID_OK), MBID_ERROR);
+    EXPECT_EQ(log.shown, 0);
+}
+
 TEST_F(PmTest, MessageBoxFromAThreadWithoutQueueFails)
 {
     BoxLog log;
