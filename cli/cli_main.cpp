@@ -207,7 +207,7 @@ int PrepareRecord(const CliOptions& given, ProjectRecord& record, std::string& l
 {
     ResetProjectRecord(record);
     std::string error;
-    // A project file stands for its title files and labels; the command line's labels follow
+    // A project file stands for its title files, labels and subtitle files; the command line's labels follow
     // its own, so they win.
     CliOptions options = given;
     ProjectFile project;
@@ -228,6 +228,12 @@ int PrepareRecord(const CliOptions& given, ProjectRecord& record, std::string& l
                                   std::to_string(project.titles.size()) + " title sets");
             options.labels.push_back(label);
         }
+        // The project's subtitle files come before those the command line names.
+        options.subtitles.clear();
+        for (std::size_t i = 0; i < project.titles.size(); ++i)
+            for (const ProjectFileSubtitle& subtitle : project.titles[i].subtitles)
+                options.subtitles.push_back({static_cast<unsigned>(i + 1), subtitle.path, subtitle.language});
+        options.subtitles.insert(options.subtitles.end(), given.subtitles.begin(), given.subtitles.end());
     }
     if (!LoadRunSettings(options, record, logFolder, error))
         return Fail(kExitUsage, error);

@@ -12,7 +12,9 @@
 
 #include "jobs/action_table.h"
 #include "jobs/job_engine.h"
+#include "jobs/language_code.h"
 #include "jobs/settings_table.h"
+#include "jobs/title_media.h"
 #include "platform/profile/profile.h"
 
 namespace {
@@ -181,6 +183,10 @@ private:
             out.titles.back().label = value;
             return true;
         }
+        if (SameKey(key, "Subtitle"))
+            return TakeSubtitle(value, out);
+        if (SameKey(key, "SubtitleLang"))
+            return TakeSubtitleLanguage(value, out);
         if (!out.titles.empty()) {
             // Title sets come last: what follows a Title belongs to it.
             if (ProjectSettingNamed(key) || SameKey(key, "Name") || SameKey(key, "Action"))
@@ -259,9 +265,43 @@ private:
         if (path.size() >= kPathSize)
             return Fail("the title file name " + path + " is longer than " + std::to_string(kPathSize - 1) +
                         " characters");
-        out.titles.push_back({path, "", {}});
+        out.titles.push_back({path, "", {}, {}});
         LabelSeen = false;
         TitleLine = Line;
+        return true;
+    }
+
+    bool TakeSubtitle(const std::string& value, ProjectFile& out)
+    {
+        if (out.titles.empty())
+            return Fail("Subtitle stands before any Title");
+        if (value.empty())
+            return Fail("Subtitle names no file");
+        std::vector<ProjectFileSubtitle>& subtitles = out.titles.back().subtitles;
+        if (subtitles.size() >= kMaxSubpictureStreams)
+            return Fail("the title set of line " + std::to_string(TitleLine) + " has more than the " +
+                        std::to_string(kMaxSubpictureStreams) + " subtitles a title set holds");
+        const std::string path = Resolved(Folder, value);
+        if (path.size() >= kPathSize)
+            return Fail("the subtitle file name " + path + " is longer than " + std::to_string(kPathSize - 1) +
+                        " characters");
+        subtitles.push_back({path, ""});
+        LanguageSeen = false;
+        SubtitleLine = Line;
+        return true;
+    }
+
+    bool TakeSubtitleLanguage(const std::string& value, ProjectFile& out)
+    {
+        if (out.titles.empty() || out.titles.back().subtitles.empty())
+            return Fail("SubtitleLang stands before any Subtitle");
+        if (LanguageSeen)
+            return Fail("the subtitle file of line " + std::to_string(SubtitleLine) + " has a second SubtitleLang");
+        char code[3];
+        if (!TwoLetterLanguage(value, code))
+            return Fail("\"" + value + "\" is no language a DVD can name (en, de, fra, ...)");
+        LanguageSeen = true;
+        out.titles.back().subtitles.back().language = code;
         return true;
     }
 
@@ -270,8 +310,10 @@ private:
     std::unique_ptr<Settings> Scratch;  // takes each setting as a check of its value
     unsigned Line = 0;
     unsigned TitleLine = 0;
+    unsigned SubtitleLine = 0;
     bool NameSeen = false;
     bool LabelSeen = false;
+    bool LanguageSeen = false;  // the last Subtitle has its SubtitleLang
     std::string Problem;
 };
 
@@ -333,6 +375,14 @@ bool WriteProjectFile(const std::string& file, const ProjectFile& project, std::
             Append(text, "Label", title.label);
             values.push_back(&title.label);
         }
+        for (const ProjectFileSubtitle& subtitle : title.subtitles) {
+            Append(text, "Subtitle", Relative(folder, subtitle.path));
+            values.push_back(&subtitle.path);
+            if (!subtitle.language.empty()) {
+                Append(text, "SubtitleLang", subtitle.language);
+                values.push_back(&subtitle.language);
+            }
+        }
         for (const ProjectFileKey& kept : title.kept) {
             Append(text, kept.key, kept.value);
             values.push_back(&kept.value);
@@ -361,7 +411,10 @@ ProjectFile ProjectFileOf(const Settings& settings, const Project& project, cons
     for (const char* name : kProjectSettings)
         out.settings.push_back({name, SettingText(settings, name)});
     for (std::uint32_t i = 0; i < project.TitleCount && i < kMaxTitleSets; ++i) {
-        ProjectFileTitle title{project.TitlePath[i], project.TitleLabel[i], {}};
+        ProjectFileTitle title{project.TitlePath[i], project.TitleLabel[i], {}, {}};
+        for (std::uint32_t n = 0; n < project.NamedSubtitleCount && n < kMaxNamedSubtitles; ++n)
+            if (project.NamedSubtitles[n].title == i)
+                title.subtitles.push_back({project.NamedSubtitles[n].path, project.NamedSubtitles[n].language});
         if (keptFrom)
             for (const ProjectFileTitle& old : keptFrom->titles)
                 if (old.path == title.path) {

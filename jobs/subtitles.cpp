@@ -181,6 +181,20 @@ std::vector<SubtitleFile> FindSidecarSubtitles(const std::string& titlePath)
     return files;
 }
 
+bool SubtitleNameLanguage(const std::string& titlePath, const std::string& subtitlePath, char (&code)[3])
+{
+    // "film.fr.srt" beside "film.mkv", or any "name.fr.srt".
+    SubtitleFile fromName;
+    code[0] = '\0';
+    if (SidecarNameFits(titlePath, subtitlePath, &fromName)) {
+        std::memcpy(code, fromName.language, sizeof code);
+        return code[0] != '\0';
+    }
+    const std::string base = BaseWithoutSuffix(subtitlePath);
+    const std::size_t dot = base.rfind('.');
+    return dot != std::string::npos && TwoLetterLanguage(std::string_view(base).substr(dot + 1), code);
+}
+
 std::vector<SubtitleFile> NamedSubtitles(const ProjectRecord& record, std::uint32_t index)
 {
     std::vector<SubtitleFile> files;
@@ -192,18 +206,10 @@ std::vector<SubtitleFile> NamedSubtitles(const ProjectRecord& record, std::uint3
         file.path = named.path;
         SubtitleFile fromName;
         const bool fits = SidecarNameFits(record.TitlePath[index], file.path, &fromName);
-        if (named.language[0] != '\0') {
+        if (named.language[0] != '\0')
             std::memcpy(file.language, named.language, sizeof file.language);
-        } else {
-            // "film.fr.srt" beside "film.mkv", or any "name.fr.srt".
-            char code[3];
-            std::string base = BaseWithoutSuffix(file.path);
-            const std::size_t dot = base.rfind('.');
-            if (fits)
-                std::memcpy(file.language, fromName.language, sizeof file.language);
-            else if (dot != std::string::npos && TwoLetterLanguage(std::string_view(base).substr(dot + 1), code))
-                std::memcpy(file.language, code, sizeof file.language);
-        }
+        else
+            SubtitleNameLanguage(record.TitlePath[index], file.path, file.language);
         file.forced = fits && fromName.forced;
         files.push_back(file);
     }

@@ -715,6 +715,24 @@ TEST_F(CliRun, NamedSubtitleFilesBecomeSubpictureStreamsInTheirLanguages)
     r = Run(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("cannot read the subtitle file " + scratch_ / "subs/missing.srt"), std::string::npos) << r.err;
+
+    // A project file names them for its title sets as the command line does, relative to it.
+    const std::string project = scratch_ / "Film.burndeck";
+    WriteFile(project,
+              "BurnDeck project 1\nName=Filmed\nTitle=in/film.mkv\nSubtitle=subs/film.fr.srt\n"
+              "Subtitle=subs/notes.srt\nSubtitleLang=deu\n");
+    args.resize(args.size() - 6);
+    args.back() = project;
+    r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(std::system(("lsdvd -s '" + work_ + "/Filmed' > '" + listing + "' 2>/dev/null").c_str()), 0);
+    const std::string fromFile = ReadFile(listing);
+    EXPECT_NE(fromFile.find("Subtitle: 01, Language: fr"), std::string::npos) << fromFile;
+    EXPECT_NE(fromFile.find("Subtitle: 02, Language: de"), std::string::npos) << fromFile;
+    WriteFile(project, "BurnDeck project 1\nName=Filmed\nTitle=in/film.mkv\nSubtitle=subs/gone.srt\n");
+    r = Run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot read the subtitle file " + scratch_ / "subs/gone.srt"), std::string::npos) << r.err;
 }
 
 // Without --settings the command line works where it runs: the project is made in the current

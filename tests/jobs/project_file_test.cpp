@@ -28,6 +28,13 @@ struct Records {
         CopyField(project->TitleLabel[project->TitleCount], label);
         project->TitleCount += 1;
     }
+    void AddSubtitle(std::uint32_t title, const std::string& path, const char* language)
+    {
+        NamedSubtitle& named = project->NamedSubtitles[project->NamedSubtitleCount++];
+        named.title = title;
+        CopyField(named.path, path.c_str());
+        CopyField(named.language, language);
+    }
 };
 
 TEST(ProjectFile, SavedAndOpenedAgainItIsTheSameProject)
@@ -87,6 +94,56 @@ TEST(ProjectFile, SavedAndOpenedAgainItIsTheSameProject)
     EXPECT_EQ(again.titles[1].path, "/elsewhere/party=night.mkv");
 }
 
+TEST(ProjectFile, SubtitleFilesGoWithTheirTitleSetsWithTheirLanguages)
+{
+    testsupport::TempDir dir("project-file");
+    Records records;
+    CopyField(records.settings->FolderName, "Films");
+    records.Add(dir / "clips/beach.mp4", "On the beach");
+    records.Add(dir / "party.mkv", "");
+    records.Add(dir / "harbour.mkv", "");
+    // Named in the record out of title order: each goes with its own title set, in its order.
+    records.AddSubtitle(2, dir / "harbour-en.srt", "en");
+    records.AddSubtitle(0, dir / "clips/beach.fr.srt", "");
+    records.AddSubtitle(0, "/elsewhere/beach subs.ass", "de");
+
+    const ProjectFile saved = ProjectFileOf(*records.settings, *records.project, nullptr);
+    ASSERT_EQ(saved.titles.size(), 3u);
+    EXPECT_EQ(
+        saved.titles[0].subtitles,
+        (std::vector<ProjectFileSubtitle>{{dir / "clips/beach.fr.srt", ""}, {"/elsewhere/beach subs.ass", "de"}}));
+    EXPECT_TRUE(saved.titles[1].subtitles.empty());
+    const std::string file = dir / "Films.burndeck";
+    std::string error;
+    ASSERT_TRUE(WriteProjectFile(file, saved, error)) << error;
+    ProjectFile opened;
+    ASSERT_TRUE(ReadProjectFile(file, opened, error)) << error;
+    EXPECT_EQ(opened, saved);
+    const std::string text = testsupport::ReadFile(file);
+    EXPECT_EQ(
+        text,
+        "BurnDeck project 1\nName=Films\n" +
+            [&] {
+                std::string settings;
+                for (const ProjectFileKey& key : saved.settings)
+                    settings += key.key + "=" + key.value + "\n";
+                return settings;
+            }() +
+            "Title=clips/beach.mp4\nLabel=On the beach\nSubtitle=clips/beach.fr.srt\n"
+            "Subtitle=/elsewhere/beach subs.ass\nSubtitleLang=de\nTitle=party.mkv\nTitle=harbour.mkv\n"
+            "Subtitle=harbour-en.srt\nSubtitleLang=en\n");
+
+    // Written by hand: a language in its three-letter form, keys in any case, a kept key among them.
+    ASSERT_TRUE(testsupport::WriteFile(file,
+                                       "BurnDeck project 1\nTitle=a.mkv\nsubtitle=subs/a.srt\n"
+                                       "SUBTITLELANG=ger\nNote=x\nSubtitle=/b.srt\n"));
+    ASSERT_TRUE(ReadProjectFile(file, opened, error)) << error;
+    ASSERT_EQ(opened.titles.size(), 1u);
+    EXPECT_EQ(opened.titles[0].subtitles,
+              (std::vector<ProjectFileSubtitle>{{dir / "subs/a.srt", "de"}, {"/b.srt", ""}}));
+    EXPECT_EQ(opened.titles[0].kept, (std::vector<ProjectFileKey>{{"Note", "x"}}));
+}
+
 TEST(ProjectFile, KeysItDoesNotKnowAreKeptWhereTheyStood)
 {
     testsupport::TempDir dir("project-file");
@@ -99,7 +156,7 @@ TEST(ProjectFile, KeysItDoesNotKnowAreKeptWhereTheyStood)
                                        "Chapters=auto\n"
                                        "DiscSize=4482\n"
                                        "Title=a.mp4\n"
-                                       "Subtitle=a.srt\n"
+                                       "Audio=de\n"
                                        "Label=First\n"
                                        "Title=b.mp4\n"));
     ProjectFile opened;
@@ -107,7 +164,7 @@ TEST(ProjectFile, KeysItDoesNotKnowAreKeptWhereTheyStood)
     ASSERT_TRUE(ReadProjectFile(file, opened, error)) << error;
     EXPECT_EQ(opened.kept, (std::vector<ProjectFileKey>{{"Chapters", "auto"}}));
     ASSERT_EQ(opened.titles.size(), 2u);
-    EXPECT_EQ(opened.titles[0].kept, (std::vector<ProjectFileKey>{{"Subtitle", "a.srt"}}));
+    EXPECT_EQ(opened.titles[0].kept, (std::vector<ProjectFileKey>{{"Audio", "de"}}));
     EXPECT_EQ(opened.titles[0].label, "First");
 
     // Saved from the window's record: the kept keys go back with the project and with the
@@ -118,7 +175,7 @@ TEST(ProjectFile, KeysItDoesNotKnowAreKeptWhereTheyStood)
     records.Add(dir / "a.mp4", "First");
     ASSERT_TRUE(WriteProjectFile(file, ProjectFileOf(*records.settings, *records.project, &opened), error)) << error;
     const std::string text = testsupport::ReadFile(file);
-    EXPECT_NE(text.find("\nChapters=auto\nTitle=c.mp4\nTitle=a.mp4\nLabel=First\nSubtitle=a.srt\n"), std::string::npos)
+    EXPECT_NE(text.find("\nChapters=auto\nTitle=c.mp4\nTitle=a.mp4\nLabel=First\nAudio=de\n"), std::string::npos)
         << text;
 }
 
@@ -130,6 +187,9 @@ TEST(ProjectFile, ADamagedFileIsRefusedWithItsLineAndNothingIsTaken)
     std::string titles;
     for (int i = 0; i < 100; ++i)
         titles += "Title=t" + std::to_string(i) + ".mpg\n";
+    std::string subtitles;
+    for (int i = 0; i < 33; ++i)
+        subtitles += "Subtitle=s" + std::to_string(i) + ".srt\n";
     struct Case {
         const char* what;
         std::string text;
@@ -169,6 +229,16 @@ TEST(ProjectFile, ADamagedFileIsRefusedWithItsLineAndNothingIsTaken)
         {"a setting among the title sets", head + "Title=a.mp4\nDiscSize=4482\n",
          "line 3: DiscSize must stand before the first Title"},
         {"an empty title", head + "Title=\n", "line 2: Title names no file"},
+        {"a subtitle first", head + "Subtitle=a.srt\nTitle=a.mp4\n", "line 2: Subtitle stands before any Title"},
+        {"an empty subtitle", head + "Title=a.mp4\nSubtitle=\n", "line 3: Subtitle names no file"},
+        {"a language first", head + "Title=a.mp4\nSubtitleLang=en\nSubtitle=a.srt\n",
+         "line 3: SubtitleLang stands before any Subtitle"},
+        {"two languages", head + "Title=a.mp4\nSubtitle=a.srt\nSubtitleLang=en\nSubtitleLang=de\n",
+         "line 5: the subtitle file of line 3 has a second SubtitleLang"},
+        {"no language", head + "Title=a.mp4\nSubtitle=a.srt\nSubtitleLang=klingon\n",
+         "line 4: \"klingon\" is no language a DVD can name (en, de, fra, ...)"},
+        {"too many subtitles", head + "Title=a.mp4\n" + subtitles,
+         "line 35: the title set of line 2 has more than the 32 subtitles a title set holds"},
         {"too many title sets", head + titles, "line 101: more than the 99 title sets a disc holds"},
         {"a zero byte", head + std::string("Name=a\0b\n", 9), "line 2: it holds a zero byte"},
     };
@@ -214,7 +284,7 @@ TEST(ProjectFile, AFailedWriteLeavesTheOldFileAsItWas)
     ASSERT_TRUE(testsupport::WriteFile(file, "BurnDeck project 1\nName=Keep\n"));
     ProjectFile project;
     project.name = "Keep";
-    project.titles.push_back({dir / "line\nbreak.mp4", "", {}});
+    project.titles.push_back({dir / "line\nbreak.mp4", "", {}, {}});
     std::string error;
     EXPECT_FALSE(WriteProjectFile(file, project, error));
     EXPECT_EQ(error, file + ": a project file cannot hold a name with a line break: " + dir / "line\nbreak.mp4");

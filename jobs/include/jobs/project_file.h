@@ -7,12 +7,17 @@
 //   DiscSize=4482
 //   Title=clips/beach.mp4
 //   Label=On the beach
+//   Subtitle=clips/beach.fr.srt
 //   Title=/videos/party.mkv
+//   Subtitle=/videos/party-subs.srt
+//   SubtitleLang=de
 //
 // The first line names the format and its version. Then KEY=VALUE lines: the project's name,
 // the chosen action (its command-line name), the project's own settings (ProjectSettingNames)
-// and the title sets, each a Title line followed by its Label. A title file below the project
-// file's folder is written relative to it; relative names are read relative to it too. Keys
+// and the title sets, each a Title line followed by its Label and the subtitle files named for
+// it, each a Subtitle line with an optional SubtitleLang (a language code; without it the
+// language comes from the file's name). A title or subtitle file below the project file's
+// folder is written relative to it; relative names are read relative to it too. Keys
 // this version does not know are read, kept and written back where they stood: before the first
 // Title with the project, after a Title with that title set. Blank lines and lines starting
 // with '#' are skipped.
@@ -33,10 +38,18 @@ struct ProjectFileKey {
     bool operator==(const ProjectFileKey&) const = default;
 };
 
+// A subtitle file named for a title set.
+struct ProjectFileSubtitle {
+    std::string path;      // absolute once read
+    std::string language;  // a two-letter code; empty: from the file's name
+    bool operator==(const ProjectFileSubtitle&) const = default;
+};
+
 struct ProjectFileTitle {
     std::string path;   // absolute once read
     std::string label;  // empty: from the file name
     std::vector<ProjectFileKey> kept;
+    std::vector<ProjectFileSubtitle> subtitles;  // named for it, in their order
     bool operator==(const ProjectFileTitle&) const = default;
 };
 
@@ -63,7 +76,8 @@ bool ReadProjectFile(const std::string& file, ProjectFile& out, std::string& err
 bool WriteProjectFile(const std::string& file, const ProjectFile& project, std::string& error);
 
 // The project as `settings` and `project` hold it: the name, the chosen action, the project's
-// settings and the title sets with the labels the user gave. What `keptFrom` (the file it was
+// settings and the title sets with the labels the user gave and the subtitle files named for
+// them. What `keptFrom` (the file it was
 // opened from, or null) kept is carried over: the project's own keys, and those of each title
 // set whose file is still in the list.
 ProjectFile ProjectFileOf(const Settings& settings, const Project& project, const ProjectFile* keptFrom);

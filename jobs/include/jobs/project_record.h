@@ -28,7 +28,7 @@ constexpr std::uint32_t kDefaultChapterMinutes = 10;
 
 // A subtitle file named for a title set (burndeck-cli's --subtitles), with the language given
 // for it (empty: from its name).
-constexpr std::size_t kMaxNamedSubtitles = 32;
+constexpr std::size_t kMaxNamedSubtitles = 128;  // in the whole project
 struct NamedSubtitle {
     std::uint32_t title;  // 0-based title set
     char path[kPathSize];

@@ -33,6 +33,11 @@ bool SidecarNameFits(const std::string& titlePath, const std::string& subtitlePa
 // The subtitle files beside `titlePath` whose names fit it, in name order.
 std::vector<SubtitleFile> FindSidecarSubtitles(const std::string& titlePath);
 
+// The language the name of a subtitle file named for the title file `titlePath` gives: as
+// beside it ("film.fr.srt" for "film.mkv"), or any "name.fr.srt". False, `code` empty, when
+// the name gives none.
+bool SubtitleNameLanguage(const std::string& titlePath, const std::string& subtitlePath, char (&code)[3]);
+
 // The subtitle files named for title set `index` in the record (--subtitles), as given.
 std::vector<SubtitleFile> NamedSubtitles(const ProjectRecord& record, std::uint32_t index);
 // Names a subtitle file for title set `index`; `language` may be empty (then from the file's
