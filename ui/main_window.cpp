@@ -114,14 +114,18 @@ bool MainWindow::OpenProject(const std::string& file)
     TakeProjectSettings(opened, Project);
     std::vector<std::string> files;
     std::vector<std::string> labels;
+    std::vector<std::vector<TitleSubtitle>> subtitles;
     for (const ProjectFileTitle& title : opened.titles) {
         files.push_back(title.path);
         labels.push_back(title.label);
+        subtitles.emplace_back();
+        for (const ProjectFileSubtitle& subtitle : title.subtitles)
+            subtitles.back().push_back({subtitle.path, subtitle.language});
     }
     ProjectFileName = file;
     CopyField(Project.LastProject, file.c_str());
     if (TasksPage* tasks = Tasks()) {
-        tasks->ReplaceTitleSets(files, labels, opened.action.c_str());
+        tasks->ReplaceTitleSets(files, labels, opened.action.c_str(), subtitles);
         tasks->CanLeave();
     }
     if (ProgressPage* progress = Progress())

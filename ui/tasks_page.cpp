@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include "ui/details_view.h"
 #include "ui/label_dialog.h"
 #include "ui/menu_preview_dialog.h"
+#include "ui/subtitles_dialog.h"
 #include "ui/status_line.h"
 #include "winlib/application.h"
 #include "platform/i18n/i18n.h"
@@ -47,6 +49,7 @@ struct TitleSetRecord {
     const char* use;     // TitleUseText: "as is", "remuxed", "audio converted" or "converted"
     const char* audio;   // points at audioText
     const char* label;   // points at labelText
+    const char* subtitleLanguages;  // points at subtitleText
     char path[kPathSize];
     char folderText[kPathSize];
     char labelText[kMenuTextSize];
@@ -55,6 +58,10 @@ struct TitleSetRecord {
     char lengthText[24];
     char audioText[3 * kMaxAudioStreams];  // AudioLanguagesText: "en de"
     TitleMedia media;
+    // The subtitle files named for it (the title field unused) and their languages as shown.
+    std::uint32_t subtitleCount;
+    NamedSubtitle subtitles[kMaxSubpictureStreams];
+    char subtitleText[3 * kMaxSubpictureStreams];
     std::uint64_t ticket;  // while its probe has not been taken in: what its result comes back by
 };
 
@@ -116,6 +123,16 @@ void ShowNames(TitleSetRecord* r)
     else
         r->folderText[0] = '\0';
     r->folder = r->folderText;
+}
+
+// The Subtitle files cell: the named files' languages, "?" for one without.
+void ShowSubtitleLanguages(TitleSetRecord* r)
+{
+    std::string text;
+    for (std::uint32_t i = 0; i < r->subtitleCount; ++i)
+        text += (i == 0 ? "" : " ") + std::string(r->subtitles[i].language[0] != '\0' ? r->subtitles[i].language : "?");
+    CopyField(r->subtitleText, text.c_str());
+    r->subtitleLanguages = r->subtitleText;
 }
 
 // What refused files one box names: one alone as it is, several under a heading.
@@ -206,7 +223,7 @@ void TasksPage::Refresh()
     const bool takesFolder = chosen != nullptr && chosen->needsFolder;
 
     BOOL listButtons = idle && chosen != nullptr && chosen->needsTitleSets;
-    for (ULONG id : {bdres::ID_ADD, bdres::ID_DELETE, bdres::ID_UP, bdres::ID_DOWN})
+    for (ULONG id : {bdres::ID_ADD, bdres::ID_DELETE, bdres::ID_UP, bdres::ID_DOWN, bdres::ID_SUBTITLES})
         EnableItem(id, listButtons);
     Projects.Enable(idle && (chosen == nullptr || chosen->namesProject));
     EnableItem(bdres::ID_PREVIEW_MENU, idle);
@@ -306,6 +323,16 @@ void TasksPage::GiveProject(ProjectRecord& into)
         into.TotalSizeMB += r->sizeMB;
         into.TitleCount += 1;
     }
+    // The subtitle files named for each title set, by its place in the list.
+    into.NamedSubtitleCount = 0;
+    std::uint32_t index = 0;
+    for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r && index < into.TitleCount;
+         r = QueryTitle(TitleList, r, CMA_NEXT), ++index)
+        for (std::uint32_t i = 0; i < r->subtitleCount && into.NamedSubtitleCount < kMaxNamedSubtitles; ++i) {
+            NamedSubtitle& named = into.NamedSubtitles[into.NamedSubtitleCount++];
+            named = r->subtitles[i];
+            named.title = index;
+        }
 
     char name[kFolderNameSize];
     ReadProjectName(name, sizeof name);
@@ -338,6 +365,7 @@ MRESULT TasksPage::OnCommand(Message& m)
     case bdres::ID_DELETE: DeleteSelected(); return nullptr;
     case bdres::ID_UP: MoveSelected(-1); return nullptr;
     case bdres::ID_DOWN: MoveSelected(1); return nullptr;
+    case bdres::ID_SUBTITLES: EditSelectedSubtitles(); return nullptr;
     case bdres::ID_PREVIEW_MENU:
         CanLeave();
         ShowMenuPreview(Window, *Record);
@@ -523,7 +551,7 @@ void TasksPage::UseDroppedFolder(const DROPFILES& drop)
 }
 
 void TasksPage::ReplaceTitleSets(const std::vector<std::string>& files, const std::vector<std::string>& labels,
-                                 const char* action)
+                                 const char* action, const std::vector<std::vector<TitleSubtitle>>& subtitles)
 {
     while (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST))
         RemoveTitle(r);
@@ -546,6 +574,8 @@ void TasksPage::ReplaceTitleSets(const std::vector<std::string>& files, const st
         AddFilesCollected({files[i]});
         if (TitleSetCount() > count && i < labels.size() && !labels[i].empty())
             SetTitleLabel(count, labels[i].c_str());
+        if (TitleSetCount() > count && i < subtitles.size() && !subtitles[i].empty())
+            SetTitleSubtitles(count, subtitles[i]);
     }
     ReportFailedProbes();
     Refresh();
@@ -609,6 +639,8 @@ bool TasksPage::AddTitleSet(const char* path)
     record->audio = record->audioText;
     record->use = probe ? "" : _(TitleUseText(TitleUse::kAsIs));
     record->ownLabel = false;
+    record->subtitleCount = 0;
+    ShowSubtitleLanguages(record);
     CopyField(record->labelText, MenuLabel(path, ~0u, count + 1).c_str());
     record->label = record->labelText;
     RECORDINSERT insert{};
@@ -792,6 +824,9 @@ void TasksPage::MoveSelected(int direction)
     std::swap(selected->audioText, neighbour->audioText);
     std::swap(selected->labelText, neighbour->labelText);
     std::swap(selected->ownLabel, neighbour->ownLabel);
+    std::swap(selected->subtitleCount, neighbour->subtitleCount);
+    std::swap(selected->subtitles, neighbour->subtitles);
+    std::swap(selected->subtitleText, neighbour->subtitleText);
     std::swap(selected->ticket, neighbour->ticket);
     AfterRun = false;
     Refresh();  // the first DVD-ready title set may have changed, and with it the TV standard
@@ -941,4 +976,81 @@ void TasksPage::EditSelectedLabel()
          r = QueryTitle(TitleList, r, CMA_NEXT))
         ++index;
     SetTitleLabel(index, label);
+}
+
+namespace {
+
+TitleSetRecord* TitleAt(CControl& list, ULONG index)
+{
+    TitleSetRecord* r = QueryTitle(list, nullptr, CMA_FIRST);
+    for (ULONG i = 0; r && i < index; ++i)
+        r = QueryTitle(list, r, CMA_NEXT);
+    return r;
+}
+
+}  // namespace
+
+bool TasksPage::SetTitleSubtitles(ULONG index, const std::vector<TitleSubtitle>& files)
+{
+    TitleSetRecord* r = TitleAt(TitleList, index);
+    if (!r)
+        return false;
+    // The project holds a number of them in all, each title set its own share of it.
+    std::size_t others = 0;
+    for (TitleSetRecord* t = QueryTitle(TitleList, nullptr, CMA_FIRST); t; t = QueryTitle(TitleList, t, CMA_NEXT))
+        others += t == r ? 0 : t->subtitleCount;
+    bool fits = true;
+    std::uint32_t count = 0;
+    for (const TitleSubtitle& file : files) {
+        if (count >= kMaxSubpictureStreams || others + count >= kMaxNamedSubtitles || file.path.size() >= kPathSize) {
+            fits = false;
+            continue;
+        }
+        NamedSubtitle& named = r->subtitles[count++];
+        named = NamedSubtitle{};
+        CopyField(named.path, file.path.c_str());
+        CopyField(named.language, file.language.c_str());
+    }
+    r->subtitleCount = count;
+    ShowSubtitleLanguages(r);
+    MINIRECORDCORE* changed[1] = {&r->core};
+    TitleList.SendMsg(CM_INVALIDATERECORD, MPFROMP(changed), MPFROM2SHORT(1, CMA_TEXTCHANGED));
+    return fits;
+}
+
+std::vector<TitleSubtitle> TasksPage::TitleSubtitles(ULONG index)
+{
+    std::vector<TitleSubtitle> files;
+    if (TitleSetRecord* r = TitleAt(TitleList, index))
+        for (std::uint32_t i = 0; i < r->subtitleCount; ++i)
+            files.push_back({r->subtitles[i].path, r->subtitles[i].language});
+    return files;
+}
+
+std::string TasksPage::TitleSubtitlesShown(ULONG index)
+{
+    TitleSetRecord* r = TitleAt(TitleList, index);
+    return r ? r->subtitleText : "";
+}
+
+void TasksPage::EditSelectedSubtitles()
+{
+    CApplication* app = GetApp();
+    if (!app || (Jobs && Jobs->Run().Going()))
+        return;
+    TitleSetRecord* selected = SelectedTitle(TitleList);
+    if (!selected || NextSelectedTitle(TitleList, selected)) {
+        app->ErrorBox(kDeckCaption, 0, "%s", "Select the one title set the subtitle files are for.");
+        return;
+    }
+    const ULONG index = selected->vts - 1;  // the list's place
+    std::size_t others = 0;
+    for (TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST); r; r = QueryTitle(TitleList, r, CMA_NEXT))
+        others += r == selected ? 0 : r->subtitleCount;
+    std::vector<TitleSubtitle> files = TitleSubtitles(index);
+    const std::size_t room = std::min<std::size_t>(kMaxSubpictureStreams, kMaxNamedSubtitles - others);
+    if (app->DoModal(HWND_DESKTOP, Window,
+                     new SubtitlesDialog(bdres::DLG_SUBTITLES, selected->vts, selected->path, &files, room)) != DID_OK)
+        return;
+    SetTitleSubtitles(index, files);
 }

@@ -127,6 +127,18 @@ const DlgItem kLabel[] = {
     DlgPushButton(DID_CANCEL, "~Cancel", 50, 3, 40, 12),
 };
 
+const DlgItem kSubtitles[] = {
+    DlgStatic(0, "Subtitle files besides those found next to the title file:", 6, 100, 200, 8),
+    DlgListBox(ID_SUBTITLE_LIST, 6, 52, 150, 46),
+    DlgPushButton(ID_SUBTITLE_ADD, "~Add...", 162, 86, 44, 12),
+    DlgPushButton(ID_SUBTITLE_REMOVE, "~Remove", 162, 72, 44, 12),
+    DlgStatic(0, "Language:", 6, 38, 40, 8),
+    DlgComboBox(ID_SUBTITLE_LANG, "", 48, 2, 50, 46, CBS_DROPDOWNLIST),
+    DlgStatic(ID_SUBTITLE_NOTE, "", 104, 30, 102, 16, DT_WORDBREAK),
+    DlgDefPushButton(DID_OK, "O~K", 6, 3, 40, 12),
+    DlgPushButton(DID_CANCEL, "~Cancel", 50, 3, 40, 12),
+};
+
 const DlgItem kPreview[] = {
     DlgStatic(ID_PREVIEW_PICTURE, "", 6, 20, 288, 206, SS_BITMAP | DT_CENTER | DT_VCENTER),
     DlgStatic(ID_PREVIEW_PAGE, "", 110, 5, 80, 8, DT_CENTER),
@@ -160,6 +172,7 @@ const DlgItem kTasks[] = {
     DlgControl(WC_CONTAINER, ID_TITLE_LIST, "", 11, 20, 186, 34, (kContainerStyle & ~CCS_SINGLESEL) | WS_MULTISELECT)
         .anchored(DA_FILL),
     DlgPushButton(ID_PREVIEW_MENU, "Preview menu", 11, 6, 56, 11),
+    DlgPushButton(ID_SUBTITLES, "Subtitles...", 71, 6, 50, 11),
     DlgPushButton(ID_ADD, "Add", 201, 43, 28, 11).anchored(DA_RIGHT | DA_TOP),
     DlgPushButton(ID_DELETE, "Delete", 201, 31, 28, 11).anchored(DA_RIGHT | DA_TOP),
     DlgPushButton(ID_UP, "Up", 201, 19, 28, 11).anchored(DA_RIGHT | DA_TOP),
@@ -212,6 +225,7 @@ const DlgTemplate kDialogs[] = {
     DlgFrame(DLG_PREVIEW, "Title menu preview", 20, 10, 300, 232, FS_DLGBORDER, kFrameControls, kFont, kPreview),
     filedlgres::FilePicker(DLG_OPEN_PROJECT, "Open project"),
     filedlgres::FilePicker(DLG_SAVE_PROJECT, "Save project as"),
+    DlgFrame(DLG_SUBTITLES, "Subtitles", 40, 30, 212, 112, FS_DLGBORDER, kFrameControls, kFont, kSubtitles),
 };
 
 const MenuItem kMenuItems[] = {
@@ -287,6 +301,7 @@ const ResourceEntry kResources[] = {
     {RT_DIALOG, DLG_PREVIEW, &kDialogs[10], sizeof(DlgTemplate)},
     {RT_DIALOG, DLG_OPEN_PROJECT, &kDialogs[11], sizeof(DlgTemplate)},
     {RT_DIALOG, DLG_SAVE_PROJECT, &kDialogs[12], sizeof(DlgTemplate)},
+    {RT_DIALOG, DLG_SUBTITLES, &kDialogs[13], sizeof(DlgTemplate)},
     {RT_MENU, MENU_MAIN, &kMenu, sizeof kMenu},
     {RT_ACCELTABLE, ACCEL_MAIN, &kAccel, sizeof kAccel},
     {RT_STRING, 1, kStrings, sizeof kStrings / sizeof kStrings[0]},

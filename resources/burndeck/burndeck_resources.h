@@ -21,6 +21,7 @@ constexpr USHORT DLG_LABEL = 12;
 constexpr USHORT DLG_PREVIEW = 13;
 constexpr USHORT DLG_OPEN_PROJECT = 14;
 constexpr USHORT DLG_SAVE_PROJECT = 15;
+constexpr USHORT DLG_SUBTITLES = 16;
 
 constexpr USHORT MENU_MAIN = 1;
 constexpr USHORT ACCEL_MAIN = 1;
@@ -61,6 +62,7 @@ constexpr USHORT ID_DELETE = 1042;
 constexpr USHORT ID_UP = 1043;
 constexpr USHORT ID_DOWN = 1044;
 constexpr USHORT ID_PREVIEW_MENU = 1048;
+constexpr USHORT ID_SUBTITLES = 1049;  // the selected title set's subtitle files
 
 // Progress page.
 constexpr USHORT ID_CREATE_TEXT = 1021;
@@ -123,6 +125,13 @@ constexpr USHORT ID_HELP = 998;
 
 // Title set label dialog.
 constexpr USHORT ID_LABEL_TEXT = 1120;
+
+// Subtitle files of a title set.
+constexpr USHORT ID_SUBTITLE_LIST = 1140;
+constexpr USHORT ID_SUBTITLE_ADD = 1141;
+constexpr USHORT ID_SUBTITLE_REMOVE = 1142;
+constexpr USHORT ID_SUBTITLE_LANG = 1143;
+constexpr USHORT ID_SUBTITLE_NOTE = 1144;  // asks for the language a file's name does not give
 
 // Menu preview.
 constexpr USHORT ID_PREVIEW_PICTURE = 1130;

@@ -621,7 +621,7 @@ TEST_F(UiTest, TemplateTextsFitTheirRectanglesAtTheScreensScale)
     SCOPED_TRACE(std::string("QT_SCALE_FACTOR=") + (scale ? scale : "unset"));
     StartApp(true);
     std::vector<HWND> windows = {Main()->Window};
-    for (USHORT id : {bdres::DLG_CONFIGURE, bdres::DLG_DEVICE, bdres::DLG_ABOUT})
+    for (USHORT id : {bdres::DLG_CONFIGURE, bdres::DLG_DEVICE, bdres::DLG_ABOUT, bdres::DLG_SUBTITLES})
         windows.push_back(WinLoadDlg(HWND_DESKTOP, Main()->Window, WinDefDlgProc, 0, id, nullptr));
     for (HWND w : windows) {
         ASSERT_NE(w, 0u);
@@ -807,4 +807,143 @@ TEST_F(UiDialogs, PreviewMenuShowsEachPageWithBackAndNextAndSaysWhyWhenItCannot)
         // The pictures were BurnDeck's own, and go with the window.
         EXPECT_FALSE(std::filesystem::exists(seen[0].picture.substr(1))) << seen[0].picture;
     }
+}
+
+namespace {
+
+std::vector<std::string> ListItems(HWND list)
+{
+    CListBox box(list);
+    std::vector<std::string> items;
+    for (LONG i = 0; i < 64; ++i) {
+        char text[300] = {};
+        if (box.QueryItemText(i, text, sizeof text) <= 0)
+            break;
+        items.push_back(text);
+    }
+    return items;
+}
+
+}  // namespace
+
+// Subtitles... names subtitle files for the selected title set: the language from the file's
+// name, or asked for and chosen; removed again; kept with the title set when it moves; OK
+// gives them to the record, Cancel changes nothing.
+TEST_F(UiDialogs, SubtitleFilesAreNamedForATitleSetWithTheirLanguagesAndReachTheRecord)
+{
+    StartApp(true);
+    TasksPage* tasks = Main()->Tasks();
+    std::filesystem::create_directories(dir + "/films");
+    std::filesystem::create_directories(dir + "/subs");
+    for (const char* name : {"/films/garden01.mpg", "/films/harbour.mpg", "/subs/harbour.fr.srt", "/subs/notes.srt"})
+        std::ofstream(dir + name) << "x";
+    ASSERT_TRUE(tasks->AddTitleSet((dir + "/films/garden01.mpg").c_str()));
+    ASSERT_TRUE(tasks->AddTitleSet((dir + "/films/harbour.mpg").c_str()));
+
+    // Without one title set selected there is nothing to name them for.
+    WinPostMsg(tasks->Window, WM_COMMAND, MPFROMSHORT(bdres::ID_SUBTITLES), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Saw("Select the one title set the subtitle files are for."); }));
+
+    struct Seen {
+        std::vector<std::string> items;
+        std::string note;
+        bool removeEnabled = false;
+    };
+    std::vector<Seen> seen;
+    // Opens the dialog for entry `index` and runs `act` in it; `button` ends it.
+    auto withDialog = [&](ULONG index, const std::function<void(HWND)>& act, USHORT button) {
+        ASSERT_TRUE(tasks->SelectTitleSet(index));
+        WinPostMsg(tasks->Window, WM_COMMAND, MPFROMSHORT(bdres::ID_SUBTITLES), nullptr);
+        bool closed = false;
+        const std::string title = "Subtitles of title set " + std::to_string(index + 1);
+        Drive([&] {
+            HWND dlg = WaitForWindow(title.c_str());
+            ASSERT_NE(dlg, 0u);
+            act(dlg);
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(button), nullptr);
+            closed = WaitUntil([&] { return !WinIsWindowVisible(dlg); });
+        });
+        EXPECT_TRUE(closed) << title;
+    };
+    auto look = [&](HWND dlg) {
+        seen.push_back({ListItems(WinWindowFromID(dlg, bdres::ID_SUBTITLE_LIST)),
+                        FieldText(dlg, bdres::ID_SUBTITLE_NOTE),
+                        WinIsWindowEnabled(WinWindowFromID(dlg, bdres::ID_SUBTITLE_REMOVE)) != FALSE});
+    };
+    auto answer = [&](const std::string& path) {
+        std::lock_guard<std::mutex> lock(files.mu);
+        files.answer = path;
+    };
+    withDialog(
+        1,
+        [&](HWND dlg) {
+            look(dlg);
+            answer(dir + "/subs/harbour.fr.srt");
+            WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_SUBTITLE_ADD), nullptr);
+            look(dlg);
+            // A name that gives no language: the dialog asks, and the choice takes its place.
+            answer(dir + "/subs/notes.srt");
+            WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_SUBTITLE_ADD), nullptr);
+            look(dlg);
+            CListBox languages(WinWindowFromID(dlg, bdres::ID_SUBTITLE_LANG));
+            const LONG de = languages.Search("de", LIT_FIRST, TRUE);
+            ASSERT_GT(de, 0);
+            languages.Select(de);
+            look(dlg);
+            // The same file again is not listed twice.
+            WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_SUBTITLE_ADD), nullptr);
+            look(dlg);
+        },
+        DID_OK);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_TRUE(seen[0].items.empty());
+    EXPECT_FALSE(seen[0].removeEnabled);
+    EXPECT_EQ(seen[1].items, std::vector<std::string>{"fr  harbour.fr.srt"});
+    EXPECT_EQ(seen[1].note, "");
+    EXPECT_TRUE(seen[1].removeEnabled);
+    EXPECT_EQ(seen[2].items, (std::vector<std::string>{"fr  harbour.fr.srt", "--  notes.srt"}));
+    EXPECT_EQ(seen[2].note, "The name of notes.srt gives no language: choose one.");
+    EXPECT_EQ(seen[3].items, (std::vector<std::string>{"fr  harbour.fr.srt", "de  notes.srt"}));
+    EXPECT_EQ(seen[3].note, "");
+    EXPECT_EQ(seen[4].items, seen[3].items);
+    {
+        std::lock_guard<std::mutex> lock(files.mu);
+        ASSERT_FALSE(files.directories.empty());
+        EXPECT_EQ(files.directories[0], dir + "/films");  // beside the title file
+        EXPECT_EQ(files.patterns[0].rfind("*.srt *.ass *.ssa *.vtt *.sub", 0), 0u) << files.patterns[0];
+    }
+    const std::vector<TitleSubtitle> named = {{dir + "/subs/harbour.fr.srt", "fr"}, {dir + "/subs/notes.srt", "de"}};
+    EXPECT_EQ(tasks->TitleSubtitles(1), named);
+    EXPECT_EQ(tasks->TitleSubtitlesShown(1), "fr de");
+    EXPECT_EQ(tasks->TitleSubtitlesShown(0), "");
+
+    // They move with their title set, and the record names them for its place.
+    ASSERT_TRUE(tasks->SelectTitleSet(1));
+    tasks->MoveSelected(-1);
+    EXPECT_EQ(tasks->TitleSubtitles(0), named);
+    EXPECT_TRUE(tasks->TitleSubtitles(1).empty());
+    tasks->CanLeave();
+    ASSERT_EQ(Main()->Record().NamedSubtitleCount, 2u);
+    for (unsigned i = 0; i < 2; ++i) {
+        EXPECT_EQ(Main()->Record().NamedSubtitles[i].title, 0u);
+        EXPECT_EQ(Main()->Record().NamedSubtitles[i].path, named[i].path);
+        EXPECT_EQ(Main()->Record().NamedSubtitles[i].language, named[i].language);
+    }
+
+    // Remove and Cancel change nothing; Remove and OK take the file out.
+    for (USHORT button : {USHORT{DID_CANCEL}, USHORT{DID_OK}}) {
+        withDialog(
+            0,
+            [&](HWND dlg) {
+                CListBox list(WinWindowFromID(dlg, bdres::ID_SUBTITLE_LIST));
+                list.Select(0);
+                WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(bdres::ID_SUBTITLE_REMOVE), nullptr);
+                look(dlg);
+            },
+            button);
+        EXPECT_EQ(seen.back().items, std::vector<std::string>{"de  notes.srt"});
+    }
+    EXPECT_EQ(tasks->TitleSubtitles(0), std::vector<TitleSubtitle>{named[1]});
+    tasks->CanLeave();
+    EXPECT_EQ(Main()->Record().NamedSubtitleCount, 1u);
 }

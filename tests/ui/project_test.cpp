@@ -134,6 +134,42 @@ TEST_F(UiProject, SavedAsAndOpenedAgainTheProjectComesBackWhole)
     EXPECT_FALSE(Main()->ProjectChanged());
 }
 
+TEST_F(UiProject, SubtitleFilesNamedForATitleSetAreSavedAndOpenedWithIt)
+{
+    const std::string a = File("in/a01.mpg");
+    const std::string b = File("in/sub/b.mp4");
+    const std::string french = File("in/sub/b.fr.srt");
+    const std::string notes = File("notes.srt");
+    StartApp(true);
+    TasksPage* tasks = Main()->Tasks();
+    ASSERT_TRUE(tasks->AddTitleSet(a.c_str()));
+    ASSERT_TRUE(tasks->AddTitleSet(b.c_str()));
+    const std::vector<TitleSubtitle> named = {{french, "fr"}, {notes, ""}};
+    ASSERT_TRUE(tasks->SetTitleSubtitles(1, named));
+    EXPECT_EQ(tasks->TitleSubtitlesShown(1), "fr ?");
+    WinSetDlgItemText(tasks->Window, bdres::ID_PROJECT, "Films");
+    files.answer = dir + "/Films.burndeck";
+    Command(bdres::CMD_SAVE_PROJECT_AS);
+    const std::string file = dir + "/Films.burndeck";
+    const std::string saved = ReadFile(file);
+    EXPECT_NE(saved.find("\nTitle=in/a01.mpg\nTitle=in/sub/b.mp4\nSubtitle=in/sub/b.fr.srt\nSubtitleLang=fr\n"
+                         "Subtitle=notes.srt\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_FALSE(Main()->ProjectChanged());
+
+    // A subtitle file taken out is a change; opened again, the file's are back with their title set.
+    ASSERT_TRUE(tasks->SetTitleSubtitles(1, {named[0]}));
+    EXPECT_TRUE(Main()->ProjectChanged());
+    boxes.answer = MBID_NO;
+    files.answer = file;
+    Command(bdres::CMD_OPEN_PROJECT);
+    EXPECT_EQ(Paths(tasks), (std::vector<std::string>{a, b}));
+    EXPECT_TRUE(tasks->TitleSubtitles(0).empty());
+    EXPECT_EQ(tasks->TitleSubtitles(1), named);
+    EXPECT_FALSE(Main()->ProjectChanged());
+}
+
 TEST_F(UiProject, ADamagedProjectFileIsNamedWithItsLineAndTheOpenProjectStays)
 {
     const std::string a = File("in/a01.mpg");

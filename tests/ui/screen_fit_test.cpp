@@ -44,8 +44,9 @@ TEST_F(UiTest, EveryDialogFitsTheAvailableScreenAndEachControlCanBeReached)
         const char* name;
     };
     const Dialog dialogs[] = {
-        {bdres::DLG_CONFIGURE, "Configure"},   {bdres::DLG_DEVICE, "device selection"}, {bdres::DLG_ABOUT, "About"},
-        {bdres::DLG_LABEL, "title set label"}, {bdres::DLG_PREVIEW, "menu preview"},
+        {bdres::DLG_CONFIGURE, "Configure"},  {bdres::DLG_DEVICE, "device selection"},
+        {bdres::DLG_ABOUT, "About"},          {bdres::DLG_LABEL, "title set label"},
+        {bdres::DLG_PREVIEW, "menu preview"}, {bdres::DLG_SUBTITLES, "subtitle files"},
     };
     HWND mainFrame = Main()->Frame ? Main()->Frame : Main()->Window;
     std::vector<std::pair<HWND, std::string>> windows = {{mainFrame, "main window"}};

@@ -16,6 +16,7 @@
 #include "jobs/start_rule.h"
 #include "jobs/title_probes.h"
 #include "jobs/title_size.h"
+#include "ui/subtitles_dialog.h"
 #include "winlib/notebook.h"
 
 struct ActionRow;
@@ -63,11 +64,12 @@ public:
     // Adds the files as Add adds the chosen ones: those that cannot be taken, and those the
     // prober then cannot read, are named in one box once their probes have ended.
     void AddFiles(const std::vector<std::string>& files);
-    // The list becomes `files`, with the labels by place (an empty one: from the file name), the
-    // project name the record's FolderName and the chosen action the one named (the command
-    // line's name; empty or unknown: as it was). Refused files are named in one box.
+    // The list becomes `files`, with the labels and subtitle files by place (an empty label:
+    // from the file name), the project name the record's FolderName and the chosen action the
+    // one named (the command line's name; empty or unknown: as it was). Refused files are named
+    // in one box.
     void ReplaceTitleSets(const std::vector<std::string>& files, const std::vector<std::string>& labels,
-                          const char* action);
+                          const char* action, const std::vector<std::vector<TitleSubtitle>>& subtitles = {});
     // Removes every selected title set (the Delete button and the Delete key on the list).
     void DeleteSelected();
     // direction -1 Up, +1 Down.
@@ -88,6 +90,15 @@ public:
     std::string TitleLabelShown(ULONG index);
     // Enter or a double click on a title set: the label dialog for it.
     void EditSelectedLabel();
+    // The subtitle files named for entry index, in their order. Setting them replaces those it
+    // had; false when not all fit (a title set takes 32, the project kMaxNamedSubtitles in all:
+    // the first that fit are kept) or past the end.
+    bool SetTitleSubtitles(ULONG index, const std::vector<TitleSubtitle>& files);
+    std::vector<TitleSubtitle> TitleSubtitles(ULONG index);
+    // The Subtitle files cell of entry index ("fr ?"); empty past the end.
+    std::string TitleSubtitlesShown(ULONG index);
+    // The Subtitles... button: the subtitle dialog for the one selected title set.
+    void EditSelectedSubtitles();
     // Measures the project folder again (a run may have changed it) and refreshes the page. Until
     // the title set list changes, a disc structure in it that does not fit the disc is shown in
     // the disk space field ("needed/disc", on yellow).
