@@ -22,6 +22,12 @@ std::uint32_t Even(double value, std::uint32_t step)
 // An option for output audio stream `index`: "-c:a:1".
 std::string Stream(const char* option, unsigned index) { return std::string(option) + ":" + std::to_string(index); }
 
+// What every converted audio stream goes through first: its samples stretched or squeezed to
+// the times its packets carry (up to 1000 samples a second), so that a source whose times do
+// not add up with its sample count (44.1 kHz tracks of many MKV files) gives the multiplex AC-3
+// frames in steady order instead of times that move backwards.
+constexpr char kAudioResync[] = "aresample=async=1000";
+
 // Audio stream `index` converted to stereo AC-3 at 48 kHz.
 void AddAc3(ArgVector& args, unsigned index)
 {
@@ -159,9 +165,9 @@ ArgVector ConvertArguments(const char* ffmpeg, const char* path, const TitleMedi
         // Silence after the sound up to the title's length: a track that ends early leaves the
         // player's last frames without audio.
         if (!silence && retimed)
-            args.Add(Stream("-filter:a", a)).Addf("atempo=%.6f,apad=whole_dur=%.3f", tempo, seconds);
+            args.Add(Stream("-filter:a", a)).Addf("%s,atempo=%.6f,apad=whole_dur=%.3f", kAudioResync, tempo, seconds);
         else if (!silence)
-            args.Add(Stream("-filter:a", a)).Addf("apad=whole_dur=%.3f", seconds);
+            args.Add(Stream("-filter:a", a)).Addf("%s,apad=whole_dur=%.3f", kAudioResync, seconds);
         AddAc3(args, a);
     }
     if (subtitles)
@@ -185,10 +191,12 @@ ArgVector RemuxArguments(const char* ffmpeg, const char* path, const TitleMedia&
         args.Add("-map").Addf("0:a:%u", a);
     const AudioPlan audio = PlanAudio(media, standard, false, false);
     for (unsigned a = 0; a < count; ++a) {
-        if (audio.copy[a])
+        if (audio.copy[a]) {
             args.Add(Stream("-c:a", a)).Add("copy");
-        else
+        } else {
+            args.Add(Stream("-filter:a", a)).Add(kAudioResync);
             AddAc3(args, a);
+        }
     }
     // Its subpicture streams stay as they are.
     bool subpictures = false;

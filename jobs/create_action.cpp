@@ -237,6 +237,10 @@ VideoRate CreateSteps::Announce(std::uint32_t i, TitleUse use)
                         record_.TitlePath[i]);
         return {};
     }
+    if (media.dvdStandard == plan_.standard)
+        engine_.LogLine("DECK: %s: its video (up to %u kb/s) and audio take %u kb/s, more than the %u kb/s of a "
+                        "DVD's multiplex: the video is converted",
+                        record_.TitlePath[i], media.videoPeakKbps, KeptStreamsKbps(media, plan_.standard), kMaxMuxKbps);
     const VideoRate rate = TitleVideoRate(record_, i, plan_);
     const PictureShape shape = ShapeFor(media, plan_.standard);
     const FilmTransfer film = FilmTransferFor(media, plan_.standard);

@@ -128,9 +128,20 @@ TitleUse TitleSetUse(const ProjectRecord& record, std::uint32_t index, TvStandar
         return TitleUse::kAsIs;
     if (media.dvdStandard != standard)
         return TitleUse::kConverted;
-    if (!CopiesEveryAudioStream(media, standard))
-        return TitleUse::kAudioConverted;
-    return media.navigationPacks ? TitleUse::kAsIs : TitleUse::kRemuxed;
+    // A stream with navigation packs is authored as it stands; the remux writes a new multiplex,
+    // which must stay within the DVD's rate.
+    const TitleUse kept = !CopiesEveryAudioStream(media, standard) ? TitleUse::kAudioConverted
+        : media.navigationPacks                                    ? TitleUse::kAsIs
+                                                                   : TitleUse::kRemuxed;
+    if (kept != TitleUse::kAsIs && KeptStreamsKbps(media, standard) > kMaxMuxKbps)
+        return TitleUse::kConverted;
+    return kept;
+}
+
+std::uint32_t KeptStreamsKbps(const TitleMedia& media, TvStandard standard)
+{
+    const AudioPlan audio = PlanAudio(media, standard, false, false);
+    return media.videoPeakKbps + (audio.count == 0 ? 0 : audio.TotalKbps());
 }
 
 const char* TitleUseText(TitleUse use)

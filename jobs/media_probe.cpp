@@ -349,6 +349,7 @@ bool ParseProbeOutput(const std::string& text, TitleMedia* media)
     if (formatName == "mpeg") {
         m.dvdStandard = DvdShape(video);
         m.navigationPacks = navigation;
+        m.videoPeakKbps = m.dvdStandard != TvStandard::kUnknown ? video.maxBitRate / 1000 : 0;
     }
     ParseSubtitleStreams(text, &m);
     return true;

@@ -62,7 +62,8 @@ void SubtitlesDialog::FillList(LONG select)
     Filling = true;
     List.DeleteAll();
     for (const TitleSubtitle& file : Files) {
-        const std::string entry = (file.language.empty() ? std::string("--") : file.language) + "  " + FileName(file.path);
+        const std::string entry =
+            (file.language.empty() ? std::string("--") : file.language) + "  " + FileName(file.path);
         List.Insert(entry.c_str(), LIT_END);
     }
     if (select >= 0)
@@ -126,8 +127,7 @@ void SubtitlesDialog::OnAdd()
             continue;
         }
         if (Files.size() >= Room) {
-            refused.push_back(path + ": a title set takes at most " + std::to_string(Room) +
-                              " subtitle files here.");
+            refused.push_back(path + ": a title set takes at most " + std::to_string(Room) + " subtitle files here.");
             continue;
         }
         char code[3];

@@ -231,6 +231,48 @@ TEST_F(JobsConvert, TwoPassesEncodeTheSameFramesAndTheSoundLastsAsLongAsThePictu
     }
 }
 
+// Where a flash of the picture and a beep of the sound begin in a VOB, in seconds.
+std::pair<double, double> FlashAndBeep(const std::string& vob)
+{
+    const std::string out = ProbeOutput(vob, "flash");
+    Shell("ffmpeg -nostats -i '" + vob +
+          "' -vf blackdetect=d=0.1:pix_th=0.2 -af silencedetect=n=-30dB:d=0.1 -f null - 2> '" + out + "'");
+    std::ifstream in(out);
+    std::string line;
+    double flash = -1, beep = -1;
+    while (std::getline(in, line)) {
+        const std::size_t black = line.find("black_end:"), silence = line.find("silence_end: ");
+        if (black != std::string::npos && flash < 0)
+            flash = std::atof(line.c_str() + black + 10);
+        if (silence != std::string::npos && beep < 0)
+            beep = std::atof(line.c_str() + silence + 13);
+    }
+    return {flash, beep};
+}
+
+// 44.1 kHz sound in a Matroska file, whose packet times do not add up exactly with its
+// samples: resampled, it reaches the multiplex in steady order (dvdauthor meets no times moving
+// backwards) and still in step with the picture.
+TEST_F(JobsConvert, SoundAt44kHzReachesTheDiscInStepWithThePicture)
+{
+    const std::string clip = MakeClip("beep.mkv",
+                                      "-f lavfi -i \"color=c=black:s=640x360:r=25,drawbox=c=white:t=fill:"
+                                      "enable='between(t,5,5.5)'\" -f lavfi -i "
+                                      "\"aevalsrc='if(between(t,5,5.5),0.5*sin(2*PI*1000*t),0)':s=44100\" -t 8 "
+                                      "-c:v libx264 -pix_fmt yuv420p -c:a aac");
+    ASSERT_TRUE(Add(clip));
+    Create();
+    ASSERT_EQ(ui_.LastText(0), "Done.");
+    for (const std::string& log : ui_.Logs()) {
+        EXPECT_EQ(log.find("moves backwards"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Discontinuity"), std::string::npos) << log;
+    }
+    const auto [flash, beep] = FlashAndBeep(Target() + "/VIDEO_TS/VTS_01_1.VOB");
+    ASSERT_GT(flash, 4.5);
+    ASSERT_GT(beep, 4.5);
+    EXPECT_LT(std::abs(flash - beep), 0.04) << "flash at " << flash << " s, beep at " << beep << " s";
+}
+
 TEST_F(JobsConvert, EachStreamIsTakenAsItIsOnlyWhenEveryPlayerPlaysIt)
 {
     // MPEG-2 program streams as cameras, capture cards and rips make them: only what a DVD
@@ -255,6 +297,9 @@ TEST_F(JobsConvert, EachStreamIsTakenAsItIsOnlyWhenEveryPlayerPlaysIt)
         {"rip-640.vob", "PAL", pal + "-c:a ac3 -b:a 640k -ac 6", "audio converted", "ac3"},
         {"dts.vob", "PAL", pal + "-c:a dca -strict -2 -b:a 768k", "audio converted", "ac3"},
         {"mp2-ntsc.vob", "NTSC", ntsc + "-c:a mp2 -b:a 224k", "audio converted", "ac3"},
+        // Its 9 Mb/s video and four 448 kb/s streams would make a multiplex above 10.08 Mb/s.
+        {"four-ac3.mpg", "PAL", pal + "-map 0:v -map 1:a -map 1:a -map 1:a -map 1:a -c:a ac3 -b:a 448k -f vob",
+         "converted", "ac3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,6 +318,12 @@ TEST_F(JobsConvert, EachStreamIsTakenAsItIsOnlyWhenEveryPlayerPlaysIt)
         EXPECT_LE(
             std::abs(std::atoi(Value(video, "nb_read_frames").c_str()) - (standard == TvStandard::kPal ? 50 : 60)), 2);
         EXPECT_EQ(Value(ProbeVob(vob, "a:0"), "codec_name"), c.audio);
+        // Only the DVD-shaped one converted for its rate says why.
+        bool why = false;
+        for (const std::string& log : ui_.Logs())
+            why = why ||
+                log.find("more than the 10080 kb/s of a DVD's multiplex: the video is converted") != std::string::npos;
+        EXPECT_EQ(why, std::string(c.name) == "four-ac3.mpg");
     }
 
     // A stream whose navigation packs are placeholders still goes to the repair tool, which

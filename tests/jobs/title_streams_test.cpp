@@ -315,7 +315,7 @@ TEST(TitleStreamsAudio, FfmpegMapsEveryStreamTheSameInBothPassesWithEachOnesCode
         EXPECT_TRUE(Has(args, "-c:a:1", "copy"));
         EXPECT_TRUE(Has(args, "-c:a:2", "ac3"));
         EXPECT_TRUE(Has(args, "-b:a:2", "192k"));
-        EXPECT_TRUE(Has(args, "-filter:a:2", "apad=whole_dur=60.000"));
+        EXPECT_TRUE(Has(args, "-filter:a:2", "aresample=async=1000,apad=whole_dur=60.000"));
     }
     // Without sound: one silent stream.
     const ArgVector silent =
@@ -329,6 +329,55 @@ TEST(TitleStreamsAudio, FfmpegMapsEveryStreamTheSameInBothPassesWithEachOnesCode
     EXPECT_EQ(Maps(remux), (std::vector<std::string>{"0:v:0", "0:a:0", "0:a:1"}));
     EXPECT_TRUE(Has(remux, "-c:a:0", "copy"));
     EXPECT_TRUE(Has(remux, "-c:a:1", "ac3"));
+    EXPECT_TRUE(Has(remux, "-filter:a:1", "aresample=async=1000"));
+}
+
+// A DVD-ready title set's kept video and audio must fit a DVD's multiplex, or its video is
+// converted; one with navigation packs is authored as it stands.
+TEST(TitleStreamsAudio, AKeptVideoWhoseStreamsOverflowTheMultiplexIsConverted)
+{
+    using K = AudioKind;
+    struct Case {
+        const char* name;
+        std::uint32_t videoPeakKbps;
+        std::vector<AudioKind> kinds;
+        std::uint32_t ac3Kbps;
+        bool navigationPacks;
+        TitleUse use;
+    };
+    const Case cases[] = {
+        {"two AC-3 streams beside 9 Mb/s", 9000, {K::kAc3, K::kAc3}, 448, false, TitleUse::kRemuxed},
+        {"four of them do not fit", 9000, {K::kAc3, K::kAc3, K::kAc3, K::kAc3}, 448, false, TitleUse::kConverted},
+        {"at 10080 exactly they do", 9184, {K::kAc3, K::kAc3}, 448, false, TitleUse::kRemuxed},
+        {"one kb/s more does not", 9185, {K::kAc3, K::kAc3}, 448, false, TitleUse::kConverted},
+        {"converted audio counts at its new rate",
+         9000,
+         {K::kOther, K::kOther, K::kOther, K::kOther, K::kOther},
+         0,
+         false,
+         TitleUse::kAudioConverted},
+        {"AC-3 of no known rate counts as 448", 9200, {K::kAc3, K::kAc3}, 0, false, TitleUse::kConverted},
+        {"with navigation packs it stays as it is",
+         9000,
+         {K::kAc3, K::kAc3, K::kAc3, K::kAc3},
+         448,
+         true,
+         TitleUse::kAsIs},
+    };
+    auto record = std::make_unique<ProjectRecord>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetProjectRecord(*record);
+        TitleMedia media = WithAudio(Film(25, 1, 60, {}), c.kinds, c.ac3Kbps);
+        media.dvdStandard = TvStandard::kPal;
+        media.width = 720;
+        media.height = 576;
+        media.videoPeakKbps = c.videoPeakKbps;
+        media.navigationPacks = c.navigationPacks;
+        record->TitleInfo[0] = media;
+        record->TitleCount = 1;
+        EXPECT_EQ(TitleSetUse(*record, 0, TvStandard::kPal), c.use);
+    }
 }
 
 class TitleStreamsPlan : public ::testing::Test {

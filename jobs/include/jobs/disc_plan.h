@@ -53,7 +53,12 @@ enum class TitleUse : std::uint8_t {
     kAudioConverted,  // DVD-ready video, copied, beside audio converted to AC-3
     kConverted,       // the video converted (and the audio too, unless it is AC-3 to copy)
 };
+// A DVD-ready title set whose kept video and audio (copied, or converted to AC-3 as the remux
+// does) would take more than a DVD's multiplex carries is converted.
 TitleUse TitleSetUse(const ProjectRecord& record, std::uint32_t index, TvStandard standard);
+// What a DVD-ready title set's streams take together when its video is kept: the video's
+// declared peak and every audio stream as the remux writes it, in kb/s.
+std::uint32_t KeptStreamsKbps(const TitleMedia& media, TvStandard standard);
 // "as is", "remuxed", "audio converted", "converted".
 const char* TitleUseText(TitleUse use);
 // Whether title set `index`'s video is converted: probed and not DVD-ready for `standard`.

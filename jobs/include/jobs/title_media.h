@@ -86,4 +86,6 @@ struct TitleMedia {
     // The file's subtitle streams that the disc can take, the first kMaxSubpictureStreams.
     std::uint32_t subtitleCount;
     SubtitleStreamInfo subtitles[kMaxSubpictureStreams];
+    // The peak rate a DVD-ready stream's video declares, in kb/s; 0 for any other.
+    std::uint32_t videoPeakKbps;
 };
