@@ -11,6 +11,7 @@
 #include "jobs/step_tools.h"
 #include "jobs/trace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -90,6 +91,64 @@ const char* LanguageText(const SubpictureTrack& track) { return track.language[0
 
 }  // namespace
 
+namespace {
+
+// A bitmap subtitle stream drawn again for the disc: ffmpeg renders it (a picture each time
+// what it shows changes), scaled and placed in the frame as the picture is, each picture cut
+// to four colours (transparent and three more) as a subpicture holds; a listing of the same
+// frames gives their times. Writes NAME.xml, the spumux project of those pictures.
+StepOutcome RenderBitmapSubtitles(JobEngine& engine, std::uint32_t index, const SubpictureTrack& track,
+                                  TvStandard standard, const ScratchFolder& folder, const std::string& name,
+                                  double timeScale, double seconds, const std::string& blank, bool pal)
+{
+    ProjectRecord& record = engine.Record();
+    const TitleMedia& media = record.TitleInfo[index];
+    std::uint32_t canvasWidth = 0, canvasHeight = 0;
+    for (std::uint32_t i = 0; i < media.subtitleCount && i < kMaxSubpictureStreams; ++i)
+        if (media.subtitles[i].index == track.streamIndex) {
+            canvasWidth = media.subtitles[i].width;
+            canvasHeight = media.subtitles[i].height;
+        }
+    const PictureShape shape = ShapeFor(media, standard);
+    const CanvasPlacement place = PlaceCanvas(media, standard, canvasWidth, canvasHeight);
+    char graph[512];
+    std::snprintf(graph, sizeof graph,
+                  "[0:s:%u]scale=%u:%u,pad=%u:%u:%u:%u:color=black@0,settb=1/90000,split[pictures][times];"
+                  "[pictures]split[a][b];[a]palettegen=max_colors=4:reserve_transparent=1:stats_mode=single[palette];"
+                  "[b][palette]paletteuse=new=1:dither=none:alpha_threshold=128[quantised]",
+                  track.streamIndex, place.width, place.height, shape.frameWidth, shape.frameHeight, place.x, place.y);
+    const std::string pattern = folder.File((name + "-%05d.png").c_str());
+    const std::string times = folder.File((name + ".frames").c_str());
+    ArgVector render = Ffmpeg(record.Convert);
+    if (timeScale != 1.0)
+        render.Add("-itsscale").Addf("%.6f", timeScale);
+    render.Add("-i").AddQuoted(std::string("file:") + record.TitlePath[index]).Add("-filter_complex").Add(graph);
+    for (const char* output : {"[quantised]", "[times]"}) {
+        render.Add("-map").Add(output).Add("-fps_mode").Add("passthrough").Add("-enc_time_base:v").Add("1/90000");
+        if (output[1] == 'q')
+            render.Add("-c:v").Add("png").Add("-f").Add("image2").AddQuoted("file:" + pattern);
+        else
+            render.Add("-f").Add("framecrc").AddQuoted("file:" + times);
+    }
+    const StepOutcome rendered = RunFileTool(engine, std::move(render), "", "");
+    if (!rendered.Done()) {
+        if (rendered.Failed())
+            engine.LogError("DECK: Cannot draw subtitle stream %u of %s !", track.streamIndex, record.TitlePath[index]);
+        return rendered;
+    }
+    std::string listing;
+    if (!ReadWholeFile(times, &listing) ||
+        !folder.Write(
+            (name + ".xml").c_str(),
+            BitmapSubtitleXml(BitmapSubtitlesFromFrames(listing, pattern, seconds), blank, pal, track.forced))) {
+        engine.LogError("DECK: Cannot write the subtitles in %s !", folder.Path().c_str());
+        return StepOutcome::Failure("cannot write the subtitles");
+    }
+    return rendered;
+}
+
+}  // namespace
+
 double SubtitleTimeScale(const TitleMedia& media, TvStandard standard)
 {
     switch (FilmTransferFor(media, standard)) {
@@ -98,6 +157,30 @@ double SubtitleTimeScale(const TitleMedia& media, TvStandard standard)
     case FilmTransfer::kNone: break;
     }
     return 1.0;
+}
+
+CanvasPlacement PlaceCanvas(const TitleMedia& media, TvStandard standard, std::uint32_t canvasWidth,
+                            std::uint32_t canvasHeight)
+{
+    const PictureShape shape = ShapeFor(media, standard);
+    CanvasPlacement place;
+    if (canvasWidth == 0 || canvasHeight == 0 || (canvasWidth == media.width && canvasHeight == media.height)) {
+        place.width = shape.width;
+        place.height = shape.height;
+    } else {
+        // A canvas of square pixels in the frame the picture chose.
+        const double aspect = static_cast<double>(canvasWidth) / canvasHeight;
+        const double frameAspect = shape.wide ? 16.0 / 9.0 : 4.0 / 3.0;
+        auto even = [](double value) { return static_cast<std::uint32_t>(value / 2 + 0.5) * 2; };
+        place.width = aspect >= frameAspect ? shape.frameWidth
+                                            : std::min(shape.frameWidth, even(shape.frameWidth * aspect / frameAspect));
+        place.height = aspect >= frameAspect
+            ? std::min(shape.frameHeight, even(shape.frameHeight * frameAspect / aspect))
+            : shape.frameHeight;
+    }
+    place.x = (shape.frameWidth - place.width) / 2;
+    place.y = (shape.frameHeight - place.height) / 2;
+    return place;
 }
 
 std::vector<SubtitleFile> TitleSubtitleFiles(const ProjectRecord& record, std::uint32_t index)
@@ -156,7 +239,8 @@ StepOutcome PrepareSubpictures(JobEngine& engine, std::uint32_t index, TvStandar
     std::vector<std::string> srtFiles(mux->tracks.size());
     for (std::size_t t = 0; t < mux->tracks.size(); ++t) {
         const SubpictureTrack& track = mux->tracks[t];
-        if (track.source == SubpictureTrack::Source::kStreamBitmap)
+        if (track.source == SubpictureTrack::Source::kStreamBitmap ||
+            track.source == SubpictureTrack::Source::kStreamBitmapDrawn)
             continue;
         srtFiles[t] = folder.File(("text" + std::to_string(t) + ".srt").c_str());
         if (track.source == SubpictureTrack::Source::kStreamText) {
@@ -199,18 +283,37 @@ StepOutcome PrepareSubpictures(JobEngine& engine, std::uint32_t index, TvStandar
         return pictured;
 
     const std::string spumux = SpumuxFor(record.Author);
+    std::string blank;  // the empty picture drawn bitmaps start with, made once
     for (std::size_t t = 0; t < mux->tracks.size(); ++t) {
-        if (srtFiles[t].empty())
-            continue;
         const SubpictureTrack& track = mux->tracks[t];
-        std::string srt;
-        const std::string name = "text" + std::to_string(t);
-        const std::string drawnSrt = folder.File((name + "-drawn.srt").c_str());
-        if (!ReadWholeFile(srtFiles[t], &srt) || !folder.Write((name + "-drawn.srt").c_str(), WithLeadingBlank(srt)) ||
-            !folder.Write((name + ".xml").c_str(),
-                          TextSubtitleXml(drawnSrt, SubtitleFontFile(), pal, shape.wide, track.forced))) {
-            engine.LogError("DECK: Cannot write the subtitles in %s !", folder.Path().c_str());
-            return StepOutcome::Failure("cannot write the subtitles");
+        const bool redrawn = track.source == SubpictureTrack::Source::kStreamBitmapDrawn;
+        if (srtFiles[t].empty() && !redrawn)
+            continue;
+        const std::string name = (redrawn ? "bitmap" : "text") + std::to_string(t);
+        if (redrawn) {
+            if (blank.empty()) {
+                blank = folder.File("blank.png");
+                ArgVector empty = Ffmpeg(record.Convert);
+                empty.Add("-f").Add("lavfi").Add("-i").Addf("color=black@0:s=720x%u,format=rgba", shape.frameHeight);
+                empty.Add("-frames:v").Add("1").AddQuoted("file:" + blank);
+                const StepOutcome made = RunFileTool(engine, std::move(empty), "", "");
+                if (!made.Done())
+                    return made;
+            }
+            const StepOutcome rendered = RenderBitmapSubtitles(engine, index, track, standard, folder, name,
+                                                               mux->timeScale, seconds, blank, pal);
+            if (!rendered.Done())
+                return rendered;
+        } else {
+            std::string srt;
+            const std::string drawnSrt = folder.File((name + "-drawn.srt").c_str());
+            if (!ReadWholeFile(srtFiles[t], &srt) ||
+                !folder.Write((name + "-drawn.srt").c_str(), WithLeadingBlank(srt)) ||
+                !folder.Write((name + ".xml").c_str(),
+                              TextSubtitleXml(drawnSrt, SubtitleFontFile(), pal, shape.wide, track.forced))) {
+                engine.LogError("DECK: Cannot write the subtitles in %s !", folder.Path().c_str());
+                return StepOutcome::Failure("cannot write the subtitles");
+            }
         }
         ArgVector draw(spumux);
         draw.Add("-P").Add("-s").Add("0").AddQuoted(folder.File((name + ".xml").c_str()));

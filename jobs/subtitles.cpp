@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -242,19 +243,13 @@ std::vector<SubpictureTrack> PlanSubpictures(const TitleMedia& media, const std:
         if (info.coding == SubtitleCoding::kBitmap) {
             // Bitmaps are placed as they are drawn, on a canvas of the picture's size unless the
             // stream says otherwise: only one of the frame's size over a picture that fills the
-            // frame lands where it belongs.
+            // frame lands where it belongs as it is; any other is drawn again.
             const std::uint32_t width = info.width != 0 ? info.width : media.width;
             const std::uint32_t height = info.height != 0 ? info.height : media.height;
-            if (width != frameWidth || height != frameHeight || media.width != frameWidth ||
-                media.height != frameHeight) {
-                if (skipped != nullptr)
-                    skipped->push_back("subtitle stream " + std::to_string(info.index) + " (bitmaps on " +
-                                       std::to_string(width) + "x" + std::to_string(height) +
-                                       ", not the DVD frame of " + std::to_string(frameWidth) + "x" +
-                                       std::to_string(frameHeight) + ")");
-                continue;
-            }
-            track.source = SubpictureTrack::Source::kStreamBitmap;
+            const bool onFrame = width == frameWidth && height == frameHeight && media.width == frameWidth &&
+                media.height == frameHeight;
+            track.source =
+                onFrame ? SubpictureTrack::Source::kStreamBitmap : SubpictureTrack::Source::kStreamBitmapDrawn;
         } else {
             track.source = SubpictureTrack::Source::kStreamText;
         }
@@ -338,6 +333,87 @@ std::string TextSubtitleXml(const std::string& srtPath, const std::string& fontF
         "\" subtitle-fps=\"" + (pal ? "25" : "29.97") + "\" movie-width=\"720\" movie-height=\"" +
         std::to_string(height - 2) + "\" aspect=\"" + (wide ? "16:9" : "4:3") + "\"" +
         (forced ? " force=\"yes\"" : "") + "/>\n";
+    xml += " </stream>\n</subpictures>\n";
+    return xml;
+}
+
+std::vector<BitmapSubtitle> BitmapSubtitlesFromFrames(const std::string& framecrc, const std::string& imagePattern,
+                                                      double endSeconds)
+{
+    // "#tb 0: 1/90000", then "0, dts, pts, duration, size, 0xchecksum" a frame.
+    std::vector<BitmapSubtitle> pictures;
+    unsigned long num = 0, den = 0;
+    unsigned frame = 0;
+    unsigned long shownSum = 0;
+    std::size_t at = 0;
+    while (at < framecrc.size()) {
+        std::size_t end = framecrc.find('\n', at);
+        if (end == std::string::npos)
+            end = framecrc.size();
+        const std::string line = framecrc.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("#tb 0:", 0) == 0) {
+            std::sscanf(line.c_str() + 6, " %lu/%lu", &num, &den);
+            continue;
+        }
+        long long dts = 0, pts = 0, duration = 0, size = 0;
+        unsigned long sum = 0;
+        if (line.empty() || line[0] == '#' || den == 0 ||
+            std::sscanf(line.c_str(), "0, %lld, %lld, %lld, %lld, 0x%lx", &dts, &pts, &duration, &size, &sum) != 5)
+            continue;
+        ++frame;
+        const double seconds = static_cast<double>(pts) * static_cast<double>(num) / static_cast<double>(den);
+        if (sum == shownSum)
+            continue;  // the same picture again
+        if (!pictures.empty() && pictures.back().end < 0)
+            pictures.back().end = seconds;
+        shownSum = sum;
+        if (sum == 0)
+            continue;
+        char name[64];
+        std::snprintf(name, sizeof name, "%05u", frame);
+        std::string image = imagePattern;
+        const std::size_t place = image.find("%05d");
+        if (place != std::string::npos)
+            image.replace(place, 4, name);
+        pictures.push_back({seconds, -1, image});
+    }
+    if (!pictures.empty() && pictures.back().end < 0)
+        pictures.back().end = std::max(endSeconds, pictures.back().start);
+    // Pictures past the title's end are never shown.
+    while (!pictures.empty() && pictures.back().start >= endSeconds)
+        pictures.pop_back();
+    if (!pictures.empty())
+        pictures.back().end = std::min(pictures.back().end, endSeconds);
+    return pictures;
+}
+
+std::string BitmapSubtitleXml(const std::vector<BitmapSubtitle>& pictures, const std::string& blank, bool pal,
+                              bool forced)
+{
+    auto time = [](double seconds) {
+        const long long centis = static_cast<long long>(seconds * 100.0 + 0.5);
+        char text[32];
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%02lld", centis / 360000, centis / 6000 % 60,
+                      centis / 100 % 60, centis % 100);
+        return std::string(text);
+    };
+    auto attribute = [](const std::string& text) {
+        std::string out;
+        for (char c : text)
+            out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '"' ? "&quot;" : std::string(1, c);
+        return out;
+    };
+    std::string xml = std::string("<subpictures format=\"") + (pal ? "PAL" : "NTSC") + "\">\n <stream>\n";
+    xml += "  <spu start=\"00:00:00.00\" end=\"00:00:00.04\" image=\"" + attribute(blank) + "\"/>\n";
+    for (const BitmapSubtitle& picture : pictures) {
+        // After the empty picture at the start, which spumux must meet first.
+        const double start = std::max(picture.start, 0.04);
+        if (picture.end <= start)
+            continue;
+        xml += "  <spu start=\"" + time(start) + "\" end=\"" + time(picture.end) + "\" image=\"" +
+            attribute(picture.image) + "\"" + (forced ? " force=\"yes\"" : "") + "/>\n";
+    }
     xml += " </stream>\n</subpictures>\n";
     return xml;
 }

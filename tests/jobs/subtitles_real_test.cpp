@@ -70,13 +70,14 @@ std::vector<double> SubpictureStarts(const std::string& vob, int stream, const s
 
 // Where subpicture stream `stream` draws anything at `seconds` into the title: the box around
 // its visible pixels (the text and its antialiasing; the black outline is not told from the
-// black it is laid on) in the 720-pixel-wide frame, and their count.
+// black it is laid on) in the frame (720 pixels wide unless told), and their count.
 struct Box {
     long pixels = 0;
     int x0 = 100000, y0 = 100000, x1 = -1, y1 = -1;
     int Width() const { return x1 - x0 + 1; }
 };
-Box SubtitleBox(const std::string& vob, int stream, double seconds, int frameHeight, const std::string& scratch)
+Box SubtitleBox(const std::string& vob, int stream, double seconds, int frameHeight, const std::string& scratch,
+                int frameWidth = 720)
 {
     const std::string raw = scratch + "/frame.raw";
     std::remove(raw.c_str());
@@ -87,11 +88,11 @@ Box SubtitleBox(const std::string& vob, int stream, double seconds, int frameHei
                       " -frames:v 1 -f rawvideo -pix_fmt gray '" + raw + "'"));
     const std::string pixels = ReadText(raw);
     Box box;
-    EXPECT_EQ(pixels.size(), static_cast<std::size_t>(720 * frameHeight));
+    EXPECT_EQ(pixels.size(), static_cast<std::size_t>(frameWidth * frameHeight));
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         if (static_cast<unsigned char>(pixels[i]) < 64)
             continue;
-        const int x = static_cast<int>(i % 720), y = static_cast<int>(i / 720);
+        const int x = static_cast<int>(i % frameWidth), y = static_cast<int>(i / frameWidth);
         ++box.pixels;
         box.x0 = std::min(box.x0, x);
         box.y0 = std::min(box.y0, y);
@@ -302,6 +303,50 @@ TEST_F(JobsSubtitlesReal, ABitmapStreamOnTheDvdFrameIsKeptAtItsTime)
     EXPECT_LE(box.x1, 648);
     EXPECT_LE(box.y1, 576 - 57);
     EXPECT_EQ(SubtitleBox(Vob(), 0, 5.0, 576, scratch_.Path()).pixels, 0);
+}
+
+// Bitmaps drawn for a larger picture (a DVB stream on a 1080-line canvas, as broadcasts and
+// PGS on Blu-ray discs have them) are scaled into the frame as the picture is, bars included:
+// where the text stands on the source, scaled, is where it stands on the disc, and only while
+// it is due.
+TEST_F(JobsSubtitlesReal, ABitmapStreamOnALargerCanvasIsScaledToTheFrameAsThePictureIs)
+{
+    const std::string drawn = DrawnSubpictures();
+    struct Case {
+        const char* name;
+        int width, height;
+        double yScale;  // the picture's height on the disc over its height
+        int top;        // the bar above it
+    };
+    const Case cases[] = {
+        {"1920x1080: the whole 16:9 frame", 1920, 1080, 576.0 / 1080, 0},
+        {"1920x800: bars above and below", 1920, 800, 426.0 / 800, 75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const std::string clip =
+            MakeClip("dvb-" + size + ".mkv",
+                     "-f lavfi -i testsrc=size=" + size + ":rate=25 -f lavfi -i sine=sample_rate=48000 -i '" + drawn +
+                         "' -t 6 -map 0:v -map 1:a -map 2:s -c:v libx264 -preset ultrafast "
+                         "-c:a aac -c:s dvbsub -s:s " +
+                         size + " -metadata:s:s:0 language=spa");
+        const Box source = SubtitleBox(clip, 0, 3.0, c.height, scratch_.Path(), c.width);
+        ASSERT_GT(source.pixels, 100);
+        NewProject();
+        Add(clip);
+        Create();
+        EXPECT_EQ(LsdvdSubpictures(Target(), scratch_.Path()), (std::vector<std::string>{"es Undefined"}));
+        EXPECT_EQ(SubtitleBox(Vob(), 0, 1.0, 576, scratch_.Path()).pixels, 0);
+        EXPECT_EQ(SubtitleBox(Vob(), 0, 5.0, 576, scratch_.Path()).pixels, 0);
+        const Box box = SubtitleBox(Vob(), 0, 3.0, 576, scratch_.Path());
+        ASSERT_GT(box.pixels, 20);
+        const double xScale = 720.0 / c.width;
+        EXPECT_NEAR(box.x0, source.x0 * xScale, 4);
+        EXPECT_NEAR(box.x1, source.x1 * xScale, 4);
+        EXPECT_NEAR(box.y0, c.top + source.y0 * c.yScale, 4);
+        EXPECT_NEAR(box.y1, c.top + source.y1 * c.yScale, 4);
+    }
 }
 
 TEST_F(JobsSubtitlesReal, ADvdReadyStreamKeepsItsSubpictureStream)

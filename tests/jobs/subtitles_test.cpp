@@ -220,14 +220,14 @@ TEST(JobsSubtitles, TheDiscTakesTheStreamsThenTheFilesAndShowsOneAtStart)
          {"it", ""},
          -1,
          0},
-        {"a bitmap on another canvas is left out",
+        {"a bitmap on another canvas is drawn again",
          {Stream(C::kBitmap, 0, "it", true), Stream(C::kText, 1, "es")},
          {},
          1920,
          1080,
-         {"es"},
-         -1,
-         1},
+         {"it", "es"},
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,6 +250,13 @@ TEST(JobsSubtitles, TheDiscTakesTheStreamsThenTheFilesAndShowsOneAtStart)
         EXPECT_EQ(languages, c.languages);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(skipped.size(), c.skipped);
+        // Bitmaps go to the disc as they are only when drawn on its frame.
+        for (const SubpictureTrack& track : tracks) {
+            if (track.source == SubpictureTrack::Source::kStreamBitmap ||
+                track.source == SubpictureTrack::Source::kStreamBitmapDrawn) {
+                EXPECT_EQ(track.source == SubpictureTrack::Source::kStreamBitmapDrawn, c.width != 720);
+            }
+        }
     }
 }
 
@@ -332,6 +339,80 @@ TEST(JobsSubtitles, SubtitleTimesFollowThePictureOfFilmPlayedFasterOrSlowed)
         media.rateNum = c.rateNum;
         media.rateDen = c.rateDen;
         EXPECT_NEAR(SubtitleTimeScale(media, c.standard), c.scale, 1e-9);
+    }
+}
+
+// A rendered bitmap stream's frames, as ffmpeg's framecrc lists them, become pictures shown from
+// one change to the next; repeats are one picture, an empty frame ends it.
+TEST(JobsSubtitles, RenderedBitmapFramesBecomePicturesShownUntilTheNextChange)
+{
+    const std::string frames = "#software: Lavf59.27.100\n#tb 0: 1/90000\n#media_type 0: video\n"
+                               "0,     181890,     181890,     3600,  1658880, 0x00000000\n"
+                               "0,     181890,     181890,     3600,  1658880, 0x3a068c13\n"
+                               "0,     361980,     361980,     3600,  1658880, 0x3a068c13\n"
+                               "0,     450000,     450000,     3600,  1658880, 0x11111111\n"
+                               "0,     540000,     540000,     3600,  1658880, 0x00000000\n"
+                               "0,     720000,     720000,     3600,  1658880, 0x22222222\n"
+                               "0,    3062070,    3062070,     3600,  1658880, 0x33333333\n";
+    const std::vector<BitmapSubtitle> pictures = BitmapSubtitlesFromFrames(frames, "/t/b-%05d.png", 10.0);
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_EQ(pictures[0].image, "/t/b-00002.png");
+    EXPECT_DOUBLE_EQ(pictures[0].start, 2.021);
+    EXPECT_DOUBLE_EQ(pictures[0].end, 5.0);
+    EXPECT_EQ(pictures[1].image, "/t/b-00004.png");
+    EXPECT_DOUBLE_EQ(pictures[1].end, 6.0);
+    // The last one is cut at the title's end; one after it is dropped.
+    EXPECT_EQ(pictures[2].image, "/t/b-00006.png");
+    EXPECT_DOUBLE_EQ(pictures[2].start, 8.0);
+    EXPECT_DOUBLE_EQ(pictures[2].end, 10.0);
+    EXPECT_TRUE(BitmapSubtitlesFromFrames("#tb 0: 1/90000\n0, 0, 0, 1, 4, 0x00000000\n", "%05d", 10.0).empty());
+
+    const std::string xml = BitmapSubtitleXml(pictures, "/t/blank.png", true, true);
+    EXPECT_EQ(xml.rfind("<subpictures format=\"PAL\">\n <stream>\n"
+                        "  <spu start=\"00:00:00.00\" end=\"00:00:00.04\" image=\"/t/blank.png\"/>\n"
+                        "  <spu start=\"00:00:02.02\" end=\"00:00:05.00\" image=\"/t/b-00002.png\" force=\"yes\"/>\n",
+                        0),
+              0u)
+        << xml;
+    // A picture at the very start follows the empty one.
+    EXPECT_NE(BitmapSubtitleXml({{0.0, 1.5, "a&b.png"}}, "e.png", false, false)
+                  .find("<spu start=\"00:00:00.04\" end=\"00:00:01.50\" image=\"a&amp;b.png\"/>"),
+              std::string::npos);
+}
+
+// A bitmap canvas the picture's size is scaled and placed as the picture is, bars included;
+// another is placed by its own proportions in the frame the picture chose.
+TEST(JobsSubtitles, ABitmapCanvasLandsInTheFrameAsThePictureDoes)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t width, height, darNum, darDen;  // the picture
+        std::uint32_t canvasWidth, canvasHeight;
+        CanvasPlacement place;
+    };
+    const Case cases[] = {
+        {"1080p fills a 16:9 frame", 1920, 1080, 16, 9, 1920, 1080, {720, 576, 0, 0}},
+        {"a canvas of unknown size is the picture's", 1920, 1080, 16, 9, 0, 0, {720, 576, 0, 0}},
+        {"a wide film: bars above and below", 1920, 800, 12, 5, 1920, 800, {720, 426, 0, 75}},
+        {"a wide film on a 16:9 canvas: the canvas fills the frame", 1920, 800, 12, 5, 1920, 1080, {720, 576, 0, 0}},
+        {"a 4:3 picture fills a 4:3 frame", 1440, 1080, 4, 3, 1440, 1080, {720, 576, 0, 0}},
+        {"a 4:3 canvas in a 16:9 frame", 1920, 1080, 16, 9, 1440, 1080, {540, 576, 90, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TitleMedia media{};
+        media.probed = true;
+        media.width = c.width;
+        media.height = c.height;
+        media.darNum = c.darNum;
+        media.darDen = c.darDen;
+        media.rateNum = 25;
+        media.rateDen = 1;
+        const CanvasPlacement place = PlaceCanvas(media, TvStandard::kPal, c.canvasWidth, c.canvasHeight);
+        EXPECT_EQ(place.width, c.place.width);
+        EXPECT_EQ(place.height, c.place.height);
+        EXPECT_EQ(place.x, c.place.x);
+        EXPECT_EQ(place.y, c.place.y);
     }
 }
 

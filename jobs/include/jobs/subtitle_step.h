@@ -17,6 +17,14 @@ struct ProjectRecord;
 // 24 frames slowed to 23.976 for NTSC slower; 1 otherwise.
 double SubtitleTimeScale(const TitleMedia& media, TvStandard standard);
 
+// Where a bitmap subtitle canvas lands in the disc's frame: scaled and placed as the picture
+// is when it is the picture's size (bars included), else as a picture of its own proportions.
+struct CanvasPlacement {
+    std::uint32_t width = 0, height = 0, x = 0, y = 0;
+};
+CanvasPlacement PlaceCanvas(const TitleMedia& media, TvStandard standard, std::uint32_t canvasWidth,
+                            std::uint32_t canvasHeight);
+
 // The subtitle files of title set `index`: those beside its file, then those named for it.
 std::vector<SubtitleFile> TitleSubtitleFiles(const ProjectRecord& record, std::uint32_t index);
 

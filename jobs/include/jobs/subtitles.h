@@ -46,7 +46,10 @@ bool AddNamedSubtitle(ProjectRecord& record, std::uint32_t index, const char* pa
 
 // One subpicture stream of a title set on the disc, in stream order.
 struct SubpictureTrack {
-    enum class Source : std::uint8_t { kStreamText, kStreamBitmap, kFile };
+    // kStreamBitmap: encoded by the conversion as it is (drawn on the DVD frame already);
+    // kStreamBitmapDrawn: drawn on another canvas, so rendered, scaled to the frame as the
+    // picture is and drawn again by spumux.
+    enum class Source : std::uint8_t { kStreamText, kStreamBitmap, kStreamBitmapDrawn, kFile };
     Source source = Source::kFile;
     unsigned streamIndex = 0;  // kStream*: among the file's subtitle streams
     std::string file;          // kFile: the subtitle file
@@ -55,9 +58,9 @@ struct SubpictureTrack {
     bool shown = false;  // on when the title starts (the source's default, or forced)
 };
 
-// A title set's subpicture streams: the file's streams in its order (bitmaps only when the
-// disc's frame holds their canvas), then its subtitle files beside it, then the named ones, at
-// most kMaxSubpictureStreams. At most one is shown at start: the first forced, else the first
+// A title set's subpicture streams: the file's streams in its order (bitmaps drawn on another
+// canvas than the disc's frame, or over a picture that does not fill it, to be drawn again),
+// then its subtitle files beside it, then the named ones, at most kMaxSubpictureStreams. At most one is shown at start: the first forced, else the first
 // default. `skipped` gets a line for each stream that is left out.
 std::vector<SubpictureTrack> PlanSubpictures(const TitleMedia& media, const std::vector<SubtitleFile>& files,
                                              std::uint32_t frameWidth, std::uint32_t frameHeight,
@@ -81,11 +84,29 @@ std::string WithLeadingBlank(const std::string& srt);
 // where Debian puts it.
 const char* SubtitleFontFile();
 
+// One picture of a bitmap subtitle stream drawn again: shown from `start` to `end` seconds.
+struct BitmapSubtitle {
+    double start = 0, end = 0;
+    std::string image;
+};
+
+// The pictures of a rendered bitmap subtitle stream from ffmpeg's framecrc listing of its
+// frames (each a change of what is shown; an empty one, checksum 0, clears it): a picture is
+// shown from its frame to the next frame that differs, the last one at most until `endSeconds`.
+// `imagePattern` names frame N's picture ("%05d", counted from 1).
+std::vector<BitmapSubtitle> BitmapSubtitlesFromFrames(const std::string& framecrc, const std::string& imagePattern,
+                                                      double endSeconds);
+
+// spumux's project showing `pictures` (full-frame PNGs of at most four colours), after the
+// empty picture `blank` at the title's start; `forced` marks every one forced.
+std::string BitmapSubtitleXml(const std::vector<BitmapSubtitle>& pictures, const std::string& blank, bool pal,
+                              bool forced);
+
 // What the conversion muxes: the drawn text tracks' streams (files of one subpicture stream
 // each, read as further inputs) and the bitmap streams it encodes itself, in track order.
 struct SubpictureMux {
     std::vector<SubpictureTrack> tracks;
-    std::vector<std::string> drawnFiles;  // one per kStreamText or kFile track, in track order
+    std::vector<std::string> drawnFiles;  // one per kStreamText, kStreamBitmapDrawn or kFile track, in order
     double timeScale = 1.0;               // the source's times on the disc (film played faster)
     bool Empty() const { return tracks.empty(); }
 };
