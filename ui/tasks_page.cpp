@@ -42,23 +42,22 @@ struct TitleSetRecord {
     MINIRECORDCORE core;
     ULONG vts;
     const char* name;    // the file's name, within path
-    const char* folder;  // points at folderText: the Name cell's tooltip
+    const char* folder;  // points at tipText: the Name cell's tooltip, its folder and subtitle files
     ULONG sizeMB;
     const char* size;    // points at sizeText: sizeMB with the locale's digit grouping
     const char* length;  // points at lengthText
     const char* use;     // TitleUseText: "as is", "remuxed", "audio converted" or "converted"
     const char* audio;   // points at audioText
     const char* label;   // points at labelText
-    const char* subtitleLanguages;  // points at subtitleText
     char path[kPathSize];
-    char folderText[kPathSize];
+    char tipText[kPathSize + 40 * kMaxSubpictureStreams];
     char labelText[kMenuTextSize];
     bool ownLabel;  // the user gave the label; otherwise it is the file name's
     char sizeText[32];
     char lengthText[24];
     char audioText[3 * kMaxAudioStreams];  // AudioLanguagesText: "en de"
     TitleMedia media;
-    // The subtitle files named for it (the title field unused) and their languages as shown.
+    // The subtitle files named for it (the title field unused) and their languages ("fr ?").
     std::uint32_t subtitleCount;
     NamedSubtitle subtitles[kMaxSubpictureStreams];
     char subtitleText[3 * kMaxSubpictureStreams];
@@ -112,27 +111,25 @@ TitleSetRecord* NextSelectedTitle(CControl& list, TitleSetRecord* after)
         list.SendMsg(CM_QUERYRECORDEMPHASIS, MPFROMP(after), MPFROMSHORT(CRA_SELECTED)));
 }
 
-// The Name cell shows the file's name whole; its folder is the cell's tooltip.
+// The Name cell shows the file's name whole; its folder is the cell's tooltip, followed by the
+// subtitle files named for it ("Subtitle files: notes.srt (de), a.srt (?)").
 void ShowNames(TitleSetRecord* r)
 {
     const char* slash = std::strrchr(r->path, '/');
     r->name = slash ? slash + 1 : r->path;
-    if (slash)
-        std::snprintf(r->folderText, sizeof r->folderText, "%.*s",
-                      static_cast<int>(slash == r->path ? 1 : slash - r->path), r->path);
-    else
-        r->folderText[0] = '\0';
-    r->folder = r->folderText;
-}
-
-// The Subtitle files cell: the named files' languages, "?" for one without.
-void ShowSubtitleLanguages(TitleSetRecord* r)
-{
-    std::string text;
-    for (std::uint32_t i = 0; i < r->subtitleCount; ++i)
-        text += (i == 0 ? "" : " ") + std::string(r->subtitles[i].language[0] != '\0' ? r->subtitles[i].language : "?");
-    CopyField(r->subtitleText, text.c_str());
-    r->subtitleLanguages = r->subtitleText;
+    std::string tip =
+        slash ? std::string(r->path, slash == r->path ? 1 : static_cast<std::size_t>(slash - r->path)) : "";
+    std::string languages;
+    for (std::uint32_t i = 0; i < r->subtitleCount; ++i) {
+        const char* file = std::strrchr(r->subtitles[i].path, '/');
+        const char* language = r->subtitles[i].language[0] != '\0' ? r->subtitles[i].language : "?";
+        tip += std::string(i == 0 ? "\nSubtitle files: " : ", ") + (file ? file + 1 : r->subtitles[i].path) + " (" +
+            language + ")";
+        languages += (i == 0 ? "" : " ") + std::string(language);
+    }
+    CopyField(r->tipText, tip.c_str());
+    CopyField(r->subtitleText, languages.c_str());
+    r->folder = r->tipText;
 }
 
 // What refused files one box names: one alone as it is, several under a heading.
@@ -628,6 +625,7 @@ bool TasksPage::AddTitleSet(const char* path)
         return false;
     record->vts = count + 1;
     CopyField(record->path, path);
+    record->subtitleCount = 0;
     ShowNames(record);
     SetSize(record, mb);
     media.probing = probe;
@@ -639,8 +637,6 @@ bool TasksPage::AddTitleSet(const char* path)
     record->audio = record->audioText;
     record->use = probe ? "" : _(TitleUseText(TitleUse::kAsIs));
     record->ownLabel = false;
-    record->subtitleCount = 0;
-    ShowSubtitleLanguages(record);
     CopyField(record->labelText, MenuLabel(path, ~0u, count + 1).c_str());
     record->label = record->labelText;
     RECORDINSERT insert{};
@@ -826,7 +822,8 @@ void TasksPage::MoveSelected(int direction)
     std::swap(selected->ownLabel, neighbour->ownLabel);
     std::swap(selected->subtitleCount, neighbour->subtitleCount);
     std::swap(selected->subtitles, neighbour->subtitles);
-    std::swap(selected->subtitleText, neighbour->subtitleText);
+    ShowNames(selected);
+    ShowNames(neighbour);
     std::swap(selected->ticket, neighbour->ticket);
     AfterRun = false;
     Refresh();  // the first DVD-ready title set may have changed, and with it the TV standard
@@ -1012,7 +1009,7 @@ bool TasksPage::SetTitleSubtitles(ULONG index, const std::vector<TitleSubtitle>&
         CopyField(named.language, file.language.c_str());
     }
     r->subtitleCount = count;
-    ShowSubtitleLanguages(r);
+    ShowNames(r);
     MINIRECORDCORE* changed[1] = {&r->core};
     TitleList.SendMsg(CM_INVALIDATERECORD, MPFROMP(changed), MPFROM2SHORT(1, CMA_TEXTCHANGED));
     return fits;

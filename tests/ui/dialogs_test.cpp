@@ -916,6 +916,13 @@ TEST_F(UiDialogs, SubtitleFilesAreNamedForATitleSetWithTheirLanguagesAndReachThe
     EXPECT_EQ(tasks->TitleSubtitles(1), named);
     EXPECT_EQ(tasks->TitleSubtitlesShown(1), "fr de");
     EXPECT_EQ(tasks->TitleSubtitlesShown(0), "");
+    // The Name cell's tooltip lists them below the folder.
+    char tip[1024] = {};
+    HWND titles = WinWindowFromID(tasks->Window, bdres::ID_TITLE_LIST);
+    ASSERT_TRUE(PmTestContainerCellTip(titles, 1, 1, sizeof tip, tip));
+    EXPECT_EQ(std::string(tip), dir + "/films\nSubtitle files: harbour.fr.srt (fr), notes.srt (de)");
+    ASSERT_TRUE(PmTestContainerCellTip(titles, 0, 1, sizeof tip, tip));
+    EXPECT_EQ(std::string(tip), dir + "/films");
 
     // They move with their title set, and the record names them for its place.
     ASSERT_TRUE(tasks->SelectTitleSet(1));

@@ -95,7 +95,8 @@ public:
     // the first that fit are kept) or past the end.
     bool SetTitleSubtitles(ULONG index, const std::vector<TitleSubtitle>& files);
     std::vector<TitleSubtitle> TitleSubtitles(ULONG index);
-    // The Subtitle files cell of entry index ("fr ?"); empty past the end.
+    // The languages of entry index's named subtitle files as its tooltip lists them ("fr ?");
+    // empty past the end.
     std::string TitleSubtitlesShown(ULONG index);
     // The Subtitles... button: the subtitle dialog for the one selected title set.
     void EditSelectedSubtitles();
