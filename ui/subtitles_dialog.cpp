@@ -8,6 +8,7 @@
 
 #include "burndeck/burndeck_resources.h"
 #include "jobs/subtitles.h"
+#include "platform/i18n/i18n.h"
 #include "ui/choosers.h"
 #include "ui/deck_window.h"
 #include "winlib/application.h"
@@ -17,7 +18,8 @@ namespace {
 // The choice the language box offers first; a file's language that is not among them is added.
 constexpr const char* kLanguages[] = {"en", "de", "fr", "es", "it", "nl", "pt", "sv", "da", "no", "fi",
                                       "pl", "cs", "hu", "el", "ru", "tr", "ar", "he", "zh", "ja", "ko"};
-constexpr char kNoLanguage[] = "none";
+// TRANSLATORS: the first choice of the language box: the subtitle file's language is not known.
+constexpr char kNoLanguage[] = N_("none");
 constexpr char kSubtitlePattern[] = "*.srt *.ass *.ssa *.vtt *.sub;;*";
 
 std::string FileName(const std::string& path)
@@ -46,10 +48,10 @@ SubtitlesDialog::~SubtitlesDialog() = default;
 HWND SubtitlesDialog::OnInitDialog(HWND focus)
 {
     char title[64];
-    std::snprintf(title, sizeof title, "Subtitles of title set %u", TitleNumber);
+    std::snprintf(title, sizeof title, _("Subtitles of title set %u"), TitleNumber);
     SetText(title);
     Filling = true;
-    Language.Insert(kNoLanguage, LIT_END);
+    Language.Insert(_(kNoLanguage), LIT_END);
     for (const char* code : kLanguages)
         Language.Insert(code, LIT_END);
     Filling = false;
@@ -98,9 +100,11 @@ void SubtitlesDialog::LanguageChosen()
     const LONG selected = List.Selection();
     if (selected < 0 || static_cast<std::size_t>(selected) >= Files.size())
         return;
+    // The first choice is none; the others are codes.
     char code[8] = {};
-    Language.GetSelectedText(code, sizeof code);
-    Files[static_cast<std::size_t>(selected)].language = std::strcmp(code, kNoLanguage) == 0 ? "" : code;
+    if (Language.Selection() > 0)
+        Language.GetSelectedText(code, sizeof code);
+    Files[static_cast<std::size_t>(selected)].language = code;
     Note.SetText("");
     FillList(selected);
 }
@@ -123,11 +127,12 @@ void SubtitlesDialog::OnAdd()
         if (known)
             continue;
         if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            refused.push_back(path + ": it is not a file.");
+            refused.push_back(i18n::Format(_("%s: it is not a file."), path.c_str()));
             continue;
         }
         if (Files.size() >= Room) {
-            refused.push_back(path + ": a title set takes at most " + std::to_string(Room) + " subtitle files here.");
+            refused.push_back(
+                i18n::Format(_("%s: this title set takes no more than %zu subtitle files."), path.c_str(), Room));
             continue;
         }
         char code[3];
@@ -140,14 +145,14 @@ void SubtitlesDialog::OnAdd()
     FillList(asked >= 0 ? asked : last >= 0 ? last : List.Selection());
     if (asked >= 0) {
         // The name tells no language: the box below asks for it.
-        const std::string note =
-            "The name of " + FileName(Files[static_cast<std::size_t>(asked)].path) + " gives no language: choose one.";
+        const std::string note = i18n::Format(_("The name of %s gives no language: choose one."),
+                                              FileName(Files[static_cast<std::size_t>(asked)].path).c_str());
         Note.SetText(note.c_str());
         Language.SetFocus();
     }
     if (!refused.empty())
         if (CApplication* app = GetApp()) {
-            std::string text = "Not added:";
+            std::string text = _("Not added:");
             for (const std::string& line : refused)
                 text += "\n" + line;
             app->ErrorBox(kDeckCaption, 0, "%s", text.c_str());

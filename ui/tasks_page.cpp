@@ -123,8 +123,10 @@ void ShowNames(TitleSetRecord* r)
     for (std::uint32_t i = 0; i < r->subtitleCount; ++i) {
         const char* file = std::strrchr(r->subtitles[i].path, '/');
         const char* language = r->subtitles[i].language[0] != '\0' ? r->subtitles[i].language : "?";
-        tip += std::string(i == 0 ? "\nSubtitle files: " : ", ") + (file ? file + 1 : r->subtitles[i].path) + " (" +
-            language + ")";
+        // TRANSLATORS: the subtitle files named for a title set, below its folder in the tooltip of
+        // its name: "Subtitle files: notes.srt (de), a.srt (?)".
+        tip += i == 0 ? std::string("\n") + _("Subtitle files:") + " " : std::string(", ");
+        tip += i18n::Format(_("%s (%s)"), file ? file + 1 : r->subtitles[i].path, language);
         languages += (i == 0 ? "" : " ") + std::string(language);
     }
     CopyField(r->tipText, tip.c_str());
@@ -1037,7 +1039,7 @@ void TasksPage::EditSelectedSubtitles()
         return;
     TitleSetRecord* selected = SelectedTitle(TitleList);
     if (!selected || NextSelectedTitle(TitleList, selected)) {
-        app->ErrorBox(kDeckCaption, 0, "%s", "Select the one title set the subtitle files are for.");
+        app->ErrorBox(kDeckCaption, 0, "%s", _("Select the one title set the subtitle files are for."));
         return;
     }
     const ULONG index = selected->vts - 1;  // the list's place
