@@ -573,8 +573,11 @@ void TasksPage::ReplaceTitleSets(const std::vector<std::string>& files, const st
         AddFilesCollected({files[i]});
         if (TitleSetCount() > count && i < labels.size() && !labels[i].empty())
             SetTitleLabel(count, labels[i].c_str());
-        if (TitleSetCount() > count && i < subtitles.size() && !subtitles[i].empty())
-            SetTitleSubtitles(count, subtitles[i]);
+        if (TitleSetCount() > count && i < subtitles.size() && !subtitles[i].empty() &&
+            !SetTitleSubtitles(count, subtitles[i]))
+            Refuse(i18n::Format(_("Not every subtitle file of %s is kept: a title set takes %u and a project "
+                                  "%zu of them."),
+                                files[i].c_str(), kMaxSubpictureStreams, kMaxNamedSubtitles));
     }
     ReportFailedProbes();
     Refresh();

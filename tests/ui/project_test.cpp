@@ -168,6 +168,24 @@ TEST_F(UiProject, SubtitleFilesNamedForATitleSetAreSavedAndOpenedWithIt)
     EXPECT_TRUE(tasks->TitleSubtitles(0).empty());
     EXPECT_EQ(tasks->TitleSubtitles(1), named);
     EXPECT_FALSE(Main()->ProjectChanged());
+
+    // More subtitle files than a project holds: the box names the title set that lost some.
+    std::string many = "BurnDeck project 1\nName=Many\n";
+    for (int t = 0; t < 5; ++t) {
+        many += "Title=" + File("in/t" + std::to_string(t) + ".mpg").substr(dir.size() + 1) + "\n";
+        for (int n = 0; n < 30; ++n)
+            many += "Subtitle=subs/t" + std::to_string(t) + "-" + std::to_string(n) + ".srt\n";
+    }
+    const std::string crowded = File("Many.burndeck", many);
+    boxes.texts.clear();
+    ASSERT_TRUE(Main()->OpenProject(crowded));
+    EXPECT_EQ(boxes.texts,
+              std::vector<std::string>{"Not every subtitle file of " + dir +
+                                       "/in/t4.mpg is kept: a title set takes 32 and a project "
+                                       "128 of them."});
+    EXPECT_EQ(tasks->TitleSubtitles(3).size(), 30u);
+    EXPECT_EQ(tasks->TitleSubtitles(4).size(), 8u);
+    EXPECT_TRUE(Main()->ProjectChanged());
 }
 
 TEST_F(UiProject, ADamagedProjectFileIsNamedWithItsLineAndTheOpenProjectStays)
