@@ -1,10 +1,14 @@
 #include "cli/console.h"
 
+#include "platform/i18n/i18n.h"
+
 namespace {
 
 constexpr unsigned kBarCells = 20;
+// The plain lines' row names stay as they are, for scripts that read them; the live line is only
+// looked at, in the user's language.
 const char* const kRowNames[2] = {"create", "burn"};
-const char* const kLiveNames[2] = {"Create", "Burn"};
+const char* const kLiveNames[2] = {N_("Create"), N_("Burn")};
 
 }  // namespace
 
@@ -106,17 +110,26 @@ std::string Console::LiveLine() const
         if (!r.used)
             continue;
         unsigned filled = PercentOfPosition(r.position) * kBarCells / 100;
-        char head[64];
-        std::snprintf(head, sizeof head, "%s%s [%s%s] %3u%%", line.empty() ? "" : "  ", kLiveNames[i],
+        char head[128];
+        std::snprintf(head, sizeof head, "%s%s [%s%s] %3u%%", line.empty() ? "" : "  ", _(kLiveNames[i]),
                       std::string(filled, '#').c_str(), std::string(kBarCells - filled, '-').c_str(),
                       PercentOfPosition(r.position));
         line += head;
         if (!r.text.empty())
             line += " " + r.text;
     }
-    // One column short of the width, so the line never wraps.
-    if (line.size() > width_ - 1)
-        line.resize(width_ - 1);
+    // One column short of the width, so the line never wraps; a translated text is cut between
+    // characters, not inside one.
+    std::size_t kept = 0, characters = 0;
+    while (kept < line.size()) {
+        std::size_t next = kept + 1;
+        while (next < line.size() && (static_cast<unsigned char>(line[next]) & 0xC0) == 0x80)
+            ++next;
+        if (++characters > width_ - 1)
+            break;
+        kept = next;
+    }
+    line.resize(kept);
     return line;
 }
 

@@ -4,6 +4,7 @@
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
 #include "jobs/layer_break.h"
+#include "platform/i18n/i18n.h"
 
 #include <cstdio>
 #include <cstring>
@@ -52,7 +53,7 @@ std::unique_ptr<Action> NewBurnRecord2Action(const ProjectRecord& record, std::u
 RunOutcome BurnDVDFilesRecord2(JobEngine& engine, const char* target)
 {
     const ProjectRecord& record = engine.Record();
-    engine.SetBurnProgress(0, "Checking drive ...");
+    engine.SetBurnProgress(0, _("Checking drive ..."));
     Recorder2CheckSink check(engine);
     RunStep(engine, {StepTool{RecorderArgs(record, record.Record2), ToolOutput::kMessages, ToolOutput::kNul}}, check);
     if (check.writeError != 0)

@@ -4,6 +4,7 @@
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
 #include "jobs/layer_break.h"
+#include "platform/i18n/i18n.h"
 
 #include <cstdio>
 #include <string>
@@ -45,7 +46,7 @@ std::unique_ptr<Action> NewBurnRecordAction(const ProjectRecord& record, std::ui
 RunOutcome BurnDVDFilesRecord(JobEngine& engine, const char* target)
 {
     const ProjectRecord& record = engine.Record();
-    engine.SetBurnProgress(0, "Checking drive ...");
+    engine.SetBurnProgress(0, _("Checking drive ..."));
     ArgVector args = RecorderArgs(record, record.Record);
     args.Add("-checkdrive");
     DriveCheckSink check;

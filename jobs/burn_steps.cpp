@@ -11,6 +11,7 @@
 #include "jobs/job_entries.h"
 #include "jobs/step_runner.h"
 #include "jobs/trace.h"
+#include "platform/i18n/i18n.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,8 +69,9 @@ void ShowImageProgress(JobEngine& engine, const char* line)
             break;
         }
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "ETA  %u:%02u:%02u", clock[0], clock[1], clock[2]);
+    char text[64];
+    // TRANSLATORS: the time the writer expects to finish, hours:minutes:seconds.
+    std::snprintf(text, sizeof text, _("ETA  %u:%02u:%02u"), clock[0], clock[1], clock[2]);
     engine.SetBurnProgress(percent, text);
     TracePrintf("%s\n", line);
 }
@@ -96,13 +98,13 @@ bool VerifyLine(JobEngine& engine, const char* line, VerifyState& state)
     unsigned percent = 0;
     char tail[16] = {};
     if (std::sscanf(rest, "%u%% read %15s", &percent, tail) == 2 && std::strcmp(tail, "back") == 0) {
-        engine.SetBurnProgress(percent > 100 ? 100 : percent, "Verifying ...");
+        engine.SetBurnProgress(percent > 100 ? 100 : percent, _("Verifying ..."));
         TracePrintf("%s\n", line);
         return true;
     }
     unsigned long long number = 0;
     if (std::sscanf(rest, "reading back %llu blocks", &number) == 1) {
-        engine.SetBurnProgress(0, "Verifying ...");
+        engine.SetBurnProgress(0, _("Verifying ..."));
     } else if (std::sscanf(rest, "disc verified, %llu blocks", &number) == 1) {
         state.verified = true;
         state.blocks = number;
@@ -197,7 +199,7 @@ ArgVector ImageBuilderArgs(const ProjectRecord& record)
 // Its block count is the first number the image builder prints.
 unsigned long long MeasureTrack(JobEngine& engine, const char* target)
 {
-    engine.SetBurnProgress(0, "Calculating size ...");
+    engine.SetBurnProgress(0, _("Calculating size ..."));
     ArgVector args = ImageBuilderArgs(engine.Record());
     args.Add("-print-size").AddQuoted(target);
     TrackSizeSink sink(engine);
@@ -217,7 +219,7 @@ void ImageBuilderLine(JobEngine& engine, const char* line)
         return;
     }
     if (std::strstr(line, "Path table size") != nullptr)
-        engine.SetBurnProgress(99, "Finalizing...");
+        engine.SetBurnProgress(99, _("Finalizing..."));
     engine.LogTool(line);
 }
 
@@ -250,7 +252,7 @@ public:
             return;
         }
         if (std::strstr(line, "Info : Writing time") != nullptr)
-            engine_.SetBurnProgress(99, "Finalizing...");
+            engine_.SetBurnProgress(99, _("Finalizing..."));
         if (std::strstr(line, "%)") == nullptr && std::strncmp(line, "Error : Sense", 13) != 0)
             engine_.LogTool(line);
     }
@@ -270,7 +272,7 @@ StepOutcome RunWriting(JobEngine& engine, ArgVector recorder, const char* ejectO
     if (record.EjectDisc != 0)
         recorder.Add(ejectOption);
     recorder.Add("-");
-    engine.SetBurnProgress(0, "Buffering ...");
+    engine.SetBurnProgress(0, _("Buffering ..."));
     ArgVector image = ImageBuilderArgs(record);
     image.AddQuoted(target);
     // A real burn is read back when the settings ask for it; the recorder is told in its

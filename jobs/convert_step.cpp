@@ -5,6 +5,7 @@
 #include "jobs/job_engine.h"
 #include "jobs/progress_board.h"
 #include "jobs/title_streams.h"
+#include "platform/i18n/i18n.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -255,10 +256,10 @@ bool ConversionProgress::Line(const char* line)
         left += elapsed / (done > 0.0 ? done : 1.0) * (99.0 - last_) / (last_ - first_);
     unsigned seconds = static_cast<unsigned>(left + 0.5);
     char text[kRowTextSize];
-    TitleSetRowText(text, sizeof text, "Converting", path_, index_, count_);
-    const std::size_t used = std::strlen(text);
-    std::snprintf(text + used, sizeof text - used, ": ETA %u:%02u:%02u", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
+    // TRANSLATORS: a file name, its place among the title sets, their number, then the time left
+    // as hours:minutes:seconds.
+    std::snprintf(text, sizeof text, _("Converting %s (%u of %u): ETA %u:%02u:%02u"), RowFileName(path_), index_ + 1,
+                  count_, seconds / 3600, seconds / 60 % 60, seconds % 60);
     if (board_ != nullptr)
         board_->Show(slot_, static_cast<unsigned>(percent), text, seconds);
     else

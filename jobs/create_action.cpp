@@ -21,6 +21,7 @@
 #include "jobs/title_menu.h"
 #include "jobs/title_streams.h"
 #include "jobs/trace.h"
+#include "platform/i18n/i18n.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -100,7 +101,7 @@ private:
         unsigned value = 0;
         char text[kRowTextSize];
         if (std::sscanf(line, "STAT: fixing VOBU at %*uMB (%*u/%*u, %u", &value) == 1) {
-            TitleSetRowText(text, sizeof text, "Fixing", path_, index_, count_);
+            TitleSetRowText(text, sizeof text, _("Fixing %s (%u of %u)"), path_, index_, count_);
             Show(value, text);
         } else if (std::sscanf(line, "STAT: VOBU %*u at %u", &value) == 1) {
             if (!viaFfmpeg_)
@@ -109,7 +110,7 @@ private:
             if (vts_ != 0)
                 value = vts_;  // its own folder's first, which becomes this one on the disc
             state_.vts = value;
-            TitleSetRowText(text, sizeof text, "Scanning", path_, index_, count_);
+            TitleSetRowText(text, sizeof text, _("Scanning %s (%u of %u)"), path_, index_, count_);
             if (!viaFfmpeg_)
                 Show(0, text);
         }
@@ -347,7 +348,7 @@ ArgVector CreateSteps::AuthorArguments(const char* target, bool fromProject, con
 
 bool CreateSteps::TitleSet(std::uint32_t i)
 {
-    engine_.SetCreateProgress(0, "Starting ...");
+    engine_.SetCreateProgress(0, _("Starting ..."));
     const TitleMedia& media = record_.TitleInfo[i];
     const TitleUse use = TitleSetUse(record_, i, plan_.standard);
     const bool viaFfmpeg = use != TitleUse::kAsIs;
@@ -614,7 +615,7 @@ void CreateSteps::IndexDisc()
     }
     if (menu_ && !failed_)
         return;
-    engine_.SetCreateProgress(failed_ || aborted_ ? kKeepPercent : 99, "Creating TOC ...");
+    engine_.SetCreateProgress(failed_ || aborted_ ? kKeepPercent : 99, _("Creating TOC ..."));
     if (aborted_ || !ran_)
         return;
     ArgVector toc(record_.Author);
@@ -682,12 +683,12 @@ RunOutcome CreateAction::Run(JobEngine& engine, const char* target)
         // is left as it is.
         engine.LogError("DECK: A DVD holds at most %u title sets, the project has %u !",
                         static_cast<unsigned>(kMaxDvdTitleSets), record.TitleCount);
-        engine.SetCreateProgress(0, "Failed.");
+        engine.SetCreateProgress(0, _("Failed."));
         return RunOutcome::kFailed;
     }
     // A title file that is gone or changed is refused (or probed again) before anything is touched.
     if (!CheckTitleFiles(engine)) {
-        engine.SetCreateProgress(0, "Failed.");
+        engine.SetCreateProgress(0, _("Failed."));
         return RunOutcome::kFailed;
     }
     // Refused before the folder is touched: the last file structure stays as it was.
@@ -697,7 +698,7 @@ RunOutcome CreateAction::Run(JobEngine& engine, const char* target)
                         "on the disc (%u MiB) !",
                         plan.convertedMinutes, plan.minutesFit,
                         record.DiscSize != 0 ? record.DiscSize : kSingleLayerMiB);
-        engine.SetCreateProgress(0, "Failed.");
+        engine.SetCreateProgress(0, _("Failed."));
         return RunOutcome::kFailed;
     }
     // A name that is not one folder below the work path could make the erase reach outside it.

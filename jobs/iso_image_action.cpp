@@ -10,6 +10,7 @@
 #include "jobs/partial_image.h"
 #include "jobs/step_runner.h"
 #include "jobs/trace.h"
+#include "platform/i18n/i18n.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -58,7 +59,7 @@ bool RoomForImage(JobEngine& engine, const char* workPath, unsigned long long by
 StepOutcome WriteImage(JobEngine& engine, const char* target, const std::string& partial, int fd,
                        unsigned long long bytes)
 {
-    engine.SetBurnProgress(0, "Writing image ...");
+    engine.SetBurnProgress(0, _("Writing image ..."));
     ArgVector image = ImageBuilderArgs(engine.Record());
     image.Add("-o").AddQuoted(partial).AddQuoted(target);
     Step step{StepTool{std::move(image), ToolOutput::kNul, ToolOutput::kMessages}};

@@ -9,6 +9,7 @@
 #include "platform/profile/program_dir.h"
 #include "jobs/thread_starter.h"
 #include "jobs/trace.h"
+#include "platform/i18n/i18n.h"
 
 #include <bit>
 #include <cerrno>
@@ -137,30 +138,20 @@ void JobEngine::LogError(const char* format, ...)
     va_end(args);
 }
 
-const char* RunOutcomeText(RunOutcome outcome)
-{
-    switch (outcome) {
-    case RunOutcome::kFailed: return "failed, see Log";
-    case RunOutcome::kAborted: return "aborted";
-    case RunOutcome::kDone: break;
-    }
-    return "done";
-}
-
 RunOutcome JobEngine::EndRow(Row row, bool aborted, bool failed)
 {
     if (aborted) {
         events_.RowAborted(row);
-        events_.Progress(row, kKeepPercent, "Aborted.");
+        events_.Progress(row, kKeepPercent, _("Aborted."));
         return RunOutcome::kAborted;
     }
     if (!failed) {
-        events_.Progress(row, 99, "Done.");
+        events_.Progress(row, 99, _("Done."));
         MoveRun(99);
         return RunOutcome::kDone;
     }
     events_.RowFailed(row, true);
-    events_.Progress(row, kKeepPercent, "Failed.");
+    events_.Progress(row, kKeepPercent, _("Failed."));
     return RunOutcome::kFailed;
 }
 
@@ -476,11 +467,17 @@ void JobEngine::EndRun(RunOutcome outcome)
         if (outcome != RunOutcome::kDone)
             madeFolder_[0] = '\0';
         std::snprintf(shownFolder_, sizeof shownFolder_, "%s", madeFolder_);
+        // Shown in the user's language, never logged. Only a run that is done names a folder.
+        const char* action = _(run_->ActionText);
         if (shownFolder_[0] != '\0')
-            std::snprintf(status, sizeof status, "%s: %s, in %s", run_->ActionText, RunOutcomeText(outcome),
-                          shownFolder_);
+            // TRANSLATORS: the action's name, then the folder the run made.
+            std::snprintf(status, sizeof status, _("%s: done, in %s"), action, shownFolder_);
+        else if (outcome == RunOutcome::kFailed)
+            std::snprintf(status, sizeof status, _("%s: failed, see Log"), action);
+        else if (outcome == RunOutcome::kAborted)
+            std::snprintf(status, sizeof status, _("%s: aborted"), action);
         else
-            std::snprintf(status, sizeof status, "%s: %s", run_->ActionText, RunOutcomeText(outcome));
+            std::snprintf(status, sizeof status, _("%s: done"), action);
         std::snprintf(lastRunStatus_, sizeof lastRunStatus_, "%s", status);
     }
     // The run is over before its end is shown: what the front end asks meanwhile sees it idle.

@@ -15,6 +15,7 @@
 #include "jobs/step_runner.h"
 #include "jobs/title_menu.h"
 #include "jobs/trace.h"
+#include "platform/i18n/i18n.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -160,7 +161,7 @@ void AddPageInputs(ArgVector& args, const ProjectRecord& record, const MenuLayou
 StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter& filter)
 {
     ProjectRecord& record = engine.Record();
-    engine.SetCreateProgress(0, "Making the title menu ...");
+    engine.SetCreateProgress(0, _("Making the title menu ..."));
     const unsigned count = std::min<std::uint32_t>(record.TitleCount, kMaxTitleSets);
     const MenuLayout layout = LayOutProjectMenu(record);
     ScratchFolder work("burndeck-menu");

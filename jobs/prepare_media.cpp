@@ -7,6 +7,7 @@
 #include "jobs/job_entries.h"
 #include "jobs/step_runner.h"
 #include "jobs/trace.h"
+#include "platform/i18n/i18n.h"
 
 #include <cstring>
 
@@ -15,7 +16,7 @@ namespace {
 class PrepareSink : public StepSink {
 public:
     PrepareSink(JobEngine& engine, bool secondRecorder) : engine_(engine), secondRecorder_(secondRecorder) {}
-    void Started() override { engine_.SetBurnProgress(0, "Blanking..."); }
+    void Started() override { engine_.SetBurnProgress(0, _("Blanking...")); }
     void Line(const char* line) override
     {
         if (line[0] == '\0')

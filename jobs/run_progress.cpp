@@ -40,11 +40,15 @@ unsigned RunProgress::Moved(unsigned position)
     return percent_;
 }
 
-void TitleSetRowText(char* buffer, unsigned size, const char* verb, const char* path, unsigned index, unsigned count)
+const char* RowFileName(const char* path)
+{
+    const char* slash = path != nullptr ? std::strrchr(path, '/') : nullptr;
+    return slash != nullptr ? slash + 1 : (path != nullptr ? path : "");
+}
+
+void TitleSetRowText(char* buffer, unsigned size, const char* format, const char* path, unsigned index, unsigned count)
 {
     if (buffer == nullptr || size == 0)
         return;
-    const char* slash = path != nullptr ? std::strrchr(path, '/') : nullptr;
-    const char* name = slash != nullptr ? slash + 1 : (path != nullptr ? path : "");
-    std::snprintf(buffer, size, "%s %s (%u of %u)", verb, name, index + 1, count);
+    std::snprintf(buffer, size, format, RowFileName(path), index + 1, count);
 }

@@ -29,7 +29,7 @@ platform/i18n     i18n
 platform/pm       pm pmtest qt
 devices           devices devtest repair
 bridges           bridges process devices repair
-jobs              jobs process devices profile repair
+jobs              jobs process devices profile i18n repair
 cli               cli jobs process devices profile i18n repair
 winlib            winlib pm
 resources         res pm

@@ -57,7 +57,7 @@ void RunPresenter::RunStarted(const char* actionText)
     window_.TurnToPage(kProgressPage);
     ShowPercent(0);
     for (int page = kTasksPage; page <= kLogPage; ++page)
-        window_.SetPageStatus(page, actionText);
+        window_.SetPageStatus(page, _(actionText));
 }
 
 void RunPresenter::ActionsRunning(std::uint32_t actions)

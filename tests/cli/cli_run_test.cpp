@@ -262,6 +262,24 @@ TEST_F(CliRun, CreateEndsDoneWithTheLogOnStandardOutputAndInTheLogFileAndProgres
     EXPECT_EQ(ReadFile(settings_), before);
 }
 
+// The progress lines and the end of a run are shown in the user's language; the log (standard
+// output and BURNDECK.LOG) and the progress lines' row names stay as scripts read them.
+TEST_F(CliRun, ProgressIsInTheUsersLanguageWhileTheLogStaysEnglish)
+{
+    fakes_.Script("fake_author", "err STAT: Picking VTS 01\\n\nerr STAT: VOBU 1 at 1MB, 1 PGCs\\n\n");
+    setenv("LANGUAGE", "de", 1);
+    Result r = Run({"--set", "FolderName=Holiday", "create", title_});
+    unsetenv("LANGUAGE");
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(Messages(r.out), "DECK: Creating " + work_ + "/Holiday")) << r.out;
+    EXPECT_EQ(ReadFile(work_ + "/BURNDECK.LOG"), r.out);
+    const std::vector<std::string> err = Lines(r.err);
+    for (const char* line : {"create: 0% Wird gestartet ...", "create: 0% Einlesen: title.mpg (1 von 1)",
+                             "create: 100% Inhaltsverzeichnis wird erstellt ...", "create: 100% Fertig."})
+        EXPECT_TRUE(Has(err, line)) << line << "\n" << r.err;
+}
+
 TEST_F(CliRun, FailuresAndRefusalsEndWithTheirStatusAndSayWhy)
 {
     WriteFile(scratch_ / "not-a-folder", "x");

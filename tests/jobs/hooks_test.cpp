@@ -89,10 +89,13 @@ TEST(JobsRunProgress, EachActionAndStepTakesItsShareAndThePercentNeverGoesBack)
 TEST(JobsRunProgress, ATitleSetsRowTextNamesItsFileAndPlace)
 {
     char text[kRowTextSize];
-    TitleSetRowText(text, sizeof text, "Converting", "/home/u/Videos/holiday.mp4", 1, 4);
+    TitleSetRowText(text, sizeof text, "Converting %s (%u of %u)", "/home/u/Videos/holiday.mp4", 1, 4);
     EXPECT_STREQ(text, "Converting holiday.mp4 (2 of 4)");
-    TitleSetRowText(text, sizeof text, "Scanning", "clip.mpg", 0, 1);
+    TitleSetRowText(text, sizeof text, "Scanning %s (%u of %u)", "clip.mpg", 0, 1);
     EXPECT_STREQ(text, "Scanning clip.mpg (1 of 1)");
+    // A translation may put the arguments in its own order.
+    TitleSetRowText(text, sizeof text, "%3$u/%2$u: %1$s", "/a/b.mpg", 1, 3);
+    EXPECT_STREQ(text, "3/2: b.mpg");
 }
 
 }  // namespace

@@ -26,10 +26,7 @@ constexpr std::size_t kLogTextSize = 3072;
 constexpr std::size_t kWorkerStackSize = 32768;  // raised by CThreadStarter to a safe size
 // "<action text>: failed, see Log" and the like; a run that made something also names its
 // folder: "<action text>: done, in <folder>".
-constexpr std::size_t kRunStatusSize = kActionTextSize + 32 + kTargetSize;
-
-// "done", "failed, see Log" or "aborted".
-const char* RunOutcomeText(RunOutcome outcome);
+constexpr std::size_t kRunStatusSize = 2 * kActionTextSize + 96 + kTargetSize;  // room for translations
 
 // A project name that can only name a folder directly below the work path: not empty,
 // not "." or "..", no '/'.

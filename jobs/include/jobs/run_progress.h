@@ -29,6 +29,10 @@ private:
 // Room for a row's text: a verb, a file name of up to 255 bytes, the counts and the time left.
 constexpr unsigned kRowTextSize = 320;
 
-// The text a title set's step shows beside its row: "Converting holiday.mp4 (2 of 4)", the
-// file name of `path` and its place among `count` title sets (`index` from 0).
-void TitleSetRowText(char* buffer, unsigned size, const char* verb, const char* path, unsigned index, unsigned count);
+// The text a title set's step shows beside its row, from a translated format of three arguments
+// ("Converting %s (%u of %u)" makes "Converting holiday.mp4 (2 of 4)"): the file name of `path`
+// and its place among `count` title sets (`index` from 0).
+void TitleSetRowText(char* buffer, unsigned size, const char* format, const char* path, unsigned index, unsigned count);
+
+// The last part of `path` (all of it without a "/"); "" for null.
+const char* RowFileName(const char* path);
