@@ -57,6 +57,7 @@ BOOL BurnDeckApp::InitApplication()
     // language as it loads them.
     i18n::Init();
     PmSetTextTranslator(&i18n::Translate);
+    PmSetToolkitLanguage(i18n::CatalogLanguage().c_str());
     bdres::RegisterResources();
     ChooseFonts();
     return TRUE;

@@ -67,6 +67,20 @@ std::string LocaleDir()
     return (up == std::string::npos ? std::string() : dir.substr(0, up)) + "/share/locale";
 }
 
+std::string CatalogLanguage()
+{
+    // A catalog's translation of the empty text is its header.
+    const char* header = dgettext(kDomain, "");
+    if (!header || !header[0])
+        return "";
+    const std::string text = std::string("\n") + header;
+    const std::size_t at = text.find("\nLanguage: ");
+    if (at == std::string::npos)
+        return "";
+    const char* field = text.c_str() + at + std::strlen("\nLanguage: ");
+    return std::string(field, std::strcspn(field, "\n"));
+}
+
 const char* Translate(const char* msgid)
 {
     if (!msgid || !msgid[0])

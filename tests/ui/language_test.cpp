@@ -2,8 +2,11 @@
 // read back from the controls and the notebook. The suite runs this once without a language,
 // and CTest runs it again under LANGUAGE=de and under a language without a catalog.
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "burndeck/burndeck_resources.h"
 #include "pm/pmctl.h"
@@ -19,15 +22,17 @@ struct Expected {
     const char* groupBox;     // the title set list's group box
     const char* firstAction;  // the first entry of the Actions box
     const char* statusLine;   // the page's status line before a title set is added
+    const char* boxButtons;   // a Yes/No/Cancel box's buttons, as the toolkit's catalog names them
 };
 
 constexpr Expected kEnglish = {
-    nullptr, "Tasks", "Add", " Title set list ", "Create file structure", "Add a title set to start."};
+    nullptr, "Tasks", "Add", " Title set list ", "Create file structure", "Add a title set to start.", "Cancel|No|Yes"};
 constexpr Expected kLanguages[] = {
-    {"de", "Aufgaben", "Hinzu", " Titelsätze ", "Dateistruktur erstellen", "Zum Starten einen Titelsatz hinzufügen."},
-    {"ja", "タスク", "追加", " タイトルセット一覧 ", "ファイル構造を作成",
-     "開始するにはタイトルセットを追加してください。"},
-    {"zh_CN", "任务", "添加", " 标题集列表 ", "创建文件结构", "请先添加一个标题集。"},
+    {"de", "Aufgaben", "Hinzu", " Titelsätze ", "Dateistruktur erstellen", "Zum Starten einen Titelsatz hinzufügen.",
+     "Abbrechen|Ja|Nein"},
+    {"ja", "タスク", "追加", " タイトルセット一覧 ", "ファイル構造を作成", "開始するにはタイトルセットを追加してください。",
+     "JA?"},
+    {"zh_CN", "任务", "添加", " 标题集列表 ", "创建文件结构", "请先添加一个标题集。", "ZH?"},
 };
 
 const Expected& ExpectedForEnvironment()
@@ -86,4 +91,33 @@ TEST_F(UiTest, TheTasksPageShowsItsTextsInTheUsersLanguage)
     BOOKTEXT statusText{status, sizeof status};
     WinSendMsg(Main()->Notebook.Handle(), BKM_QUERYSTATUSLINETEXT, MPFROMULONG(tasks->PageId), &statusText);
     EXPECT_STREQ(status, want.statusLine);
+}
+
+// The toolkit's own standard buttons follow the program's language too.
+TEST_F(UiTest, TheToolkitsStandardButtonsAreInTheUsersLanguage)
+{
+    const Expected& want = ExpectedForEnvironment();
+    StartApp(true);
+    struct Seen {
+        std::string buttons;
+        static ULONG Hook(const PmMessageBoxInfo& info, void* user)
+        {
+            static_cast<Seen*>(user)->buttons = info.buttons;
+            return MBID_CANCEL;
+        }
+    } seen;
+    PmTestSetMessageBoxHook(&Seen::Hook, &seen);
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, Main()->Window, "Go on?", "BurnDeck", 0, MB_YESNOCANCEL | MB_QUERY),
+              MBID_CANCEL);
+    PmTestSetMessageBoxHook(&BoxAnswers::Hook, &boxes);
+    // Sorted: the order the buttons stand in is the desktop style's.
+    std::vector<std::string> texts;
+    std::stringstream all(seen.buttons);
+    for (std::string text; std::getline(all, text, '|');)
+        texts.push_back(text);
+    std::sort(texts.begin(), texts.end());
+    std::string sorted;
+    for (const std::string& text : texts)
+        sorted += (sorted.empty() ? "" : "|") + text;
+    EXPECT_EQ(sorted, want.boxButtons) << seen.buttons;
 }

@@ -339,6 +339,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG)
             std::setlocale(LC_NUMERIC, "C");
         }
         app->setQuitOnLastWindowClosed(false);
+        InstallToolkitTranslator();
 #ifndef QT_NO_SESSIONMANAGER
         QObject::connect(app, &QGuiApplication::commitDataRequest, app, [](QSessionManager&) { SystemShutdown(); });
 #endif

@@ -120,6 +120,8 @@ struct Queue {
 
 // ---- GUI state ----
 bool IsGuiThread();
+// Loads the toolkit's own catalog for the language PmSetToolkitLanguage set (GUI thread).
+void InstallToolkitTranslator();
 bool GuiExists();
 bool ThreadHasQueue();
 // Shared: a poster keeps the queue alive while the GUI thread may be destroying it.

@@ -125,15 +125,20 @@ void PmTestSetMessageBoxHook(PmMessageBoxHook hook, void* user)
         std::string texts;
         if (messageBox) {
             std::vector<std::string> byIndex;
+            std::vector<std::string> standard;
             for (QAbstractButton* b : messageBox->buttons()) {
                 qulonglong mbid = b->property("pmmbid").toULongLong();
-                if (mbid < MBID_BUTTON1)
+                if (mbid < MBID_BUTTON1) {
+                    standard.push_back(b->text().remove(QLatin1Char('&')).toStdString());
                     continue;
+                }
                 std::size_t index = static_cast<std::size_t>(mbid - MBID_BUTTON1);
                 if (byIndex.size() <= index)
                     byIndex.resize(index + 1);
                 byIndex[index] = b->text().remove(QLatin1Char('&')).toStdString();
             }
+            if (byIndex.empty())
+                byIndex = standard;
             for (std::size_t i = 0; i < byIndex.size(); ++i)
                 texts += (i ? "|" : "") + byIndex[i];
         }

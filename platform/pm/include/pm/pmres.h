@@ -214,3 +214,7 @@ using PmTextTranslator = const char* (*)(const char* text);
 void PmSetTextTranslator(PmTextTranslator translate);
 // The text as the translator gives it; nullptr stays nullptr.
 const char* PmTranslateText(const char* text);
+// The language of the toolkit's own texts (the standard buttons of message boxes, the file
+// dialog's labels), as a catalog names it: "de", "pt_BR"; "" or nullptr keeps them English.
+// Takes effect at once on the GUI thread, or when the window system starts.
+void PmSetToolkitLanguage(const char* language);

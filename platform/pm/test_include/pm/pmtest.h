@@ -14,7 +14,8 @@ struct PmMessageBoxInfo {
     HWND owner;
     bool onGuiThread;   // the box runs on the GUI thread
     const char* shown;  // the text as the box displays it (any markup rendered)
-    // WinMessageBoxButtons: the buttons' texts in their order, joined by "|" (no mnemonics); else empty.
+    // The buttons' texts joined by "|" (no mnemonics): a WinMessageBoxButtons box's in their
+    // order, a standard box's as the toolkit shows them.
     const char* buttons = "";
 };
 // Answers a hook may give: an MBID_* presses that button with the mouse; PMTEST_KEY_ENTER and

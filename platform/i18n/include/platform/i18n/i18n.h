@@ -20,6 +20,10 @@ void Init();
 // <program folder>/../share/locale: the build tree's and the installed package's alike.
 std::string LocaleDir();
 
+// The language of the catalog the messages come from ("de", "pt_BR"), as its header names it;
+// "" when they stay English.
+std::string CatalogLanguage();
+
 // The translation of msgid; msgid itself without one. An empty text stays empty.
 const char* Translate(const char* msgid);
 const char* TranslateInContext(const char* context, const char* msgid);
