@@ -75,7 +75,8 @@ std::string AllCommandNames()
     std::vector<const char*> names;
     for (const CommandName& entry : CommandNames())
         names.push_back(entry.name);
-    return NameList(names, "or");
+    // TRANSLATORS: joins the last two action names of a list: "create, burn or create-burn".
+    return NameList(names, C_("last of a list", "or"));
 }
 
 // "--name VALUE" or "--name=VALUE": the value, or nullptr when `arg` is not that option.
@@ -108,14 +109,15 @@ bool ParseLabelOption(const char* value, LabelOption& item, std::string& error)
         title = title * 10 + static_cast<unsigned>(*c - '0');
     }
     if (!number || title == 0) {
-        error = std::string("--label needs N=TEXT, N the number of a title file from 1, not \"") + value + "\"";
+        error = i18n::Format(_("--label needs N=TEXT, N the number of a title file from 1, not \"%s\""), value);
         return false;
     }
     item.title = title;
     item.text = equals + 1;
     if (item.text.size() >= kMenuTextSize) {
-        error = "--label " + std::to_string(title) + ": a label holds at most " + std::to_string(kMenuTextSize - 1) +
-            " bytes, \"" + item.text + "\" has " + std::to_string(item.text.size());
+        // TRANSLATORS: the title file's number, the most bytes a label holds, the label, its bytes.
+        error = i18n::Format(_("--label %u: a label holds at most %u bytes, \"%s\" has %zu"), title,
+                             static_cast<unsigned>(kMenuTextSize - 1), item.text.c_str(), item.text.size());
         return false;
     }
     return true;
@@ -156,9 +158,9 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
         bool missing = false;
         if (const char* file = OptionValue("--settings", argc, argv, i, missing)) {
             if (file[0] == '\0' && error.empty())
-                error = "--settings needs a file name";
+                error = _("--settings needs a file name");
             else if (!options.settingsFile.empty() && error.empty())
-                error = "--settings is given more than once";
+                error = _("--settings is given more than once");
             options.settingsFile = file;
             continue;
         }
@@ -167,12 +169,13 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
             std::string check;
             if (equals == nullptr || equals == setting) {
                 if (error.empty())
-                    error = std::string("--set needs KEY=VALUE, not \"") + setting + "\"";
+                    error = i18n::Format(_("--set needs KEY=VALUE, not \"%s\""), setting);
                 continue;
             }
             SettingOverride item{std::string(setting, equals), equals + 1};
             if (!SetSetting(nullptr, item.key, item.value, check) && error.empty())
-                error = "--set " + item.key + ": " + check;
+                // TRANSLATORS: the settings key, then why its value is refused.
+                error = i18n::Format(_("--set %s: %s"), item.key.c_str(), check.c_str());
             options.overrides.push_back(std::move(item));
             continue;
         }
@@ -183,13 +186,14 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
         if (shortKey != nullptr) {
             if (i + 1 >= argc) {
                 if (error.empty())
-                    error = std::string(arg) + " needs a value";
+                    error = i18n::Format(_("%s needs a value"), arg);
                 continue;
             }
             SettingOverride item{shortKey, argv[++i]};
             std::string check;
             if (!SetSetting(nullptr, item.key, item.value, check) && error.empty())
-                error = std::string(arg) + ": " + check;
+                // TRANSLATORS: the option, then why its value is refused.
+                error = i18n::Format(_("%s: %s"), arg, check.c_str());
             options.overrides.push_back(std::move(item));
             continue;
         }
@@ -207,7 +211,7 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
             item.title = positional.size() > 1 ? static_cast<unsigned>(positional.size() - 1) : 1;
             item.file = file;
             if (item.file.empty() && error.empty())
-                error = "--subtitles needs a file name";
+                error = _("--subtitles needs a file name");
             options.subtitles.push_back(std::move(item));
             continue;
         }
@@ -215,22 +219,24 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
             char code[3];
             if (options.subtitles.empty() || !options.subtitles.back().language.empty()) {
                 if (error.empty())
-                    error = "--subtitle-lang names the language of the --subtitles file before it";
+                    error = _("--subtitle-lang names the language of the --subtitles file before it");
             } else if (!TwoLetterLanguage(language, code)) {
                 if (error.empty())
-                    error = std::string("--subtitle-lang: \"") + language +
-                        "\" is no language a DVD can name (a code such as en, de or fra)";
+                    error = i18n::Format(
+                        _("--subtitle-lang: \"%s\" is no language a DVD can name (a code such as en, de or fra)"),
+                        language);
             } else {
                 options.subtitles.back().language = code;
             }
             continue;
         }
         if (error.empty())
-            error = missing ? std::string(arg) + " needs a value" : std::string("unknown option ") + arg;
+            error = i18n::Format(missing ? _("%s needs a value") : _("unknown option %s"), arg);
     }
 
     if (error.empty() && positional.empty())
-        error = "no action given (" + AllCommandNames() + ")";
+        // TRANSLATORS: the list of the actions' names.
+        error = i18n::Format(_("no action given (%s)"), AllCommandNames().c_str());
     if (!error.empty())
         return false;
     const std::vector<CommandName> names = CommandNames();
@@ -239,7 +245,8 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
         if (std::strcmp(entry.name, positional.front()) == 0)
             info = &entry;
     if (info == nullptr) {
-        error = std::string("unknown action \"") + positional.front() + "\" (" + AllCommandNames() + ")";
+        // TRANSLATORS: the name given, then the list of the actions' names.
+        error = i18n::Format(_("unknown action \"%s\" (%s)"), positional.front(), AllCommandNames().c_str());
         return false;
     }
     options.command = info->command;
@@ -247,11 +254,11 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
     for (std::size_t i = 1; i < positional.size(); ++i)
         options.titleFiles.emplace_back(positional[i]);
     if (!info->takesTitleFiles && !options.titleFiles.empty()) {
-        error = std::string(info->name) + " takes no title files";
+        error = i18n::Format(_("%s takes no title files"), info->name);
         return false;
     }
     if (info->takesTitleFiles && options.titleFiles.empty()) {
-        error = std::string(info->name) + " needs the first file of at least one title set";
+        error = i18n::Format(_("%s needs the first file of at least one title set"), info->name);
         return false;
     }
     if (options.titleFiles.size() == 1 && IsProjectFileName(options.titleFiles.front())) {
@@ -261,33 +268,42 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, s
         return true;
     }
     if (options.titleFiles.size() > kMaxDvdTitleSets) {
-        error = "A DVD holds at most " + std::to_string(kMaxDvdTitleSets) + " title sets.";
+        error = i18n::Format(_("A DVD holds at most %u title sets."), static_cast<unsigned>(kMaxDvdTitleSets));
         return false;
     }
     if (!options.subtitles.empty() && !info->takesTitleFiles) {
-        error = std::string(info->name) + " takes no subtitle files";
+        error = i18n::Format(_("%s takes no subtitle files"), info->name);
         return false;
     }
     for (const LabelOption& label : options.labels) {
         if (label.title > options.titleFiles.size()) {
-            error = "--label " + std::to_string(label.title) + ": there " +
-                (options.titleFiles.size() == 1 ? std::string("is 1 title file")
-                                                : "are " + std::to_string(options.titleFiles.size()) + " title files");
+            const auto files = static_cast<unsigned long>(options.titleFiles.size());
+            // TRANSLATORS: the number --label names, then how many title files were given.
+            error =
+                i18n::Format(P_("--label %u: there is %lu title file", "--label %u: there are %lu title files", files),
+                             label.title, files);
             return false;
         }
     }
     return true;
 }
 
-bool IsFileArgument(const std::string& path, const char* what, std::string& error)
+bool IsFileArgument(const std::string& path, FileArgument what, std::string& error)
 {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
-        error = std::string("cannot read the ") + what + " " + path + ": " + std::strerror(errno);
+        // TRANSLATORS: the file's name, then why it cannot be read (in English).
+        const char* format = what == FileArgument::kTitle ? _("cannot read the title file %s: %s")
+            : what == FileArgument::kSubtitle             ? _("cannot read the subtitle file %s: %s")
+                                                          : _("cannot read the settings file %s: %s");
+        error = i18n::Format(format, path.c_str(), std::strerror(errno));
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = std::string("the ") + what + " " + path + " is not a file";
+        const char* format = what == FileArgument::kTitle ? _("the title file %s is not a file")
+            : what == FileArgument::kSubtitle             ? _("the subtitle file %s is not a file")
+                                                          : _("the settings file %s is not a file");
+        error = i18n::Format(format, path.c_str());
         return false;
     }
     return true;

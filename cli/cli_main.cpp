@@ -108,16 +108,17 @@ bool AddTitleFiles(const CliOptions& options, ProjectRecord& record, std::string
     std::vector<std::string> files;
     std::string refusal;
     for (const std::string& given : options.titleFiles) {
-        if (!IsFileArgument(given, "title file", refusal))
+        if (!IsFileArgument(given, FileArgument::kTitle, refusal))
             break;
         const std::string file = AbsolutePath(given);
         if (file.empty()) {
-            refusal = "cannot tell the current folder of the title file " + given + ": " + std::strerror(errno);
+            refusal = i18n::Format(_("cannot tell the current folder of the title file %s: %s"), given.c_str(),
+                                   std::strerror(errno));
             break;
         }
         if (file.size() >= kPathSize) {
-            refusal =
-                "the title file name " + file + " is longer than " + std::to_string(kPathSize - 1) + " characters";
+            refusal = i18n::Format(_("the title file name %s is longer than %u characters"), file.c_str(),
+                                   static_cast<unsigned>(kPathSize - 1));
             break;
         }
         files.push_back(file);
@@ -131,9 +132,10 @@ bool AddTitleFiles(const CliOptions& options, ProjectRecord& record, std::string
         const std::string& file = files[i];
         if (!exam.ok) {
             error += error.empty() ? "" : "\n";
-            error += exam.probeFailed
-                ? "the title file " + file + " is not a video file that " + record.Probe + " can read: " + exam.error
-                : "cannot read the title file " + exam.error;
+            // TRANSLATORS: the title file, the prober's name, then what it said (in English).
+            error += exam.probeFailed ? i18n::Format(_("the title file %s is not a video file that %s can read: %s"),
+                                                     file.c_str(), record.Probe, exam.error.c_str())
+                                      : i18n::Format(_("cannot read the title file %s"), exam.error.c_str());
             continue;
         }
         if (!error.empty())
@@ -154,16 +156,18 @@ bool AddTitleFiles(const CliOptions& options, ProjectRecord& record, std::string
 bool AddSubtitleFiles(const CliOptions& options, ProjectRecord& record, std::string& error)
 {
     for (const SubtitleOption& given : options.subtitles) {
-        if (!IsFileArgument(given.file, "subtitle file", error))
+        if (!IsFileArgument(given.file, FileArgument::kSubtitle, error))
             return false;
         const std::string file = AbsolutePath(given.file);
         if (file.empty() || file.size() >= kPathSize) {
-            error = "the subtitle file name " + given.file + " cannot be taken: it is longer than " +
-                std::to_string(kPathSize - 1) + " characters or the current folder cannot be told";
+            error = i18n::Format(_("the subtitle file name %s cannot be taken: it is longer than %u characters or "
+                                   "the current folder cannot be told"),
+                                 given.file.c_str(), static_cast<unsigned>(kPathSize - 1));
             return false;
         }
         if (!AddNamedSubtitle(record, given.title - 1, file.c_str(), given.language.c_str())) {
-            error = "at most " + std::to_string(kMaxNamedSubtitles) + " subtitle files can be named";
+            error =
+                i18n::Format(_("at most %u subtitle files can be named"), static_cast<unsigned>(kMaxNamedSubtitles));
             return false;
         }
     }
@@ -174,25 +178,26 @@ bool AddSubtitleFiles(const CliOptions& options, ProjectRecord& record, std::str
 std::string StartProblem(const ProjectRecord& record)
 {
     if (record.WorkPath[0] == '\0')
-        return "no work path: set WorkPath in the settings or give --set WorkPath=FOLDER";
+        return _("no work path: set WorkPath in the settings or give --set WorkPath=FOLDER");
     switch (FirstStartBlock(record, false)) {
     case StartBlock::kNone: return "";
     case StartBlock::kNoDevice:
-        return "no device address: set DevAddr in the settings or give --set DevAddr=BUS,TARGET,LUN";
+        return _("no device address: set DevAddr in the settings or give --set DevAddr=BUS,TARGET,LUN");
     case StartBlock::kNoProjectName:
-        return "no project name: set FolderName in the settings or give --set FolderName=NAME";
+        return _("no project name: set FolderName in the settings or give --set FolderName=NAME");
     case StartBlock::kBadProjectName:
-        return std::string("the project name (FolderName) \"") + record.FolderName +
-            "\" may not be \".\", \"..\" or contain \"/\"";
+        return i18n::Format(_("the project name (FolderName) \"%s\" may not be \".\", \"..\" or contain \"/\""),
+                            record.FolderName);
     case StartBlock::kNoFileStructure:
-        return std::string("no VIDEO_TS folder in the project folder ") + record.WorkPath + "/" + record.FolderName +
-            " to burn";
+        // TRANSLATORS: the work path, then the project's name.
+        return i18n::Format(_("no VIDEO_TS folder in the project folder %s/%s to burn"), record.WorkPath,
+                            record.FolderName);
     case StartBlock::kNoTitleSet:
     case StartBlock::kProbing:
     case StartBlock::kNoAction:
     case StartBlock::kRunning: break;
     }
-    return "the action cannot start";
+    return _("the action cannot start");
 }
 
 unsigned TerminalWidth(int fd)
@@ -215,7 +220,7 @@ int PrepareRecord(const CliOptions& given, ProjectRecord& record, std::string& l
         if (!ReadProjectFile(given.projectFile, project, error))
             return Fail(kExitUsage, error);
         if (project.titles.empty())
-            return Fail(kExitUsage, given.projectFile + ": the project has no title sets");
+            return Fail(kExitUsage, i18n::Format(_("%s: the project has no title sets"), given.projectFile.c_str()));
         options.labels.clear();
         for (std::size_t i = 0; i < project.titles.size(); ++i) {
             options.titleFiles.push_back(project.titles[i].path);
@@ -224,8 +229,10 @@ int PrepareRecord(const CliOptions& given, ProjectRecord& record, std::string& l
         }
         for (const LabelOption& label : given.labels) {
             if (label.title > project.titles.size())
-                return UsageError("--label " + std::to_string(label.title) + ": " + given.projectFile + " holds " +
-                                  std::to_string(project.titles.size()) + " title sets");
+                return UsageError(i18n::Format(
+                    P_("--label %u: %s holds %lu title set", "--label %u: %s holds %lu title sets",
+                       static_cast<unsigned long>(project.titles.size())),
+                    label.title, given.projectFile.c_str(), static_cast<unsigned long>(project.titles.size())));
             options.labels.push_back(label);
         }
         // The project's subtitle files come before those the command line names.
@@ -241,7 +248,7 @@ int PrepareRecord(const CliOptions& given, ProjectRecord& record, std::string& l
         TakeProjectSettings(project, record);
     for (const SettingOverride& item : options.overrides)
         if (!SetSetting(&record, item.key, item.value, error))
-            return UsageError("--set " + item.key + ": " + error);
+            return UsageError(i18n::Format(_("--set %s: %s"), item.key.c_str(), error.c_str()));
     if (!AddTitleFiles(options, record, error) || !AddSubtitleFiles(options, record, error))
         return Fail(kExitUsage, error);
     for (const LabelOption& label : options.labels)
@@ -268,9 +275,11 @@ int RunAction(const CliOptions& options)
     const char* logPlace = logFolder.empty() ? record->WorkPath : logFolder.c_str();
     std::string refusal;
     if (!console.OpenLogFile(logPlace, &refusal))
-        console.Message(((refusal.empty() ? std::string("cannot append to ") + logPlace + "/BURNDECK.LOG" : refusal) +
-                         "; the log goes to standard output only")
-                            .c_str());
+        console.Message(
+            (refusal.empty()
+                 ? i18n::Format(_("cannot append to %s/BURNDECK.LOG; the log goes to standard output only"), logPlace)
+                 : i18n::Format(_("%s; the log goes to standard output only"), refusal.c_str()))
+                .c_str());
     // A reader of the log that goes away must not end this program while its tools run.
     std::signal(SIGPIPE, SIG_IGN);
     RunControl control;
@@ -281,7 +290,7 @@ int RunAction(const CliOptions& options)
     // No program directory: the engine has nowhere to save settings, and never does.
     JobEngine engine(reporter, "");
     if (engine.StartRun(*record, *record) == -1) {
-        console.Message("the run could not be started");
+        console.Message(_("the run could not be started"));
         return kExitFailed;
     }
     control.Wait(engine, console);
@@ -297,11 +306,12 @@ int PreviewMenu(const CliOptions& options)
     if (const int status = PrepareRecord(options, *record, logFolder); status != 0)
         return status;
     if (record->WorkPath[0] == '\0')
-        return Fail(kExitUsage, "no work path: set WorkPath in the settings or give --set WorkPath=FOLDER");
+        return Fail(kExitUsage, _("no work path: set WorkPath in the settings or give --set WorkPath=FOLDER"));
     if (!ValidProjectName(record->FolderName))
-        return Fail(kExitUsage,
-                    std::string("the project name (FolderName) \"") + record->FolderName +
-                        "\" may not be empty, \".\", \"..\" or contain \"/\"");
+        return Fail(
+            kExitUsage,
+            i18n::Format(_("the project name (FolderName) \"%s\" may not be empty, \".\", \"..\" or contain \"/\""),
+                         record->FolderName));
     std::vector<std::string> files;
     std::string error;
     if (!DrawMenuPreview(*record, record->WorkPath, record->FolderName, &files, &error))

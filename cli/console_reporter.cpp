@@ -27,7 +27,8 @@ bool ConsoleReporter::Ask(Question question)
 {
     if (question == Question::kStartRun)
         return true;
-    console_.Message((std::string("answered No: ") + QuestionText(question)).c_str());
+    // TRANSLATORS: the question the run asked.
+    console_.Message(i18n::Format(_("answered No: %s"), _(QuestionText(question))).c_str());
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "jobs/project_record.h"
 #include "jobs/settings.h"
 #include "jobs/settings_table.h"
+#include "platform/i18n/i18n.h"
 
 #include <cerrno>
 #include <cstring>
@@ -38,9 +39,10 @@ bool WorkInCurrentFolder(ProjectRecord& record, const std::vector<std::string>& 
         CopyField(record.FolderName, ProjectNameOfFile(titleFiles.front()).c_str());
     char here[kPathSize];
     if (getcwd(here, sizeof here) == nullptr) {
-        error = errno == ERANGE ? "the current folder's path is longer than " + std::to_string(kPathSize - 1) +
-                " characters: give the work path with -o"
-                                : std::string("cannot tell the current folder: ") + std::strerror(errno);
+        error = errno == ERANGE
+            ? i18n::Format(_("the current folder's path is longer than %u characters: give the work path with -o"),
+                           static_cast<unsigned>(kPathSize - 1))
+            : i18n::Format(_("cannot tell the current folder: %s"), std::strerror(errno));
         return false;
     }
     CopyField(record.WorkPath, here);

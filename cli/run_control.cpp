@@ -2,6 +2,7 @@
 
 #include "cli/console.h"
 #include "jobs/job_engine.h"
+#include "platform/i18n/i18n.h"
 
 #include <cerrno>
 #include <cstring>
@@ -40,14 +41,14 @@ bool RunControl::Begin(std::string& error)
     // A closed terminal: the tools run in process groups of their own and would not hear of it.
     sigaddset(&stops, SIGHUP);
     if (pthread_sigmask(SIG_BLOCK, &stops, &oldMask_) != 0) {
-        error = "cannot block SIGINT, SIGTERM and SIGHUP";
+        error = _("cannot block SIGINT, SIGTERM and SIGHUP");
         return false;
     }
     blocked_ = true;
     signalFd_ = signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
     int pipeEnds[2];
     if (signalFd_ < 0 || pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error = std::string("cannot watch for signals: ") + std::strerror(errno);
+        error = i18n::Format(_("cannot watch for signals: %s"), std::strerror(errno));
         return false;
     }
     wakeRead_ = pipeEnds[0];
@@ -83,7 +84,7 @@ void RunControl::Wait(JobEngine& engine, Console& console)
         if (poll(watched, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
-            console.Message("cannot wait for the run; it goes on without this program watching");
+            console.Message(_("cannot wait for the run; it goes on without this program watching"));
             return;
         }
         signalfd_siginfo info;
@@ -106,7 +107,7 @@ void RunControl::Wait(JobEngine& engine, Console& console)
             toldPending = false;
         } else if (!toldPending && !userWait_.load()) {
             toldPending = true;
-            console.Message("this step cannot be aborted; the run stops at the next one that can");
+            console.Message(_("this step cannot be aborted; the run stops at the next one that can"));
         }
     }
 }

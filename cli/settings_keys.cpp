@@ -8,6 +8,7 @@
 #include "jobs/settings_report.h"
 #include "jobs/settings_table.h"
 #include "platform/profile/program_dir.h"
+#include "platform/i18n/i18n.h"
 
 std::string SettingKeyNames() { return OfferedSettingNames(); }
 
@@ -19,16 +20,16 @@ bool SetSetting(Settings* settings, const std::string& name, const std::string& 
 bool LoadSettingsFile(Settings& settings, const std::string& path, std::string& error, std::vector<std::string>* notes)
 {
     // Opening a profile creates a missing file; a settings file named on the command line must be there.
-    if (!IsFileArgument(path, "settings file", error))
+    if (!IsFileArgument(path, FileArgument::kSettings, error))
         return false;
     char folder[kPathSize];
     if (!DirectoryOfPath(path.c_str(), folder, sizeof folder)) {
-        error = "the folder of the settings file " + path + " is too long for the work path";
+        error = i18n::Format(_("the folder of the settings file %s is too long for the work path"), path.c_str());
         return false;
     }
     CProfile profile(0);
     if (profile.Open(path.c_str()) == 0) {
-        error = "cannot read the settings file " + path;
+        error = i18n::Format(_("cannot read the settings file %s"), path.c_str());
         return false;
     }
     SettingsReport report;

@@ -86,13 +86,13 @@ JobEngine::JobEngine(JobEvents& events, const char* programDir)
 const char* QuestionText(Question question)
 {
     switch (question) {
-    case Question::kAbortRun: return "Abort current action now ?";
-    case Question::kQuitDuringRun: return "There are action in progress.\nDo you really want to quit ?";
+    case Question::kAbortRun: return N_("Abort current action now ?");
+    case Question::kQuitDuringRun: return N_("There are action in progress.\nDo you really want to quit ?");
     // TRANSLATORS: %s is the drive, as "D: (/dev/sr0)".
     case Question::kInsertDisc: return N_("Insert a writable DVD into %s");
     case Question::kStartRun: break;
     }
-    return "Start selected action now ?";
+    return N_("Start selected action now ?");
 }
 
 std::string WaitQuestionText(const WaitQuestion& question, const char* format)

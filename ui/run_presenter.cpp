@@ -100,7 +100,7 @@ void RunPresenter::RunProgress(unsigned percent) { ShowPercent(percent); }
 bool RunPresenter::Ask(Question question)
 {
     CApplication* app = GetApp();
-    return app && app->QuestionBox(kDeckCaption, 2, 0, "%s", QuestionText(question)) == 2;
+    return app && app->QuestionBox(kDeckCaption, 2, 0, "%s", _(QuestionText(question))) == 2;
 }
 
 WaitAnswer RunPresenter::AskWaiting(const WaitQuestion& question)

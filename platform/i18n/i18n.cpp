@@ -88,6 +88,11 @@ const char* Translate(const char* msgid)
     return dgettext(kDomain, msgid);
 }
 
+const char* TranslatePlural(const char* singular, const char* plural, unsigned long count)
+{
+    return dngettext(kDomain, singular, plural, count);
+}
+
 const char* TranslateInContext(const char* context, const char* msgid)
 {
     if (!msgid || !msgid[0])

@@ -51,9 +51,12 @@ struct CliOptions {
 // --help wins over any error).
 bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options, std::string& error);
 
-// Whether `path`, a file named on the command line as `what` ("title file"), is there as a
-// file; false with `error` saying why not.
-bool IsFileArgument(const std::string& path, const char* what, std::string& error);
+// What a file named on the command line is, for the messages about it.
+enum class FileArgument { kTitle, kSubtitle, kSettings };
+
+// Whether `path`, a file named on the command line as `what`, is there as a file; false with
+// `error` saying why not.
+bool IsFileArgument(const std::string& path, FileArgument what, std::string& error);
 
 // `path` as the tools get it: a relative name joined to the current folder, so that no name
 // (one that begins with "-", say) can reach a tool as an option. Empty when the current folder

@@ -13,7 +13,7 @@
 namespace {
 
 std::mutex languageMutex;
-std::string language;             // guarded by languageMutex
+std::string language;              // guarded by languageMutex
 QTranslator* installed = nullptr;  // GUI thread only
 
 }  // namespace

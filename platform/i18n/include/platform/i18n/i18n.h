@@ -3,6 +3,7 @@
 //   _("text")          translated where it is used
 //   N_("text")         marked only (a table entry translated later with _() or by the window system)
 //   C_("ctx", "text")  translated in a context, for an English word with two meanings
+//   P_("one", "many", n)  the form for the number n
 // A text without a translation, or a language without a catalog, stays English.
 #pragma once
 
@@ -27,6 +28,8 @@ std::string CatalogLanguage();
 // The translation of msgid; msgid itself without one. An empty text stays empty.
 const char* Translate(const char* msgid);
 const char* TranslateInContext(const char* context, const char* msgid);
+// The form for `count` of a text with a singular and a plural (and more, as a language has them).
+const char* TranslatePlural(const char* singular, const char* plural, unsigned long count);
 
 // printf into a string, for a translated format whose arguments a translation may reorder
 // ("%2$s ... %1$s").
@@ -37,3 +40,4 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 #define _(text) ::i18n::Translate(text)
 #define N_(text) text
 #define C_(context, text) ::i18n::TranslateInContext(context, text)
+#define P_(singular, plural, count) ::i18n::TranslatePlural(singular, plural, count)
