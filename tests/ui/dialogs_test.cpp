@@ -621,7 +621,8 @@ TEST_F(UiTest, TemplateTextsFitTheirRectanglesAtTheScreensScale)
     SCOPED_TRACE(std::string("QT_SCALE_FACTOR=") + (scale ? scale : "unset"));
     StartApp(true);
     std::vector<HWND> windows = {Main()->Window};
-    for (USHORT id : {bdres::DLG_CONFIGURE, bdres::DLG_DEVICE, bdres::DLG_ABOUT, bdres::DLG_SUBTITLES})
+    for (USHORT id : {bdres::DLG_CONFIGURE, bdres::DLG_DEVICE, bdres::DLG_ABOUT, bdres::DLG_SUBTITLES, bdres::DLG_LABEL,
+                      bdres::DLG_PREVIEW})
         windows.push_back(WinLoadDlg(HWND_DESKTOP, Main()->Window, WinDefDlgProc, 0, id, nullptr));
     for (HWND w : windows) {
         ASSERT_NE(w, 0u);
