@@ -30,9 +30,9 @@ constexpr Expected kEnglish = {
 constexpr Expected kLanguages[] = {
     {"de", "Aufgaben", "Hinzu", " Titelsätze ", "Dateistruktur erstellen", "Zum Starten einen Titelsatz hinzufügen.",
      "Abbrechen|Ja|Nein"},
-    {"ja", "タスク", "追加", " タイトルセット一覧 ", "ファイル構造を作成", "開始するにはタイトルセットを追加してください。",
-     "JA?"},
-    {"zh_CN", "任务", "添加", " 标题集列表 ", "创建文件结构", "请先添加一个标题集。", "ZH?"},
+    {"ja", "タスク", "追加", " タイトルセット一覧 ", "ファイル構造を作成",
+     "開始するにはタイトルセットを追加してください。", "いいえ(N)|はい(Y)|キャンセル"},
+    {"zh_CN", "任务", "添加", " 标题集列表 ", "创建文件结构", "请先添加一个标题集。", "取消|否(N)|是(Y)"},
 };
 
 const Expected& ExpectedForEnvironment()
