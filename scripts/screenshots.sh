@@ -11,7 +11,8 @@
 #   scripts/screenshots.sh [BUILD_DIR]     (default: build; writes docs/screenshots/*.png)
 #
 # SCALE=2 renders them as on a screen of twice the usual density (QT_SCALE_FACTOR, on a
-# screen twice as large); OUT=DIR writes them there instead.
+# screen twice as large); OUT=DIR writes them there instead. The Tasks page is rendered again in
+# each language of SHOT_LANGUAGES (default: de ja) as tasks-LANG.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -24,7 +25,7 @@ done
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -G Ninja
 fi
-cmake --build "$build" --target burndeck_screenshots vobmend vobfixture
+cmake --build "$build" --target burndeck_screenshots vobmend vobfixture burndeck_translations
 bin=$(cd "$build/bin" && pwd)
 
 # A fixed folder, since its paths show in the pictures.
@@ -72,6 +73,15 @@ cp "$bin/BURNDECK.HLP" "$work/first/"
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
     xvfb-run -a -s "-screen 0 $((1024 * scale))x$((768 * scale))x24" \
     "$bin/burndeck_screenshots" --first-start "$work/first" "$work" "$work/holiday01.mpg"
+
+# The same run in other languages, for their Tasks page.
+for lang in ${SHOT_LANGUAGES-de ja}; do
+    mkdir -p "$work/$lang"
+    LANGUAGE=$lang XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
+        xvfb-run -a -s "-screen 0 $((1024 * scale))x$((768 * scale))x24" \
+        "$bin/burndeck_screenshots" "$work/program" "$work/$lang" "$work/holiday01.mpg" "$work/garden01.mpg" "$work/phone_clip.mp4"
+    cp "$work/$lang/tasks.png" "$out/tasks-$lang.png"
+done
 
 for name in tasks progress log configure failed-run log-errors configure-first-start; do
     cp "$work/$name.png" "$out/$name.png"

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "burndeck/burndeck_resources.h"
+#include "platform/i18n/i18n.h"
 #include "ui/deck_window.h"
 #include "pm/pm.h"
 #include "pm/pmtest.h"
@@ -45,7 +46,8 @@ std::string gFailedBoxShot;
 ULONG AnswerBox(const PmMessageBoxInfo& info, void*)
 {
     std::fprintf(stderr, "message box: %s\n", info.text ? info.text : "");
-    if (!gFailedBoxShot.empty() && info.text && std::strncmp(info.text, "The run failed:", 15) == 0) {
+    const char* failed = _("The run failed:\n");  // the box's first line, in the window's language
+    if (!gFailedBoxShot.empty() && info.text && std::strncmp(info.text, failed, std::strlen(failed)) == 0) {
         PmTestPump(300);
         if (!PmTestRenderBoxPng(gFailedBoxShot.c_str()))
             std::fprintf(stderr, "could not render %s\n", gFailedBoxShot.c_str());
@@ -81,7 +83,8 @@ bool RunCreateFileStructure(MainWindow* main)
     // Pictures of a failed run would show the failure: the log tells why it failed.
     char status[64] = {};
     WinQueryDlgItemText(main->Progress()->Window, bdres::ID_CREATE_TEXT, sizeof status, status);
-    if (std::strcmp(status, "Done.") != 0) {
+    // The row's text in the language the window speaks.
+    if (std::strcmp(status, _("Done.")) != 0) {
         std::fprintf(stderr, "the run ended \"%s\"\n", status);
         return false;
     }
