@@ -169,14 +169,14 @@ const DlgItem kTasks[] = {
     // An enlarged window gives its room to the title set list.
     DlgGroupBox(0, " Title set list ", 6, 3, 228, 59).anchored(DA_FILL),
     // Several title sets may be selected, for Delete.
-    DlgControl(WC_CONTAINER, ID_TITLE_LIST, "", 11, 20, 186, 34, (kContainerStyle & ~CCS_SINGLESEL) | WS_MULTISELECT)
+    DlgControl(WC_CONTAINER, ID_TITLE_LIST, "", 11, 20, 184, 34, (kContainerStyle & ~CCS_SINGLESEL) | WS_MULTISELECT)
         .anchored(DA_FILL),
     DlgPushButton(ID_PREVIEW_MENU, "Preview menu", 11, 6, 56, 11),
     DlgPushButton(ID_SUBTITLES, "Subtitles...", 71, 6, 50, 11),
-    DlgPushButton(ID_ADD, "Add", 201, 43, 28, 11).anchored(DA_RIGHT | DA_TOP),
-    DlgPushButton(ID_DELETE, "Delete", 201, 31, 28, 11).anchored(DA_RIGHT | DA_TOP),
-    DlgPushButton(ID_UP, "Up", 201, 19, 28, 11).anchored(DA_RIGHT | DA_TOP),
-    DlgPushButton(ID_DOWN, "Down", 201, 7, 28, 11).anchored(DA_RIGHT | DA_TOP),
+    DlgPushButton(ID_ADD, "Add", 199, 43, 30, 11).anchored(DA_RIGHT | DA_TOP),
+    DlgPushButton(ID_DELETE, "Delete", 199, 31, 30, 11).anchored(DA_RIGHT | DA_TOP),
+    DlgPushButton(ID_UP, "Up", 199, 19, 30, 11).anchored(DA_RIGHT | DA_TOP),
+    DlgPushButton(ID_DOWN, "Down", 199, 7, 30, 11).anchored(DA_RIGHT | DA_TOP),
 };
 
 // 100 increments, 3 pixels apart, on both scales; the page lays the scale out again.

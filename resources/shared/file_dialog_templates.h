@@ -31,8 +31,8 @@ inline constexpr DlgItem kFilePickerItems[] = {
 };
 
 inline constexpr DlgItem kDirectoryPickerItems[] = {
-    DlgStatic(DID_DRIVE_TXT, "Dri~ve:", 7, 67, 20, 8),
-    DlgComboBox(DID_DRIVE_CB, "", 27, 21, 71, 55, CBS_DROPDOWNLIST),
+    DlgStatic(DID_DRIVE_TXT, "Dri~ve:", 7, 67, 30, 8),
+    DlgComboBox(DID_DRIVE_CB, "", 38, 21, 60, 55, CBS_DROPDOWNLIST),
     DlgStatic(DID_DIRECTORY_TXT, "~Directory:", 7, 57, 66, 8),
     DlgListBox(DID_DIRECTORY_LB, 6, 4, 92, 53, LS_OWNERDRAW),
     DlgDefPushButton(DID_OK, "O~K", 104, 65, 40, 12),
