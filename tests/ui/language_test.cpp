@@ -33,6 +33,14 @@ constexpr Expected kLanguages[] = {
     {"ja", "タスク", "追加", " タイトルセット一覧 ", "ファイル構造を作成",
      "開始するにはタイトルセットを追加してください。", "いいえ(N)|はい(Y)|キャンセル"},
     {"zh_CN", "任务", "添加", " 标题集列表 ", "创建文件结构", "请先添加一个标题集。", "取消|否(N)|是(Y)"},
+    {"fr", "Tâches", "Ajouter", " Jeux de titres ", "Créer la structure DVD", "Pour démarrer, ajoutez un jeu de titres.",
+     "Annuler|Non|Oui"},
+    {"es", "Tareas", "Añadir", " Conjuntos de títulos ", "Crear estructura DVD",
+     "Para empezar, añada un conjunto de títulos.", "Cancelar|No|Sí"},
+    {"it", "Attività", "Aggiungi", " Gruppi di titoli ", "Crea struttura dei file",
+     "Per iniziare, aggiungi un gruppo di titoli.", "Annulla|No|Sì"},
+    {"pt_BR", "Tarefas", "Incluir", " Conjuntos de títulos ", "Criar estrutura do DVD",
+     "Para iniciar, adicione um conjunto de títulos.", "Cancelar|Não|Sim"},
 };
 
 const Expected& ExpectedForEnvironment()
