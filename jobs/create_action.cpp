@@ -2,6 +2,7 @@
 // the repair tool (or, when it is not DVD-ready, converted by ffmpeg) into the authoring tool,
 // then the table of contents, all into a staging folder that then takes the old VIDEO_TS's place.
 #include "jobs/action.h"
+#include "jobs/error_text.h"
 #include "jobs/author_log.h"
 #include "jobs/convert_step.h"
 #include "jobs/disc_fit.h"
@@ -464,7 +465,7 @@ void CreateSteps::StartAlone(StepGroup& group, Alone& alone)
 void CreateSteps::AuthorAlone(StepGroup& group, Alone& alone, int pass)
 {
     if (mkdir(alone.folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        engine_.LogError("DECK: Cannot create %s: %s !", alone.folder.c_str(), std::strerror(errno));
+        engine_.LogError("DECK: Cannot create %s: %s !", alone.folder.c_str(), ErrorText(errno));
         AloneEnded(alone, StepOutcome::Failure("cannot create " + alone.folder));
         return;
     }
@@ -531,12 +532,12 @@ bool CreateSteps::PutInPlace(std::uint32_t i)
     const std::string from = folder + "/VIDEO_TS";
     const std::string to = std::string(target_) + "/VIDEO_TS";
     if (mkdir(to.c_str(), 0777) != 0 && errno != EEXIST) {
-        engine_.LogError("DECK: Cannot create %s: %s !", to.c_str(), std::strerror(errno));
+        engine_.LogError("DECK: Cannot create %s: %s !", to.c_str(), ErrorText(errno));
         return false;
     }
     DIR* dir = opendir(from.c_str());
     if (dir == nullptr) {
-        engine_.LogError("DECK: Cannot read %s: %s !", from.c_str(), std::strerror(errno));
+        engine_.LogError("DECK: Cannot read %s: %s !", from.c_str(), ErrorText(errno));
         return false;
     }
     std::vector<std::string> names;
@@ -550,7 +551,7 @@ bool CreateSteps::PutInPlace(std::uint32_t i)
         placed.replace(4, 2, name + 4);
         if (rename((from + "/" + file).c_str(), (to + "/" + placed).c_str()) != 0) {
             engine_.LogError("DECK: Cannot move %s/%s to %s: %s !", from.c_str(), file.c_str(), to.c_str(),
-                             std::strerror(errno));
+                             ErrorText(errno));
             return false;
         }
     }
@@ -664,7 +665,7 @@ RunOutcome CreateInStaging(JobEngine& engine, const char* target)
     const RunOutcome outcome = CreateDVDFiles(engine, staging.Path().c_str(), target,
                                               [&] { return InstallFileStructure(engine, target, staging.Path()); });
     if (!staging.Remove())
-        engine.LogError("DECK: Cannot remove %s: %s !", staging.Path().c_str(), std::strerror(errno));
+        engine.LogError("DECK: Cannot remove %s: %s !", staging.Path().c_str(), ErrorText(errno));
     return outcome;
 }
 

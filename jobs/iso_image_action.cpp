@@ -4,6 +4,7 @@
 // or aborted run never leaves a partial image behind.
 #include "devices/disk_helpers.h"
 #include "jobs/action.h"
+#include "jobs/error_text.h"
 #include "jobs/burn_steps.h"
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
@@ -45,7 +46,7 @@ bool RoomForImage(JobEngine& engine, const char* workPath, unsigned long long by
 {
     std::uint32_t freeMiB = 0;
     if (QueryFreeSpace(workPath, &freeMiB) == 0) {
-        engine.LogError("DECK: Cannot tell the free space in %s: %s !", workPath, std::strerror(errno));
+        engine.LogError("DECK: Cannot tell the free space in %s: %s !", workPath, ErrorText(errno));
         return false;
     }
     if (static_cast<unsigned long long>(freeMiB) * kMiB >= bytes)
@@ -75,8 +76,8 @@ StepOutcome WriteImage(JobEngine& engine, const char* target, const std::string&
                         static_cast<long long>(info.st_size), bytes);
         outcome.Fail("the image is not of the announced size");
     } else if (fsync(fd) != 0) {
-        engine.LogError("DECK: Cannot write the ISO image %s: %s !", partial.c_str(), std::strerror(errno));
-        outcome.Fail(std::string("cannot write the image: ") + std::strerror(errno));
+        engine.LogError("DECK: Cannot write the ISO image %s: %s !", partial.c_str(), ErrorText(errno));
+        outcome.Fail(std::string("cannot write the image: ") + ErrorText(errno));
     }
     return outcome;
 }
@@ -113,15 +114,15 @@ RunOutcome CreateIsoImage(JobEngine& engine, const char* target)
         const int fd = CreatePartialImage(imagePath, partial);
         if (fd < 0) {
             engine.LogError("DECK: Cannot create a file in %s for the ISO image: %s !", folder.c_str(),
-                            std::strerror(errno));
+                            ErrorText(errno));
         } else {
             written = WriteImage(engine, target, partial, fd, blocks * kBlockBytes);
             close(fd);
             if (written.Done() && rename(partial.c_str(), imagePath.c_str()) != 0) {
                 const int error = errno;
                 engine.LogError("DECK: Cannot rename %s to %s: %s !", partial.c_str(), imagePath.c_str(),
-                                std::strerror(error));
-                written.Fail(std::string("cannot rename the image: ") + std::strerror(error));
+                                ErrorText(error));
+                written.Fail(std::string("cannot rename the image: ") + ErrorText(error));
             }
             if (!written.Done())
                 unlink(partial.c_str());

@@ -1,4 +1,5 @@
 #include "jobs/job_engine.h"
+#include "jobs/error_text.h"
 #include "jobs/text_mark.h"
 
 #include "jobs/action.h"
@@ -179,7 +180,7 @@ void JobEngine::MoveRun(unsigned position)
 void JobEngine::NoteFolderFailure(const char* action, const char* path, int error)
 {
     // The top of a tree is opened without following a link; say so rather than "too many levels".
-    const char* reason = error == ELOOP ? "it is a symbolic link, which is never followed" : std::strerror(error);
+    const char* reason = error == ELOOP ? "it is a symbolic link, which is never followed" : ErrorText(error);
     LogError("DECK: %s %s: %s !", action, path, reason);
     if (folderError_[0] != '\0')
         return;
@@ -345,14 +346,14 @@ void JobEngine::ReportSpawnFailure(const char* program, int error)
 {
     LogError("DECK: Failed to spawn child process !");
     if (program != nullptr && error != 0)
-        LogError("DECK: Cannot start %s: %s (see File - Configure) !", program, std::strerror(error));
+        LogError("DECK: Cannot start %s: %s (see File - Configure) !", program, ErrorText(error));
     else if (program != nullptr)
         LogError("DECK: Cannot start %s (see File - Configure) !", program);
 }
 
 void JobEngine::ReportPipeFailure(const char* program, int error)
 {
-    LogError("DECK: Cannot make the pipes for %s: %s !", FileNameOf(program), std::strerror(error));
+    LogError("DECK: Cannot make the pipes for %s: %s !", FileNameOf(program), ErrorText(error));
 }
 
 void JobEngine::Problem(const char* format, const char* argument, const char* detail)

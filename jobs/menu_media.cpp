@@ -1,4 +1,5 @@
 #include "jobs/menu_media.h"
+#include "jobs/error_text.h"
 
 #include "jobs/step_runner.h"
 #include "process/line_splitter.h"
@@ -17,7 +18,7 @@ bool RegularFile(const char* path, std::string* error)
 {
     struct stat info {};
     if (stat(path, &info) != 0) {
-        *error = std::strerror(errno);
+        *error = ErrorText(errno);
         return false;
     }
     if (!S_ISREG(info.st_mode)) {

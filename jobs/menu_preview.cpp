@@ -1,4 +1,5 @@
 #include "jobs/menu_preview.h"
+#include "jobs/error_text.h"
 
 #include "jobs/disc_plan.h"
 #include "jobs/menu_language.h"
@@ -65,7 +66,7 @@ bool DrawMenuPreview(const ProjectRecord& record, const std::string& folder, con
     }
     ScratchFolder work("burndeck-preview");
     if (!work.Ok()) {
-        *error = std::string("no folder for the menu's texts can be made: ") + std::strerror(errno);
+        *error = std::string("no folder for the menu's texts can be made: ") + ErrorText(errno);
         return false;
     }
     const MenuLayout layout = LayOutProjectMenu(record);

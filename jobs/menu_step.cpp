@@ -4,6 +4,7 @@
 // pages at once (jobs/menu_pages.h); then dvdauthor builds the menu and the disc's table of
 // contents from the pages.
 #include "jobs/author_log.h"
+#include "jobs/error_text.h"
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
 #include "jobs/menu_language.h"
@@ -166,7 +167,7 @@ StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter
     const MenuLayout layout = LayOutProjectMenu(record);
     ScratchFolder work("burndeck-menu");
     if (!work.Ok()) {
-        engine.LogError("DECK: No folder for the title menu can be made: %s !", std::strerror(errno));
+        engine.LogError("DECK: No folder for the title menu can be made: %s !", ErrorText(errno));
         return StepOutcome::Failure("no folder for the title menu");
     }
     engine.LogLine("DECK: Making the title menu: %u title sets on %zu page%s, %s %s", count, layout.pages.size(),

@@ -1,4 +1,5 @@
 #include "jobs/mo_catalog.h"
+#include "jobs/error_text.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -54,7 +55,7 @@ bool ReadMoCatalog(const std::string& path, std::map<std::string, std::string>* 
     messages->clear();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        *error = std::strerror(errno != 0 ? errno : ENOENT);
+        *error = ErrorText(errno != 0 ? errno : ENOENT);
         return false;
     }
     std::string data;

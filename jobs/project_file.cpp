@@ -1,4 +1,5 @@
 #include "jobs/project_file.h"
+#include "jobs/error_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,7 +83,7 @@ bool ReadWhole(const std::string& file, std::string& text, std::string& error)
 {
     const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = file + ": " + std::strerror(errno);
+        error = file + ": " + ErrorText(errno);
         return false;
     }
     struct stat info {};
@@ -100,7 +101,7 @@ bool ReadWhole(const std::string& file, std::string& text, std::string& error)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            error = file + ": " + std::strerror(errno);
+            error = file + ": " + ErrorText(errno);
             ok = false;
         }
         if (got <= 0)
@@ -396,7 +397,7 @@ bool WriteProjectFile(const std::string& file, const ProjectFile& project, std::
     }
     int failure = 0;
     if (!PrfReplaceFile(file.c_str(), text, &failure)) {
-        error = file + ": " + std::strerror(failure);
+        error = file + ": " + ErrorText(failure);
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "jobs/project_folder.h"
+#include "jobs/error_text.h"
 
 #include "devices/disk_helpers.h"
 #include "jobs/job_engine.h"
@@ -388,14 +389,14 @@ bool RemoveStaleStaging(JobEngine& engine, const char* target, std::string* refu
                     ", which BurnDeck did not make: nothing is erased !";
             } else {
                 *refusal = std::string("DECK: Cannot read ") + target + "/" + check.entry + ": " +
-                    std::strerror(check.error) + " !";
+                    ErrorText(check.error) + " !";
             }
             ok = false;
             break;
         }
         error = RemoveOwnTree(fd, name.c_str(), info.st_dev);
         if (error != 0) {
-            *refusal = std::string("DECK: Cannot remove ") + target + "/" + name + ": " + std::strerror(error) + " !";
+            *refusal = std::string("DECK: Cannot remove ") + target + "/" + name + ": " + ErrorText(error) + " !";
             ok = false;
             break;
         }
@@ -422,10 +423,10 @@ bool OpenProject(JobEngine& engine, const char* target, bool creates, ProjectLoc
     case ProjectLock::State::kBusy: return refuse(std::string("DECK: ") + target + " is in use by another run !");
     case ProjectLock::State::kError:
         return refuse("DECK: Cannot lock " + lock.Path() + ": " +
-                      (error == EINVAL ? "it is not a regular file" : std::strerror(error)) + " !");
+                      (error == EINVAL ? "it is not a regular file" : ErrorText(error)) + " !");
     case ProjectLock::State::kNoPlace:
         // Nothing can be written where the project would be; the actions say so themselves.
-        TracePrintf("ProjectLock: %s: %s\n", lock.Path().c_str(), std::strerror(error));
+        TracePrintf("ProjectLock: %s: %s\n", lock.Path().c_str(), ErrorText(error));
         break;
     }
     std::string refusal;
@@ -491,7 +492,7 @@ bool InstallFileStructure(JobEngine& engine, const char* target, const std::stri
     if (stagingFd >= 0)
         close(stagingFd);
     if (error != 0) {
-        engine.LogError("DECK: Cannot put the new %s in place in %s: %s !", failed, target, std::strerror(error));
+        engine.LogError("DECK: Cannot put the new %s in place in %s: %s !", failed, target, ErrorText(error));
         return false;
     }
     engine.LogLine("DECK: The new file structure is in place in %s", target);

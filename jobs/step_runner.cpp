@@ -1,4 +1,5 @@
 #include "jobs/step_runner.h"
+#include "jobs/error_text.h"
 
 #include "jobs/job_engine.h"
 
@@ -34,20 +35,20 @@ public:
 
     void NoPipes(const char* program, int error)
     {
-        Note(Printed("cannot make the pipes for %s: %s", program, std::strerror(error)));
+        Note(Printed("cannot make the pipes for %s: %s", program, ErrorText(error)));
         if (engine_ != nullptr)
             engine_->ReportPipeFailure(program, error);
     }
     // A file the step writes (`writing`) or reads that cannot be opened.
     void NoFile(bool writing, const std::string& path, int error)
     {
-        Note(Printed(writing ? "cannot write %s: %s" : "cannot read %s: %s", path.c_str(), std::strerror(error)));
+        Note(Printed(writing ? "cannot write %s: %s" : "cannot read %s: %s", path.c_str(), ErrorText(error)));
         if (engine_ != nullptr)
             engine_->LogError(writing ? "DECK: Cannot write %s !" : "DECK: Cannot read %s !", path.c_str());
     }
     void NotStarted(const char* program, int error)
     {
-        Note(Printed("cannot start %s: %s", program, std::strerror(error)));
+        Note(Printed("cannot start %s: %s", program, ErrorText(error)));
         if (engine_ != nullptr)
             engine_->ReportSpawnFailure(program, error);
     }

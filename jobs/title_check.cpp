@@ -1,4 +1,5 @@
 #include "jobs/title_check.h"
+#include "jobs/error_text.h"
 
 #include "jobs/disc_plan.h"
 #include "jobs/job_engine.h"
@@ -74,7 +75,7 @@ bool StampTitleFiles(const char* firstFile, TitleFiles* files, std::string* erro
     *files = TitleFiles{};
     char name[PATH_MAX];
     if (std::strlen(firstFile) >= sizeof name) {
-        *error = std::string(firstFile) + ": " + std::strerror(ENAMETOOLONG);
+        *error = std::string(firstFile) + ": " + ErrorText(ENAMETOOLONG);
         return false;
     }
     std::strcpy(name, firstFile);
@@ -87,7 +88,7 @@ bool StampTitleFiles(const char* firstFile, TitleFiles* files, std::string* erro
         if (stat(name, &info) != 0) {
             if (count > 0 && errno == ENOENT)
                 break;  // the sequence ends at its first missing member
-            *error = std::string(name) + ": " + std::strerror(errno);
+            *error = std::string(name) + ": " + ErrorText(errno);
             return false;
         }
         if (!S_ISREG(info.st_mode)) {
@@ -96,7 +97,7 @@ bool StampTitleFiles(const char* firstFile, TitleFiles* files, std::string* erro
         }
         const int fd = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
-            *error = std::string(name) + ": " + std::strerror(errno);
+            *error = std::string(name) + ": " + ErrorText(errno);
             return false;
         }
         close(fd);
