@@ -31,7 +31,7 @@ constexpr DlgItem DlgContainer(USHORT id, SHORT x, SHORT y, SHORT cx, SHORT cy)
 }
 
 const DlgItem kMain[] = {
-    DlgNotebook(ID_NOTEBOOK, 0, 0, 255, 119,
+    DlgNotebook(ID_NOTEBOOK, 0, 0, 263, 119,
                 BKS_BACKPAGESTR | BKS_MAJORTABTOP | BKS_SPIRALBIND | BKS_TABBEDDIALOG | BKS_STATUSTEXTCENTER |
                     BKS_TABTEXTCENTER)
         .anchored(DA_FILL),
@@ -158,25 +158,25 @@ const DlgItem kAbout[] = {
 
 const DlgItem kTasks[] = {
     DlgStatic(ID_TAB_TEXT, "Tasks", 4, 89, 129, 6).hidden(),
-    DlgGroupBox(0, " Actions ", 6, 64, 92, 21).anchored(DA_TOP),
-    DlgComboBox(ID_ACTION, "", 13, 2, 79, 75, CBS_DROPDOWNLIST).anchored(DA_TOP),
-    DlgGroupBox(0, " Project name ", 104, 64, 68, 21).anchored(DA_TOP),
-    DlgComboBox(ID_PROJECT, "", 110, 2, 56, 75, CBS_DROPDOWN).anchored(DA_TOP),
-    DlgGroupBox(0, " Disk space ", 178, 64, 56, 21).anchored(DA_TOP),
-    DlgEntryField(ID_DISK_SPACE, "", 186, 70, 40, 6, ES_READONLY | ES_CENTER)
+    DlgGroupBox(0, " Actions ", 6, 64, 100, 21).anchored(DA_TOP),
+    DlgComboBox(ID_ACTION, "", 13, 2, 87, 75, CBS_DROPDOWNLIST).anchored(DA_TOP),
+    DlgGroupBox(0, " Project name ", 112, 64, 68, 21).anchored(DA_TOP),
+    DlgComboBox(ID_PROJECT, "", 118, 2, 56, 75, CBS_DROPDOWN).anchored(DA_TOP),
+    DlgGroupBox(0, " Disk space ", 186, 64, 56, 21).anchored(DA_TOP),
+    DlgEntryField(ID_DISK_SPACE, "", 194, 70, 40, 6, ES_READONLY | ES_CENTER)
         .withBackground(CLR_PALEGRAY)
         .anchored(DA_TOP),
     // An enlarged window gives its room to the title set list.
     DlgGroupBox(0, " Title set list ", 6, 3, 228, 59).anchored(DA_FILL),
     // Several title sets may be selected, for Delete.
-    DlgControl(WC_CONTAINER, ID_TITLE_LIST, "", 11, 20, 184, 34, (kContainerStyle & ~CCS_SINGLESEL) | WS_MULTISELECT)
+    DlgControl(WC_CONTAINER, ID_TITLE_LIST, "", 11, 20, 178, 34, (kContainerStyle & ~CCS_SINGLESEL) | WS_MULTISELECT)
         .anchored(DA_FILL),
     DlgPushButton(ID_PREVIEW_MENU, "Preview menu", 11, 6, 56, 11),
     DlgPushButton(ID_SUBTITLES, "Subtitles...", 71, 6, 50, 11),
-    DlgPushButton(ID_ADD, "Add", 199, 43, 30, 11).anchored(DA_RIGHT | DA_TOP),
-    DlgPushButton(ID_DELETE, "Delete", 199, 31, 30, 11).anchored(DA_RIGHT | DA_TOP),
-    DlgPushButton(ID_UP, "Up", 199, 19, 30, 11).anchored(DA_RIGHT | DA_TOP),
-    DlgPushButton(ID_DOWN, "Down", 199, 7, 30, 11).anchored(DA_RIGHT | DA_TOP),
+    DlgPushButton(ID_ADD, "Add", 193, 43, 36, 11).anchored(DA_RIGHT | DA_TOP),
+    DlgPushButton(ID_DELETE, "Delete", 193, 31, 36, 11).anchored(DA_RIGHT | DA_TOP),
+    DlgPushButton(ID_UP, "Up", 193, 19, 36, 11).anchored(DA_RIGHT | DA_TOP),
+    DlgPushButton(ID_DOWN, "Down", 193, 7, 36, 11).anchored(DA_RIGHT | DA_TOP),
 };
 
 // 100 increments, 3 pixels apart, on both scales; the page lays the scale out again.
@@ -211,7 +211,7 @@ const DlgItem kLog[] = {
 };
 
 const DlgTemplate kDialogs[] = {
-    DlgFrame(DLG_MAIN, "BurnDeck", 0, 0, 255, 119, FS_SIZEBORDER, kFrameControls | FCF_MINBUTTON, kFont, kMain),
+    DlgFrame(DLG_MAIN, "BurnDeck", 0, 0, 263, 119, FS_SIZEBORDER, kFrameControls | FCF_MINBUTTON, kFont, kMain),
     DlgFrame(DLG_CONFIGURE, "Configure program", 20, 10, 237, 375, FS_DLGBORDER, kFrameControls, kFont, kConfigure),
     DlgFrame(DLG_DEVICE, "Select recording device", 40, 40, 138, 62, FS_DLGBORDER, kFrameControls | FCF_MINBUTTON,
              kFont, kDevice),
