@@ -41,6 +41,12 @@ constexpr Expected kLanguages[] = {
      "Per iniziare, aggiungi un gruppo di titoli.", "Annulla|No|Sì"},
     {"pt_BR", "Tarefas", "Incluir", " Conjuntos de títulos ", "Criar estrutura do DVD",
      "Para iniciar, adicione um conjunto de títulos.", "Cancelar|Não|Sim"},
+    {"pl", "Zadania", "Dodaj", " Lista zestawów tytułów ", "Utwórz strukturę plików",
+     "Aby rozpocząć, dodaj zestaw tytułów.", "Anuluj|Nie|Tak"},
+    {"nl", "Taken", "Toevoegen", " Titelsets ", "Bestandsstructuur maken", "Voeg een titelset toe om te starten.",
+     "Annuleren|Ja|Nee"},
+    {"ru", "Задачи", "Добавить", " Наборы разделов ", "Создать структуру файлов",
+     "Для запуска добавьте набор разделов.", "Да|Нет|Отмена"},
 };
 
 const Expected& ExpectedForEnvironment()
