@@ -8,6 +8,7 @@
 #include "burndeck/burndeck_resources.h"
 #include "jobs/project_file.h"
 #include "platform/i18n/i18n.h"
+#include "pm/pmhelp.h"
 #include "pm/pmres.h"
 #include "ui/main_window.h"
 
@@ -57,6 +58,7 @@ BOOL BurnDeckApp::InitApplication()
     // language as it loads them.
     i18n::Init();
     PmSetTextTranslator(&i18n::Translate);
+    PmSetHelpTranslator(&i18n::TranslateHelp);
     PmSetToolkitLanguage(i18n::CatalogLanguage().c_str());
     bdres::RegisterResources();
     ChooseFonts();

@@ -43,9 +43,11 @@ void Bind()
         if (wantsLanguage && std::setlocale(LC_MESSAGES, "C.UTF-8") && !NonEmptyEnv("LANGUAGE") && requested)
             setenv("LANGUAGE", requested, 1);
     }
-    bindtextdomain(kDomain, LocaleDir().c_str());
     // The windows and the console take UTF-8 whatever the character type locale says.
-    bind_textdomain_codeset(kDomain, "UTF-8");
+    for (const char* domain : {kDomain, kHelpDomain}) {
+        bindtextdomain(domain, LocaleDir().c_str());
+        bind_textdomain_codeset(domain, "UTF-8");
+    }
 }
 
 std::once_flag bound;
@@ -93,15 +95,26 @@ const char* TranslatePlural(const char* singular, const char* plural, unsigned l
     return dngettext(kDomain, singular, plural, count);
 }
 
-const char* TranslateInContext(const char* context, const char* msgid)
+namespace {
+
+const char* LookUpInContext(const char* domain, const char* context, const char* msgid)
 {
     if (!msgid || !msgid[0])
         return msgid;
     // The catalog keys a text in context as "context\004text".
     std::string key = std::string(context) + '\004' + msgid;
-    const char* found = dgettext(kDomain, key.c_str());
+    const char* found = dgettext(domain, key.c_str());
     return found == key.c_str() ? msgid : found;
 }
+
+}  // namespace
+
+const char* TranslateInContext(const char* context, const char* msgid)
+{
+    return LookUpInContext(kDomain, context, msgid);
+}
+
+const char* TranslateHelp(const char* context, const char* text) { return LookUpInContext(kHelpDomain, context, text); }
 
 std::string Format(const char* format, ...)
 {

@@ -9,6 +9,7 @@
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QVBoxLayout>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -174,6 +175,30 @@ std::string Flow(const std::vector<std::string>& lines)
     return out;
 }
 
+std::atomic<PmHelpTranslator> helpTranslator{nullptr};
+
+// The text in the user's language, paragraph by paragraph; a paragraph without a translation
+// keeps its own.
+std::string Translated(const std::string& context, const std::string& text)
+{
+    PmHelpTranslator translate = helpTranslator.load();
+    if (!translate || text.empty())
+        return text;
+    std::string out;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find("\n\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string paragraph = text.substr(at, end - at);
+        const char* found = translate(context.c_str(), paragraph.c_str());
+        if (!out.empty())
+            out += "\n\n";
+        out += found ? found : paragraph;
+        at = end + 2;
+    }
+    return out;
+}
+
 ULONG LoadLibrary(const std::string& path, std::map<ULONG, Panel>* panels)
 {
     std::ifstream in(path);
@@ -200,8 +225,11 @@ ULONG LoadLibrary(const std::string& path, std::map<ULONG, Panel>* panels)
     }
     if (in.bad())
         return HMERR_NO_LIBRARY;
-    for (auto& [id, panel] : *panels)
-        panel.text = Flow(texts[id]);
+    for (auto& [id, panel] : *panels) {
+        const std::string context = "panel " + std::to_string(id);
+        panel.title = Translated(context, panel.title);
+        panel.text = Translated(context, Flow(texts[id]));
+    }
     return panels->empty() ? HMERR_BAD_LIBRARY : 0;
 }
 
@@ -415,6 +443,8 @@ QWidget* HelpWindow(HWND helpInstance)
 }  // namespace pmq
 
 using namespace pmq;
+
+void PmSetHelpTranslator(PmHelpTranslator translate) { helpTranslator.store(translate); }
 
 HWND WinCreateHelpInstance(HAB, HELPINIT* init)
 {

@@ -54,6 +54,15 @@ struct HELPINIT {
     const char* pszHelpLibraryName;
 };
 
+// Every panel title and every paragraph of a library passes through this function as the library
+// loads, with "panel <id>" as its context, so the library keeps its one language and the help
+// window shows the user's. A paragraph is the text between blank lines as the help window shows
+// it: its lines joined by a blank, a line that begins with a blank or a tab after a newline.
+// Without one (the default), or where it gives nullptr, the texts show as they stand. Set it
+// before the help instance is made.
+using PmHelpTranslator = const char* (*)(const char* context, const char* text);
+void PmSetHelpTranslator(PmHelpTranslator translate);
+
 // Returns the help instance, 0 when the library or the help table cannot be used (the reason
 // is left in ulReturnCode).
 HWND WinCreateHelpInstance(HAB hab, HELPINIT* init);

@@ -12,6 +12,8 @@
 namespace i18n {
 
 constexpr const char* kDomain = "burndeck";
+// The help library's panel titles and paragraphs, each in the context "panel <id>".
+constexpr const char* kHelpDomain = "burndeck-help";
 
 // Picks the language from LANGUAGE, LC_ALL, LC_MESSAGES and LANG and binds the catalogs in
 // LocaleDir(). Only the messages' category follows the environment: numbers and the rest keep the
@@ -28,6 +30,8 @@ std::string CatalogLanguage();
 // The translation of msgid; msgid itself without one. An empty text stays empty.
 const char* Translate(const char* msgid);
 const char* TranslateInContext(const char* context, const char* msgid);
+// A help library's text in its panel's context, looked up in kHelpDomain.
+const char* TranslateHelp(const char* context, const char* text);
 // The form for `count` of a text with a singular and a plural (and more, as a language has them).
 const char* TranslatePlural(const char* singular, const char* plural, unsigned long count);
 
