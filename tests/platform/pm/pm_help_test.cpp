@@ -2,7 +2,9 @@
 // processing.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "pm/pmtestsys.h"
@@ -134,6 +136,45 @@ TEST_F(PmHelp, DisplayHelpShowsPanelsByIdAndRefusesUnknownOnes)
     WinSendMsg(instance, HM_HELP_CONTENTS, nullptr, nullptr);
     Shown(&title, &text);
     EXPECT_EQ(text, "Seven\nEight");
+}
+
+// A translator that knows some texts of panel 7 only: what it is asked, and in which context.
+std::vector<std::string> g_asked;
+const char* TranslateSome(const char* context, const char* text)
+{
+    g_asked.push_back(std::string(context) + "|" + text);
+    if (std::strcmp(context, "panel 7") != 0)
+        return nullptr;
+    if (std::strcmp(text, "Seven") == 0)
+        return "Sieben";
+    if (std::strcmp(text, "first line flows on\n\tset apart") == 0)
+        return "erste Zeile fließt weiter\n\tabgesetzt";
+    return nullptr;
+}
+
+TEST_F(PmHelp, TitlesAndParagraphsAreTranslatedOneByOneInTheirPanelsContext)
+{
+    g_asked.clear();
+    PmSetHelpTranslator(&TranslateSome);
+    instance = Create(Write("lib.hlp",
+                            ".panel 7 Seven\nfirst line\nflows on\n\tset apart\n\n\nnext paragraph\n"
+                            ".panel 8 Eight\nfirst line\nflows on\n\tset apart\n")
+                          .c_str());
+    PmSetHelpTranslator(nullptr);
+    ASSERT_NE(instance, 0u);
+    const std::vector<std::string> asked = {"panel 7|Seven", "panel 7|first line flows on\n\tset apart",
+                                            "panel 7|next paragraph", "panel 8|Eight",
+                                            "panel 8|first line flows on\n\tset apart"};
+    EXPECT_EQ(g_asked, asked);
+    std::string title, text;
+    WinSendMsg(instance, HM_DISPLAY_HELP, MPFROMSHORT(7), MPFROMSHORT(HM_RESOURCEID));
+    EXPECT_EQ(Shown(&title, &text), 7u);
+    EXPECT_EQ(title, "Sieben");
+    EXPECT_EQ(text, "erste Zeile fließt weiter\n\tabgesetzt\n\nnext paragraph");  // untranslated: English
+    WinSendMsg(instance, HM_DISPLAY_HELP, MPFROMSHORT(8), MPFROMSHORT(HM_RESOURCEID));
+    EXPECT_EQ(Shown(&title, &text), 8u);
+    EXPECT_EQ(title, "Eight");  // the same text in another panel's context is another message
+    EXPECT_EQ(text, "first line flows on\n\tset apart");
 }
 
 // While a modal dialog runs: is the help window held back, and what if help is asked for
