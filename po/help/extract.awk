@@ -7,11 +7,20 @@
 # own layout. Lines before the first panel that begin with '#' are comments. A text that comes
 # twice in one panel is one message with both places.
 
-function quote(s) {
-    gsub(/\\/, "\\\\", s)
-    gsub(/"/, "\\\"", s)
-    gsub(/\t/, "\\t", s)
-    return s
+# A text as a PO string's contents. Character by character: awks differ in how gsub treats
+# backslashes in the replacement.
+function quote(s,    out, i, c) {
+    out = ""
+    for (i = 1; i <= length(s); i++) {
+        c = substr(s, i, 1)
+        if (c == "\\" || c == "\"")
+            out = out "\\" c
+        else if (c == "\t")
+            out = out "\\t"
+        else
+            out = out c
+    }
+    return out
 }
 
 # Adds a message: key is context and text, pieces its msgid lines as written out.

@@ -62,9 +62,9 @@ TEST_F(UiTest, TheHelpWindowShowsThePanelsInTheUsersLanguage)
     SCOPED_TRACE(std::string("LANGUAGE=") + (language ? language : "unset"));
     StartApp(true);
     ASSERT_NE(app->HelpInstance, 0u);
-    ASSERT_EQ(WinSendMsg(app->HelpInstance, HM_DISPLAY_HELP, MPFROMSHORT(bdres::HLP_CONFIGURE),
-                         MPFROMSHORT(HM_RESOURCEID)),
-              nullptr);
+    ASSERT_EQ(
+        WinSendMsg(app->HelpInstance, HM_DISPLAY_HELP, MPFROMSHORT(bdres::HLP_CONFIGURE), MPFROMSHORT(HM_RESOURCEID)),
+        nullptr);
     ULONG panel = 0;
     char heading[128] = {};
     std::vector<char> text(16384);
