@@ -80,6 +80,7 @@ HWND LogPage::OnInitDialog(HWND focus)
 {
     if (focus)
         SetupDetailsView(List.Handle(), kLogColumns, 2);
+    ShowPending();  // what was logged before the page was built
     return DEFAULT_FOCUS;
 }
 
@@ -170,7 +171,7 @@ void LogPage::Refresh()
 
 USHORT LogPage::GetTabStyle() { return BKA_MAJOR | BKA_STATUSTEXTON; }
 
-void LogPage::GetTabText(char* buffer, LONG size) { GetItemText(bdres::ID_TAB_TEXT, size, buffer); }
+void LogPage::GetTabText(char* buffer, LONG size) { GetItemOrTemplateText(bdres::ID_TAB_TEXT, size, buffer); }
 
 void LogPage::AddLine(const char* text, bool error) { Queue(text, error); }
 
@@ -240,6 +241,8 @@ MRESULT LogPage::OnTimer(Message& m)
 
 void LogPage::ShowPending()
 {
+    if (!Window)
+        return;  // the lines wait in the queue until the page is built
     if (TimerRunning) {
         WinStopTimer(0, Window, kShowTimer);
         TimerRunning = false;

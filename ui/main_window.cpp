@@ -22,6 +22,8 @@ namespace {
 // Posted at start when the settings file or the log file could not be used as they are, or the
 // settings file holds values that are not read as they stand.
 constexpr USHORT kCmdStartProblems = 0x7F02;
+// Sent by another thread that reaches a page not built yet: the page's index is the second word.
+constexpr USHORT kCmdBuildPage = 0x7F03;
 
 std::unique_ptr<RunPresenter> MakeRunPresenter(MainWindow& window) { return std::make_unique<RunPresenter>(window); }
 
@@ -31,7 +33,7 @@ MainWindow::MainWindow(const char* programDir) : MainWindow(programDir, &MakeRun
 
 MainWindow::MainWindow(const char* programDir, PresenterMaker makePresenter)
     : CNotebookDialog(bdres::DLG_MAIN, bdres::ID_NOTEBOOK, 3, nullptr, 0), Project(), Show(makePresenter(*this)),
-      Jobs(*Show, programDir)
+      Jobs(*Show, programDir), WindowThread(std::this_thread::get_id())
 {
     ResetProjectRecord(Project);
 }
@@ -39,8 +41,24 @@ MainWindow::MainWindow(const char* programDir, PresenterMaker makePresenter)
 MainWindow::~MainWindow() = default;
 
 TasksPage* MainWindow::Tasks() { return static_cast<TasksPage*>(GetPage(kTasksPage)); }
-ProgressPage* MainWindow::Progress() { return static_cast<ProgressPage*>(GetPage(kProgressPage)); }
-LogPage* MainWindow::Log() { return static_cast<LogPage*>(GetPage(kLogPage)); }
+ProgressPage* MainWindow::Progress() { return static_cast<ProgressPage*>(BuiltPage(kProgressPage)); }
+LogPage* MainWindow::Log() { return static_cast<LogPage*>(BuiltPage(kLogPage)); }
+ProgressPage* MainWindow::ProgressObject() { return static_cast<ProgressPage*>(GetPage(kProgressPage)); }
+LogPage* MainWindow::LogObject() { return static_cast<LogPage*>(GetPage(kLogPage)); }
+
+CNotebookPage* MainWindow::BuiltPage(LONG index)
+{
+    if (!PageBuilt(index)) {
+        if (std::this_thread::get_id() == WindowThread)
+            BuildPage(index);
+        else
+            WinSendMsg(Window, WM_COMMAND, MPFROM2SHORT(kCmdBuildPage, static_cast<USHORT>(index)),
+                       MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+    }
+    return GetPage(index);
+}
+
+bool MainWindow::DefersPage(ULONG index) { return index == kProgressPage || index == kLogPage; }
 
 CNotebookPage* MainWindow::CreatePage(ULONG index)
 {
@@ -128,7 +146,7 @@ bool MainWindow::OpenProject(const std::string& file)
         tasks->ReplaceTitleSets(files, labels, opened.action.c_str(), subtitles);
         tasks->CanLeave();
     }
-    if (ProgressPage* progress = Progress())
+    if (ProgressPage* progress = ProgressObject())
         progress->Refresh();
     // The project as opened is what the window now shows, but for the title files it refused:
     // their loss is a change, which closing asks about.
@@ -230,13 +248,13 @@ void MainWindow::ReportStartProblems()
                       text.c_str());
     }
     ShowSettingsReport();
-    if (LogPage* log = Log(); log && !log->LogFileRefusal().empty())
+    if (LogPage* log = LogObject(); log && !log->LogFileRefusal().empty())
         app->ErrorBox(kDeckCaption, 0, _("%s: the log is kept in the window only."), log->LogFileRefusal().c_str());
 }
 
 void MainWindow::FlushLog()
 {
-    if (LogPage* log = Log())
+    if (LogPage* log = LogObject())
         log->Flush();
 }
 
@@ -267,6 +285,11 @@ void MainWindow::OnStart()
         if (!Jobs.Run().Going())
             StartAfterRunEnd = true;
         return;
+    }
+    // A run reports on the Progress and Log pages from its first step.
+    if (!Jobs.Run().Going()) {
+        BuildPage(kProgressPage);
+        BuildPage(kLogPage);
     }
     if (Jobs.StartRun(Project, Project) != -1)
         Show->RunAccepted();
@@ -304,7 +327,7 @@ MRESULT MainWindow::OnCommand(Message& m)
                 tasks->CanLeave();
                 tasks->MeasureAgain();  // the run may have filled or freed the disk
             }
-            if (ProgressPage* progress = Progress())
+            if (ProgressPage* progress = ProgressObject())
                 progress->Refresh();
             Show->OfferFailure();
             if (StartAfterRunEnd) {
@@ -313,6 +336,7 @@ MRESULT MainWindow::OnCommand(Message& m)
             }
         }
         break;
+    case kCmdBuildPage: BuildPage(SHORT2FROMMP(m.mp1)); break;
     case bdres::CMD_START: OnStart(); break;
     case bdres::CMD_ABORT: Jobs.Abort(); break;
     case bdres::CMD_CONFIGURE: OnConfigure(); break;
@@ -357,7 +381,7 @@ void MainWindow::OnConfigure()
     Jobs.EnsurePath(Project.WorkPath);
     if (TasksPage* tasks = Tasks())
         tasks->OnInitDialog(0);
-    if (ProgressPage* progress = Progress())
+    if (ProgressPage* progress = ProgressObject())
         progress->Refresh();  // its Start and status line follow the device address
 }
 
@@ -377,7 +401,7 @@ void MainWindow::AddTitleFiles(const std::vector<std::string>& files)
         tasks->AddStartFiles(files);
         tasks->CanLeave();  // the record holds them, as after Add and a menu
     }
-    if (ProgressPage* progress = Progress())
+    if (ProgressPage* progress = ProgressObject())
         progress->Refresh();
 }
 

@@ -69,7 +69,7 @@ void ProgressPage::Refresh()
 
 USHORT ProgressPage::GetTabStyle() { return BKA_MAJOR | BKA_STATUSTEXTON; }
 
-void ProgressPage::GetTabText(char* buffer, LONG size) { GetItemText(bdres::ID_TAB_TEXT, size, buffer); }
+void ProgressPage::GetTabText(char* buffer, LONG size) { GetItemOrTemplateText(bdres::ID_TAB_TEXT, size, buffer); }
 
 void ProgressPage::GetStatusText(char* buffer, LONG size)
 {

@@ -228,3 +228,41 @@ TEST_F(UiLog, TheListHoldsEveryQueuedLineAtTheRunsEndAtQuitAndBeforeAGuiThreadLi
         EXPECT_EQ(ListMessages(), c.expected) << c.what;
     }
 }
+
+// The Progress and Log pages get their windows when first needed: lines logged before, on the
+// window's thread and from another one, wait in the page and all reach its list, in order, when
+// it is first turned to; the log file has them at once.
+TEST_F(UiTest, LinesLoggedBeforeTheLogPageIsBuiltReachItsListWhenItIsTurnedTo)
+{
+    StartApp(true);
+    ASSERT_TRUE(Main()->PageBuilt(kTasksPage));
+    EXPECT_FALSE(Main()->PageBuilt(kProgressPage));
+    ASSERT_FALSE(Main()->PageBuilt(kLogPage));
+    auto* early = static_cast<LogPage*>(Main()->GetPage(kLogPage));
+    ASSERT_NE(early, nullptr);
+    early->AddLine("first, on the window's thread");
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::thread other = Logger([&] {
+        early->AddLine("second, from another thread");
+        early->AddLine("DECK: third, an error", true);
+        finished.set_value();
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    other.join();
+    Main()->FlushLog();
+    EXPECT_FALSE(Main()->PageBuilt(kLogPage));
+    const std::vector<std::string> expected = {"first, on the window's thread", "second, from another thread",
+                                               "DECK: third, an error"};
+    EXPECT_EQ(FileMessages(ReadFile(dir + "/BURNDECK.LOG")), expected);
+
+    Main()->TurnToPage(kLogPage);
+    ASSERT_TRUE(Main()->PageBuilt(kLogPage));
+    EXPECT_EQ(Main()->GetPage(-1), early);
+    EXPECT_EQ(early->LineCount(), 3u);
+    EXPECT_EQ(early->ShownText().substr(10, expected[0].size()), expected[0]);
+    early->ShowErrorsOnly(true);
+    EXPECT_NE(early->ShownText().find(expected[2]), std::string::npos);
+    EXPECT_EQ(early->ShownText().find(expected[1]), std::string::npos);
+    EXPECT_FALSE(Main()->PageBuilt(kProgressPage));
+}

@@ -39,8 +39,11 @@ const ResourceEntry kResources[] = {
     {RT_DIALOG, DLG_LIVEPAGE_WIDE, &kTemplates[2], sizeof(DlgTemplate)},
 };
 
+int g_pagesDeleted = 0;
+
 class LivePage : public CNotebookPage {
 public:
+    ~LivePage() override { ++g_pagesDeleted; }
     LivePage(USHORT dialogId, const char* tab, const char* status)
         : CNotebookPage(dialogId, nullptr, 0), Tab(tab), Status(status)
     {}
@@ -60,7 +63,12 @@ public:
 
 class LiveBook : public CNotebookDialog {
 public:
-    LiveBook() : CNotebookDialog(DLG_LIVEBOOK, ID_LIVEBOOK, 3, nullptr, 0) {}
+    // deferred: pages 1 and 2 get their windows only when first needed.
+    explicit LiveBook(bool deferred = false)
+        : CNotebookDialog(DLG_LIVEBOOK, ID_LIVEBOOK, 3, nullptr, 0), Deferred(deferred)
+    {}
+    bool DefersPage(ULONG index) override { return Deferred && index > 0; }
+    const bool Deferred;
     CNotebookPage* CreatePage(ULONG index) override
     {
         static const char* const tabs[] = {"Tasks", "Progress", "Log"};
@@ -184,6 +192,87 @@ TEST_F(WinlibNotebookControl, AWorkerThreadTurnsThePageThroughTheNotebook)
     EXPECT_EQ(book->Current(), 1);
     EXPECT_EQ(book->Page(1)->Refreshes, 1);
     EXPECT_EQ(Text(BKM_QUERYSTATUSLINETEXT, book->Page(1)->PageId), "50%");
+}
+
+struct WidgetRect {
+    LONG x = 0, y = 0, cx = 0, cy = 0;
+    bool operator==(const WidgetRect&) const = default;
+};
+
+WidgetRect RectOf(HWND window)
+{
+    WidgetRect r;
+    EXPECT_TRUE(PmTestWidgetRect(window, &r.x, &r.y, &r.cx, &r.cy));
+    return r;
+}
+
+// Deferred pages have their tabs, status lines and room from the start, and get their windows
+// when turned to (by a tab or by the program) or built, placed where every page goes.
+TEST_F(WinlibNotebookControl, DeferredPagesGetTheirWindowsWhenFirstNeededInThePagesPlace)
+{
+    auto* lazy = new LiveBook(true);
+    HWND lazyWindow = app.CreateModeless(HWND_DESKTOP, HWND_DESKTOP, lazy);
+    ASSERT_NE(lazyWindow, 0u);
+    WinShowWindow(lazyWindow, TRUE);
+    const HWND lazyBook = lazy->Notebook.Handle();
+    const char* tabs[] = {"Tasks", "Progress", "Log"};
+    const char* status[] = {"Ready", "", "Lines"};
+    for (LONG i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        LivePage* page = lazy->Page(i);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->OwnerDialog, lazy);
+        EXPECT_EQ(lazy->PageBuilt(i), i == 0);
+        EXPECT_EQ(page->Window != 0, i == 0);
+        char buffer[64] = "unset";
+        BOOKTEXT text{buffer, sizeof buffer};
+        WinSendMsg(lazyBook, BKM_QUERYTABTEXT, MPFROMULONG(page->PageId), &text);
+        EXPECT_STREQ(buffer, tabs[i]);
+        WinSendMsg(lazyBook, BKM_QUERYSTATUSLINETEXT, MPFROMULONG(page->PageId), &text);
+        EXPECT_STREQ(buffer, status[i]);
+        // The template's text, as the window shows it once built.
+        page->GetItemOrTemplateText(wltest::ID_PAGE_TEXT, sizeof buffer, buffer);
+        EXPECT_STREQ(buffer, "Page");
+    }
+    // The wide page counts for the smallest frame before it is built, as when it is.
+    EXPECT_EQ(lazy->GetMinWidth(), book->GetMinWidth());
+    EXPECT_EQ(lazy->GetMinHeight(), book->GetMinHeight());
+
+    const WidgetRect place = RectOf(lazy->Page(0)->Window);
+    ASSERT_TRUE(PmTestClickTab(lazyBook, lazy->Page(2)->PageId));
+    ASSERT_TRUE(lazy->PageBuilt(2));
+    EXPECT_EQ(lazy->Current(), 2);
+    EXPECT_EQ(lazy->Page(2)->Refreshes, 1);
+    EXPECT_TRUE(PmTestWidgetVisible(lazy->Page(2)->Window));
+    EXPECT_EQ(RectOf(lazy->Page(2)->Window), place);
+    char shown[64] = {};
+    lazy->Page(2)->GetItemOrTemplateText(wltest::ID_PAGE_TEXT, sizeof shown, shown);
+    EXPECT_STREQ(shown, "Page");
+
+    // Built without a turn: placed, not shown, and nothing turns.
+    ASSERT_EQ(lazy->BuildPage(1), lazy->Page(1));
+    EXPECT_EQ(HWNDFROMMP(WinSendMsg(lazyBook, BKM_QUERYPAGEWINDOWHWND, MPFROMULONG(lazy->Page(1)->PageId), nullptr)),
+              lazy->Page(1)->Window);
+    EXPECT_FALSE(PmTestWidgetVisible(lazy->Page(1)->Window));
+    EXPECT_EQ(RectOf(lazy->Page(1)->Window), place);
+    EXPECT_EQ(lazy->Current(), 2);
+    lazy->TurnToPage(1);
+    EXPECT_TRUE(PmTestWidgetVisible(lazy->Page(1)->Window));
+    WinDestroyWindow(lazyWindow);
+}
+
+// A page that was never needed is deleted with its notebook dialog, the others with their windows.
+TEST_F(WinlibNotebookControl, ADeferredPageNeverBuiltGoesWithItsDialog)
+{
+    auto* lazy = new LiveBook(true);
+    HWND lazyWindow = app.CreateModeless(HWND_DESKTOP, HWND_DESKTOP, lazy);
+    ASSERT_NE(lazyWindow, 0u);
+    lazy->TurnToPage(1);
+    ASSERT_TRUE(lazy->PageBuilt(1));
+    ASSERT_FALSE(lazy->PageBuilt(2));
+    const int before = g_pagesDeleted;
+    WinDestroyWindow(lazyWindow);
+    EXPECT_EQ(g_pagesDeleted - before, 3);
 }
 
 }  // namespace

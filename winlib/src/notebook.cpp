@@ -1,9 +1,11 @@
 #include "winlib/notebook.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "pm/pmres.h"
 #include "winlib/application.h"
 
 // ---- CNotebookDialog ----------------------------------------------------------------------
@@ -24,12 +26,15 @@ CNotebookDialog::CNotebookDialog(ULONG dialogId, ULONG notebookId, ULONG pageCou
         PageCount = pageCount;
 }
 
-// The page objects belong to their windows.
+// The page objects belong to their windows; a deferred page that never got one goes here.
 CNotebookDialog::~CNotebookDialog()
 {
     for (ULONG i = 0; i < PageCount; ++i)
-        if (Pages[i])
-            Pages[i]->OwnerDialog = nullptr;
+        if (CNotebookPage* page = Pages[i]) {
+            page->OwnerDialog = nullptr;
+            if (!page->Window)
+                delete page;
+        }
 }
 
 const MessageMapEntry* CNotebookDialog::GetMessageMap() const { return MessageMap; }
@@ -73,18 +78,27 @@ bool CNotebookDialog::InsertPage(ULONG index, RECTL& pageRect, SIZEL& majorTab, 
     }
     page->OwnerDialog = this;
     page->PageId = pageId;
-    CApplication* app = GetApp();
-    HWND pageWindow = app ? app->CreateModeless(Window, Notebook.Handle(), page) : 0;
-    if (!pageWindow) {
-        if (!app)
-            delete page;
-        return false;  // the application has reported it and deleted the page
-    }
     Pages[index] = page;
 
-    POINTL position{};
     SIZEL size{};
-    page->QueryPos(position, size);
+    HWND pageWindow = 0;
+    if (DefersPage(index)) {
+        // Its size as the template gives it, in this dialog's dialog units (the pages share its font).
+        CApplication* app = GetApp();
+        const ResourceEntry* entry = PmFindResource(app ? app->GetResourceModule() : 0, RT_DIALOG, page->ResourceId);
+        if (entry && entry->data) {
+            const auto* dialog = static_cast<const DlgTemplate*>(entry->data);
+            POINTL extent{dialog->cx, dialog->cy};
+            if (WinMapDlgPoints(Window, &extent, 1, TRUE))
+                size = SIZEL{extent.x, extent.y};
+        }
+    } else {
+        pageWindow = MakePageWindow(index);
+        if (!pageWindow)
+            return false;  // the application has reported it and deleted the page
+        POINTL position{};
+        page->QueryPos(position, size);
+    }
     pageRect.xRight = std::max(pageRect.xRight, size.cx);
     pageRect.yTop = std::max(pageRect.yTop, size.cy);
 
@@ -100,8 +114,44 @@ bool CNotebookDialog::InsertPage(ULONG index, RECTL& pageRect, SIZEL& majorTab, 
         page->GetStatusText(text, sizeof text);
         Notebook.SendMsg(BKM_SETSTATUSLINETEXT, MPFROMULONG(pageId), MPFROMP(text));
     }
-    Notebook.SendMsg(BKM_SETPAGEWINDOWHWND, MPFROMULONG(pageId), MPFROMHWND(pageWindow));
+    if (pageWindow)
+        Notebook.SendMsg(BKM_SETPAGEWINDOWHWND, MPFROMULONG(pageId), MPFROMHWND(pageWindow));
     return true;
+}
+
+bool CNotebookDialog::DefersPage(ULONG) { return false; }
+
+bool CNotebookDialog::PageBuilt(LONG index) const
+{
+    return index >= 0 && static_cast<ULONG>(index) < PageCount && Pages[index] && Pages[index]->Window != 0;
+}
+
+CNotebookPage* CNotebookDialog::BuildPage(LONG index)
+{
+    if (index < 0 || static_cast<ULONG>(index) >= PageCount || !Pages[index])
+        return nullptr;
+    CNotebookPage* page = Pages[index];
+    if (page->Window)
+        return page;
+    HWND pageWindow = MakePageWindow(static_cast<ULONG>(index));
+    if (!pageWindow)
+        return nullptr;
+    Notebook.SendMsg(BKM_SETPAGEWINDOWHWND, MPFROMULONG(page->PageId), MPFROMHWND(pageWindow));
+    return page;
+}
+
+HWND CNotebookDialog::MakePageWindow(ULONG index)
+{
+    CNotebookPage* page = Pages[index];
+    CApplication* app = GetApp();
+    HWND pageWindow = app ? app->CreateModeless(Window, Notebook.Handle(), page) : 0;
+    if (!pageWindow && !app) {
+        Pages[index] = nullptr;
+        page->OwnerDialog = nullptr;
+        delete page;
+    }
+    // Otherwise a failure has been reported and the page deleted, which left its slot.
+    return pageWindow;
 }
 
 void CNotebookDialog::SetTabSize(const SIZEL& tab, USHORT kind)
@@ -147,8 +197,13 @@ MRESULT CNotebookDialog::OnNotebookNotify(USHORT code, MPARAM mp2)
         return nullptr;
     if (code == BKN_PAGESELECTEDPENDING) {
         LONG i = IndexOfPage(notify->ulPageIdCur);
-        if (i >= 0 && !Pages[i]->CanLeave())
+        if (i >= 0 && !Pages[i]->CanLeave()) {
             notify->ulPageIdNew = 0;  // cancels the turn
+            return nullptr;
+        }
+        // A deferred page gets its window before it comes to the top.
+        if (LONG next = IndexOfPage(notify->ulPageIdNew); next >= 0 && !BuildPage(next))
+            notify->ulPageIdNew = 0;
     } else if (code == BKN_PAGESELECTED) {
         LONG i = IndexOfPage(notify->ulPageIdNew);
         if (i >= 0 && i != CurrentPage) {
@@ -281,6 +336,27 @@ void CNotebookPage::GetTabText(char* buffer, LONG size)
 {
     if (buffer && size > 0)
         buffer[0] = '\0';
+}
+
+void CNotebookPage::GetItemOrTemplateText(ULONG id, LONG size, char* buffer)
+{
+    if (!buffer || size <= 0)
+        return;
+    buffer[0] = '\0';
+    if (Window) {
+        GetItemText(id, size, buffer);
+        return;
+    }
+    CApplication* app = GetApp();
+    const ResourceEntry* entry = PmFindResource(app ? app->GetResourceModule() : 0, RT_DIALOG, ResourceId);
+    if (!entry || !entry->data)
+        return;
+    const auto* dialog = static_cast<const DlgTemplate*>(entry->data);
+    for (ULONG i = 0; i < dialog->itemCount; ++i)
+        if (dialog->items[i].id == id && dialog->items[i].text) {
+            std::snprintf(buffer, static_cast<size_t>(size), "%s", PmTranslateText(dialog->items[i].text));
+            return;
+        }
 }
 
 void CNotebookPage::GetStatusText(char* buffer, LONG size)

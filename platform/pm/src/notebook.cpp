@@ -265,6 +265,8 @@ MRESULT SetPageWindow(Wnd* w, NotebookWidget* book, ULONG pageId, HWND window)
     page->window = window;
     if (window) {
         WinSetParent(window, w->hwnd, FALSE);
+        // A window given after the notebook was laid out takes its place at once, on top or not.
+        book->PlacePage(*page);
         book->status->raise();
         book->tabs->raise();
     }

@@ -5,7 +5,8 @@
 // thread that adds it, and queued for the list; a thread other than the GUI thread posts one
 // wake-up when the queue was empty and goes on at once, and the GUI thread then moves everything
 // queued into the list in one go, at most once a frame. Lines added on the GUI thread reach the
-// list before AddLine returns, after every line queued before them.
+// list before AddLine returns, after every line queued before them. Until the page's window is
+// built the lines wait in the queue (the file has them already), and building shows them all.
 #pragma once
 
 #include <chrono>

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jobs/job_engine.h"
@@ -33,6 +34,9 @@ public:
     MRESULT OnInitMenu(Message& message) override;
     MRESULT OnClose(Message& message) override;
     CNotebookPage* CreatePage(ULONG index) override;
+    // The Progress and Log pages get their windows when first turned to or first reached
+    // through Progress() and Log(), whichever comes first; the Tasks page is on top at start.
+    bool DefersPage(ULONG index) override;
 
     // Every line queued for the Log page is in its list before the page turns.
     void TurnToPage(LONG index) override;
@@ -71,6 +75,8 @@ public:
     ProjectRecord& Record() { return Project; }
     JobEngine& Engine() { return Jobs; }
     TasksPage* Tasks();
+    // The page with its window, built first when it has none yet (from any thread: another
+    // thread has the window's thread build it).
     ProgressPage* Progress();
     LogPage* Log();
     RunPresenter& Presenter() { return *Show; }
@@ -81,6 +87,12 @@ protected:
     MainWindow(const char* programDir, PresenterMaker makePresenter);
 
 private:
+    // The page's window, built on the window's thread when it has none yet; the page.
+    CNotebookPage* BuiltPage(LONG index);
+    // The page object, with or without its window: a Refresh keeps its status line true, and
+    // log lines wait in it until the page is built.
+    ProgressPage* ProgressObject();
+    LogPage* LogObject();
     void OnConfigure();
     void OnOpenFolder();
     // File - Start: the project the Tasks page shows starts, once the last run's end has been
@@ -104,4 +116,5 @@ private:
     std::string ProjectFileName;                // the project file open, or empty
     std::unique_ptr<ProjectFile> Saved;         // the project as opened or last saved, with its kept keys
     bool StartAfterRunEnd = false;              // a Start came while the last run's end was shown
+    const std::thread::id WindowThread;         // the thread that made the window
 };

@@ -2,6 +2,10 @@
 // pages. The notebook dialog builds and sizes the pages, keeps track of the page on top, lets a
 // page refuse to be left and offers the page operations that other threads call while a job
 // runs (they only send messages, so the work happens on the window's thread).
+//
+// A page the dialog defers (DefersPage) is made as an object, with its tab and status line, when
+// the dialog starts, but its window only when it is first turned to or BuildPage asks for it:
+// until then it has no controls, and what it is given must wait in the object.
 #pragma once
 
 #include <memory>
@@ -23,6 +27,13 @@ public:
     virtual MRESULT OnQueryTrackInfo(Message& message);
     // A new page object (allocated with new) for slot index, or nullptr to leave it empty.
     virtual CNotebookPage* CreatePage(ULONG index) = 0;
+    // Whether the page in slot index gets its window only when first needed (none by default).
+    virtual bool DefersPage(ULONG index);
+    // Gives a deferred page its window (on the window's thread); the page, or nullptr for an
+    // empty slot or when its window could not be made.
+    CNotebookPage* BuildPage(LONG index);
+    // Whether the slot holds a page whose window exists.
+    bool PageBuilt(LONG index) const;
     // index -1 is the page on top; nullptr outside the slots or for an empty slot.
     virtual CNotebookPage* GetPage(LONG index);
     virtual ULONG GetPageCount();
@@ -54,6 +65,8 @@ protected:
 
 private:
     bool InsertPage(ULONG index, RECTL& pageRect, SIZEL& majorTab, SIZEL& minorTab);
+    // The window of the page in the slot, not yet in the notebook; 0 when it could not be made.
+    HWND MakePageWindow(ULONG index);
     void SetTabSize(const SIZEL& tab, USHORT kind);
     void SetNotebookColor(LONG colorIndex, ULONG slot);
     MRESULT OnNotebookNotify(USHORT code, MPARAM mp2);
@@ -73,6 +86,9 @@ public:
     virtual USHORT GetTabStyle() = 0;
     // At most size - 1 characters.
     virtual void GetTabText(char* buffer, LONG size);
+    // The text of the item as the page shows it, also before its window exists (then as the
+    // dialog template gives it, in the user's language). At most size - 1 characters.
+    void GetItemOrTemplateText(ULONG id, LONG size, char* buffer);
     virtual void GetStatusText(char* buffer, LONG size);
 
     static const MessageMapEntry MessageMap[];
