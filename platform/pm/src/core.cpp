@@ -6,6 +6,7 @@
 // in, modal loops included, while the calling thread waits on its own condition variable.
 // Posted messages live in the GUI queue; a Qt event wakes the innermost waiting loop.
 #include "core.h"
+#include "app_style.h"
 #include "mapped_report.h"
 
 #include <QtCore/QCoreApplication>
@@ -337,6 +338,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG)
             // library (the tools' arguments, their output, the settings) keep the decimal point;
             // shown texts take the user's forms from the locale themselves.
             std::setlocale(LC_NUMERIC, "C");
+            app->setStyle(NewApplicationStyle());
         }
         app->setQuitOnLastWindowClosed(false);
         InstallToolkitTranslator();

@@ -3,11 +3,13 @@
 #include "core.h"
 #include "help.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QTimer>
 #include <atomic>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
+#include <QtGui/QImageReader>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -258,8 +260,15 @@ QPixmap PixmapResource(HMODULE module, ULONG type, ULONG id)
 {
     QPixmap pixmap;
     const ResourceEntry* r = PmFindResource(module, type, id);
-    if (r && r->data)
-        pixmap.loadFromData(static_cast<const uchar*>(r->data), r->size, "PNG");
+    if (r && r->data) {
+        // Our resources are PNG files: Qt's own reader takes them, and no image format plug-in
+        // is loaded to be asked first.
+        QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(r->data), static_cast<qsizetype>(r->size));
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer, "png");
+        reader.setAutoDetectImageFormat(false);
+        pixmap = QPixmap::fromImage(reader.read());
+    }
     return pixmap;
 }
 

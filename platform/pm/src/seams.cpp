@@ -22,7 +22,9 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QToolButton>
 
 using namespace pmq;
 
@@ -239,6 +241,21 @@ BOOL PmTestChooseItem(HWND hwnd, LONG index)
         return TRUE;
     }
     return FALSE;
+}
+
+BOOL PmTestMenuOverflowIconIsTheStyles(HWND frame)
+{
+    Wnd* f = Find(frame);
+    Wnd* m = f ? Find(f->menu) : nullptr;
+    auto* bar = m ? qobject_cast<QMenuBar*>(m->widget.data()) : nullptr;
+    auto* button = bar ? bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button")) : nullptr;
+    auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+    if (!button || !proxy || !proxy->baseStyle() || button->icon().isNull())
+        return FALSE;
+    const QImage shown = button->icon().pixmap(QSize(16, 16)).toImage();
+    const QImage own =
+        proxy->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(QSize(16, 16)).toImage();
+    return !shown.isNull() && shown == own ? TRUE : FALSE;
 }
 
 BOOL PmTestChooseMenuItem(HWND frame, USHORT id)

@@ -64,6 +64,10 @@ TEST_F(PmFrame, MenuBarSitsAboveTheControls)
     EXPECT_GE(y, my + mcy);
 }
 
+// The button that shows when the menu bar has no room takes its icon when first drawn, and
+// then draws the style's own.
+TEST_F(PmFrame, TheMenuBarsOverflowButtonDrawsTheStylesIcon) { EXPECT_TRUE(PmTestMenuOverflowIconIsTheStyles(frame)); }
+
 TEST_F(PmFrame, DisabledMenuItemsCannotBeChosen)
 {
     // The item sits in a pull-down: only a search that includes submenus finds it.

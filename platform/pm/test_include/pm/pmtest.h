@@ -41,6 +41,9 @@ BOOL PmTestChooseItem(HWND hwnd, LONG index);
 // Opens the pull-down of the frame's menu that holds item id and clicks the item. Returns TRUE
 // when the click was made (a disabled item is clicked as well, and does nothing).
 BOOL PmTestChooseMenuItem(HWND frame, USHORT id);
+// Whether the overflow button of the frame's menu bar, whose icon is loaded when first drawn,
+// draws the icon of the style the application's style is made over.
+BOOL PmTestMenuOverflowIconIsTheStyles(HWND frame);
 // Renders the window (and its children) into a PNG file.
 BOOL PmTestRenderPng(HWND hwnd, const char* path);
 // Renders the message box that is up into a PNG file (from a message box hook).
