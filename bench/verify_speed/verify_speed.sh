@@ -4,7 +4,8 @@
 # drive, or by the real growisofs in a private mount namespace), with the read-back requested
 # (BURNDECK_VERIFY=1) and without. The track comes from a cached file through a pipe, as the image
 # builder's stream does in a burn. The sides alternate, the one that goes first changing every
-# round; medians. Prints on / off per bridge (the goal is at most 1.5).
+# round; medians. Each side's time runs until the pseudo-drive's bytes are on its storage.
+# Prints on / off per bridge (the goal is at most 1.5).
 #   BRIDGES="cdrecord dvddao" the bridges measured; BIN=DIR takes them from another build.
 # Needs cdrskin (and setpriv when run as root); growisofs and unshare -m for dvddao.
 set -eu
@@ -75,6 +76,9 @@ run() { # bridge, verify (0/1) -> seconds
     start=$(date +%s.%N)
     cat "$track" | BURNDECK_VERIFY=$verify "$tool" "$@" >"$work/run.log" 2>&1 ||
         { tail -20 "$work/run.log" >&2; exit 1; }
+    # A burn is over when the disc holds the data: the pseudo-drive's bytes reach its storage
+    # (cdrskin syncs them itself, growisofs leaves them in the page cache).
+    sync "$node"
     end=$(date +%s.%N)
     if [ "$verify" = 1 ]; then
         grep -q "disc verified, $blocks blocks match" "$work/run.log" || { tail -20 "$work/run.log" >&2; exit 1; }
