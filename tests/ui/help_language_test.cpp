@@ -27,6 +27,12 @@ constexpr ExpectedHelp kEnglishHelp = {nullptr, "Configure program", "Video: how
 constexpr ExpectedHelp kHelpLanguages[] = {
     {"de", "Programm einrichten", "Video: wie Titelsätze, die nicht DVD-fertig sind",
      "\n\nArbeitsordner: der Ordner, der die Projektordner enthält"},
+    {"nl", "Programma instellen", "Video: hoe titelsets die niet dvd-klaar zijn",
+     "\n\nWerkmap: de map die de projectmappen bevat"},
+    {"pl", "Konfiguracja programu", "Wideo: jak są konwertowane zestawy tytułów",
+     "\n\nFolder roboczy: folder, który zawiera foldery projektów"},
+    {"pt_BR", "Configuração do programa", "Vídeo: como são convertidos os conjuntos de títulos",
+     "\n\nPasta de trabalho: a pasta que contém as pastas de projeto"},
 };
 
 const ExpectedHelp& ExpectedHelpForEnvironment()
