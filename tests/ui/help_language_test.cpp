@@ -33,6 +33,13 @@ constexpr ExpectedHelp kHelpLanguages[] = {
      "\n\nFolder roboczy: folder, który zawiera foldery projektów"},
     {"pt_BR", "Configuração do programa", "Vídeo: como são convertidos os conjuntos de títulos",
      "\n\nPasta de trabalho: a pasta que contém as pastas de projeto"},
+    // The window's plain text gives French's no-break space before a colon as an ordinary one.
+    {"fr", "Configuration du programme", "Vidéo : comment sont convertis les jeux de titres",
+     "\n\nDossier de travail : le dossier qui contient les dossiers de projet"},
+    {"es", "Configuración del programa", "Vídeo: cómo se convierten los conjuntos de títulos",
+     "\n\nCarpeta de trabajo: la carpeta que contiene las carpetas de proyecto"},
+    {"it", "Configurazione del programma", "Video: come vengono convertiti i gruppi di titoli",
+     "\n\nCartella di lavoro: la cartella che contiene le cartelle dei progetti"},
 };
 
 const ExpectedHelp& ExpectedHelpForEnvironment()
