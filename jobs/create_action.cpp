@@ -11,6 +11,7 @@
 #include "jobs/job_entries.h"
 #include "jobs/layer_break.h"
 #include "jobs/menu_language.h"
+#include "jobs/menu_streams.h"
 #include "jobs/parallel_jobs.h"
 #include "jobs/progress_board.h"
 #include "jobs/project_folder.h"
@@ -321,7 +322,13 @@ bool CreateSteps::WriteTitleSetProject(std::uint32_t i, const std::vector<std::u
 {
     const TitleMedia* media = &record_.TitleInfo[i];
     const std::string streams = SubpictureElements(subpictures.tracks, "   ");
-    const std::string pre = SubpicturePreCommands(subpictures.tracks);
+    // Behind a title menu the title starts with the streams its "Audio and subtitles" page chose.
+    std::string pre = SubpicturePreCommands(subpictures.tracks);
+    if (const std::string chosen = menu_ ? ChosenStreamCommands({DiscStreamsOf(record_, i, plan_.standard).audio,
+                                                                 subpictures.tracks})
+                                         : std::string();
+        !chosen.empty())
+        pre += (pre.empty() ? "" : " ") + chosen;
     const std::string xml = menu_ ? TitleSetXml(plan_.standard, TitleSetIsWide(record_, i, plan_.standard), chapters,
                                                 breakCells, media, streams, pre, MenuDiscLanguage(record_.MenuLanguage))
                                   : PlainTitleSetXml(chapters, breakCells, media, streams, pre);

@@ -27,11 +27,14 @@ public:
 
 }  // namespace
 
-MenuLayout LayOutProjectMenu(const ProjectRecord& record)
+MenuLayout LayOutProjectMenu(const ProjectRecord& record, MenuStreams* streamsOut)
 {
     const unsigned count = std::min<std::uint32_t>(record.TitleCount, kMaxTitleSets);
     const TvStandard standard = PlanDisc(record).standard;
-    MenuLayout layout = LayOutTitleMenu(count, standard, MenuIsWide(record, standard));
+    const MenuStreams streams = MenuStreamsOf(record, standard);
+    MenuLayout layout = LayOutTitleMenu(count, standard, MenuIsWide(record, standard), &streams);
+    if (streamsOut != nullptr)
+        *streamsOut = streams;
     layout.backgroundPicture = record.MenuBackground[0] != '\0';
     return layout;
 }

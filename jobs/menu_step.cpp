@@ -164,7 +164,8 @@ StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter
     ProjectRecord& record = engine.Record();
     engine.SetCreateProgress(0, _("Making the title menu ..."));
     const unsigned count = std::min<std::uint32_t>(record.TitleCount, kMaxTitleSets);
-    const MenuLayout layout = LayOutProjectMenu(record);
+    MenuStreams streams;
+    const MenuLayout layout = LayOutProjectMenu(record, &streams);
     ScratchFolder work("burndeck-menu");
     if (!work.Ok()) {
         engine.LogError("DECK: No folder for the title menu can be made: %s !", ErrorText(errno));
@@ -172,6 +173,18 @@ StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter
     }
     engine.LogLine("DECK: Making the title menu: %u title sets on %zu page%s, %s %s", count, layout.pages.size(),
                    layout.pages.size() == 1 ? "" : "s", TvStandardName(layout.standard), layout.wide ? "16:9" : "4:3");
+    if (streams.HasPage()) {
+        std::string audio, subtitles;
+        for (const std::string& language : streams.audio)
+            audio += " " + language;
+        for (const std::string& language : streams.subtitles)
+            subtitles += " " + language;
+        engine.LogLine("DECK: The page \"Audio and subtitles\" offers audio%s, subtitles%s%s", audio.empty() ? " -" : audio.c_str(),
+                       subtitles.c_str(), streams.subtitlesOff ? " off" : " -");
+        if (streams.audioLeftOut + streams.subtitlesLeftOut != 0)
+            engine.LogLine("DECK: %u audio and %u subtitle languages have no room on the page: the remote chooses them",
+                           streams.audioLeftOut, streams.subtitlesLeftOut);
+    }
     double seconds = kMinMenuSeconds;
     std::string problem;
     if (!MenuBackgroundReadable(record, &problem)) {

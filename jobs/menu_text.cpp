@@ -140,6 +140,34 @@ FittedText TwoLines(const TextMeasure& measure, std::string_view text, unsigned 
     return fitted;
 }
 
+// The words of the streams page.
+constexpr char kAudioWord[] = "Audio";
+constexpr char kSubtitlesWord[] = "Subtitles";
+constexpr char kStreamsWord[] = "Audio and subtitles";  // the page's heading and the button to it
+constexpr char kOffWord[] = "Off";
+
+// What a bottom-row or streams-page button says, in the language of `words`; a language by its
+// code, as players show it: "DE".
+std::string ButtonWord(const MenuButton& button, const MenuWords& words)
+{
+    switch (button.kind) {
+    case MenuButton::Kind::kBack: return words[MenuWord::kBack];
+    case MenuButton::Kind::kPlayAll: return words[MenuWord::kPlayAll];
+    case MenuButton::Kind::kNext: return words[MenuWord::kNext];
+    case MenuButton::Kind::kStreams: return kStreamsWord;
+    case MenuButton::Kind::kSubtitlesOff: return kOffWord;
+    case MenuButton::Kind::kAudio:
+    case MenuButton::Kind::kSubtitle: {
+        std::string code;
+        for (const char* c = button.language; *c != '\0'; ++c)
+            code += static_cast<char>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
+        return code;
+    }
+    case MenuButton::Kind::kTitle: break;
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string MenuLine(std::string_view text)
@@ -319,13 +347,21 @@ std::vector<MenuTextLine> PageTextLines(const MenuLayout& layout, const MenuPage
         lines.push_back({text, size, centreX, y, measure.Width(text, size), "", true});
     };
     const unsigned w = layout.canvasWidth;
-    const FittedText top = FitHeading(measure, heading, layout.headingWidth, layout.headingSize);
+    const FittedText top =
+        FitHeading(measure, page.streams ? std::string(kStreamsWord) : heading, layout.headingWidth,
+                   layout.headingSize);
     if (top.lines.size() == 1) {
         add(top.lines[0], top.size, w / 2, layout.headingY + (layout.headingSize - top.size) / 2);
     } else {
         for (std::size_t i = 0; i < top.lines.size(); ++i)
             add(top.lines[i], top.size, w / 2, layout.headingY + static_cast<unsigned>(i) * top.size * 6 / 5);
     }
+
+    // The streams page's row headings, at the left edge of their rows.
+    const unsigned left = w / 10;
+    for (const auto& [y, text] : {std::pair{page.audioHeadingY, kAudioWord}, std::pair{page.subtitleHeadingY, kSubtitlesWord}})
+        if (y != 0)
+            add(text, layout.labelSize, left + measure.Width(text, layout.labelSize) / 2, y);
 
     std::vector<std::string> pageLabels(labels.begin(),
                                         labels.begin() + std::min<std::size_t>(labels.size(), page.titles));
@@ -347,12 +383,9 @@ std::vector<MenuTextLine> PageTextLines(const MenuLayout& layout, const MenuPage
 
     for (unsigned b = page.titles; b < page.buttons.size(); ++b) {
         const MenuButton& button = page.buttons[b];
-        const MenuWord word = button.kind == MenuButton::Kind::kBack ? MenuWord::kBack
-            : button.kind == MenuButton::Kind::kPlayAll              ? MenuWord::kPlayAll
-                                                                     : MenuWord::kNext;
         const unsigned height = button.canvas.y1 - button.canvas.y0 + 1;
         const unsigned room = button.canvas.x1 - button.canvas.x0 + 1 - layout.buttonTextSize / 2;
-        const FittedText text = FitButtonText(measure, words[word], room, height, layout.buttonTextSize);
+        const FittedText text = FitButtonText(measure, ButtonWord(button, words), room, height, layout.buttonTextSize);
         const unsigned centre = (button.canvas.x0 + button.canvas.x1) / 2;
         const unsigned step = text.size * 11 / 10;
         const unsigned tall = text.size + step * static_cast<unsigned>(text.lines.size() - 1);

@@ -196,6 +196,14 @@ std::vector<SubtitleFile> TitleSubtitleFiles(const ProjectRecord& record, std::u
     return files;
 }
 
+std::vector<SubpictureTrack> PlanTitleSubpictures(const ProjectRecord& record, std::uint32_t index,
+                                                  TvStandard standard, std::vector<std::string>* skipped)
+{
+    const TitleMedia& media = record.TitleInfo[index];
+    const PictureShape shape = ShapeFor(media, standard);
+    return PlanSubpictures(media, TitleSubtitleFiles(record, index), shape.frameWidth, shape.frameHeight, skipped);
+}
+
 StepOutcome PrepareSubpictures(JobEngine& engine, std::uint32_t index, TvStandard standard, const ScratchFolder& folder,
                                SubpictureMux* mux)
 {
@@ -205,8 +213,7 @@ StepOutcome PrepareSubpictures(JobEngine& engine, std::uint32_t index, TvStandar
     const TitleMedia& media = record.TitleInfo[index];
     const PictureShape shape = ShapeFor(media, standard);
     std::vector<std::string> skipped;
-    mux->tracks =
-        PlanSubpictures(media, TitleSubtitleFiles(record, index), shape.frameWidth, shape.frameHeight, &skipped);
+    mux->tracks = PlanTitleSubpictures(record, index, standard, &skipped);
     mux->drawnFiles.clear();
     mux->timeScale = SubtitleTimeScale(media, standard);
     for (const std::string& line : skipped)

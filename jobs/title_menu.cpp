@@ -2,6 +2,7 @@
 
 #include "jobs/convert_step.h"
 #include "jobs/disc_plan.h"
+#include "jobs/menu_streams.h"
 #include "jobs/menu_text.h"
 #include "jobs/title_cells.h"
 #include "jobs/title_streams.h"
@@ -20,8 +21,24 @@ namespace {
 //   g2  1 when a title has just ended (its last command sets it), else 0
 //   g3  the button to highlight when a page is entered next, as the player's button register
 //       holds it (n * 1024); 0 leaves the register as it is
+//   g4  the audio language chosen on the "Audio and subtitles" page, 0 while none was
+//   g5  the subtitle language chosen there, 1 for "Off", 0 while none was
 // Whatever the register holds when a page starts (a button of another page, of a title set's
 // menu), each page's commands end by putting the highlight back on a button the page has.
+//
+// A language is held as its two letters in one number ("de": 'd' * 256 + 'e'), as an IFO holds
+// its streams' languages. The page's buttons only set g4 and g5 and come back to the page; the
+// player's audio and subpicture registers are set by each title's own commands, after those
+// that start its title set's own streams: "if (g4 eq <de>) audio=<n>" for every language the
+// title set has, n its stream of that language (the first that is not a commentary or a
+// description), and likewise "subtitle=<64 + n>" (64 shows the stream) and, for "Off", its
+// forced stream or stream 0 selected without being shown. A title set has its own numbering of
+// streams, so the same choice picks stream 1 in one title set and stream 0 in the next; a title
+// set without the chosen language keeps its own start. The remote's audio and subtitle keys
+// change the streams during a title as ever; the next title starts with the page's choice again.
+//
+// The page comes after the pages of titles; its Back returns to the page whose button opened
+// it (kept in g0, which the title buttons set as well), on that button.
 
 unsigned Even(unsigned value) { return value & ~1u; }
 
@@ -58,18 +75,30 @@ std::string Format(const char* format, ...)
     return buffer;
 }
 
+// The bottom row has a slot for each of Back, Play all, the streams page's button (when the menu
+// has that page) and Next; a page leaves out those it has no use for.
+unsigned BottomSlot(MenuButton::Kind kind, unsigned slots)
+{
+    switch (kind) {
+    case MenuButton::Kind::kBack: return 0;
+    case MenuButton::Kind::kPlayAll: return 1;
+    case MenuButton::Kind::kStreams: return 2;
+    default: return slots - 1;
+    }
+}
+
+// Where a bottom slot's centre and a title column's centre lie across the page, in one unit.
+unsigned SlotPosition(unsigned slot) { return (2 * slot + 1) * kMenuColumns; }
+unsigned ColumnPosition(unsigned column, unsigned slots) { return (2 * column + 1) * slots; }
+unsigned Distance(unsigned a, unsigned b) { return a > b ? a - b : b - a; }
+
 // The nearest of the bottom row's buttons to column `column`.
-unsigned BottomButtonNear(const MenuPage& page, unsigned column)
+unsigned BottomButtonNear(const MenuPage& page, unsigned column, unsigned slots)
 {
     unsigned best = 0, bestDistance = ~0u;
     for (unsigned b = page.titles; b < page.buttons.size(); ++b) {
-        unsigned slot = 0;
-        switch (page.buttons[b].kind) {
-        case MenuButton::Kind::kBack: slot = 0; break;
-        case MenuButton::Kind::kPlayAll: slot = 1; break;
-        default: slot = 2; break;
-        }
-        unsigned distance = slot > column ? slot - column : column - slot;
+        const unsigned distance =
+            Distance(SlotPosition(BottomSlot(page.buttons[b].kind, slots)), ColumnPosition(column, slots));
         if (distance < bestDistance) {
             best = b;
             bestDistance = distance;
@@ -78,7 +107,18 @@ unsigned BottomButtonNear(const MenuPage& page, unsigned column)
     return best + 1;
 }
 
-void LinkButtons(MenuPage& page)
+// The title column nearest to bottom slot `slot`.
+unsigned ColumnNear(unsigned slot, unsigned slots)
+{
+    unsigned best = 0;
+    for (unsigned c = 1; c < kMenuColumns; ++c)
+        if (Distance(SlotPosition(slot), ColumnPosition(c, slots)) <
+            Distance(SlotPosition(slot), ColumnPosition(best, slots)))
+            best = c;
+    return best;
+}
+
+void LinkButtons(MenuPage& page, unsigned slots)
 {
     const unsigned count = static_cast<unsigned>(page.buttons.size());
     const unsigned rows = (page.titles + kMenuColumns - 1) / kMenuColumns;
@@ -93,17 +133,33 @@ void LinkButtons(MenuPage& page)
             if (row + 1 < rows)
                 button.down = std::min(b + kMenuColumns, page.titles - 1) + 1;
             else
-                button.down = BottomButtonNear(page, column);
+                button.down = BottomButtonNear(page, column, slots);
         } else {
             // Up from the bottom row: the last row's title nearest in column.
-            unsigned slot = button.kind == MenuButton::Kind::kBack ? 0
-                : button.kind == MenuButton::Kind::kPlayAll        ? 1
-                                                                   : 2;
+            const unsigned column = ColumnNear(BottomSlot(button.kind, slots), slots);
             const unsigned lastRowStart = (rows - 1) * kMenuColumns;
-            button.up = std::min(lastRowStart + slot, page.titles - 1) + 1;
+            button.up = std::min(lastRowStart + column, page.titles - 1) + 1;
             button.down = b + 1;
         }
     }
+}
+
+// The streams page's buttons in rows (0-based numbers), Back alone in the last: left and right
+// walk them in reading order, up and down move between rows in the same column, or the last
+// button of a shorter row.
+void LinkRows(MenuPage& page, const std::vector<std::vector<unsigned>>& rows)
+{
+    const unsigned count = static_cast<unsigned>(page.buttons.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const unsigned b = rows[r][c];
+            MenuButton& button = page.buttons[b];
+            button.left = b == 0 ? count : b;
+            button.right = b + 1 == count ? 1 : b + 2;
+            auto at = [&](std::size_t row) { return rows[row][std::min(c, rows[row].size() - 1)] + 1; };
+            button.up = r == 0 ? b + 1 : at(r - 1);
+            button.down = r + 1 == rows.size() ? b + 1 : at(r + 1);
+        }
 }
 
 // The 1-based number of a page's "Play all".
@@ -115,10 +171,23 @@ unsigned PlayAllButton(const MenuPage& page)
     return 1;
 }
 
+// The 1-based number of a page's button to the streams page, 0 when it has none.
+unsigned StreamsButton(const MenuPage& page)
+{
+    for (unsigned b = 0; b < page.buttons.size(); ++b)
+        if (page.buttons[b].kind == MenuButton::Kind::kStreams)
+            return b + 1;
+    return 0;
+}
+
 std::string CommandsOfPage(const MenuLayout& layout, unsigned titleSets, unsigned p)
 {
-    const unsigned pages = static_cast<unsigned>(layout.pages.size());
     const MenuPage& page = layout.pages[p - 1];
+    const std::string highlight = Format("if (g3 gt 0) { button = g3; g3 = 0; } if (button gt %zu) button = 1024;",
+                                         page.buttons.size() * 1024);
+    if (page.streams)
+        return highlight;
+    const unsigned pages = TitlePageCount(layout);
     const unsigned first = page.firstTitle + 1, last = page.firstTitle + page.titles;
     std::string pre = "if (g2 eq 1) { ";
     // A title of a later page ended during "Play all": that page goes on with it.
@@ -140,15 +209,18 @@ std::string CommandsOfPage(const MenuLayout& layout, unsigned titleSets, unsigne
         for (unsigned other = 2; other <= pages; ++other)
             pre += Format("if (g0 eq %u) jump menu %u; ", other, other);
     }
-    pre += "if (g3 gt 0) { button = g3; g3 = 0; } ";
-    pre += Format("if (button gt %zu) button = 1024;", page.buttons.size() * 1024);
-    return pre;
+    return pre + highlight;
 }
 
 std::string ButtonCommand(const MenuLayout& layout, unsigned p, unsigned b)
 {
     const MenuPage& page = layout.pages[p - 1];
     const MenuButton& button = page.buttons[b];
+    const unsigned streamsPage = TitlePageCount(layout) + 1;
+    // A choice on the streams page comes back to it, on the button chosen.
+    auto choose = [&](unsigned reg, unsigned value) {
+        return Format("g%u = %u; g3 = %u; jump menu %u;", reg, value, (b + 1) * 1024, p);
+    };
     switch (button.kind) {
     case MenuButton::Kind::kTitle:
         return Format("g0 = %u; g1 = 0; g3 = %u; jump title %u;", p, (b + 1) * 1024, button.title);
@@ -156,9 +228,21 @@ std::string ButtonCommand(const MenuLayout& layout, unsigned p, unsigned b)
     case MenuButton::Kind::kPlayAll:
         return Format("g0 = 1; g1 = 1; g3 = %u; jump title 1;", PlayAllButton(layout.pages.front()) * 1024);
     // Back lands on the previous page's Next, its last button; Next on the new page's first title.
+    // The streams page's Back lands on the button that opened it.
     case MenuButton::Kind::kBack:
+        if (page.streams) {
+            std::string back;
+            for (unsigned q = 2; q < streamsPage; ++q)
+                back += Format("if (g0 eq %u) { g3 = %u; jump menu %u; } ", q,
+                               StreamsButton(layout.pages[q - 1]) * 1024, q);
+            return back + Format("g3 = %u; jump menu 1;", StreamsButton(layout.pages.front()) * 1024);
+        }
         return Format("g0 = %u; g3 = %zu; jump menu %u;", p - 1, layout.pages[p - 2].buttons.size() * 1024, p - 1);
     case MenuButton::Kind::kNext: return Format("g0 = %u; g3 = 1024; jump menu %u;", p + 1, p + 1);
+    case MenuButton::Kind::kStreams: return Format("g0 = %u; g3 = 1024; jump menu %u;", p, streamsPage);
+    case MenuButton::Kind::kAudio: return choose(kAudioChoiceRegister, LanguageValue(button.language));
+    case MenuButton::Kind::kSubtitle: return choose(kSubtitleChoiceRegister, LanguageValue(button.language));
+    case MenuButton::Kind::kSubtitlesOff: return choose(kSubtitleChoiceRegister, kSubtitlesOffValue);
     }
     return "";
 }
@@ -221,7 +305,15 @@ unsigned MenuPageCount(unsigned titleSets)
     return titleSets == 0 ? 1 : (titleSets + kTitlesPerMenuPage - 1) / kTitlesPerMenuPage;
 }
 
-MenuLayout LayOutTitleMenu(unsigned titleSets, TvStandard standard, bool wide)
+unsigned TitlePageCount(const MenuLayout& layout)
+{
+    unsigned count = 0;
+    for (const MenuPage& page : layout.pages)
+        count += page.streams ? 0 : 1;
+    return count;
+}
+
+MenuLayout LayOutTitleMenu(unsigned titleSets, TvStandard standard, bool wide, const MenuStreams* streams)
 {
     MenuLayout layout;
     layout.standard = standard == TvStandard::kNtsc ? TvStandard::kNtsc : TvStandard::kPal;
@@ -259,6 +351,28 @@ MenuLayout LayOutTitleMenu(unsigned titleSets, TvStandard standard, bool wide)
     layout.labelTwoLineSize = layout.labelSize * 4 / 5;
     const unsigned ring = std::max(4u, h / 96);
 
+    // With the streams page the bottom row has four slots, else three, one under each column.
+    const bool streamsPage = streams != nullptr && streams->HasPage();
+    const unsigned slots = streamsPage ? 4 : kMenuColumns;
+    const unsigned slotCell = (w - 2 * mx) / slots;
+    const unsigned slotWidth = streamsPage ? slotCell * 9 / 10 : cellWidth * 4 / 5;
+    auto bottom = [&](MenuPage& page, MenuButton::Kind kind) {
+        MenuButton button;
+        button.kind = kind;
+        const unsigned slot = BottomSlot(kind, slots);
+        button.canvas.x0 = Even(mx + slot * slotCell + (slotCell - slotWidth) / 2);
+        button.canvas.y0 = Even(bottomTop);
+        button.canvas.x1 = button.canvas.x0 + slotWidth - 1;
+        button.canvas.y1 = button.canvas.y0 + buttonHeight - 1;
+        page.buttons.push_back(button);
+    };
+    auto place = [&](MenuPage& page) {
+        for (MenuButton& button : page.buttons) {
+            button.frame = ToFrame(button.canvas, w, layout.frameWidth, h, ring);
+            button.letterbox = wide ? Letterboxed(button.frame, h) : button.frame;
+        }
+    };
+
     const unsigned pages = MenuPageCount(titleSets);
     for (unsigned p = 0; p < pages; ++p) {
         MenuPage page;
@@ -275,28 +389,70 @@ MenuLayout LayOutTitleMenu(unsigned titleSets, TvStandard standard, bool wide)
             button.canvas.y1 = button.canvas.y0 + layout.thumbHeight - 1;
             page.buttons.push_back(button);
         }
-        const unsigned slotWidth = cellWidth * 4 / 5;
-        auto bottom = [&](MenuButton::Kind kind, unsigned slot) {
-            MenuButton button;
-            button.kind = kind;
-            button.canvas.x0 = Even(mx + slot * cellWidth + (cellWidth - slotWidth) / 2);
-            button.canvas.y0 = Even(bottomTop);
-            button.canvas.x1 = button.canvas.x0 + slotWidth - 1;
-            button.canvas.y1 = button.canvas.y0 + buttonHeight - 1;
-            page.buttons.push_back(button);
-        };
         if (p > 0)
-            bottom(MenuButton::Kind::kBack, 0);
-        bottom(MenuButton::Kind::kPlayAll, 1);
+            bottom(page, MenuButton::Kind::kBack);
+        bottom(page, MenuButton::Kind::kPlayAll);
+        if (streamsPage)
+            bottom(page, MenuButton::Kind::kStreams);
         if (p + 1 < pages)
-            bottom(MenuButton::Kind::kNext, 2);
-        for (MenuButton& button : page.buttons) {
-            button.frame = ToFrame(button.canvas, w, layout.frameWidth, h, ring);
-            button.letterbox = wide ? Letterboxed(button.frame, h) : button.frame;
-        }
-        LinkButtons(page);
+            bottom(page, MenuButton::Kind::kNext);
+        place(page);
+        LinkButtons(page, slots);
         layout.pages.push_back(page);
     }
+    if (!streamsPage)
+        return layout;
+
+    // The streams page: under a heading of its own, a row of audio languages, then the subtitle
+    // languages and Off in rows, each group under its row heading; Back on the bottom row.
+    MenuPage page;
+    page.streams = true;
+    constexpr unsigned kChoiceColumns = 6;
+    const unsigned choiceCell = (w - 2 * mx) / kChoiceColumns;
+    const unsigned choiceWidth = choiceCell * 4 / 5;
+    std::vector<std::vector<unsigned>> rows;
+    unsigned y = gridTop;
+    auto group = [&](const std::vector<MenuButton>& buttons, unsigned* headingY) {
+        *headingY = y;
+        y += layout.labelSize * 3 / 2;
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (i % kChoiceColumns == 0) {
+                if (i != 0)
+                    y += buttonHeight + gap;
+                rows.emplace_back();
+            }
+            MenuButton button = buttons[i];
+            button.canvas.x0 = Even(mx + static_cast<unsigned>(i % kChoiceColumns) * choiceCell);
+            button.canvas.y0 = Even(y);
+            button.canvas.x1 = button.canvas.x0 + choiceWidth - 1;
+            button.canvas.y1 = button.canvas.y0 + buttonHeight - 1;
+            rows.back().push_back(static_cast<unsigned>(page.buttons.size()));
+            page.buttons.push_back(button);
+        }
+        y += buttonHeight + 2 * gap;
+    };
+    auto choice = [](MenuButton::Kind kind, const std::string& language) {
+        MenuButton button;
+        button.kind = kind;
+        std::snprintf(button.language, sizeof button.language, "%s", language.c_str());
+        return button;
+    };
+    std::vector<MenuButton> audio, subtitles;
+    for (const std::string& language : streams->audio)
+        audio.push_back(choice(MenuButton::Kind::kAudio, language));
+    for (const std::string& language : streams->subtitles)
+        subtitles.push_back(choice(MenuButton::Kind::kSubtitle, language));
+    if (streams->subtitlesOff)
+        subtitles.push_back(choice(MenuButton::Kind::kSubtitlesOff, ""));
+    if (!audio.empty())
+        group(audio, &page.audioHeadingY);
+    if (!subtitles.empty())
+        group(subtitles, &page.subtitleHeadingY);
+    bottom(page, MenuButton::Kind::kBack);
+    rows.push_back({static_cast<unsigned>(page.buttons.size() - 1)});
+    place(page);
+    LinkRows(page, rows);
+    layout.pages.push_back(page);
     return layout;
 }
 

@@ -3,6 +3,7 @@
 // is converted; ffmpeg reads one picture of each title set.
 #pragma once
 
+#include "jobs/menu_streams.h"
 #include "jobs/menu_text.h"
 #include "jobs/project_record.h"
 #include "jobs/scratch_folder.h"
@@ -12,8 +13,9 @@
 #include <string>
 #include <vector>
 
-// The menu's layout for the project, as the menu step lays it out.
-MenuLayout LayOutProjectMenu(const ProjectRecord& record);
+// The menu's layout for the project, as the menu step lays it out: with the "Audio and
+// subtitles" page when its title sets have streams to choose (into `streams`, when given).
+MenuLayout LayOutProjectMenu(const ProjectRecord& record, MenuStreams* streams = nullptr);
 // A page's drawing inputs: 0 the background, then each of the page's title sets, a tenth in
 // (with the menu step).
 void AddPageInputs(ArgVector& args, const ProjectRecord& record, const MenuLayout& layout, const MenuPage& page);

@@ -24,9 +24,12 @@ struct MenuRect {
 };
 
 struct MenuButton {
-    enum class Kind { kTitle, kBack, kPlayAll, kNext };
+    // kStreams opens the "Audio and subtitles" page, whose buttons choose an audio language
+    // (kAudio), a subtitle language (kSubtitle) or no subtitles (kSubtitlesOff).
+    enum class Kind { kTitle, kBack, kPlayAll, kNext, kStreams, kAudio, kSubtitle, kSubtitlesOff };
     Kind kind = Kind::kTitle;
-    unsigned title = 0;  // 1-based title number of a title button
+    unsigned title = 0;     // 1-based title number of a title button
+    char language[3] = "";  // the two-letter code of a kAudio or kSubtitle button
     MenuRect canvas;     // what is drawn, on the square-pixel canvas
     MenuRect frame;      // its highlight, in the 720-pixel-wide frame
     // Its highlight where a 4:3 television letterboxing a 16:9 page shows it (the picture
@@ -39,9 +42,14 @@ struct MenuButton {
 struct MenuPage {
     unsigned firstTitle = 0;  // 0-based index of its first title set
     unsigned titles = 0;
-    // Title buttons in reading order, then Back (not on the first page), Play all, Next (not
-    // on the last page).
+    // Title buttons in reading order, then Back (not on the first page), Play all, the streams
+    // page's button (when the menu has that page), Next (not on the last page). The streams page
+    // has no titles: its audio buttons, its subtitle buttons and Off, then Back.
     std::vector<MenuButton> buttons;
+    bool streams = false;  // the "Audio and subtitles" page
+    // On the streams page, where the rows' headings ("Audio", "Subtitles") stand on the canvas
+    // (their tops; 0 for a row the page does not have).
+    unsigned audioHeadingY = 0, subtitleHeadingY = 0;
 };
 
 struct MenuLayout {
@@ -70,9 +78,14 @@ bool TitleSetIsWide(const ProjectRecord& record, std::uint32_t index, TvStandard
 // 16:9 when most title sets are.
 bool MenuIsWide(const ProjectRecord& record, TvStandard standard);
 
-MenuLayout LayOutTitleMenu(unsigned titleSets, TvStandard standard, bool wide);
-// Pages of a menu of `titleSets`.
+struct MenuStreams;
+// The menu's pages; with `streams` that have a page, each title page gets a button to the
+// "Audio and subtitles" page, which comes after them.
+MenuLayout LayOutTitleMenu(unsigned titleSets, TvStandard standard, bool wide, const MenuStreams* streams = nullptr);
+// Pages of title buttons of a menu of `titleSets`.
 unsigned MenuPageCount(unsigned titleSets);
+// The layout's pages of title buttons (all but the streams page).
+unsigned TitlePageCount(const MenuLayout& layout);
 
 // The title set's file name without folder and extension, control characters as spaces, cut to
 // `maxChars` characters (an ellipsis marking the cut); "Title <n>" when nothing is left.
