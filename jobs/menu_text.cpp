@@ -357,11 +357,23 @@ std::vector<MenuTextLine> PageTextLines(const MenuLayout& layout, const MenuPage
             add(top.lines[i], top.size, w / 2, layout.headingY + static_cast<unsigned>(i) * top.size * 6 / 5);
     }
 
-    // The streams page's row headings, at the left edge of their rows.
-    const unsigned left = w / 10;
-    for (const auto& [y, text] : {std::pair{page.audioHeadingY, kAudioWord}, std::pair{page.subtitleHeadingY, kSubtitlesWord}})
-        if (y != 0)
-            add(text, layout.labelSize, left + measure.Width(text, layout.labelSize) / 2, y);
+    // The streams page's row headings, over the first button of their rows.
+    auto rowHeading = [&](bool (*inRow)(MenuButton::Kind), const char* text, unsigned y) {
+        for (const MenuButton& button : page.buttons)
+            if (inRow(button.kind)) {
+                add(text, layout.labelSize, button.canvas.x0 + measure.Width(text, layout.labelSize) / 2, y);
+                return;
+            }
+    };
+    if (page.streams) {
+        rowHeading([](MenuButton::Kind kind) { return kind == MenuButton::Kind::kAudio; }, kAudioWord,
+                   page.audioHeadingY);
+        rowHeading(
+            [](MenuButton::Kind kind) {
+                return kind == MenuButton::Kind::kSubtitle || kind == MenuButton::Kind::kSubtitlesOff;
+            },
+            kSubtitlesWord, page.subtitleHeadingY);
+    }
 
     std::vector<std::string> pageLabels(labels.begin(),
                                         labels.begin() + std::min<std::size_t>(labels.size(), page.titles));

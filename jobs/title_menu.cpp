@@ -422,7 +422,8 @@ MenuLayout LayOutTitleMenu(unsigned titleSets, TvStandard standard, bool wide, c
                 rows.emplace_back();
             }
             MenuButton button = buttons[i];
-            button.canvas.x0 = Even(mx + static_cast<unsigned>(i % kChoiceColumns) * choiceCell);
+            button.canvas.x0 =
+                Even(mx + static_cast<unsigned>(i % kChoiceColumns) * choiceCell + (choiceCell - choiceWidth) / 2);
             button.canvas.y0 = Even(y);
             button.canvas.x1 = button.canvas.x0 + choiceWidth - 1;
             button.canvas.y1 = button.canvas.y0 + buttonHeight - 1;

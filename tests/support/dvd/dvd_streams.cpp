@@ -32,4 +32,14 @@ int DvdPlayer::ShownSubpicture() const
     return stream < 0 || stream > 31 ? -1 : stream;
 }
 
+int DvdPlayer::SelectedSubpicture() const
+{
+    if (!nav_ || ended_ || !dvdnav_is_domain_vts(nav_) || SubpictureLanguages().empty())
+        return -1;
+    const int8_t stream = dvdnav_get_active_spu_stream(nav_);
+    if (stream == -1)
+        return -1;
+    return static_cast<std::uint8_t>(stream) & 0x1f;
+}
+
 }  // namespace testsupport

@@ -135,6 +135,9 @@ public:
     std::vector<std::string> SubpictureLanguages() const;
     // The subpicture stream the title shows (0-31), -1 while subtitles are off or outside a title.
     int ShownSubpicture() const;
+    // The subpicture stream the player's register selects (0-31), shown or not (only its forced
+    // pictures appear while subtitles are off); -1 outside a title or when it has none.
+    int SelectedSubpicture() const;
     // Where the player stands, as a sentence part: "VMGM menu PGC 2 with 7 buttons", "title 3",
     // "the end of the disc".
     std::string Where() const;
