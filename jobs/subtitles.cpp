@@ -2,6 +2,7 @@
 
 #include "jobs/language_code.h"
 #include "jobs/project_record.h"
+#include "jobs/title_streams.h"
 #include "process/arg_vector.h"
 
 #include <algorithm>
@@ -215,6 +216,22 @@ std::vector<SubtitleFile> NamedSubtitles(const ProjectRecord& record, std::uint3
         files.push_back(file);
     }
     return files;
+}
+
+std::string StreamLanguagesText(const TitleMedia& media, const std::vector<SubtitleFile>& files)
+{
+    if (media.subtitleCount == 0 && files.empty())
+        return AudioLanguagesText(media);
+    auto named = [](const char* language) { return std::string(language[0] != '\0' ? language : "?"); };
+    std::string text;
+    for (unsigned i = 0; i < AudioStreamCount(media); ++i)
+        text += (i == 0 ? "" : " ") + named(AudioStreamAt(media, i).language);
+    text += text.empty() ? "- /" : " /";
+    for (std::uint32_t i = 0; i < media.subtitleCount && i < kMaxSubpictureStreams; ++i)
+        text += " " + named(media.subtitles[i].language);
+    for (const SubtitleFile& file : files)
+        text += " " + named(file.language);
+    return text;
 }
 
 bool AddNamedSubtitle(ProjectRecord& record, std::uint32_t index, const char* path, const char* language)

@@ -24,6 +24,7 @@
 #include "jobs/menu_text.h"
 #include "jobs/title_menu.h"
 #include "jobs/project_record.h"
+#include "jobs/subtitles.h"
 #include "jobs/title_check.h"
 #include "jobs/title_streams.h"
 #include "jobs/title_folder.h"
@@ -47,7 +48,7 @@ struct TitleSetRecord {
     const char* size;    // points at sizeText: sizeMB with the locale's digit grouping
     const char* length;  // points at lengthText
     const char* use;     // TitleUseText: "as is", "remuxed", "audio converted" or "converted"
-    const char* audio;   // points at audioText
+    const char* languages;  // points at languagesText
     const char* label;   // points at labelText
     char path[kPathSize];
     char tipText[kPathSize + 40 * kMaxSubpictureStreams];
@@ -55,7 +56,8 @@ struct TitleSetRecord {
     bool ownLabel;  // the user gave the label; otherwise it is the file name's
     char sizeText[32];
     char lengthText[24];
-    char audioText[3 * kMaxAudioStreams];  // AudioLanguagesText: "en de"
+    // StreamLanguagesText: "en de / en", each stream's language and each subtitle file's.
+    char languagesText[3 * (kMaxAudioStreams + kMaxSubpictureStreams) + 8];
     TitleMedia media;
     // The subtitle files named for it (the title field unused) and their languages ("fr ?").
     std::uint32_t subtitleCount;
@@ -77,7 +79,7 @@ constexpr DetailColumn kTitleColumns[] = {
     {N_("Label"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, label)},
     {N_("Size (MB)"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, size)},
     {N_("Length"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, length)},
-    {N_("Audio"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, audio)},
+    {N_("Languages"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, languages)},
     {N_("Used"), CFA_STRING, CFA_LEFT, CFA_HORZSEPARATOR, offsetof(TitleSetRecord, use)},
 };
 constexpr ULONG kTitleColumnCount = sizeof kTitleColumns / sizeof kTitleColumns[0];
@@ -132,6 +134,13 @@ void ShowNames(TitleSetRecord* r)
     CopyField(r->tipText, tip.c_str());
     CopyField(r->subtitleText, languages.c_str());
     r->folder = r->tipText;
+}
+
+// The Languages cell: the audio streams' and subtitles' languages of the file and of the
+// subtitle files beside it.
+void ShowLanguages(TitleSetRecord* r)
+{
+    CopyField(r->languagesText, StreamLanguagesText(r->media, FindSidecarSubtitles(r->path)).c_str());
 }
 
 // What refused files one box names: one alone as it is, several under a heading.
@@ -638,8 +647,8 @@ bool TasksPage::AddTitleSet(const char* path)
     record->ticket = probe ? NextTicket++ : 0;
     CopyField(record->lengthText, probe ? _(kProbingText) : "");
     record->length = record->lengthText;
-    CopyField(record->audioText, AudioLanguagesText(media).c_str());
-    record->audio = record->audioText;
+    ShowLanguages(record);
+    record->languages = record->languagesText;
     record->use = probe ? "" : _(TitleUseText(TitleUse::kAsIs));
     record->ownLabel = false;
     CopyField(record->labelText, MenuLabel(path, ~0u, count + 1).c_str());
@@ -719,7 +728,7 @@ MRESULT TasksPage::OnProbesEnded(Message&)
         r->lengthText[0] = '\0';
         if (r->media.probed)
             FormatLength(r->media.durationMs, r->lengthText, sizeof r->lengthText);
-        CopyField(r->audioText, AudioLanguagesText(r->media).c_str());
+        ShowLanguages(r);
         // The files may have grown or shrunk since they were added.
         const std::uint32_t mb = TitleSetSizeMiB(r->path);
         ListSizeMB = ListSizeMB - r->sizeMB + mb;
@@ -822,7 +831,7 @@ void TasksPage::MoveSelected(int direction)
     SetSize(neighbour, size);
     std::swap(selected->media, neighbour->media);
     std::swap(selected->lengthText, neighbour->lengthText);
-    std::swap(selected->audioText, neighbour->audioText);
+    std::swap(selected->languagesText, neighbour->languagesText);
     std::swap(selected->labelText, neighbour->labelText);
     std::swap(selected->ownLabel, neighbour->ownLabel);
     std::swap(selected->subtitleCount, neighbour->subtitleCount);
@@ -924,7 +933,7 @@ bool TasksPage::QueryTitleAudio(ULONG index, std::string* languages)
         r = QueryTitle(TitleList, r, CMA_NEXT);
     if (!r)
         return false;
-    *languages = r->audio;
+    *languages = r->languages;
     return true;
 }
 

@@ -260,6 +260,38 @@ TEST(JobsSubtitles, TheDiscTakesTheStreamsThenTheFilesAndShowsOneAtStart)
     }
 }
 
+TEST(JobsSubtitles, TheTitleSetListShowsTheAudioLanguagesThenTheSubtitlesAfterASlash)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> audio;
+        std::vector<SubtitleStreamInfo> streams;
+        std::vector<SubtitleFile> files;
+        const char* text;
+    };
+    using C = SubtitleCoding;
+    const Case cases[] = {
+        {"no subtitles: the audio alone, as ever", {"en", "de", ""}, {}, {}, "en de ?"},
+        {"nothing named and no subtitles", {"", ""}, {}, {}, ""},
+        {"streams, then the files beside", {"en", "de"}, {Stream(C::kText, 0, "en")}, {File("/f/a.fr.srt", "fr")},
+         "en de / en fr"},
+        {"unnamed ones as a question mark", {""}, {Stream(C::kBitmap, 0, "")}, {}, "? / ?"},
+        {"a file without audio", {}, {}, {File("/f/a.srt", "")}, "- / ?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TitleMedia media{};
+        media.audioCount = static_cast<std::uint32_t>(c.audio.size());
+        media.hasAudio = !c.audio.empty();
+        for (std::size_t i = 0; i < c.audio.size(); ++i)
+            CopyField(media.audioStreams[i].language, c.audio[i]);
+        media.subtitleCount = static_cast<std::uint32_t>(c.streams.size());
+        for (std::size_t i = 0; i < c.streams.size(); ++i)
+            media.subtitles[i] = c.streams[i];
+        EXPECT_EQ(StreamLanguagesText(media, c.files), c.text);
+    }
+}
+
 TEST(JobsSubtitles, AtMostThirtyTwoStreamsReachTheDisc)
 {
     TitleMedia media{};

@@ -38,6 +38,12 @@ std::vector<SubtitleFile> FindSidecarSubtitles(const std::string& titlePath);
 // the name gives none.
 bool SubtitleNameLanguage(const std::string& titlePath, const std::string& subtitlePath, char (&code)[3]);
 
+// The languages of a title file's audio streams and subtitles as the title set list shows them:
+// "en de / en fr", the audio streams', a slash, then the subtitle streams' and `files'`, "?"
+// for one that names none, "-" for a file without audio; without subtitles the audio's alone
+// (AudioLanguagesText).
+std::string StreamLanguagesText(const TitleMedia& media, const std::vector<SubtitleFile>& files);
+
 // The subtitle files named for title set `index` in the record (--subtitles), as given.
 std::vector<SubtitleFile> NamedSubtitles(const ProjectRecord& record, std::uint32_t index);
 // Names a subtitle file for title set `index`; `language` may be empty (then from the file's
