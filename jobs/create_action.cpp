@@ -324,9 +324,8 @@ bool CreateSteps::WriteTitleSetProject(std::uint32_t i, const std::vector<std::u
     const std::string streams = SubpictureElements(subpictures.tracks, "   ");
     // Behind a title menu the title starts with the streams its "Audio and subtitles" page chose.
     std::string pre = SubpicturePreCommands(subpictures.tracks);
-    if (const std::string chosen = menu_ ? ChosenStreamCommands({DiscStreamsOf(record_, i, plan_.standard).audio,
-                                                                 subpictures.tracks})
-                                         : std::string();
+    if (const std::string chosen =
+            menu_ ? ChosenStreamCommands({DiscAudioOf(*media), subpictures.tracks}) : std::string();
         !chosen.empty())
         pre += (pre.empty() ? "" : " ") + chosen;
     const std::string xml = menu_ ? TitleSetXml(plan_.standard, TitleSetIsWide(record_, i, plan_.standard), chapters,

@@ -179,8 +179,8 @@ StepOutcome MakeTitleMenu(JobEngine& engine, const char* target, AuthorLogFilter
             audio += " " + language;
         for (const std::string& language : streams.subtitles)
             subtitles += " " + language;
-        engine.LogLine("DECK: The page \"Audio and subtitles\" offers audio%s, subtitles%s%s", audio.empty() ? " -" : audio.c_str(),
-                       subtitles.c_str(), streams.subtitlesOff ? " off" : " -");
+        engine.LogLine("DECK: The page \"Audio and subtitles\" offers audio%s, subtitles%s%s",
+                       audio.empty() ? " -" : audio.c_str(), subtitles.c_str(), streams.subtitlesOff ? " off" : " -");
         if (streams.audioLeftOut + streams.subtitlesLeftOut != 0)
             engine.LogLine("DECK: %u audio and %u subtitle languages have no room on the page: the remote chooses them",
                            streams.audioLeftOut, streams.subtitlesLeftOut);

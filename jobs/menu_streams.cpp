@@ -53,12 +53,18 @@ MenuStreams ChoicesOf(const std::vector<DiscStreams>& titleSets)
     return choices;
 }
 
+std::vector<AudioStream> DiscAudioOf(const TitleMedia& media)
+{
+    std::vector<AudioStream> audio;
+    for (unsigned i = 0; i < AudioStreamCount(media); ++i)
+        audio.push_back(AudioStreamAt(media, i));
+    return audio;
+}
+
 DiscStreams DiscStreamsOf(const ProjectRecord& record, std::uint32_t index, TvStandard standard)
 {
     DiscStreams streams;
-    const TitleMedia& media = record.TitleInfo[index];
-    for (unsigned i = 0; i < AudioStreamCount(media); ++i)
-        streams.audio.push_back(AudioStreamAt(media, i));
+    streams.audio = DiscAudioOf(record.TitleInfo[index]);
     if (TitleSetUse(record, index, standard) == TitleUse::kConverted)
         streams.subpictures = PlanTitleSubpictures(record, index, standard, nullptr);
     return streams;

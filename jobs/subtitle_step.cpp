@@ -196,8 +196,8 @@ std::vector<SubtitleFile> TitleSubtitleFiles(const ProjectRecord& record, std::u
     return files;
 }
 
-std::vector<SubpictureTrack> PlanTitleSubpictures(const ProjectRecord& record, std::uint32_t index,
-                                                  TvStandard standard, std::vector<std::string>* skipped)
+std::vector<SubpictureTrack> PlanTitleSubpictures(const ProjectRecord& record, std::uint32_t index, TvStandard standard,
+                                                  std::vector<std::string>* skipped)
 {
     const TitleMedia& media = record.TitleInfo[index];
     const PictureShape shape = ShapeFor(media, standard);

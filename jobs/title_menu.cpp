@@ -183,8 +183,8 @@ unsigned StreamsButton(const MenuPage& page)
 std::string CommandsOfPage(const MenuLayout& layout, unsigned titleSets, unsigned p)
 {
     const MenuPage& page = layout.pages[p - 1];
-    const std::string highlight = Format("if (g3 gt 0) { button = g3; g3 = 0; } if (button gt %zu) button = 1024;",
-                                         page.buttons.size() * 1024);
+    const std::string highlight =
+        Format("if (g3 gt 0) { button = g3; g3 = 0; } if (button gt %zu) button = 1024;", page.buttons.size() * 1024);
     if (page.streams)
         return highlight;
     const unsigned pages = TitlePageCount(layout);

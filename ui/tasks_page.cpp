@@ -45,11 +45,11 @@ struct TitleSetRecord {
     const char* name;    // the file's name, within path
     const char* folder;  // points at tipText: the Name cell's tooltip, its folder and subtitle files
     ULONG sizeMB;
-    const char* size;    // points at sizeText: sizeMB with the locale's digit grouping
-    const char* length;  // points at lengthText
-    const char* use;     // TitleUseText: "as is", "remuxed", "audio converted" or "converted"
+    const char* size;       // points at sizeText: sizeMB with the locale's digit grouping
+    const char* length;     // points at lengthText
+    const char* use;        // TitleUseText: "as is", "remuxed", "audio converted" or "converted"
     const char* languages;  // points at languagesText
-    const char* label;   // points at labelText
+    const char* label;      // points at labelText
     char path[kPathSize];
     char tipText[kPathSize + 40 * kMaxSubpictureStreams];
     char labelText[kMenuTextSize];

@@ -49,18 +49,8 @@ TEST(MenuStreams, ThePageOffersTheLanguagesATitleSetCanChooseBetween)
          {},
          false,
          true},
-        {"streams that name no language get no button",
-         {{{Audio(""), Audio("")}, {}}},
-         {},
-         {},
-         false,
-         false},
-        {"unnamed subtitles can still be turned off",
-         {{{Audio("en")}, {Subtitle("")}}},
-         {},
-         {},
-         true,
-         true},
+        {"streams that name no language get no button", {{{Audio(""), Audio("")}, {}}}, {}, {}, false, false},
+        {"unnamed subtitles can still be turned off", {{{Audio("en")}, {Subtitle("")}}}, {}, {}, true, true},
         {"subtitles of every title set, forced ones too",
          {{{Audio("en")}, {Subtitle("en"), Subtitle("de", true)}}, {{Audio("en")}, {Subtitle("fr"), Subtitle("en")}}},
          {},
@@ -171,13 +161,14 @@ TEST(MenuStreams, EveryPageReachesTheStreamsPageWhoseButtonsAllFitAndCanBeReache
             EXPECT_EQ(page.titles, 0u);
             std::vector<std::string> buttons;
             for (const MenuButton& button : page.buttons)
-                buttons.push_back(button.kind == Kind::kAudio        ? std::string("audio ") + button.language
-                                      : button.kind == Kind::kSubtitle ? std::string("subtitle ") + button.language
+                buttons.push_back(button.kind == Kind::kAudio              ? std::string("audio ") + button.language
+                                      : button.kind == Kind::kSubtitle     ? std::string("subtitle ") + button.language
                                       : button.kind == Kind::kSubtitlesOff ? std::string("off")
                                       : button.kind == Kind::kBack         ? std::string("back")
                                                                            : std::string("other"));
-            EXPECT_EQ(buttons, (std::vector<std::string>{"audio en", "audio de", "subtitle en", "subtitle fr",
-                                                         "subtitle de", "off", "back"}));
+            EXPECT_EQ(buttons,
+                      (std::vector<std::string>{"audio en", "audio de", "subtitle en", "subtitle fr", "subtitle de",
+                                                "off", "back"}));
             EXPECT_GT(page.audioHeadingY, 0u);
             EXPECT_GT(page.subtitleHeadingY, page.audioHeadingY);
 

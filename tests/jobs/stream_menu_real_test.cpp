@@ -58,14 +58,14 @@ protected:
         for (std::size_t i = 0; i < audio.size(); ++i, ++input) {
             inputs += "-f lavfi -i sine=frequency=" + std::to_string(440 + 220 * i) + ":sample_rate=48000 ";
             maps += "-map " + std::to_string(input) + ":a ";
-            meta += "-metadata:s:a:" + std::to_string(i) + " language=" + audio[i] + " -disposition:a:" +
-                std::to_string(i) + " 0 ";
+            meta += "-metadata:s:a:" + std::to_string(i) + " language=" + audio[i] +
+                " -disposition:a:" + std::to_string(i) + " 0 ";
         }
         for (std::size_t i = 0; i < subtitles.size(); ++i, ++input) {
             inputs += "-i '" + Srt(name + std::to_string(i) + ".srt", "Words of " + subtitles[i]) + "' ";
             maps += "-map " + std::to_string(input) + ":s ";
-            meta += "-metadata:s:s:" + std::to_string(i) + " language=" + subtitles[i] + " -disposition:s:" +
-                std::to_string(i) + " 0 ";
+            meta += "-metadata:s:s:" + std::to_string(i) + " language=" + subtitles[i] +
+                " -disposition:s:" + std::to_string(i) + " 0 ";
         }
         return MakeClip(name, inputs + maps + meta + "-t 3 -c:v libx264 -preset ultrafast -c:a aac -c:s srt");
     }
@@ -96,10 +96,10 @@ void Choose(DvdPlayer& player, int number)
 // Starts title button `number` of the first page; the streams the title starts with.
 struct Started {
     int title = 0;
-    std::string audio;       // the language of the audio stream playing
-    int shown = -1;          // the subpicture stream shown
+    std::string audio;  // the language of the audio stream playing
+    int shown = -1;     // the subpicture stream shown
     std::string shownLanguage;
-    int selected = -1;       // the subpicture stream selected, shown or not
+    int selected = -1;  // the subpicture stream selected, shown or not
 };
 Started Start(DvdPlayer& player, int number)
 {

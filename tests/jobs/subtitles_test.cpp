@@ -273,7 +273,10 @@ TEST(JobsSubtitles, TheTitleSetListShowsTheAudioLanguagesThenTheSubtitlesAfterAS
     const Case cases[] = {
         {"no subtitles: the audio alone, as ever", {"en", "de", ""}, {}, {}, "en de ?"},
         {"nothing named and no subtitles", {"", ""}, {}, {}, ""},
-        {"streams, then the files beside", {"en", "de"}, {Stream(C::kText, 0, "en")}, {File("/f/a.fr.srt", "fr")},
+        {"streams, then the files beside",
+         {"en", "de"},
+         {Stream(C::kText, 0, "en")},
+         {File("/f/a.fr.srt", "fr")},
          "en de / en fr"},
         {"unnamed ones as a question mark", {""}, {Stream(C::kBitmap, 0, "")}, {}, "? / ?"},
         {"a file without audio", {}, {}, {File("/f/a.srt", "")}, "- / ?"},

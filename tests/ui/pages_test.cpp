@@ -623,12 +623,13 @@ TEST_F(UiTest, AddProbesEachFileAndTheListShowsItsLengthAndWhetherItIsConverted)
 
     // After a slash the subtitles: the file's streams, then the subtitle files beside it.
     std::ofstream(dir + "/talk.en.srt") << "1\n00:00:00,000 --> 00:00:01,000\nHello\n";
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine -i '" +
-                           dir + "/talk.en.srt' -map 0:v -map 1:a -map 2:s -t 1 -c:v libx264 -pix_fmt yuv420p -c:a aac "
-                           "-c:s srt -metadata:s:a:0 language=fre -metadata:s:s:0 language=ger -y '" +
-                           dir + "/talk.mkv'")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine -i '" + dir +
+                     "/talk.en.srt' -map 0:v -map 1:a -map 2:s -t 1 -c:v libx264 -pix_fmt yuv420p -c:a aac "
+                     "-c:s srt -metadata:s:a:0 language=fre -metadata:s:s:0 language=ger -y '" +
+                     dir + "/talk.mkv'")
+                        .c_str()),
+        0);
     ASSERT_TRUE(tasks->AddTitleSet((dir + "/talk.mkv").c_str()));
     ASSERT_TRUE(PumpUntil([&] { return !tasks->ProbesPending(); }));
     ASSERT_TRUE(tasks->QueryTitleAudio(3, &audio));

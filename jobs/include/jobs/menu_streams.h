@@ -52,6 +52,8 @@ struct MenuStreams {
 };
 MenuStreams ChoicesOf(const std::vector<DiscStreams>& titleSets);
 
+// The audio streams a title set's file gives the disc, in their order there.
+std::vector<AudioStream> DiscAudioOf(const TitleMedia& media);
 // The streams title set `index` has on a disc of `standard`: its audio streams, and the
 // subpicture streams its conversion gives it (none when it is not converted).
 DiscStreams DiscStreamsOf(const ProjectRecord& record, std::uint32_t index, TvStandard standard);

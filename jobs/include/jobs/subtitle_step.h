@@ -31,8 +31,8 @@ std::vector<SubtitleFile> TitleSubtitleFiles(const ProjectRecord& record, std::u
 
 // The subpicture streams title set `index` gets when it is converted for a disc of `standard`;
 // `skipped`, when given, gets a line for each subtitle left out.
-std::vector<SubpictureTrack> PlanTitleSubpictures(const ProjectRecord& record, std::uint32_t index,
-                                                  TvStandard standard, std::vector<std::string>* skipped);
+std::vector<SubpictureTrack> PlanTitleSubpictures(const ProjectRecord& record, std::uint32_t index, TvStandard standard,
+                                                  std::vector<std::string>* skipped);
 
 // Plans title set `index`'s subpicture streams into `mux` and draws its text subtitles into
 // files of `folder`, each tool a step Abort ends. Failed, the reason logged, when a tool failed

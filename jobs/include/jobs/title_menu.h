@@ -30,8 +30,8 @@ struct MenuButton {
     Kind kind = Kind::kTitle;
     unsigned title = 0;     // 1-based title number of a title button
     char language[3] = "";  // the two-letter code of a kAudio or kSubtitle button
-    MenuRect canvas;     // what is drawn, on the square-pixel canvas
-    MenuRect frame;      // its highlight, in the 720-pixel-wide frame
+    MenuRect canvas;        // what is drawn, on the square-pixel canvas
+    MenuRect frame;         // its highlight, in the 720-pixel-wide frame
     // Its highlight where a 4:3 television letterboxing a 16:9 page shows it (the picture
     // squeezed to three quarters of its height between black bars); on a 4:3 page the frame's.
     MenuRect letterbox;
