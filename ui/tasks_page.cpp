@@ -79,7 +79,7 @@ constexpr DetailColumn kTitleColumns[] = {
     {N_("Label"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, label)},
     {N_("Size (MB)"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, size)},
     {N_("Length"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, length)},
-    {N_("Languages"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, languages)},
+    {N_("Tracks"), CFA_STRING, CFA_LEFT, CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(TitleSetRecord, languages)},
     {N_("Used"), CFA_STRING, CFA_LEFT, CFA_HORZSEPARATOR, offsetof(TitleSetRecord, use)},
 };
 constexpr ULONG kTitleColumnCount = sizeof kTitleColumns / sizeof kTitleColumns[0];
@@ -136,7 +136,7 @@ void ShowNames(TitleSetRecord* r)
     r->folder = r->tipText;
 }
 
-// The Languages cell: the audio streams' and subtitles' languages of the file and of the
+// The Tracks cell: the audio streams' and subtitles' languages of the file and of the
 // subtitle files beside it.
 void ShowLanguages(TitleSetRecord* r)
 {

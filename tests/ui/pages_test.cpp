@@ -602,7 +602,7 @@ TEST_F(UiTest, AddProbesEachFileAndTheListShowsItsLengthAndWhetherItIsConverted)
     ASSERT_TRUE(tasks->QueryTitleCells(1, &length, &use));
     EXPECT_EQ(use, "converted");
 
-    // The Audio column names the languages of a file's tracks, and moves with its entry.
+    // The Tracks column names the languages of a file's tracks, and moves with its entry.
     ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine -f lavfi "
                            "-i sine -f lavfi -i sine -map 0:v -map 1:a -map 2:a -map 3:a -t 1 -c:v libx264 -pix_fmt "
                            "yuv420p -c:a aac -metadata:s:a:0 language=eng -metadata:s:a:1 language=ger -y '" +
