@@ -79,7 +79,7 @@ protected:
         std::string languages;
         for (std::size_t at = text.find("Audio: "); at != std::string::npos; at = text.find("Audio: ", at + 1)) {
             const std::size_t language = text.find("Language: ", at);
-            if (language != std::string::npos && text.compare(at - 1, 1, "\t") == 0)
+            if (language != std::string::npos && at > 0 && text[at - 1] == '\t')
                 languages += (languages.empty() ? "" : " ") + text.substr(language + 10, 2);
         }
         return languages;
