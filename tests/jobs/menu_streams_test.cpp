@@ -242,25 +242,28 @@ TEST(MenuStreams, ThePagesWordsFitTheirButtons)
 {
     const MenuStreams streams = TwoAndThree();
     const TextMeasure measure(MenuFontFile());
-    for (TvStandard standard : {TvStandard::kPal, TvStandard::kNtsc}) {
-        const MenuLayout layout = LayOutTitleMenu(2, standard, false, &streams);
-        std::vector<std::string> texts;
-        for (const MenuPage& page : layout.pages) {
-            const std::vector<MenuTextLine> lines = PageTextLines(layout, page, measure, "My films", {"one", "two"});
-            for (const MenuTextLine& line : lines) {
-                texts.push_back(line.text);
-                // A line on a button lies within it.
-                for (const MenuButton& button : page.buttons)
-                    if (!line.onBackground && line.centreX >= button.canvas.x0 && line.centreX <= button.canvas.x1 &&
-                        line.y >= button.canvas.y0 && line.y <= button.canvas.y1) {
-                        EXPECT_LE(line.width, button.canvas.x1 - button.canvas.x0 + 1) << line.text;
-                        EXPECT_LE(line.y + line.size, button.canvas.y1 + 1) << line.text;
-                    }
+    for (TvStandard standard : {TvStandard::kPal, TvStandard::kNtsc})
+        for (bool wide : {false, true}) {
+            const MenuLayout layout = LayOutTitleMenu(2, standard, wide, &streams);
+            std::vector<std::string> texts;
+            for (const MenuPage& page : layout.pages) {
+                const std::vector<MenuTextLine> lines =
+                    PageTextLines(layout, page, measure, "My films", {"one", "two"});
+                for (const MenuTextLine& line : lines) {
+                    texts.push_back(line.text);
+                    // A line on a button lies within it.
+                    for (const MenuButton& button : page.buttons)
+                        if (!line.onBackground && line.centreX >= button.canvas.x0 &&
+                            line.centreX <= button.canvas.x1 && line.y >= button.canvas.y0 &&
+                            line.y <= button.canvas.y1) {
+                            EXPECT_LE(line.width, button.canvas.x1 - button.canvas.x0 + 1) << line.text;
+                            EXPECT_LE(line.y + line.size, button.canvas.y1 + 1) << line.text;
+                        }
+                }
             }
+            for (const char* word : {"Audio and subtitles", "Audio", "Subtitles", "EN", "DE", "FR", "Off", "Back"})
+                EXPECT_NE(std::find(texts.begin(), texts.end(), word), texts.end()) << word;
         }
-        for (const char* word : {"Audio and subtitles", "Audio", "Subtitles", "EN", "DE", "FR", "Off", "Back"})
-            EXPECT_NE(std::find(texts.begin(), texts.end(), word), texts.end()) << word;
-    }
 }
 
 }  // namespace
