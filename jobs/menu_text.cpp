@@ -140,12 +140,6 @@ FittedText TwoLines(const TextMeasure& measure, std::string_view text, unsigned 
     return fitted;
 }
 
-// The words of the streams page.
-constexpr char kAudioWord[] = "Audio";
-constexpr char kSubtitlesWord[] = "Subtitles";
-constexpr char kStreamsWord[] = "Audio and subtitles";  // the page's heading and the button to it
-constexpr char kOffWord[] = "Off";
-
 // What a bottom-row or streams-page button says, in the language of `words`; a language by its
 // code, as players show it: "DE".
 std::string ButtonWord(const MenuButton& button, const MenuWords& words)
@@ -154,8 +148,8 @@ std::string ButtonWord(const MenuButton& button, const MenuWords& words)
     case MenuButton::Kind::kBack: return words[MenuWord::kBack];
     case MenuButton::Kind::kPlayAll: return words[MenuWord::kPlayAll];
     case MenuButton::Kind::kNext: return words[MenuWord::kNext];
-    case MenuButton::Kind::kStreams: return kStreamsWord;
-    case MenuButton::Kind::kSubtitlesOff: return kOffWord;
+    case MenuButton::Kind::kStreams: return words[MenuWord::kAudioAndSubtitles];
+    case MenuButton::Kind::kSubtitlesOff: return words[MenuWord::kSubtitlesOff];
     case MenuButton::Kind::kAudio:
     case MenuButton::Kind::kSubtitle: {
         std::string code;
@@ -347,9 +341,8 @@ std::vector<MenuTextLine> PageTextLines(const MenuLayout& layout, const MenuPage
         lines.push_back({text, size, centreX, y, measure.Width(text, size), "", true});
     };
     const unsigned w = layout.canvasWidth;
-    const FittedText top =
-        FitHeading(measure, page.streams ? std::string(kStreamsWord) : heading, layout.headingWidth,
-                   layout.headingSize);
+    const FittedText top = FitHeading(measure, page.streams ? words[MenuWord::kAudioAndSubtitles] : heading,
+                                      layout.headingWidth, layout.headingSize);
     if (top.lines.size() == 1) {
         add(top.lines[0], top.size, w / 2, layout.headingY + (layout.headingSize - top.size) / 2);
     } else {
@@ -358,7 +351,7 @@ std::vector<MenuTextLine> PageTextLines(const MenuLayout& layout, const MenuPage
     }
 
     // The streams page's row headings, over the first button of their rows.
-    auto rowHeading = [&](bool (*inRow)(MenuButton::Kind), const char* text, unsigned y) {
+    auto rowHeading = [&](bool (*inRow)(MenuButton::Kind), const std::string& text, unsigned y) {
         for (const MenuButton& button : page.buttons)
             if (inRow(button.kind)) {
                 add(text, layout.labelSize, button.canvas.x0 + measure.Width(text, layout.labelSize) / 2, y);
@@ -366,13 +359,13 @@ std::vector<MenuTextLine> PageTextLines(const MenuLayout& layout, const MenuPage
             }
     };
     if (page.streams) {
-        rowHeading([](MenuButton::Kind kind) { return kind == MenuButton::Kind::kAudio; }, kAudioWord,
+        rowHeading([](MenuButton::Kind kind) { return kind == MenuButton::Kind::kAudio; }, words[MenuWord::kAudio],
                    page.audioHeadingY);
         rowHeading(
             [](MenuButton::Kind kind) {
                 return kind == MenuButton::Kind::kSubtitle || kind == MenuButton::Kind::kSubtitlesOff;
             },
-            kSubtitlesWord, page.subtitleHeadingY);
+            words[MenuWord::kSubtitles], page.subtitleHeadingY);
     }
 
     std::vector<std::string> pageLabels(labels.begin(),

@@ -4,6 +4,7 @@
 #include "engine_fixture.h"
 #include "jobs/disc_plan.h"
 #include "jobs/menu_language.h"
+#include "jobs/menu_streams.h"
 #include "jobs/menu_text.h"
 #include "jobs/mo_catalog.h"
 #include "jobs/title_menu.h"
@@ -88,13 +89,19 @@ TEST(MenuCatalogs, EveryLanguageTranslatesEveryWordAndTheTemplateHoldsThem)
         if (&language == &EnglishMenuLanguage())
             continue;
         SCOPED_TRACE(language.code);
-        MenuWords words;
+        // msgfmt leaves untranslated and fuzzy messages out of the compiled catalog, so a word
+        // it holds is translated, even where the translation is spelt as the English ("Audio").
+        std::map<std::string, std::string> catalog;
         std::string error;
+        ASSERT_TRUE(ReadMoCatalog(MenuCatalogPath(localeDir, language), &catalog, &error)) << error;
+        MenuWords words;
         ASSERT_TRUE(words.Load(MenuCatalogPath(localeDir, language), &error)) << error;
         for (std::size_t w = 0; w < kMenuWordCount; ++w) {
             const MenuWord word = static_cast<MenuWord>(w);
-            EXPECT_FALSE(words[word].empty());
-            EXPECT_NE(words[word], EnglishMenuWord(word)) << "not translated";
+            const auto found = catalog.find(EnglishMenuWord(word));
+            ASSERT_TRUE(found != catalog.end()) << EnglishMenuWord(word) << ": not translated";
+            EXPECT_FALSE(found->second.empty());
+            EXPECT_EQ(words[word], found->second);
         }
     }
     EXPECT_EQ(MenuWords()[MenuWord::kPlayAll], "Play all");
@@ -251,11 +258,19 @@ TEST(MenuSpeech, ChineseAndJapaneseAreDrawnInACjkFont)
 }
 
 // Each language's words stay whole inside their buttons in every menu shape, measured in the
-// font they are drawn in.
+// font they are drawn in: the title pages' bottom row with and without the button to the
+// "Audio and subtitles" page, and that page itself.
 TEST(MenuSpeech, EveryLanguagesWordsFitTheirButtons)
 {
     if (MenuFontFile().empty())
         GTEST_SKIP() << "the DejaVu fonts are not installed";
+    const MenuStreams streams = [] {
+        MenuStreams choices;
+        choices.audio = {"en", "de"};
+        choices.subtitles = {"en", "fr", "de"};
+        choices.subtitlesOff = true;
+        return choices;
+    }();
     for (const MenuLanguage& language : MenuLanguages()) {
         if (language.cjk && !CjkFontInstalled())
             continue;
@@ -263,30 +278,65 @@ TEST(MenuSpeech, EveryLanguagesWordsFitTheirButtons)
         const MenuSpeech speech = PrepareMenuSpeech(language.code, TableEnvironment, MenuLocaleDir());
         ASSERT_TRUE(speech.problems.empty()) << speech.problems[0];
         const TextMeasure measure(speech.font);
+        // What each button says.
+        auto said = [&](const MenuButton& button) -> std::string {
+            switch (button.kind) {
+            case MenuButton::Kind::kBack: return speech.words[MenuWord::kBack];
+            case MenuButton::Kind::kNext: return speech.words[MenuWord::kNext];
+            case MenuButton::Kind::kPlayAll: return speech.words[MenuWord::kPlayAll];
+            case MenuButton::Kind::kStreams: return speech.words[MenuWord::kAudioAndSubtitles];
+            case MenuButton::Kind::kSubtitlesOff: return speech.words[MenuWord::kSubtitlesOff];
+            case MenuButton::Kind::kAudio:
+            case MenuButton::Kind::kSubtitle:
+                return std::string{static_cast<char>(button.language[0] - 'a' + 'A'),
+                                   static_cast<char>(button.language[1] - 'a' + 'A')};
+            case MenuButton::Kind::kTitle: break;
+            }
+            ADD_FAILURE() << "a title button in the bottom row";
+            return "";
+        };
         for (const TvStandard standard : {TvStandard::kPal, TvStandard::kNtsc}) {
             for (const bool wide : {false, true}) {
-                SCOPED_TRACE(std::string(TvStandardName(standard)) + (wide ? " 16:9" : " 4:3"));
-                const MenuLayout layout = LayOutTitleMenu(7, standard, wide);  // Back, Play all and Next
-                for (const MenuPage& page : layout.pages) {
-                    const std::vector<MenuTextLine> lines =
-                        PageTextLines(layout, page, measure, "Heading", {}, speech.words);
-                    for (std::size_t b = page.titles; b < page.buttons.size(); ++b) {
-                        const MenuButton& button = page.buttons[b];
-                        const MenuRect& r = button.canvas;
-                        const MenuWord word = button.kind == MenuButton::Kind::kBack ? MenuWord::kBack
-                            : button.kind == MenuButton::Kind::kNext                 ? MenuWord::kNext
-                                                                                     : MenuWord::kPlayAll;
-                        std::string drawn;
-                        for (const MenuTextLine& line : lines) {
-                            if (line.onBackground || line.centreX < r.x0 || line.centreX > r.x1)
-                                continue;
-                            drawn += (drawn.empty() ? "" : " ") + line.text;
-                            EXPECT_LE(line.width, r.x1 - r.x0 + 1) << line.text;
-                            EXPECT_GE(line.y, r.y0) << line.text;
-                            EXPECT_LE(line.y + line.size, r.y1 + 1) << line.text;
-                            EXPECT_GE(line.size, layout.buttonTextSize / 3) << line.text;
+                for (const MenuStreams* choices : {static_cast<const MenuStreams*>(nullptr), &streams}) {
+                    SCOPED_TRACE(std::string(TvStandardName(standard)) + (wide ? " 16:9" : " 4:3") +
+                                 (choices != nullptr ? " with the streams page" : ""));
+                    // Back, Play all, the streams page's button and Next
+                    const MenuLayout layout = LayOutTitleMenu(7, standard, wide, choices);
+                    ASSERT_EQ(layout.pages.back().streams, choices != nullptr);
+                    for (const MenuPage& page : layout.pages) {
+                        const std::vector<MenuTextLine> lines =
+                            PageTextLines(layout, page, measure, "Heading", {}, speech.words);
+                        for (std::size_t b = page.titles; b < page.buttons.size(); ++b) {
+                            const MenuButton& button = page.buttons[b];
+                            const MenuRect& r = button.canvas;
+                            std::string drawn;
+                            for (const MenuTextLine& line : lines) {
+                                const unsigned middle = line.y + line.size / 2;
+                                if (line.onBackground || line.centreX < r.x0 || line.centreX > r.x1 || middle < r.y0 ||
+                                    middle > r.y1)
+                                    continue;
+                                drawn += (drawn.empty() ? "" : " ") + line.text;
+                                EXPECT_LE(line.width, r.x1 - r.x0 + 1) << line.text;
+                                EXPECT_GE(line.y, r.y0) << line.text;
+                                EXPECT_LE(line.y + line.size, r.y1 + 1) << line.text;
+                                EXPECT_GE(line.size, layout.buttonTextSize / 3) << line.text;
+                            }
+                            EXPECT_EQ(drawn, said(button)) << "cut or missing";
                         }
-                        EXPECT_EQ(drawn, speech.words[word]) << "cut or missing";
+                        if (!page.streams)
+                            continue;
+                        // The page's heading and its rows' headings, whole and on the canvas.
+                        std::vector<std::string> background;
+                        for (const MenuTextLine& line : lines)
+                            if (line.onBackground) {
+                                background.push_back(line.text);
+                                EXPECT_LE(line.centreX + (line.width + 1) / 2, layout.canvasWidth) << line.text;
+                                EXPECT_GE(line.centreX, line.width / 2) << line.text;
+                            }
+                        const std::vector<std::string> headings = {speech.words[MenuWord::kAudioAndSubtitles],
+                                                                   speech.words[MenuWord::kAudio],
+                                                                   speech.words[MenuWord::kSubtitles]};
+                        EXPECT_EQ(background, headings);
                     }
                 }
             }

@@ -94,8 +94,10 @@ MenuRect LabelRoom(const MenuLayout& layout, const MenuButton& button);
 FittedText FitButtonText(const TextMeasure& measure, std::string_view text, unsigned width, unsigned height,
                          unsigned size);
 // Every text line of a page in drawing order: the heading, each title's label, the bottom row's
-// words ("Back", "Play all", "Next" in the language of `words`), each centred in its button.
-// `labels` are the full labels of the page's titles.
+// words ("Back", "Play all", "Audio and subtitles", "Next" in the language of `words`), each
+// centred in its button. The streams page has its own heading, its rows' headings, its language
+// buttons by their codes ("EN") and "Off", in the words' language too. `labels` are the full
+// labels of the page's titles.
 std::vector<MenuTextLine> PageTextLines(const MenuLayout& layout, const MenuPage& page, const TextMeasure& measure,
                                         const std::string& heading, const std::vector<std::string>& labels,
                                         const MenuWords& words = EnglishMenuWords());

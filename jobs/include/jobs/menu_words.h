@@ -13,8 +13,12 @@ enum class MenuWord : unsigned {
     kPlayAll,
     kNext,
     kBack,
+    kAudioAndSubtitles,  // the streams page's heading and the button that opens it
+    kAudio,              // the streams page's row headings
+    kSubtitles,
+    kSubtitlesOff,  // the streams page's button that turns subtitles off
 };
-constexpr std::size_t kMenuWordCount = 3;
+constexpr std::size_t kMenuWordCount = 7;
 
 // The English word, which is also its catalog original.
 const char* EnglishMenuWord(MenuWord word);
