@@ -136,11 +136,29 @@ void ShowNames(TitleSetRecord* r)
     r->folder = r->tipText;
 }
 
-// The Tracks cell: the audio streams' and subtitles' languages of the file and of the
-// subtitle files beside it.
+// The Tracks cell: the audio streams' and subtitles' languages of the file, of the subtitle
+// files beside it and of those named for it, as the disc gets them (a file both beside it and
+// named counts once).
 void ShowLanguages(TitleSetRecord* r)
 {
-    CopyField(r->languagesText, StreamLanguagesText(r->media, FindSidecarSubtitles(r->path)).c_str());
+    std::vector<SubtitleFile> files = FindSidecarSubtitles(r->path);
+    const std::size_t beside = files.size();
+    for (std::uint32_t i = 0; i < r->subtitleCount; ++i) {
+        const NamedSubtitle& named = r->subtitles[i];
+        bool known = false;
+        for (std::size_t f = 0; f < beside; ++f)
+            known = known || files[f].path == named.path;
+        if (known)
+            continue;
+        SubtitleFile file;
+        file.path = named.path;
+        if (named.language[0] != '\0')
+            CopyField(file.language, named.language);
+        else
+            SubtitleNameLanguage(r->path, file.path, file.language);
+        files.push_back(file);
+    }
+    CopyField(r->languagesText, StreamLanguagesText(r->media, files).c_str());
 }
 
 // What refused files one box names: one alone as it is, several under a heading.
@@ -1024,6 +1042,7 @@ bool TasksPage::SetTitleSubtitles(ULONG index, const std::vector<TitleSubtitle>&
     }
     r->subtitleCount = count;
     ShowNames(r);
+    ShowLanguages(r);
     MINIRECORDCORE* changed[1] = {&r->core};
     TitleList.SendMsg(CM_INVALIDATERECORD, MPFROMP(changed), MPFROM2SHORT(1, CMA_TEXTCHANGED));
     return fits;

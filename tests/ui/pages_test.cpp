@@ -634,4 +634,13 @@ TEST_F(UiTest, AddProbesEachFileAndTheListShowsItsLengthAndWhetherItIsConverted)
     ASSERT_TRUE(PumpUntil([&] { return !tasks->ProbesPending(); }));
     ASSERT_TRUE(tasks->QueryTitleAudio(3, &audio));
     EXPECT_EQ(audio, "fr / de en");
+
+    // Then the subtitle files named for it; one that lies beside it anyway counts once.
+    std::ofstream(dir + "/notes.srt") << "1\n00:00:00,000 --> 00:00:01,000\nCiao\n";
+    ASSERT_TRUE(tasks->SetTitleSubtitles(3, {{dir + "/notes.srt", "it"}, {dir + "/talk.en.srt", "en"}}));
+    ASSERT_TRUE(tasks->QueryTitleAudio(3, &audio));
+    EXPECT_EQ(audio, "fr / de en it");
+    ASSERT_TRUE(tasks->SetTitleSubtitles(3, {}));
+    ASSERT_TRUE(tasks->QueryTitleAudio(3, &audio));
+    EXPECT_EQ(audio, "fr / de en");
 }
