@@ -40,6 +40,11 @@ constexpr ExpectedHelp kHelpLanguages[] = {
      "\n\nCarpeta de trabajo: la carpeta que contiene las carpetas de proyecto"},
     {"it", "Configurazione del programma", "Video: come vengono convertiti i gruppi di titoli",
      "\n\nCartella di lavoro: la cartella che contiene le cartelle dei progetti"},
+    {"ru", "Настройка программы", "Видео: как преобразуются наборы разделов, не готовые для DVD",
+     "\n\nРабочая папка: папка, в которой находятся папки проектов"},
+    {"ja", "プログラムの設定", "ビデオ: DVD に対応していないタイトルセットの変換方法です。",
+     "\n\n作業フォルダー: プロジェクトフォルダーを置くフォルダーです"},
+    {"zh_CN", "程序设置", "视频：如何转换不符合 DVD 要求的标题集。", "\n\n工作文件夹：存放项目文件夹的文件夹"},
 };
 
 const ExpectedHelp& ExpectedHelpForEnvironment()
