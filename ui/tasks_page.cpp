@@ -93,6 +93,15 @@ TitleSetRecord* QueryTitle(CControl& list, TitleSetRecord* from, USHORT which)
         list.SendMsg(CM_QUERYRECORD, MPFROMP(from), MPFROM2SHORT(which, CMA_ITEMORDER)));
 }
 
+// The record at `index` in list order; null past the end.
+TitleSetRecord* TitleAt(CControl& list, ULONG index)
+{
+    TitleSetRecord* r = QueryTitle(list, nullptr, CMA_FIRST);
+    for (ULONG i = 0; r && i < index; ++i)
+        r = QueryTitle(list, r, CMA_NEXT);
+    return r;
+}
+
 // The size in MiB and its cell's text.
 void SetSize(TitleSetRecord* record, ULONG mb)
 {
@@ -874,9 +883,7 @@ ULONG TasksPage::TitleSetCount()
 
 bool TasksPage::QueryTitleSet(ULONG index, ULONG* vts, char* path, LONG pathSize, ULONG* sizeMB)
 {
-    TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST);
-    for (ULONG i = 0; r && i < index; ++i)
-        r = QueryTitle(TitleList, r, CMA_NEXT);
+    TitleSetRecord* r = TitleAt(TitleList, index);
     if (!r)
         return false;
     *vts = r->vts;
@@ -887,9 +894,7 @@ bool TasksPage::QueryTitleSet(ULONG index, ULONG* vts, char* path, LONG pathSize
 
 bool TasksPage::SelectTitleSet(ULONG index, bool alone)
 {
-    TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST);
-    for (ULONG i = 0; r && i < index; ++i)
-        r = QueryTitle(TitleList, r, CMA_NEXT);
+    TitleSetRecord* r = TitleAt(TitleList, index);
     if (!r)
         return false;
     if (alone)
@@ -946,9 +951,7 @@ DiscPlan TasksPage::PlanShown()
 
 bool TasksPage::QueryTitleAudio(ULONG index, std::string* languages)
 {
-    TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST);
-    for (ULONG i = 0; r && i < index; ++i)
-        r = QueryTitle(TitleList, r, CMA_NEXT);
+    TitleSetRecord* r = TitleAt(TitleList, index);
     if (!r)
         return false;
     *languages = r->languages;
@@ -957,9 +960,7 @@ bool TasksPage::QueryTitleAudio(ULONG index, std::string* languages)
 
 bool TasksPage::QueryTitleCells(ULONG index, std::string* length, std::string* use)
 {
-    TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST);
-    for (ULONG i = 0; r && i < index; ++i)
-        r = QueryTitle(TitleList, r, CMA_NEXT);
+    TitleSetRecord* r = TitleAt(TitleList, index);
     if (!r)
         return false;
     *length = r->length;
@@ -969,9 +970,7 @@ bool TasksPage::QueryTitleCells(ULONG index, std::string* length, std::string* u
 
 bool TasksPage::SetTitleLabel(ULONG index, const char* label)
 {
-    TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST);
-    for (ULONG i = 0; r && i < index; ++i)
-        r = QueryTitle(TitleList, r, CMA_NEXT);
+    TitleSetRecord* r = TitleAt(TitleList, index);
     if (!r)
         return false;
     const std::string own = MenuLine(label);
@@ -984,9 +983,7 @@ bool TasksPage::SetTitleLabel(ULONG index, const char* label)
 
 std::string TasksPage::TitleLabelShown(ULONG index)
 {
-    TitleSetRecord* r = QueryTitle(TitleList, nullptr, CMA_FIRST);
-    for (ULONG i = 0; r && i < index; ++i)
-        r = QueryTitle(TitleList, r, CMA_NEXT);
+    TitleSetRecord* r = TitleAt(TitleList, index);
     return r ? r->labelText : "";
 }
 
@@ -1006,18 +1003,6 @@ void TasksPage::EditSelectedLabel()
         ++index;
     SetTitleLabel(index, label);
 }
-
-namespace {
-
-TitleSetRecord* TitleAt(CControl& list, ULONG index)
-{
-    TitleSetRecord* r = QueryTitle(list, nullptr, CMA_FIRST);
-    for (ULONG i = 0; r && i < index; ++i)
-        r = QueryTitle(list, r, CMA_NEXT);
-    return r;
-}
-
-}  // namespace
 
 bool TasksPage::SetTitleSubtitles(ULONG index, const std::vector<TitleSubtitle>& files)
 {
