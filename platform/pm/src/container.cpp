@@ -813,7 +813,11 @@ MRESULT ContainerProc(Wnd* w, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
 }
 
-bool ContainerHelp(QWidget* focus)
+namespace {
+
+// Sends `code` to the owner of the container the focus is in; false when the focused window of
+// ours is not a container.
+bool NotifyFocusedContainer(QWidget* focus, USHORT code)
 {
     for (QWidget* p = focus; p; p = p->parentWidget()) {
         Wnd* w = WndOfWidget(p);
@@ -821,27 +825,17 @@ bool ContainerHelp(QWidget* focus)
             continue;
         if (w->kind != Kind::Container)
             return false;
-        NotifyControl(w, CN_HELP);
+        NotifyControl(w, code);
         return true;
     }
     return false;
 }
 
-bool ContainerKey(QWidget* focus, USHORT vk)
-{
-    if (vk != VK_DELETE)
-        return false;
-    for (QWidget* p = focus; p; p = p->parentWidget()) {
-        Wnd* w = WndOfWidget(p);
-        if (!w)
-            continue;
-        if (w->kind != Kind::Container)
-            return false;
-        NotifyControl(w, CN_KEY);
-        return true;
-    }
-    return false;
-}
+}  // namespace
+
+bool ContainerHelp(QWidget* focus) { return NotifyFocusedContainer(focus, CN_HELP); }
+
+bool ContainerKey(QWidget* focus, USHORT vk) { return vk == VK_DELETE && NotifyFocusedContainer(focus, CN_KEY); }
 
 bool ContainerCellShownWhole(QAbstractItemView* view, int row, int column)
 {
