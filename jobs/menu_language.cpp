@@ -2,9 +2,9 @@
 
 #include "jobs/text_mark.h"
 #include "jobs/title_menu.h"
+#include "platform/i18n/i18n.h"
 
 #include <cctype>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -126,18 +126,11 @@ std::string MenuLocaleDir()
 {
     if (const char* dir = std::getenv("BURNDECK_LOCALEDIR"); dir != nullptr && dir[0] != '\0')
         return dir;
-    char exe[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (length > 0) {
-        std::string path(exe, static_cast<std::size_t>(length));
-        // <prefix>/bin/program: the catalogs are in <prefix>/share/locale.
-        for (int up = 0; up < 2 && path.find('/') != std::string::npos; ++up)
-            path.erase(path.rfind('/'));
-        const std::string beside = path + "/share/locale";
-        struct stat info {};
-        if (stat(beside.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            return beside;
-    }
+    // Beside the program's own catalogs when there are any, else where the package puts them.
+    const std::string beside = i18n::LocaleDir();
+    struct stat info {};
+    if (stat(beside.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return beside;
     return BURNDECK_INSTALL_LOCALEDIR;
 }
 
