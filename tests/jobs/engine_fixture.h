@@ -4,6 +4,7 @@
 
 #include "jobs/job_engine.h"
 #include "jobs/job_entries.h"
+#include "jobs/media_probe.h"
 #include "jobs/project_record.h"
 #include "jobs/title_check.h"
 #include "jobs/title_size.h"
@@ -79,6 +80,35 @@ protected:
         ASSERT_TRUE(ExamineTitleSet(record_.Probe, path.c_str(), &media, &error, &probeFailed)) << error;
         AddTitleSet(path, TitleSetSizeMiB(path.c_str()));
         record_.TitleInfo[record_.TitleCount - 1] = media;
+    }
+    // Adds `path` as the prober describes it, counted as 1 MiB.
+    void AddProbed(const std::string& path)
+    {
+        TitleMedia media;
+        std::string why;
+        ASSERT_TRUE(ProbeTitleSet(record_.Probe, path.c_str(), &media, &why)) << why;
+        record_.TitleInfo[record_.TitleCount] = media;
+        AddTitleSet(path, 1);
+    }
+    // Adds `clip` (a 1 s PAL DVD-ready clip with AC-3 sound, 4:3) as its probe describes it,
+    // so no prober has to run.
+    void AddDvdReadyPalSecond(const std::string& clip)
+    {
+        AddTitleSet(clip, 1);
+        TitleMedia& media = record_.TitleInfo[record_.TitleCount - 1];
+        media.probed = true;
+        media.dvdStandard = TvStandard::kPal;
+        media.navigationPacks = true;
+        media.hasAudio = true;
+        media.audio = AudioKind::kAc3;
+        media.audioIsAc3 = true;
+        media.width = 720;
+        media.height = 576;
+        media.rateNum = 25;
+        media.rateDen = 1;
+        media.darNum = 4;
+        media.darDen = 3;
+        media.durationMs = 1000;
     }
     // `name` in the scratch folder, made by ffmpeg from `ffmpegArgs` (its inputs and options).
     std::string MakeClip(const std::string& name, const std::string& ffmpegArgs)

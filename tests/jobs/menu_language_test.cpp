@@ -362,23 +362,8 @@ protected:
         const std::string clip = MakeClip("clip.mpg",
                                           "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
                                           "sine=sample_rate=48000 -t 1 -target pal-dvd -aspect 4:3");
-        for (int i = 0; i < 7; ++i) {  // two pages: Play all and Next, then Back and Play all
-            AddTitleSet(clip, 1);
-            TitleMedia& media = record_.TitleInfo[i];
-            media.probed = true;
-            media.dvdStandard = TvStandard::kPal;
-            media.navigationPacks = true;
-            media.hasAudio = true;
-            media.audio = AudioKind::kAc3;
-            media.audioIsAc3 = true;
-            media.width = 720;
-            media.height = 576;
-            media.rateNum = 25;
-            media.rateDen = 1;
-            media.darNum = 4;
-            media.darDen = 3;
-            media.durationMs = 1000;
-        }
+        for (int i = 0; i < 7; ++i)  // two pages: Play all and Next, then Back and Play all
+            AddDvdReadyPalSecond(clip);
         ASSERT_TRUE(MakeDirs(kept_));
         const std::string tool = scratch_ / "keeping-ffmpeg";
         ASSERT_TRUE(WriteFile(tool,

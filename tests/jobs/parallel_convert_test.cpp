@@ -42,15 +42,6 @@ protected:
         record_.DiscSize = kSingleLayerMiB;
     }
 
-    void Add(const std::string& path)
-    {
-        TitleMedia media;
-        std::string why;
-        ASSERT_TRUE(ProbeTitleSet(record_.Probe, path.c_str(), &media, &why)) << why;
-        record_.TitleInfo[record_.TitleCount] = media;
-        AddTitleSet(path, 1);
-    }
-
     // Creates the project `name` with `jobs` title sets at once.
     void Create(const char* name, std::uint32_t jobs)
     {
@@ -93,19 +84,19 @@ TEST_F(JobsParallelConvert, TitleSetsConvertedAtOnceMakeTheDiscOneAfterAnotherMa
     if (!Shell("command -v lsdvd >/dev/null"))
         GTEST_SKIP() << "lsdvd is not installed";
     // Lengths, shapes and sounds apart, so that a title set in the wrong place shows.
-    Add(MakeClip("one.mp4",
-                 "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=f=300 -t 1 -shortest "
-                 "-c:v libx264 -c:a aac"));
+    AddProbed(MakeClip("one.mp4",
+                       "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=f=300 -t 1 -shortest "
+                       "-c:v libx264 -c:a aac"));
     const std::string two = MakeClip("two.mkv", "-f lavfi -i testsrc2=size=640x360:rate=30 -t 3 -c:v libx264");
     // Its subtitles beside it are drawn before the conversions start and muxed by its own.
     {
         std::ofstream srt(two.substr(0, two.size() - 4) + ".en.srt");
         srt << "1\n00:00:00,500 --> 00:00:02,000\nHello\n\n";
     }
-    Add(two);
-    Add(MakeClip("three.mp4",
-                 "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=f=500 -t 2 -shortest "
-                 "-c:v libx264 -c:a aac -ac 1"));
+    AddProbed(two);
+    AddProbed(MakeClip("three.mp4",
+                       "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=f=500 -t 2 -shortest "
+                       "-c:v libx264 -c:a aac -ac 1"));
     const struct {
         const char* name;
         std::uint32_t menu;
@@ -139,7 +130,7 @@ TEST_F(JobsParallelConvert, AbortEndsEveryRunningConversionAndKeepsTheOldStructu
 {
     // Ten minutes of a tiny picture each: quick to make, long to convert.
     for (const char* name : {"long1.mp4", "long2.mp4"})
-        Add(MakeClip(name, "-f lavfi -i color=c=blue:size=64x64:rate=25 -t 600 -c:v libx264 -preset ultrafast"));
+        AddProbed(MakeClip(name, "-f lavfi -i color=c=blue:size=64x64:rate=25 -t 600 -c:v libx264 -preset ultrafast"));
     record_.TitleMenu = 0;
     record_.ParallelJobs = 2;
     MakeDvdFolder();
@@ -156,11 +147,12 @@ TEST_F(JobsParallelConvert, AbortEndsEveryRunningConversionAndKeepsTheOldStructu
 
 TEST_F(JobsParallelConvert, AFailedConversionFailsTheRunAndEndsTheOthers)
 {
-    Add(MakeClip("long.mp4", "-f lavfi -i color=c=blue:size=64x64:rate=25 -t 600 -c:v libx264 -preset ultrafast"));
+    AddProbed(
+        MakeClip("long.mp4", "-f lavfi -i color=c=blue:size=64x64:rate=25 -t 600 -c:v libx264 -preset ultrafast"));
     // Probed whole, then damaged: ffmpeg meets it as it starts, while the long one converts.
     const std::string late =
         MakeClip("late.mkv", "-f lavfi -i color=c=red:size=64x64:rate=25 -t 2 -c:v libx264 -preset ultrafast");
-    Add(late);
+    AddProbed(late);
     ASSERT_TRUE(WriteFile(late, "gone\n"));
     record_.TitleMenu = 0;
     MakeDvdFolder();

@@ -119,15 +119,6 @@ protected:
         ui_.Clear();
     }
 
-    void Add(const std::string& path)
-    {
-        TitleMedia media;
-        std::string why;
-        ASSERT_TRUE(ProbeTitleSet(record_.Probe, path.c_str(), &media, &why)) << why;
-        record_.TitleInfo[record_.TitleCount] = media;
-        AddTitleSet(path, 1);
-    }
-
     void Create()
     {
         record_.SelectedActions = kActionCreate;
@@ -208,7 +199,7 @@ TEST_F(JobsSubtitlesReal, EveryTextSubtitleBecomesAStreamWithItsLanguageAtTheFil
     WriteFile(scratch_ / "film.fr.srt", "1\n00:00:06,500 --> 00:00:07,500\nBonjour\n");
     const std::string extra = Srt("extra.srt", "1\n00:00:01,000 --> 00:00:07,000\nSecond line\n");
     NewProject();
-    Add(film);
+    AddProbed(film);
     ASSERT_TRUE(AddNamedSubtitle(record_, 0, extra.c_str(), "ita"));
     Create();
 
@@ -239,7 +230,7 @@ TEST_F(JobsSubtitlesReal, AForcedFileIsShownAndTextKeepsItsShapeOnEitherAspect)
                                           "-c:s mov_text -metadata:s:s:0 language=eng");
     WriteFile(scratch_ / "clip.de.forced.srt", "1\n00:00:03,500 --> 00:00:04,500\nErzwungen\n");
     NewProject();
-    Add(clip);
+    AddProbed(clip);
     Create();
     EXPECT_EQ(LsdvdSubpictures(Target(), scratch_.Path()), (std::vector<std::string>{"en Undefined", "de Forced"}));
     testsupport::DvdPlayer player;
@@ -256,7 +247,7 @@ TEST_F(JobsSubtitlesReal, AForcedFileIsShownAndTextKeepsItsShapeOnEitherAspect)
                                           "' -t 5 -map 0:v -map 1:s -c:v libx264 -preset ultrafast "
                                           "-c:s mov_text");
     NewProject();
-    Add(wide);
+    AddProbed(wide);
     Create();
     const Box wideBox = ExpectShownBetween(0, 1.0, 3.0);
     const double shownNarrow = narrow.Width() * (4.0 / 3.0 * 576 / 720);
@@ -268,8 +259,8 @@ TEST_F(JobsSubtitlesReal, AForcedFileIsShownAndTextKeepsItsShapeOnEitherAspect)
     // menu starts its title.
     NewProject();
     record_.TitleMenu = 1;
-    Add(clip);
-    Add(wide);
+    AddProbed(clip);
+    AddProbed(wide);
     Create();
     EXPECT_EQ(LsdvdSubpictures(Target(), scratch_.Path()), (std::vector<std::string>{"en Undefined", "de Forced"}));
     ASSERT_TRUE(player.Open(Target())) << player.Error();
@@ -291,7 +282,7 @@ TEST_F(JobsSubtitlesReal, ABitmapStreamOnTheDvdFrameIsKeptAtItsTime)
                      "' -t 6 -map 0:v -map 1:a -map 2:s -c:v libx264 -preset ultrafast -c:a aac "
                      "-c:s dvbsub -metadata:s:s:0 language=spa");
     NewProject();
-    Add(clip);
+    AddProbed(clip);
     ASSERT_EQ(record_.TitleInfo[0].subtitleCount, 1u);
     EXPECT_EQ(record_.TitleInfo[0].subtitles[0].coding, SubtitleCoding::kBitmap);
     Create();
@@ -334,7 +325,7 @@ TEST_F(JobsSubtitlesReal, ABitmapStreamOnALargerCanvasIsScaledToTheFrameAsThePic
         const Box source = SubtitleBox(clip, 0, 3.0, c.height, scratch_.Path(), c.width);
         ASSERT_GT(source.pixels, 100);
         NewProject();
-        Add(clip);
+        AddProbed(clip);
         Create();
         EXPECT_EQ(LsdvdSubpictures(Target(), scratch_.Path()), (std::vector<std::string>{"es Undefined"}));
         EXPECT_EQ(SubtitleBox(Vob(), 0, 1.0, 576, scratch_.Path()).pixels, 0);
@@ -371,7 +362,7 @@ TEST_F(JobsSubtitlesReal, ADvdReadyStreamKeepsItsSubpictureStream)
         const std::string sidecar = clip.substr(0, clip.rfind('.')) + ".en.srt";
         WriteFile(sidecar, "1\n00:00:01,000 --> 00:00:02,000\nLeft out\n");
         NewProject();
-        Add(clip);
+        AddProbed(clip);
         Create();
         bool remuxed = false, leftOut = false;
         for (const std::string& log : ui_.Logs()) {
@@ -394,7 +385,7 @@ TEST_F(JobsSubtitlesReal, AnUnreadableSubtitleFileFailsTheCreationNamingIt)
     static const char kNoText[] = "\x00\x01\x02 not subtitles";
     WriteFile(scratch_ / "broken.en.srt", std::string(kNoText, sizeof kNoText - 1));
     NewProject();
-    Add(clip);
+    AddProbed(clip);
     record_.SelectedActions = kActionCreate;
     std::thread worker([&] { engine_.RunJob(); });
     worker.join();

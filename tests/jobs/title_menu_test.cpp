@@ -211,23 +211,8 @@ protected:
         ASSERT_TRUE(Shell("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
                           "sine=sample_rate=48000 -t 1 -target pal-dvd -aspect 4:3 '" +
                           clip + "'"));
-        for (int i = 0; i < 2; ++i) {
-            AddTitleSet(clip, 1);
-            TitleMedia& media = record_.TitleInfo[i];
-            media.probed = true;
-            media.dvdStandard = TvStandard::kPal;
-            media.navigationPacks = true;
-            media.hasAudio = true;
-            media.audio = AudioKind::kAc3;
-            media.audioIsAc3 = true;
-            media.width = 720;
-            media.height = 576;
-            media.rateNum = 25;
-            media.rateDen = 1;
-            media.darNum = 4;
-            media.darDen = 3;
-            media.durationMs = 1000;
-        }
+        for (int i = 0; i < 2; ++i)
+            AddDvdReadyPalSecond(clip);
     }
 
     void TearDown() override
