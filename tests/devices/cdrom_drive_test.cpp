@@ -15,6 +15,15 @@
 
 namespace {
 
+// Puts the test library's drives back as a test found them: no request function, the root /dev.
+struct RestoreTestDrives {
+    ~RestoreTestDrives()
+    {
+        SetCdromRequestFunction(nullptr);
+        SetCdDeviceRoot("/dev");
+    }
+};
+
 using testsupport::MakeDirs;
 using testsupport::MakeSizedFile;
 using testsupport::TempDir;
@@ -264,13 +273,7 @@ TEST_F(DevicesCdrom, CallsWithoutDrivesUseTheTestLibrarysDrives)
     AddNodes({"sr1"});
     ASSERT_STREQ(CdDeviceRoot(), "/dev");
     ASSERT_TRUE(SetCdDeviceRoot(tree_.Path().c_str()));
-    struct Restore {
-        ~Restore()
-        {
-            SetCdromRequestFunction(nullptr);
-            SetCdDeviceRoot("/dev");
-        }
-    } restore;
+    RestoreTestDrives restore;
     EXPECT_STREQ(DefaultCdDrives().DeviceRoot(), tree_.Path().c_str());
     EXPECT_EQ(CdDriveMask(), 1u << 4);
     EXPECT_EQ(LockDrive('E'), -1) << "a plain file answers no CD-ROM request";
@@ -299,13 +302,7 @@ TEST_F(DevicesCdrom, DriveStatusFollowsTheDriversAnswer)
 {
     AddNodes({"sr0"});
     ASSERT_TRUE(SetCdDeviceRoot(tree_.Path().c_str()));
-    struct Restore {
-        ~Restore()
-        {
-            SetCdromRequestFunction(nullptr);
-            SetCdDeviceRoot("/dev");
-        }
-    } restore;
+    RestoreTestDrives restore;
     EXPECT_EQ(QueryDriveStatus('D'), DriveStatus::kUnknown) << "a plain file answers no CD-ROM request";
     static int answer = 0;
     static unsigned long asked = 0;
@@ -343,13 +340,7 @@ TEST_F(DevicesCdrom, PlayedTrayBringsItsDiscAfterItsPolls)
 {
     AddNodes({"sr0"});
     ASSERT_TRUE(SetCdDeviceRoot(tree_.Path().c_str()));
-    struct Restore {
-        ~Restore()
-        {
-            SetCdromRequestFunction(nullptr);
-            SetCdDeviceRoot("/dev");
-        }
-    } restore;
+    RestoreTestDrives restore;
     PlayDriveTray(2, CDS_TRAY_OPEN, 1);
     std::vector<DriveStatus> seen;
     for (int i = 0; i < 5; ++i)
